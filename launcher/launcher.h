@@ -1,0 +1,162 @@
+// launcher: the shell. The entry and its folder (launcher_main.cpp), the
+// window and main loop (launcher_window.cpp), the design space, widgets and
+// hit areas (launcher_widgets.cpp), the pages (launcher_page_*.cpp), what
+// every click and key does (launcher_actions.cpp), the headless report
+// (launcher_headless.cpp), the demo scenes (launcher_demo.cpp) and the
+// window icon (launcher_icon.cpp). Everything here belongs to the main
+// thread, except g_m, which is read under its lock.
+#pragma once
+#include <SDL.h>
+#include <stdint.h>
+#include "lnch_state.h"
+#include "lnch_ui.h"
+
+// ---------------------------------------------------------------- entry --
+
+// The program: headless report, window, or the fallback of starting the
+// game directly. Returns the exit code.
+int launcher_main(void);
+// 0 the launcher's folder could not be entered; 1 the process works in the
+// game folder now; 2 the launcher copy in game/ was started and this process
+// is done.
+int to_own_folder(void);
+// 1 when path opens for reading, else 0.
+int file_here(const char *path);
+// Starts ./lmrk in a session of its own with LMRK_LAUNCHER=1; 1 when the
+// process was created (it is not waited for), 0 when it could not be.
+int start_game(void);
+// The child side of a game start: new session, exec ./lmrk, else _exit(127).
+[[noreturn]] void start_game_child(void);
+
+// --------------------------------------------------------------- window --
+
+constexpr int DESIGN_W = 1100;
+constexpr int DESIGN_H = 674;
+
+extern SDL_Window *g_win;
+extern SDL_Renderer *g_ren;
+extern int g_size;         // launcher.ini size: 100, 125, 150, or 0 automatic
+extern int g_options;      // options page shown
+extern int g_keys;         // bindings page: 0 none, 1 keyboard, 2 controller
+extern int g_keys_top;     // first visible row of the bindings list, 0..20
+extern int g_cap;          // action being captured, or -1
+extern int g_cap_slot;     // 0 first key, 1 second key, 2 controller button
+extern int g_lang_menu;    // language menu open
+extern int g_drag_volume;  // volume slider being dragged
+extern SDL_GameController *g_pad;  // the controller the bindings page names
+extern int g_mx, g_my;     // last mouse position in window pixels, -1 before
+
+// Window start-up, main loop and shutdown after the entry has set up SDL,
+// the settings and g_m.lock. Returns the exit code, or -1 when the window
+// could not be brought up (the line was printed; the caller takes the
+// fallback).
+int window_run(void);
+// The launcher size to use for wanted (0 automatic) on the window's display.
+int size_fit(int wanted);
+// Resizes and re-centres the window for g_size unless fullscreen/maximised.
+void size_apply(void);
+
+// ------------------------------------------------------ design and widgets --
+
+extern float S, OX, OY;  // pixels per design unit and the centring margins
+
+constexpr uint32_t INK = col(0xEEF2FFFF);
+constexpr uint32_t GOLD = col(0xE8C46AFF);
+constexpr uint32_t MUTE = col(0x9FB0D8FF);
+
+enum {
+  ACT_LANG_MENU = 1,
+  ACT_LANG_ENGLISH = 2,
+  ACT_LANG_FRENCH = 3,
+  ACT_LANG_GERMAN = 4,
+  ACT_LANG_ITALIAN = 5,
+  ACT_LANG_SPANISH = 6,
+  ACT_CHAT = 7,
+  ACT_REPO = 8,
+  ACT_FOLDER = 9,
+  ACT_RELEASES = 10,
+  ACT_VERIFY = 11,
+  ACT_OPTIONS = 12,
+  ACT_PLAY = 13,
+  ACT_RETRY = 14,
+  ACT_MODE_CLASSIC = 15,
+  ACT_MODE_ENHANCED = 16,
+  ACT_FULLSCREEN = 17,
+  ACT_VOLUME = 18,
+  ACT_KEYS_PAD = 19,
+  ACT_KEYS_KEYBOARD = 20,
+  ACT_RESET_OPTIONS = 21,
+  ACT_CLOSE_OPTIONS = 22,
+  ACT_CHOOSE_ROM = 23,
+  ACT_SIZE = 24,
+  ACT_CLOSE_KEYS = 25,
+  ACT_RESET_KEYS = 26,
+  ACT_KEY_SLOT = 1000,  // + 3 x action + slot, up to 1086
+};
+
+struct Hit {
+  float x, y, w, h;  // window pixels
+  int id;            // action id, never 0
+};
+constexpr int MAX_HITS = 64;
+extern Hit g_hits[MAX_HITS];
+extern int g_nhits;
+
+// Sets S, OX, OY for an output of W x H pixels.
+void design_space(int W, int H);
+// Records a clickable area (design units); the 65th of a frame is dropped.
+void hit(int id, float x, float y, float w, float h);
+// The id of the last recorded area holding window pixel (x, y), or 0.
+int hit_at(float x, float y);
+// 1 when the mouse is inside the design-unit area (right/bottom edges out).
+int hover(float x, float y, float w, float h);
+// ui_text in design units; returns the width in design units.
+float text(int font, uint32_t colour, const char *s, int align, float size, float x, float y,
+           float max_w);
+void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
+            float x, float y, float w, float h);
+// A panel whose left edge is at x = 22.
+void frame(float y, float w, float h);
+// One progress row; style 0 gold (upper bar), 1 blue (lower bar).
+void draw_bar(const char *title, const Bar *b, int style, float y);
+
+// ----------------------------------------------------------------- pages --
+
+extern SDL_Texture *g_back;  // the background picture, decoded on first use
+extern int g_back_w, g_back_h;
+
+// One whole frame for an output of W x H pixels, from a copy of g_m.
+void draw(int W, int H);
+// The options page and the bindings page, drawn by draw() in the middle.
+void draw_options(void);
+void draw_keys(void);
+
+// --------------------------------------------------------------- actions --
+
+// Performs one action id (unknown ids do nothing).
+void action(int id);
+// 1 when key = value was written to settings.ini; else the error is shown in
+// the install bar and 0.
+int settings_set(const char *key, const char *value);
+// Sets g_volume from a window x coordinate on the slider.
+void volume_from_mouse(int x);
+// Moves the first visible bindings row by delta, kept in 0..20.
+void keys_scroll(int delta);
+// Opens bindings page 1 (keyboard) or 2 (controller).
+void keys_open(int page);
+// Ends a capture; result 1 saves the bindings.
+void keys_done(int result);
+// Shows text (cut to 199 characters) in the install bar as failed.
+void show_install_error(const char *text);
+
+// ------------------------------------------------- headless, demo, icon --
+
+// The report without a window; returns the exit code (0 playable, 1 not, 2
+// folder not entered or handed over).
+int headless(void);
+// Fills g_m and the shell's globals for a demo scene instead of the work.
+void demo_setup(const char *scene);
+// Sets the window icon from the banner of data/lmrk.nds; silent on failure.
+void window_icon(void);
+// Decodes a DS banner (at least 0x240 bytes) into a 64 x 64 ARGB8888 picture.
+void icon_from_banner(const unsigned char *banner, uint32_t px[64 * 64]);

@@ -1,0 +1,86 @@
+// launcher_main: the program entry. Chooses between the headless report and
+// the window, settles the process in the game folder (handing over to the
+// launcher copy in game/ when started from the port's top folder), and when
+// no window can be had starts the game directly so the player still plays.
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "launcher.h"
+#include "lnch_ini.h"
+#include "lnch_text.h"
+
+// ---------------------------------------------------------------- helpers --
+
+// Without a window the player still gets the game: 0 when it was started.
+static int fallback(void) { return start_game() ? 0 : 1; }
+
+// ---------------------------------------------------------------- public --
+
+int file_here(const char *path) {
+  FILE *f = fopen(path, "rb");
+  if (!f) return 0;
+  fclose(f);
+  return 1;
+}
+
+int to_own_folder(void) {
+  char *base = SDL_GetBasePath();
+  if (!base) return 0;
+  int entered = chdir(base) == 0;
+  SDL_free(base);
+  if (!entered) return 0;
+  // Only a build script beside us means we sit in the port's top folder.
+  if (!file_here("BUILD.bat") && !file_here("BUILD.sh")) return 1;
+  (void)mkdir("game", 0755);  // only the change of folder decides
+  if (chdir("game") != 0) return 0;
+  if (!file_here("lmrk-launcher")) return 1;
+  pid_t pid = fork();
+  if (pid < 0) return 1;  // carry on ourselves, inside game/
+  if (pid == 0) {
+    setsid();
+    execl("./lmrk-launcher", "./lmrk-launcher", (char *)nullptr);
+    _exit(127);
+  }
+  return 2;
+}
+
+void start_game_child(void) {
+  setsid();
+  execl("./lmrk", "./lmrk", (char *)nullptr);
+  _exit(127);  // no exit handlers of the launcher in the child
+}
+
+int start_game(void) {
+  setenv("LMRK_LAUNCHER", "1", 1);
+  pid_t pid = fork();
+  if (pid < 0) return 0;
+  if (pid == 0) start_game_child();
+  return 1;
+}
+
+int launcher_main(void) {
+  SDL_SetMainReady();
+  if (getenv("LMRK_LAUNCHER_HEADLESS")) return headless();
+
+  int where = to_own_folder();
+  if (where == 2) return 0;
+  if (where == 0) {
+    fputs("launcher: can't go to its own folder\n", stderr);
+    return fallback();
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+    fprintf(stderr, "launcher: SDL: %s\n", SDL_GetError());
+    return fallback();
+  }
+  settings_read();
+  tr_set_language(g_lang);
+  g_m.lock = SDL_CreateMutex();
+
+  int code = window_run();
+  if (code >= 0) return code;
+  SDL_Quit();
+  return fallback();
+}

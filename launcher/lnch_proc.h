@@ -1,0 +1,36 @@
+// lnch_proc: outside programs (curl, the build script, the file choosers)
+// with standard output and standard error on one pipe, read line by line
+// without ever blocking while the program runs. A handle belongs to the one
+// thread that started it.
+#pragma once
+#include <stddef.h>
+
+constexpr int PROC_BUF = 8192;
+
+struct Proc {
+  char buf[PROC_BUF];  // bytes read and not yet handed out
+  int len;             // bytes held in buf
+  int eof;             // 1 once the pipe ended or failed for good
+  int exit_code;       // -1 until waited for; then 0..255, or -1 for a signal
+  int pid;
+  int fd;              // read end of the pipe, non-blocking
+};
+
+// Starts argv[0] (searched on PATH) with argv, the environment entries of env
+// ("NAME=value", null-terminated list, may be null) added on top of ours, in
+// folder dir (null: ours). Returns a new handle the caller frees with
+// proc_free, or null when no child could be set up. A program that cannot be
+// run or a folder that cannot be entered shows as exit code 127.
+Proc *proc_start(char *const argv[], char *const env[], const char *dir);
+
+// 1 a line was copied into dst (terminated, at most size - 1 characters, line
+// end removed); 0 no whole line yet and the output goes on; -1 the output has
+// ended, every line was handed out and the child has been waited for.
+int proc_read_line(Proc *p, char *dst, size_t size);
+
+// The exit code: -1 before the wait or for a child ended by a signal.
+int proc_exit_code(const Proc *p);
+
+// Closes the pipe and frees the handle; neither waits for nor stops the
+// child. Null does nothing.
+void proc_free(Proc *p);

@@ -1,0 +1,106 @@
+// lnch_state: the launcher model g_m shared by the work thread, the screen and
+// the headless report, the status rules computed from it, and the small
+// parsers of what outside programs tell us (ROM names, build progress lines,
+// HD pack tool lines). The rules and parsers are pure and thread-safe; g_m is
+// only ever touched with g_m.lock held.
+#pragma once
+#include <SDL.h>
+#include <stddef.h>
+#include <stdint.h>
+
+typedef int JobState;
+enum {
+  JOB_IDLE = 0,     // "idle": not started in this run
+  JOB_RUNNING = 1,  // "running"
+  JOB_DONE = 2,     // "done"
+  JOB_FAILED = 3,   // "failed": the reason is in the lower bar
+  JOB_SKIPPED = 4,  // "skipped": not needed, or not in this build
+};
+
+struct Lstate {
+  int updates_here;       // updates and HD pack handled here: always 0 in this build
+  int online;             // -1 not known yet, 0 offline, 1 release list obtained
+  int update_check;       // settings.ini update_check (default 1)
+  int pack_wanted;        // enhanced and hd_pack_download not 0
+  int built;              // lmrk and data/lmrk.nds both open
+  int pack_installed;     // textures/hd-pack/hd-pack.txt opens
+  int enhanced;           // settings.ini mode is "enhanced" (the default)
+  int pack_tool_missing;  // cleared at the start of every run
+  int need_rom;           // data/lmrk.nds does not open
+  int update_zip;         // ../update/download.zip opens
+  char version[32];       // local version text, or empty
+  char latest[32];        // newest release known; empty outside the demo scenes
+  JobState update_job;
+  JobState build_job;
+  JobState pack_job;
+};
+
+struct Bar {
+  char label[200];  // at most 199 characters
+  char detail[80];  // at most 79 characters, often empty
+  float frac;       // 0..1
+  int state;        // 0 waiting or going, 1 finished, 2 failed (RETRY shown)
+};
+
+struct NewsItem {
+  char tag[24];
+  char date[11];
+  char title[160];
+};
+
+struct Model {
+  SDL_mutex *lock;  // guards every other field
+  Lstate st;
+  Bar dl;           // upper bar, "download"
+  Bar in;           // lower bar, "install"
+  NewsItem news[3];
+  int news_count;       // 0..3
+  int news_from_notes;  // 1 when the list came from the local notes
+  int busy;             // 1 from a run's request until its end
+  char pack[32];        // "hd-pack-N" of the installed pack, or empty
+};
+
+// The one model. Zero at start; the program entry creates lock.
+extern Model g_m;
+
+// 1 when PLAY may be offered for st, else 0. Reads nothing but st.
+int lstate_can_play(const Lstate *st);
+
+// The text key of the status line for st: "st_failed", "st_rom",
+// "st_updating", "st_building", "st_pack", "st_no_updates_here",
+// "st_offline" or "st_ready". A constant string.
+const char *lstate_status_key(const Lstate *st);
+
+// Sets st->enhanced, pack_wanted and update_check from the text of
+// settings.ini (null reads as empty); other fields stay.
+void lstate_settings(const char *ini_text, Lstate *st);
+
+// "main" when version contains "nightly", else "stable". No caller here.
+const char *lstate_branch(const char *version);
+
+// 1 when name is longer than 4 characters and ends in ".nds" or ".zip" in any
+// letter case; else 0 (null included).
+int rom_kind_ok(const char *name);
+
+// One line of the build script: 0 not part of the protocol; 1 a progress
+// line ("progress <0..1> <text>") with *frac and text set; 2 a "BUILD FAILED"
+// line, whole, in text. text gets at most size - 1 characters and is always
+// terminated (when size > 0); *frac is written only on 1.
+int parse_build_line(const char *line, float *frac, char *text, size_t size);
+
+// One status line of the HD pack tool.
+struct PackStatus {
+  int kind;        // 'd' download, 'i' install, 'u' up to date, 'D' done, 'f' failed; 0 none
+  int64_t done;    // first count of a download or install line
+  int64_t total;   // second count; never below done in an accepted line
+  int part;        // third number of a download line
+  int parts;       // fourth number of a download line
+  char text[161];  // the text of a failed line
+};
+
+// 1 for an accepted line, else 0. *out is cleared first in every case.
+int parse_pack_status(const char *line, PackStatus *out);
+
+// The end of an HD pack run folded into 0..4. status is read only when
+// run_result is 1 and has_status is not 0.
+int pack_outcome(int wanted, int run_result, int has_status, const PackStatus *status);

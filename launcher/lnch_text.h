@@ -1,0 +1,27 @@
+// lnch_text: every text the launcher shows, in English, French, German,
+// Italian and Spanish, compiled in. The table is constant and read from both
+// threads; the current language is one int written by the main thread only.
+#pragma once
+
+constexpr int TEXT_ROWS = 84;
+
+// Indexed by language number 1..5; element 0 is "" and never used.
+extern const char *const LANGUAGE_KEY[6];  // the word in settings.ini
+extern const char *const NOTES_LANG[6];    // subfolder of notes ("" for English)
+
+// The text for key in the current language. A key not in the table comes
+// back as the very pointer given; an empty cell gives the English text.
+// Never null for a non-null key; the caller never frees the result.
+const char *tr(const char *key);
+
+// The same for an explicit language; outside 1..5 counts as English.
+const char *tr_in(const char *key, int language);
+
+// Sets the current language; outside 1..5 sets English.
+void tr_set_language(int language);
+
+// The key of row index (0..83), null for any other index.
+const char *tr_key(int index);
+
+// 1 when index is 0..83, language 1..5 and that cell is non-empty; else 0.
+int tr_has(int index, int language);

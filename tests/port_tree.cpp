@@ -1,0 +1,130 @@
+// Temporary port trees and the child-program runner of the tests.
+#include "port_tree.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+std::string stage_dir(void) { return std::string(LMRK_BUILD_DIR) + "/stage"; }
+
+PortTree port_tree_make(void) {
+  PortTree t;
+  char tmpl[] = "/tmp/lmrk-port-XXXXXX";
+  if (!mkdtemp(tmpl)) {
+    ADD_FAILURE() << "mkdtemp failed";
+    return t;
+  }
+  t.top = tmpl;
+  t.game = t.top + "/game";
+  RunResult r = run_prog({"cp", "-a", stage_dir() + "/.", t.top}, "/");
+  if (r.code != 0) ADD_FAILURE() << "copying the sample port failed: " << r.err;
+  return t;
+}
+
+void port_tree_remove(const PortTree &t) {
+  if (t.top.size() < 10) return;
+  run_prog({"chmod", "-R", "u+rwX", t.top}, "/");
+  run_prog({"rm", "-rf", t.top}, "/");
+}
+
+static void drain(int fd, std::string &into) {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) into.append(buf, (size_t)n);
+    if (n <= 0) return;
+  }
+}
+
+RunResult run_prog(const std::vector<std::string> &argv, const std::string &cwd,
+                   const std::vector<std::string> &env, int timeout_s) {
+  RunResult res{-1, "", ""};
+  int out[2], err[2];
+  if (pipe(out) != 0) return res;
+  if (pipe(err) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return res;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    for (const std::string &e : env) {
+      size_t eq = e.find('=');
+      if (eq == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  if (pid < 0) {
+    close(out[0]);
+    close(err[0]);
+    return res;
+  }
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  fcntl(err[0], F_SETFL, O_NONBLOCK);
+  time_t end = time(nullptr) + timeout_s;
+  int status = 0;
+  bool reaped = false;
+  // The launcher may leave children (the game, a handed-over copy) holding
+  // the pipes, so the end is the launcher's own exit, not the pipes' end.
+  while (time(nullptr) < end) {
+    struct pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    poll(p, 2, 50);
+    drain(out[0], res.out);
+    drain(err[0], res.err);
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      reaped = true;
+      break;
+    }
+  }
+  if (!reaped) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  drain(out[0], res.out);
+  drain(err[0], res.err);
+  close(out[0]);
+  close(err[0]);
+  res.code = (reaped && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+  return res;
+}
+
+std::string read_file(const std::string &path) {
+  std::string s;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return s;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  fclose(f);
+  return s;
+}
+
+int write_file(const std::string &path, const std::string &content) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  size_t n = fwrite(content.data(), 1, content.size(), f);
+  return (fclose(f) == 0 && n == content.size()) ? 1 : 0;
+}

@@ -1,0 +1,35 @@
+// Temporary port trees for the tests that run the real launcher, and a small
+// runner for child programs. A tree is a copy of the sample port that the
+// build installed into <build>/stage (the ctest fixture "stage" does that).
+#pragma once
+#include <string>
+#include <vector>
+
+struct PortTree {
+  std::string top;   // the port's top folder (BUILD.sh, rom/, runtime/)
+  std::string game;  // top + "/game", where lmrk-launcher lives
+};
+
+// A fresh copy of the staged sample port under a new temporary folder.
+// Fails the current test (and returns an empty tree) when it cannot.
+PortTree port_tree_make(void);
+// Removes the tree (permissions are restored first).
+void port_tree_remove(const PortTree &t);
+
+struct RunResult {
+  int code;         // exit status, or -1 when killed or not run
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs argv in cwd with env entries ("NAME=value") added to ours (and
+// "NAME" alone to remove one), standard input from /dev/null; waits at most
+// timeout_s seconds, then kills it (code -1).
+RunResult run_prog(const std::vector<std::string> &argv, const std::string &cwd,
+                   const std::vector<std::string> &env = {}, int timeout_s = 60);
+
+// Whole file as a string ("" when missing); writes a file (1 on success).
+std::string read_file(const std::string &path);
+int write_file(const std::string &path, const std::string &content);
+// The staged sample port (built and installed by the "stage" fixture).
+std::string stage_dir(void);

@@ -3,6 +3,7 @@
 // launcher copy in game/ when started from the port's top folder), and when
 // no window can be had starts the game directly so the player still plays.
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -40,6 +41,7 @@ int to_own_folder(void) {
   pid_t pid = fork();
   if (pid < 0) return 1;  // carry on ourselves, inside game/
   if (pid == 0) {
+    signal(SIGXFSZ, SIG_DFL);
     setsid();
     execl("./lmrk-launcher", "./lmrk-launcher", (char *)nullptr);
     _exit(127);
@@ -48,6 +50,7 @@ int to_own_folder(void) {
 }
 
 void start_game_child(void) {
+  signal(SIGXFSZ, SIG_DFL);  // ignored dispositions survive exec
   setsid();
   execl("./lmrk", "./lmrk", (char *)nullptr);
   _exit(127);  // no exit handlers of the launcher in the child
@@ -63,6 +66,8 @@ int start_game(void) {
 
 int launcher_main(void) {
   SDL_SetMainReady();
+  // A file-size limit must fail a write, not end the launcher mid-copy.
+  signal(SIGXFSZ, SIG_IGN);
   if (getenv("LMRK_LAUNCHER_HEADLESS")) return headless();
 
   int where = to_own_folder();

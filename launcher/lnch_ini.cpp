@@ -210,7 +210,9 @@ int ini_save(const char *path, const char *text) {
   // Keep the permissions of the file that is replaced.
   struct stat old;
   mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
-  FdCloser f{open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  // A temporary file left by a refused rename is replaced, never followed.
+  unlink(tmp);
+  FdCloser f{open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
   if (f.fd < 0) return 0;
   // fsync before the rename: after a crash the old or the new content is
   // there, never an empty file.
@@ -219,7 +221,7 @@ int ini_save(const char *path, const char *text) {
   f.fd = -1;
   if (close(fd) != 0) ok = false;
   if (!ok) {
-    remove(tmp);
+    unlink(tmp);
     return 0;
   }
   if (rename(tmp, path) != 0) return 0;

@@ -77,19 +77,25 @@ static int lang_ok(const char *lang) {
 static void json_string(const char **cursor, char *dst, size_t size) {
   const char *p = *cursor;
   size_t cap = dst && size ? size - 1 : 0, len = 0;
+  // Release bodies are long: find the runs of plain bytes with the C
+  // library's vector searches rather than byte by byte. quote is the next
+  // quote (or the text's NUL) at or after p, found again only once an escape
+  // has carried p past it.
+  const char *quote = nullptr;
   for (;;) {
-    size_t run = strcspn(p, "\"\\");  // plain bytes, copied as they are
+    if (!quote || quote < p) quote = strchrnul(p, '"');
+    const char *esc = (const char *)memchr(p, '\\', (size_t)(quote - p));
+    const char *stop = esc ? esc : quote;
     if (len < cap) {
-      size_t k = run < cap - len ? run : cap - len;
+      size_t run = (size_t)(stop - p), k = run < cap - len ? run : cap - len;
       memcpy(dst + len, p, k);
       len += k;
     }
-    p += run;
-    if (*p == '"') {
-      p++;
+    p = stop;
+    if (!esc) {
+      if (*p == '"') p++;  // else the text ended inside the string
       break;
     }
-    if (*p == '\0') break;
     char out;
     char e = p[1];
     if (e == '\0') {  // a backslash that ends the text stands for itself

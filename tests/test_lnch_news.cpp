@@ -343,3 +343,26 @@ TEST_F(NotesDir, TitlesForAListFromTheService) {
   news_titles_from_notes(&one, -1, "fr");
   EXPECT_STREQ(one.title, "kept");
 }
+
+// The notes that ship with the port: newest first, every version in every
+// language, English titles as the main page shows them.
+TEST(NewsShipped, NotesOfThePort) {
+  const std::string dir = std::string(LMRK_SOURCE_DIR) + "/port/notes";
+  NewsItem en[8];
+  ASSERT_EQ(news_local(dir.c_str(), "", en, 3), 3);
+  EXPECT_EQ(show(en, 3),
+            "v3.2||Installing and updating work again; v3.1||Install fixes: the build tools checked first; "
+            "v3||The HD pack: textures and movies downloaded");
+  int all = news_local(dir.c_str(), "", en, 8);
+  EXPECT_GE(all, 4);
+  const char *langs[] = {"fr", "de", "it", "es"};
+  for (const char *lang : langs) {
+    NewsItem tr[8];
+    ASSERT_EQ(news_local(dir.c_str(), lang, tr, 8), all) << lang;
+    for (int i = 0; i < all; i++) {
+      EXPECT_STREQ(tr[i].tag, en[i].tag) << lang;
+      EXPECT_STRNE(tr[i].title, en[i].title) << lang << " notes of " << tr[i].tag << " missing";
+      EXPECT_STRNE(tr[i].title, tr[i].tag) << lang << " notes of " << tr[i].tag << " have no title";
+    }
+  }
+}

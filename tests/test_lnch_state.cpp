@@ -1,12 +1,12 @@
 // The status rules of the model and the small parsers: ROM names, the build
 // script's progress lines and the HD pack tool's status lines.
 #include <gtest/gtest.h>
-#include <math.h>
 #include <string.h>
 
 #include <string>
 
 #include "lnch_state.h"
+#include "show_text.h"
 
 namespace {
 
@@ -35,18 +35,6 @@ Lstate ready_with_updates(void) {
   st.pack_job = JOB_DONE;
   strcpy(st.version, "v3.2");
   return st;
-}
-
-std::string show(const char *s) {
-  if (!s) return "(null)";
-  std::string r = "\"";
-  for (const char *p = s; *p; p++) {
-    if (*p == '\n') r += "\\n";
-    else if (*p == '\r') r += "\\r";
-    else if (*p == '\t') r += "\\t";
-    else r += *p;
-  }
-  return r + "\"";
 }
 
 }  // namespace

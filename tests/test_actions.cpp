@@ -391,17 +391,24 @@ TEST_F(Actions, RealZenityPicksAFile) {
   std::thread picker([&] { result = rom_pick(path, sizeof path); });
   std::string win = xdo(x, {"search", "--sync", "--name", tr("rom_title")}, 30);
   EXPECT_FALSE(win.empty()) << "the chooser's window did not appear";
-  // Typing starts only once the dialog takes keys; retry until it answers.
-  for (int attempt = 0; attempt < 5 && !win.empty(); attempt++) {
-    usleep(800 * 1000);
-    xdo(x, {"key", "--window", win, "ctrl+l"});
-    xdo(x, {"key", "--window", win, "ctrl+a"});
-    xdo(x, {"type", "--delay", "25", rom});
-    usleep(300 * 1000);
+  // Keys typed before the dialog takes them are lost: wait, and retry.
+  for (int attempt = 0; attempt < 4 && !win.empty(); attempt++) {
+    usleep(1000 * 1000);
+    xdo(x, {"key", "ctrl+l"});  // an empty location field
+    usleep(500 * 1000);
+    // At full speed, before the field's completion can step in.
+    xdo(x, {"type", "--delay", "0", rom});
+    usleep(500 * 1000);
     xdo(x, {"key", "Return"});
     usleep(1500 * 1000);
     if (xdo(x, {"search", "--name", tr("rom_title")}).empty()) break;
-    xshot(x, dir + "/../lmrk-zenity-attempt.png");
+    xshot(x, std::string(LMRK_BUILD_DIR) + "/zenity-attempt.png");
+  }
+  // A chooser that never answered is ended, so the test ends too.
+  std::string left = xdo(x, {"search", "--name", tr("rom_title"), "getwindowpid"});
+  if (!left.empty()) {
+    ADD_FAILURE() << "the chooser did not take the file; see zenity-attempt.png";
+    kill(atoi(left.c_str()), SIGTERM);
   }
   picker.join();
   if (old_display.empty())

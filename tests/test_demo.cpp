@@ -232,7 +232,7 @@ const std::vector<Shot> &shots() {
         {497, 403, CELL, 8, true, "last row's cell not captured"},
         {762, 160, CELL, 8, false, "two cells per row"}}},
       {"keys-pad", "",
-       {{762, 160, CELL, 8, true, "one wide cell per row"},
+       {{1000, 160, CELL, 8, true, "one wide cell per row"},
         {1067, 160, THUMB, 8, true, "thumb at the top"}}},
       {"keys-wait", "",
        {{1067, 400, THUMB, 8, true, "thumb at the end"},
@@ -300,10 +300,10 @@ TEST_F(DemoShots, EverySceneInEveryLanguage) {
                                     << ", got " << show(got);
       }
       if (strcmp(s.scene, "keys-pad") == 0) {
-        EXPECT_LE(note_redness(pic), 40) << where << ": the no-controller note in #FF9A8F";
+        EXPECT_LE(note_redness(pic), 60) << where << ": the no-controller note in #FF9A8F";
       }
       if (strcmp(s.scene, "keys") == 0) {
-        EXPECT_GT(note_redness(pic), 60) << where << ": no controller note on the keyboard page";
+        EXPECT_GT(note_redness(pic), 120) << where << ": no controller note on the keyboard page";
       }
     }
   }

@@ -18,6 +18,7 @@
 
 #include "back_jpg.h"
 #include "lnch_ui.h"
+#include "port_tree.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ std::string temp_dir() {
 }
 
 void remove_tree(const std::string &dir) {
-  std::string cmd = "rm -rf '" + dir + "'";
-  if (system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir;
+  if (run_prog({"rm", "-rf", dir}, "/").code != 0) ADD_FAILURE() << "could not remove " << dir;
 }
 
 // Hex #RRGGBBAA of a kit colour, for failure messages.
@@ -178,8 +178,7 @@ TEST_F(Ui, InitReadsFontsFromHereOrTheFolderAbove) {
   char here[4096];
   ASSERT_TRUE(getcwd(here, sizeof here));
   auto copy_font = [](const std::string &name, const std::string &to) {
-    std::string cmd = "cp '" LMRK_BUILD_DIR "/fonts/" + name + "' '" + to + "'";
-    return system(cmd.c_str()) == 0;
+    return run_prog({"cp", LMRK_BUILD_DIR "/fonts/" + name, to}, "/").code == 0;
   };
   auto init_in = [&](const std::string &dir) {
     EXPECT_EQ(chdir(dir.c_str()), 0);

@@ -16,6 +16,7 @@
 
 #include "lnch_ini.h"
 #include "port_tree.h"
+#include "show_text.h"
 
 namespace {
 
@@ -73,18 +74,6 @@ std::string in_child(bool as_nobody, const std::function<std::string()> &fn,
 bool exists(const std::string &path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
-}
-
-std::string show(const char *s) {
-  if (!s) return "(null)";
-  std::string r = "\"";
-  for (const char *p = s; *p; p++) {
-    if (*p == '\n') r += "\\n";
-    else if (*p == '\r') r += "\\r";
-    else if (*p == '\t') r += "\\t";
-    else r += *p;
-  }
-  return r + "\"";
 }
 
 }  // namespace

@@ -113,12 +113,16 @@ TEST(Headless, RomOfAnyNameIsCopiedBuiltAndPlayable) {
   Port p;
   const std::string name = "Lumarka (EU) [!] $HOME 'q' \"x\".nds";
   p.demo_rom(p.t.top + "/rom/" + name);
+  // A newer launcher shipped in runtime/ is put in place by the build.
+  std::string newer = read_file(p.t.game + "/lmrk-launcher") + "\n# newer";
+  write_file(p.t.top + "/runtime/lmrk-launcher", newer);
   RunResult r = p.run();
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(head3(r.out), report(READY_JOBS, en("st_offline"), en("st_no_updates_here"), p.version()));
   EXPECT_EQ(read_file(p.t.top + "/rom/lmk-rom.nds"), read_file(p.t.top + "/rom/" + name));
   EXPECT_EQ(read_file(p.t.game + "/data/lmrk.nds"), read_file(p.t.top + "/rom/" + name));
   EXPECT_EQ(read_file(p.t.game + "/lmrk"), GAME);
+  EXPECT_TRUE(read_file(p.t.game + "/lmrk-launcher") == newer) << "the launcher was not replaced";
   std::string log = read_file(p.t.top + "/build/build.log");
   EXPECT_NE(log.find("progress 1 Done"), std::string::npos) << log;
 }

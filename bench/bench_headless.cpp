@@ -38,20 +38,9 @@ static int put(const std::string &path, const std::string &text, int mode = 0644
   return chmod(path.c_str(), (mode_t)mode) == 0;
 }
 
-static std::string slurp(const std::string &path) {
-  std::string s;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
-  return s;
-}
-
-// Runs prog with the environment entries added; output to /dev/null.
-// Returns the wall time, or -1 when it did not exit with want.
-static double timed(const std::string &prog, const char *arg, const std::vector<std::string> &env,
+// Runs argv (searched on PATH) with the environment entries added, output
+// to /dev/null. Returns the wall time, or -1 when it did not exit with want.
+static double timed(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                     int want) {
   double t0 = now();
   pid_t pid = fork();
@@ -60,7 +49,10 @@ static double timed(const std::string &prog, const char *arg, const std::vector<
     dup2(devnull, 0);
     dup2(devnull, 1);
     for (const std::string &e : env) putenv(strdup(e.c_str()));
-    execl(prog.c_str(), prog.c_str(), arg, (char *)nullptr);
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
     _exit(127);
   }
   int status = 0;
@@ -106,14 +98,13 @@ int main(int argc, char **argv) {
   mkdir((game + "/data").c_str(), 0755);
   mkdir((top + "/runtime").c_str(), 0755);
   mkdir((top + "/news").c_str(), 0755);
-  std::string bin = slurp(launcher);
-  if (bin.empty()) {
+  if (timed({"cp", launcher, game + "/lmrk-launcher"}, {}, 0) < 0) {
     fprintf(stderr, "bench_headless: no launcher at %s\n", launcher.c_str());
     return 1;
   }
   int ok = put(top + "/BUILD.sh", "#!/bin/sh\nexit 1\n", 0755) &&
            put(top + "/runtime/version.h", "#define LMRK_VERSION \"v3.2\"\n") &&
-           put(game + "/lmrk-launcher", bin, 0755) && put(game + "/lmrk", "#!/bin/sh\n", 0755) &&
+           put(game + "/lmrk", "#!/bin/sh\n", 0755) &&
            put(game + "/data/lmrk.nds", std::string(32768, 'r')) &&
            put(top + "/news/releases.json", release_json());
   if (!ok) return 1;
@@ -121,8 +112,8 @@ int main(int argc, char **argv) {
   std::vector<std::string> env = {"LMRK_LAUNCHER_HEADLESS=1", "LMRK_UPDATE_SOURCE=" + top + "/news"};
   std::vector<double> runs, base;
   for (int i = 0; i < ROUNDS; i++) {
-    double r = timed(game + "/lmrk-launcher", nullptr, env, 0);
-    double b = timed(me, "--trivial", {}, 0);
+    double r = timed({game + "/lmrk-launcher"}, env, 0);
+    double b = timed({me, "--trivial"}, {}, 0);
     if (r < 0 || b < 0) {
       fprintf(stderr, "bench_headless: a run failed\n");
       return 1;

@@ -333,7 +333,10 @@ static int copy_file(const char *src, const char *dst) {
     g_copy_error = errno;
     return -1;
   }
-  int out = open(part, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A leftover of a copy that was cut short goes first; the new file is ours
+  // alone (never a link someone left under that name).
+  remove(part);
+  int out = open(part, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (out < 0) {
     g_copy_error = errno;
     close(in);

@@ -14,6 +14,7 @@
 //   [public]    work_init, work_start, ... work_stop
 #include "lnch_work.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -22,9 +23,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <dirent.h>
 
-#include "launcher.h"
 #include "lnch_ini.h"
 #include "lnch_news.h"
 #include "lnch_proc.h"

@@ -9,6 +9,7 @@
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "port_tree.h"
+#include "zip_file.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(BuildScript, WrongFilesFailWithAReason) {
     std::string rom = std::string("rom/x.") + c.ext;
     if (c.file.rfind("zip:", 0) == 0) {
       write_file(p.t.top + "/rom/" + c.file.substr(4), "hello");
-      ASSERT_EQ(run_prog({"zip", "-qj", p.t.top + "/" + rom, p.t.top + "/rom/" + c.file.substr(4)}, "/").code, 0);
+      ASSERT_TRUE(make_zip(p.t.top + "/" + rom, {p.t.top + "/rom/" + c.file.substr(4)}));
     } else if (c.file != "-") {
       write_file(p.t.top + "/" + rom, c.file);
     }

@@ -14,6 +14,7 @@
 #include "lnch_text.h"
 #include "port_tree.h"
 #include "release_server.h"
+#include "zip_file.h"
 
 namespace {
 
@@ -132,12 +133,8 @@ TEST(Headless, ZipChosenElsewhere) {
   std::string dir = p.t.top + "/elsewhere [1]";
   mkdir(dir.c_str(), 0755);
   p.demo_rom(dir + "/Game *.nds");
-  RunResult z = run_prog({"sh", "-c", "cd \"$1\" && zip -q \"my rom.ZIP\" readme.txt \"Game *.nds\" 2>&1 || "
-                          "python3 -c 'import sys,zipfile; z=zipfile.ZipFile(\"my rom.ZIP\",\"w\"); "
-                          "z.writestr(\"readme.txt\",\"hi\"); z.write(\"Game *.nds\"); z.close()'",
-                          "sh", dir}, "/", {}, 30);
   write_file(dir + "/readme.txt", "");
-  ASSERT_EQ(access((dir + "/my rom.ZIP").c_str(), F_OK), 0) << z.out << z.err;
+  ASSERT_TRUE(make_zip(dir + "/my rom.ZIP", {dir + "/readme.txt", dir + "/Game *.nds"}));
   RunResult r = p.run({"LMRK_LAUNCHER_ROM=" + dir + "/my rom.ZIP"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(head3(r.out), report(READY_JOBS, en("st_offline"), en("st_no_updates_here"), p.version()));

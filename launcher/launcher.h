@@ -151,6 +151,10 @@ void draw_bar(const char *title, const Bar *b, int style, float y);
 
 extern SDL_Texture *g_back;  // the background picture, decoded on first use
 extern int g_back_w, g_back_h;
+// The encoded picture the frame decodes into g_back: LAUNCHER_BACK while
+// g_back_src is null (a test may point it at other bytes).
+extern const unsigned char *g_back_src;
+extern int g_back_src_len;
 
 // One whole frame for an output of W x H pixels, from a copy of g_m taken
 // under its lock: sets S, OX, OY, empties g_hits and records the frame's

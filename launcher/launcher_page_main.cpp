@@ -33,6 +33,8 @@ constexpr float PLAY_X = 858, PLAY_Y = 546, PLAY_W = 220, PLAY_H = 74;
 
 SDL_Texture *g_back;    // the background picture, kept for the program's life
 int g_back_w, g_back_h; // its size in texels
+const unsigned char *g_back_src;  // other picture bytes, null for LAUNCHER_BACK
+int g_back_src_len;
 
 // --------------------------------------------------------------- helpers --
 
@@ -61,7 +63,10 @@ static float bold_width(const char *s, float size) {
 // --------------------------------------------------------------- [frame] --
 
 static void draw_background(int W, int H) {
-  if (!g_back) back_decode(LAUNCHER_BACK, (int)LAUNCHER_BACK_SIZE);
+  if (!g_back) {
+    if (g_back_src) back_decode(g_back_src, g_back_src_len);
+    else back_decode(LAUNCHER_BACK, (int)LAUNCHER_BACK_SIZE);
+  }
   if (g_back) {
     ui_picture_cover(g_back, g_back_w, g_back_h, 0, 0, W, H);
     ui_hgrad(col(0x0B1430CC), col(0x0B143000), 0, 0, 0.7f * W, H);  // room for the text

@@ -21,51 +21,103 @@ enum { ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2 };
 constexpr int ATLAS = 1024;      // atlas side in texels
 constexpr int MAX_FACES = 32;    // glyph atlases kept at once
 constexpr int EXTRA_COUNT = 14;  // codepoints beyond Latin-1 in every atlas
+constexpr int CUT_KEEP = 507;    // most bytes of a text kept before its "…"
+constexpr int READ_ALL_MAX = 32 * 1024 * 1024 - 1;  // largest file read_all takes
+// The codepoints every atlas holds besides U+0020..U+00FF; the order is the
+// index into Face::extra_glyphs.
 extern const int EXTRA[EXTRA_COUNT];
 
 struct Face {
   int font;          // 0..2
   int pixel_height;  // 6..160
   SDL_Texture *tex;  // ATLAS x ATLAS, white with coverage as alpha
-  stbtt_packedchar latin_glyphs[224];  // U+0020..U+00FF
+  stbtt_packedchar latin_glyphs[224];  // U+0020..U+00FF, index = codepoint - 32
   stbtt_packedchar extra_glyphs[EXTRA_COUNT];
   float ascent;      // top of the line to the baseline, pixels
 };
-extern Face g_faces[MAX_FACES];
-extern int g_nfaces;
-extern SDL_Renderer *R;
+extern Face g_faces[MAX_FACES];  // the atlas cache; entries 0..g_nfaces-1 in use
+extern int g_nfaces;             // faces in use, 0..MAX_FACES
+extern SDL_Renderer *R;          // the renderer every drawing call uses
 
-// Keeps renderer, sets blending, reads fonts/Marcellus.ttf and
-// fonts/Nunito.ttf (or ../fonts/...). 1 when both fonts were read, else 0.
+// ---------------------------------------------------------------------------
+// Fonts and text
+// ---------------------------------------------------------------------------
+
+// Keeps renderer, sets its draw blend mode to blending and reads
+// fonts/Marcellus.ttf and fonts/Nunito.ttf (each from ../fonts/ when missing),
+// relative to the working folder. 1 when both fonts were read, else 0 (the
+// window cannot draw then). Atlases built for another renderer are dropped
+// without being destroyed: they died with their renderer.
 int ui_init(SDL_Renderer *renderer);
-// Destroys every atlas; they are rebuilt lazily (after a size change).
+// Destroys every atlas and empties the cache; atlases are rebuilt lazily at
+// the next use (call it after the window's size changed).
 void ui_forget_fonts(void);
-// The atlas for (font, size rounded and clamped to 6..160), built on first
-// use; the cache is emptied whole when a 33rd pair is asked for. Null when
-// it cannot be built.
+// The atlas for (font, size + 0.5 truncated and clamped to 6..160), found in
+// the cache or built on first use. When all MAX_FACES entries are in use the
+// whole cache is emptied and the new atlas goes into entry 0. Null for an
+// unknown font id, a font that was not read, no memory or no texture; the
+// next call for the same pair tries again. The pointer stays valid until the
+// cache is emptied.
 Face *face(int font, float size);
-// One codepoint from *cursor, advancing it; bad sequences give '?' (63).
+// Decodes one character at *cursor and advances *cursor past it. A byte
+// below 0x80 is itself. A lead byte takes its 1..3 continuation bytes; when a
+// byte that is not a continuation (NUL included) comes first the result is
+// '?' (63) and *cursor stays on that byte. A stray continuation byte or
+// 0xF8..0xFF gives '?' and advances one byte. Overlong forms and surrogates
+// are not checked. *cursor must not stand on the terminating NUL.
 int utf8_next(const char **cursor);
-// Width in pixels of text at pixel size; 0 for null text or no face.
+// Width in pixels of text at pixel size: the sum of the advances, no kerning,
+// no bold shift. 0 for null text or when the face cannot be had.
 float ui_text_width(int font, const char *text, float size);
-// Draws one line (left edge, centre or right edge at x by align; y its top),
-// cut with "…" to max_w pixels when max_w > 0. Returns the drawn width.
+// Draws one line of UTF-8 text in colour (bytes R, G, B, A). x is its left
+// edge, centre or right edge by align (other values act as ALIGN_LEFT), y the
+// top of the line. When max_w > 0 and the text is wider, it is cut: the
+// longest start (at most CUT_KEEP bytes) that fits together with "…", its
+// trailing spaces dropped, then "…"; "…" alone when nothing fits. FONT_BOLD
+// is drawn twice, the second pass max(0.6, px / 26) pixels to the right.
+// Control characters and codepoints outside the atlas show as '?'. Returns
+// the drawn width including the bold shift; 0 when nothing could be drawn.
 float ui_text(int font, uint32_t colour, const char *text, int align, float size, float x, float y,
               float max_w);
-// The whole file in a new buffer (1 byte .. 32 MiB - 1), or null. Caller frees.
+// The whole file (1 .. READ_ALL_MAX bytes) in a new buffer, not
+// NUL-terminated; the caller frees it with free(). Null when the file cannot
+// be opened or read, is empty or larger, or no memory.
 unsigned char *read_all(const char *path);
 
+// ---------------------------------------------------------------------------
+// Shapes, gradients and pictures (window pixels; each shape is one
+// SDL_RenderGeometry call; a failed call draws nothing)
+// ---------------------------------------------------------------------------
+
 void ui_fill(uint32_t c, float x, float y, float w, float h);
+// Left colour on the left edge, right colour on the right edge.
 void ui_hgrad(uint32_t left, uint32_t right, float x, float y, float w, float h);
+// Top colour on the top edge, bottom colour on the bottom edge.
 void ui_vgrad(uint32_t top, uint32_t bottom, float x, float y, float w, float h);
+// Filled rectangle with corners of radius min(radius, w / 2, h / 2), shaded
+// from top to bottom.
 void ui_round_rect(uint32_t top, uint32_t bottom, float x, float y, float w, float h, float radius);
+// A ring thickness pixels wide inside the edge of the rounded rectangle; its
+// inner corners have radius - thickness, square when thickness >= radius.
 void ui_round_border(uint32_t c, float x, float y, float w, float h, float radius, float thickness);
 void ui_triangle(uint32_t c, float x1, float y1, float x2, float y2, float x3, float y3);
-// The fallback background: the same sky on every call.
+// The fallback background: a blue gradient with 140 stars in the upper 80 %,
+// from a fixed-seed generator, so the same sky on every call.
 void ui_stars(float x, float y, float w, float h);
-// A new texture from encoded picture bytes (w, h set), or null. Caller owns it.
+// A new static texture (bytes R, G, B, A) from encoded picture bytes (any
+// format stb_image reads), with *w and *h set to its size. Null, with *w and
+// *h 0, when the bytes do not decode or no texture can be made. The caller
+// owns the texture.
 SDL_Texture *ui_load_picture_mem(const unsigned char *bytes, int len, int *w, int *h);
-// Draws the picture so that it covers the area, keeping its proportions.
+// The source rectangle (whole texels) that ui_picture_cover copies from a
+// tw x th picture onto an area of w x h: the area's proportions, as large as
+// the picture allows, centred. 1 when *src was set, 0 when a size is not
+// positive.
+int ui_cover_source(int tw, int th, float w, float h, SDL_Rect *src);
+// Draws the picture (tw x th texels) over the area so that it covers it,
+// keeping its proportions; equal strips of the picture's longer side are lost.
 void ui_picture_cover(SDL_Texture *tex, int tw, int th, float x, float y, float w, float h);
-// 1 when the current render target (width x height) was written to path as PNG.
+// Writes the current render target (width x height pixels) to path as an
+// RGBA PNG. 1 when it was read back and written; 0 on no memory, a failed
+// read-back, a failed write or a size that is not positive.
 int ui_save_png(const char *path, int width, int height);

@@ -196,13 +196,16 @@ TEST(WindowRun, MissingFontsStartTheGameInstead) {
   port_tree_remove(t);
 }
 
-// A real window on a virtual X display, driven with xdotool: it opens, is
-// made as small as it allows, shows the page at that size and closes.
+// A real window on a virtual X display, driven with xdotool: it opens at the
+// automatic size, is made as small as it allows and still draws, then a
+// person presses Return twice: the first closes the language menu of the
+// scene, the second plays, which starts the game and closes the launcher.
 TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
   if (access("/usr/bin/xvfb-run", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
     GTEST_SKIP() << "xvfb-run or xdotool is not installed: the real window is not tried";
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
+  put_recording_game(t);
   const char *script =
       "./lmrk-launcher 2>launcher.err &\n"
       "pid=$!\n"
@@ -213,21 +216,29 @@ TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
       "sleep 0.5\n"
       "xdotool getwindowgeometry \"$wid\" | sed -n 's/.*Geometry: /resized /p'\n"
       "xwd -silent -id \"$wid\" -out small.xwd\n"
-      "kill -0 $pid && echo running\n"
-      "xdotool windowclose \"$wid\"\n"
+      "xdotool windowfocus --sync \"$wid\" key Return\n"
+      "sleep 0.5\n"
+      "kill -0 $pid 2>/dev/null && echo 'still open'\n"
+      "[ -e game-ran ] && echo 'played too early'\n"
+      "xdotool key Return\n"
       "wait $pid\n"
       "echo \"exit $?\"\n";
   write_file(t.game + "/drive.sh", script);
   RunResult r = run_prog({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "sh", "drive.sh"},
-                         t.game, {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software"}, 90);
+                         t.game,
+                         {"SDL_VIDEODRIVER=x11", "LMRK_LAUNCHER_DEMO=language"}, 90);
+  std::string err = read_file(t.game + "/launcher.err");
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("opened 1375x842"), std::string::npos)
-      << "automatic size on 1920x1080 is 125 %: " << r.out;
+      << "the automatic size on 1920x1080 is 125 %: " << r.out;
   EXPECT_NE(r.out.find("resized 960x588"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("running"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("exit 0"), std::string::npos) << r.out << read_file(t.game + "/launcher.err");
-  EXPECT_EQ(read_file(t.game + "/launcher.err"), "");
-  // Keep the picture of the small window for a look, beside the build.
-  run_prog({"sh", "-c", "convert xwd:small.xwd " LMRK_BUILD_DIR "/window-960x588.png"}, t.game);
+  EXPECT_NE(r.out.find("still open"), std::string::npos) << "the first Return closes the menu only";
+  EXPECT_EQ(r.out.find("played too early"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("exit 0"), std::string::npos) << r.out << err;
+  EXPECT_TRUE(wait_for_file(t.game + "/game-ran")) << "PLAY did not start the game";
+  EXPECT_EQ(err, "");
+  // The picture of the smallest window, kept beside the build for a look.
+  run_prog({"convert", "xwd:small.xwd", std::string(LMRK_BUILD_DIR) + "/window-960x588.png"},
+           t.game);
   port_tree_remove(t);
 }

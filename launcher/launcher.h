@@ -65,6 +65,9 @@ void size_apply(void);
 // One SDL event of the main loop (clicks, keys, controllers, window size).
 // Returns 1 for a quit event, else 0. Main thread, between frames.
 int window_event(const SDL_Event *e);
+// Called right after every presented frame when set; null in the launcher
+// itself. The first-frame benchmark sets it to time the first present.
+extern void (*g_presented)(void);
 // A left click at window pixel (x, y), matched against the last frame's
 // areas: an action, a capture moved or cancelled, or the language menu shut.
 void window_click(int x, int y);

@@ -163,6 +163,9 @@ extern int g_back_src_len;
 // under its lock: sets S, OX, OY, empties g_hits and records the frame's
 // areas. Decodes the background on first use (again each frame it fails).
 void draw(int W, int H);
+// Drops the composed unchanging layers of the frame (the renderer lost its
+// targets, or the window is going); the next frame composes them again.
+void draw_forget(void);
 // Decodes len bytes of an encoded picture into g_back, g_back_w, g_back_h.
 // 1 when there is a texture, 0 when decoding failed (g_back stays null).
 int back_decode(const unsigned char *bytes, int len);

@@ -142,6 +142,10 @@ int window_event(const SDL_Event *e) {
     case SDL_WINDOWEVENT:
       if (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ui_forget_fonts();
       break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      draw_forget();  // the composed layers may be gone with the targets
+      break;
     case SDL_MOUSEMOTION:
       g_mx = (int)(e->motion.x * g_px_per_x);
       g_my = (int)(e->motion.y * g_px_per_y);

@@ -47,18 +47,39 @@ extern SDL_GameController *g_pad;  // the controller the bindings page names
 extern int g_mx, g_my;     // last mouse position in window pixels, -1 before
 
 // Window start-up, main loop and shutdown after the entry has set up SDL,
-// the settings and g_m.lock. Returns the exit code, or -1 when the window
-// could not be brought up (the line was printed; the caller takes the
-// fallback).
+// the settings and g_m.lock. Reads LMRK_LAUNCHER_DEMO (a demo scene instead
+// of the work) and LMRK_LAUNCHER_SHOT (draw two frames in a hidden window and
+// save the second as a PNG at that path). Returns the exit code: 0 after the
+// window closed or the PNG was saved, 1 when the PNG could not be saved, or
+// -1 when no window, renderer or fonts could be had (the line was printed;
+// the caller takes the fallback). Main thread.
 int window_run(void);
-// The launcher size to use for wanted (0 automatic) on the window's display.
+// The launcher size (100, 125 or 150) to use for wanted (0 automatic) on the
+// display that holds the window (display 0 before there is one).
 int size_fit(int wanted);
+// The same on a display whose usable area is usable_w x usable_h pixels; a
+// size fits when it takes at most 85 % of the width and 92 % of the height.
+int size_fit_in(int wanted, int usable_w, int usable_h);
 // Resizes and re-centres the window for g_size unless fullscreen/maximised.
 void size_apply(void);
+// One SDL event of the main loop (clicks, keys, controllers, window size).
+// Returns 1 for a quit event, else 0. Main thread, between frames.
+int window_event(const SDL_Event *e);
+// Called right after every presented frame when set; null in the launcher
+// itself. The first-frame benchmark sets it to time the first present.
+extern void (*g_presented)(void);
+// A left click at window pixel (x, y), matched against the last frame's
+// areas: an action, a capture moved or cancelled, or the language menu shut.
+void window_click(int x, int y);
 
 // ------------------------------------------------------ design and widgets --
 
 extern float S, OX, OY;  // pixels per design unit and the centring margins
+
+// A design x, y or length in window pixels for the current frame.
+inline float px_x(float x) { return x * S + OX; }
+inline float px_y(float y) { return y * S + OY; }
+inline float px_len(float l) { return l * S; }
 
 constexpr uint32_t INK = col(0xEEF2FFFF);
 constexpr uint32_t GOLD = col(0xE8C46AFF);
@@ -102,31 +123,55 @@ constexpr int MAX_HITS = 64;
 extern Hit g_hits[MAX_HITS];
 extern int g_nhits;
 
-// Sets S, OX, OY for an output of W x H pixels.
+// Sets S (the smaller of W / 1100 and H / 674), OX and OY (the margins that
+// centre the design area) for an output of W x H pixels.
 void design_space(int W, int H);
-// Records a clickable area (design units); the 65th of a frame is dropped.
+// Records a clickable area given in design units, in window pixels. When a
+// frame already holds MAX_HITS areas the new one is dropped.
 void hit(int id, float x, float y, float w, float h);
-// The id of the last recorded area holding window pixel (x, y), or 0.
+// The id of the last recorded area holding window pixel (x, y), or 0. Left
+// and top edges are inside, right and bottom edges outside.
 int hit_at(float x, float y);
-// 1 when the mouse is inside the design-unit area (right/bottom edges out).
+// 1 when the mouse (g_mx, g_my) is inside the design-unit area, with the same
+// edge rule as hit_at; 0 before the mouse has moved.
 int hover(float x, float y, float w, float h);
-// ui_text in design units; returns the width in design units.
+// ui_text in design units (max_w 0 or less: no limit); returns the drawn
+// width in design units.
 float text(int font, uint32_t colour, const char *s, int align, float size, float x, float y,
            float max_w);
+// A rounded button with a centred bold label (none when label is empty);
+// hovered it turns dark blue with a gold border. Records its area with id.
 void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
             float x, float y, float w, float h);
-// A panel whose left edge is at x = 22.
+// A panel with shadow, body and edge whose left edge is at x = 22.
 void frame(float y, float w, float h);
-// One progress row; style 0 gold (upper bar), 1 blue (lower bar).
+// One progress row at row top y from b (a frame's copy, never g_m itself):
+// label, detail, title, track, fill (style 0 gold, 1 blue, red when failed)
+// and, when b->state is 2, the RETRY button recorded as ACT_RETRY.
 void draw_bar(const char *title, const Bar *b, int style, float y);
 
 // ----------------------------------------------------------------- pages --
 
 extern SDL_Texture *g_back;  // the background picture, decoded on first use
 extern int g_back_w, g_back_h;
+// The encoded picture the frame decodes into g_back: LAUNCHER_BACK while
+// g_back_src is null (a test may point it at other bytes).
+extern const unsigned char *g_back_src;
+extern int g_back_src_len;
 
-// One whole frame for an output of W x H pixels, from a copy of g_m.
+// One whole frame for an output of W x H pixels, from a copy of g_m taken
+// under its lock: sets S, OX, OY, empties g_hits and records the frame's
+// areas. Decodes the background on first use (again each frame it fails).
 void draw(int W, int H);
+// Drops the composed unchanging layers of the frame (the renderer lost its
+// targets, or the window is going); the next frame composes them again.
+void draw_forget(void);
+// Decodes len bytes of an encoded picture into g_back, g_back_w, g_back_h.
+// 1 when there is a texture, 0 when decoding failed (g_back stays null).
+int back_decode(const unsigned char *bytes, int len);
+// The month name for a news date ("2024-03-07" gives the third word of
+// tr("month")), cut to 7 bytes; empty when the table has too few words.
+void news_month(const char *date, char out[8]);
 // The options page and the bindings page, drawn by draw() in the middle.
 void draw_options(void);
 void draw_keys(void);
@@ -158,5 +203,10 @@ int headless(void);
 void demo_setup(const char *scene);
 // Sets the window icon from the banner of data/lmrk.nds; silent on failure.
 void window_icon(void);
-// Decodes a DS banner (at least 0x240 bytes) into a 64 x 64 ARGB8888 picture.
+// Reads the 0x240 bytes of the banner of the ROM at path into banner: 1 when
+// they were all there, 0 for no file, a short header, a banner offset of 0,
+// a failed seek or a short banner.
+int icon_banner_read(const char *path, unsigned char banner[0x240]);
+// Decodes a DS banner (at least 0x240 bytes) into a 64 x 64 ARGB8888 picture,
+// each icon pixel doubled; palette entry 0 is transparent.
 void icon_from_banner(const unsigned char *banner, uint32_t px[64 * 64]);

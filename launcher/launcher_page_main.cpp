@@ -1,5 +1,312 @@
-// Stand-in until the module is written.
+// launcher_page_main: one whole frame of the window. The frame is drawn from
+// scratch from a copy of g_m taken under its lock, the shell's page globals
+// and the mouse: background, top bar, the page in the middle (the news panel
+// here; options and bindings have their own files), the bottom area with both
+// bars, the PLAY area and the footer, and the language menu on top. Drawing
+// order is also the order in which hit areas are recorded, so what is drawn
+// later wins a click. Main thread only.
+//
+// What never changes while the window keeps its size (the picture, its
+// darkening, the top shade, the bottom band and the news panel's frame) is
+// composed once into a texture, the base, and copied whole each frame: on a
+// software renderer those full-window gradients cost more than everything
+// else together. Nothing a page draws reaches under the band or over the
+// panel's frame before the panel, so the picture is the same as drawing the
+// layers in their own order every frame.
+//
+// Index: [frame] background, base and top bar, [news] the main page,
+// [bottom] buttons, bars, PLAY area and footer, [menu] the language menu,
+// [draw].
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "back_jpg.h"
 #include "launcher.h"
-SDL_Texture *g_back;
-int g_back_w, g_back_h;
-void draw(int, int) {}
+#include "lnch_ini.h"
+#include "lnch_text.h"
+
+// ------------------------------------------------------------- constants --
+
+constexpr uint32_t CLEAR = col(0x050916FF);
+constexpr uint32_t BUTTON_FILL = col(0x0B1430AA);
+constexpr uint32_t BUTTON_EDGE = col(0x2F4277FF);
+constexpr uint32_t BOTTOM_FILL = col(0x0E1A3DFF);
+constexpr uint32_t BOTTOM_EDGE = col(0x3A4F86FF);
+constexpr uint32_t BOTTOM_TEXT = col(0xDFE7FFFF);
+constexpr uint32_t LINK = col(0x5FB4FFFF);
+constexpr uint32_t NAVY = col(0x0B1430FF);
+constexpr float PLAY_X = 858, PLAY_Y = 546, PLAY_W = 220, PLAY_H = 74;
+
+// --------------------------------------------------------------- globals --
+
+SDL_Texture *g_back;    // the background picture, kept for the program's life
+int g_back_w, g_back_h; // its size in texels
+const unsigned char *g_back_src;  // other picture bytes, null for LAUNCHER_BACK
+int g_back_src_len;
+
+// What the base texture holds: its size and the height of the news panel
+// composed into it (0 for none).
+struct BaseKey {
+  int w, h;
+  float panel_h;
+};
+static SDL_Texture *g_base;  // the composed unchanging layers, or null
+static BaseKey g_base_key;   // what g_base was composed for
+
+// --------------------------------------------------------------- helpers --
+
+static void round_fill(uint32_t c, float x, float y, float w, float h, float radius) {
+  ui_round_rect(c, c, px_x(x), px_y(y), px_len(w), px_len(h), px_len(radius));
+}
+
+static void round_edge(uint32_t c, float x, float y, float w, float h, float radius, float t) {
+  ui_round_border(c, px_x(x), px_y(y), px_len(w), px_len(h), px_len(radius), px_len(t));
+}
+
+static void fill(uint32_t c, float x, float y, float w, float h) {
+  ui_fill(c, px_x(x), px_y(y), px_len(w), px_len(h));
+}
+
+// The drawn width of a bold text as ui_text reports it, the sideways shift of
+// the second pass included, in design units.
+static float bold_width(const char *s, float size) {
+  Face *f = face(FONT_BOLD, px_len(size));
+  if (!f) return 0;
+  float shift = f->pixel_height / 26.0f;
+  if (shift < 0.6f) shift = 0.6f;
+  return (ui_text_width(FONT_BOLD, s, px_len(size)) + shift) / S;
+}
+
+// --------------------------------------------------------------- [frame] --
+
+static void draw_background(int W, int H) {
+  if (!g_back) {
+    if (g_back_src) back_decode(g_back_src, g_back_src_len);
+    else back_decode(LAUNCHER_BACK, (int)LAUNCHER_BACK_SIZE);
+  }
+  if (g_back) {
+    ui_picture_cover(g_back, g_back_w, g_back_h, 0, 0, W, H);
+    ui_hgrad(col(0x0B1430CC), col(0x0B143000), 0, 0, 0.7f * W, H);  // room for the text
+  } else {
+    ui_stars(0, 0, W, H);
+  }
+  ui_vgrad(col(0x00000082), col(0x00000000), 0, 0, W, px_y(60));
+}
+
+// The band behind the buttons and bars, with its gold line, to the window's
+// edges whatever its shape.
+static void draw_band(int W, int H) {
+  float top = px_y(492);
+  ui_vgrad(col(0x070D22F2), CLEAR, 0, top, W, H - top + 1);
+  ui_fill(col(0xE8C46A55), 0, top, W, S);
+}
+
+static void draw_news_frame(float h) { frame(76, 418, h); }
+
+// Composes the base for this size and panel when it is not at hand. 1 when
+// g_base holds it, 0 when the frame must draw the layers itself (no picture
+// yet, so decoding is tried again next frame, or no texture to draw into).
+static int base_ready(int W, int H, float panel_h) {
+  if (!g_back) return 0;
+  if (g_base && g_base_key.w == W && g_base_key.h == H && g_base_key.panel_h == panel_h) return 1;
+  if (g_base && (g_base_key.w != W || g_base_key.h != H)) draw_forget();
+  if (!g_base) {
+    g_base = SDL_CreateTexture(R, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
+    if (!g_base) return 0;
+    SDL_SetTextureBlendMode(g_base, SDL_BLENDMODE_NONE);
+  }
+  SDL_Texture *was = SDL_GetRenderTarget(R);
+  if (SDL_SetRenderTarget(R, g_base) != 0) {
+    draw_forget();
+    return 0;
+  }
+  SDL_SetRenderDrawColor(R, 5, 9, 22, 255);
+  SDL_RenderClear(R);
+  draw_background(W, H);
+  draw_band(W, H);
+  if (panel_h > 0) draw_news_frame(panel_h);
+  SDL_SetRenderTarget(R, was);
+  g_base_key = BaseKey{W, H, panel_h};
+  return 1;
+}
+
+static void draw_top_bar(void) {
+  text(FONT_TITLE, GOLD, "LUMARKA", ALIGN_LEFT, 24, 22, 12, 0);
+  text(FONT_BOLD, col(0xCFE3FFFF), "M  O  D  E  R  N", ALIGN_LEFT, 10, 24, 42, 0);
+  button("", ACT_FOLDER, BUTTON_FILL, BUTTON_EDGE, INK, 1038, 14, 40, 34);
+  round_fill(GOLD, 1049, 23, 8, 5, 1.5f);
+  ui_round_rect(GOLD, col(0xB8892FFF), px_x(1049), px_y(25.5f), px_len(18), px_len(13), px_len(2));
+  button("GitHub", ACT_REPO, BUTTON_FILL, BUTTON_EDGE, INK, 948, 14, 82, 34);
+  button("Discord", ACT_CHAT, col(0x3B4BB8FF), col(0x7E8CFFFF), INK, 846, 14, 94, 34);
+  button("", ACT_LANG_MENU, BUTTON_FILL, BUTTON_EDGE, INK, 720, 14, 118, 34);
+  text(FONT_BOLD, INK, tr("lang_name"), ALIGN_CENTER, 13, 766, 22, 80);
+  ui_triangle(INK, px_x(804), px_y(28), px_x(814), px_y(28), px_x(809), px_y(34));
+}
+
+// ---------------------------------------------------------------- [news] --
+
+// The date's character at i, or NUL past its end: a short date must not
+// read what an earlier, longer one left in the array.
+static char date_at(const char *date, size_t len, size_t i) { return i < len ? date[i] : 0; }
+
+void news_month(const char *date, char out[8]) {
+  out[0] = 0;
+  size_t len = strnlen(date, sizeof NewsItem{}.date);
+  int m = len > 5 ? atoi(date + 5) : 0;
+  const char *word = tr("month");
+  for (int n = 1; n < m && word; n++) {  // m of 1 or less takes the first word
+    word = strchr(word, ' ');
+    if (word) word++;
+  }
+  if (!word) return;
+  size_t k = 0;
+  while (k < 7 && word[k] && word[k] != ' ') {
+    out[k] = word[k];
+    k++;
+  }
+  out[k] = 0;
+}
+
+static void draw_news_entry(const NewsItem *n, float r) {
+  size_t len = strnlen(n->date, sizeof n->date);
+  if (len > 0) {
+    char day[3] = {date_at(n->date, len, 8), date_at(n->date, len, 9), 0};
+    if (day[0]) {
+      char month[8];
+      news_month(n->date, month);
+      text(FONT_BOLD, INK, day, ALIGN_CENTER, 21, 61, r + 12, 0);
+      text(FONT_BOLD, MUTE, month, ALIGN_CENTER, 12, 61, r + 40, 0);
+    }
+  }
+  char tag[sizeof n->tag + 1], title[sizeof n->title + 1];
+  snprintf(tag, sizeof tag, "%.*s", (int)sizeof n->tag, n->tag);
+  snprintf(title, sizeof title, "%.*s", (int)sizeof n->title, n->title);
+  float p = bold_width(tag, 10) + 12;
+  round_fill(GOLD, 98, r + 15, p, 17, 4);
+  text(FONT_BOLD, NAVY, tag, ALIGN_CENTER, 10, 98 + p / 2, r + 16, 0);
+  text(FONT_BOLD, INK, title, ALIGN_LEFT, 14, 106 + p, r + 13, 316 - p);
+}
+
+// The height of the news panel for the model's entries.
+static float news_height(const Model *m) {
+  int count = m->news_count < 0 ? 0 : m->news_count > 3 ? 3 : m->news_count;
+  return count == 0 ? 118 : 72.0f * count + 46;
+}
+
+static void draw_news(const Model *m, int framed) {
+  int count = m->news_count < 0 ? 0 : m->news_count > 3 ? 3 : m->news_count;
+  float h = news_height(m);
+  if (!framed) draw_news_frame(h);
+  text(FONT_TITLE, GOLD, tr("news"), ALIGN_LEFT, 15, 40, 90, 0);
+  text(FONT_BOLD, hover(290, 84, 140, 30) ? INK : LINK, tr("nav_all"), ALIGN_RIGHT, 12, 422, 93, 0);
+  hit(ACT_RELEASES, 290, 84, 140, 30);
+  fill(col(0xFFFFFF22), 22, 121, 418, 1);
+  for (int i = 0; i < count; i++) {
+    float r = 122 + 72.0f * i;
+    draw_news_entry(&m->news[i], r);
+    if (i + 1 < count) fill(col(0xFFFFFF14), 22, r + 71, 418, 1);
+  }
+  if (m->news_from_notes) text(FONT_BODY, MUTE, tr("offline_news"), ALIGN_LEFT, 12, 40, 76 + h + 6, 0);
+}
+
+// -------------------------------------------------------------- [bottom] --
+
+static void draw_play(const Model *m) {
+  const char *label = nullptr;
+  float size = 30;
+  int id = 0;
+  if (m->st.need_rom && !m->busy && m->st.build_job != JOB_RUNNING) {
+    label = tr("choose_rom"), size = 22, id = ACT_CHOOSE_ROM;
+  } else if (lstate_can_play(&m->st) == 1 && !m->busy) {
+    label = tr("play"), id = ACT_PLAY;
+  }
+  if (!id) {  // nothing to press: a body without a hit area
+    round_fill(col(0x141C36FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14);
+    round_edge(col(0x2A3558FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14, 2);
+    text(FONT_TITLE, col(0x6B7699FF), tr("play"), ALIGN_CENTER, 30, 968, 583 - 0.63f * 30, 200);
+    return;
+  }
+  round_fill(hover(PLAY_X, PLAY_Y, PLAY_W, PLAY_H) ? col(0xE8C46A6E) : col(0xE8C46A46), 855, 543,
+             226, 80, 16);
+  ui_round_rect(col(0xFFE9A0FF), col(0xB8892FFF), px_x(PLAY_X), px_y(PLAY_Y), px_len(PLAY_W),
+                px_len(PLAY_H), px_len(14));
+  round_edge(col(0xFFF3C4FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14, 2);
+  text(FONT_TITLE, col(0x1B1204FF), label, ALIGN_CENTER, size, 968, 583 - 0.63f * size, 200);
+  hit(id, PLAY_X, PLAY_Y, PLAY_W, PLAY_H);
+}
+
+static void draw_footer(const Model *m) {
+  char line[96];
+  char version[sizeof m->st.version + 1], pack[sizeof m->pack + 1];
+  snprintf(version, sizeof version, "%.*s", (int)sizeof m->st.version, m->st.version);
+  snprintf(pack, sizeof pack, "%.*s", (int)sizeof m->pack, m->pack);
+  if (pack[0]) snprintf(line, sizeof line, "%s  \xC2\xB7  %s", version, pack);
+  else snprintf(line, sizeof line, "%s", version);
+  text(FONT_BODY, col(0x5C6A92FF), line, ALIGN_RIGHT, 12, 1090, 656, 0);
+}
+
+static void draw_bottom(const Model *m) {
+  button(tr("verify"), ACT_VERIFY, BOTTOM_FILL, BOTTOM_EDGE, BOTTOM_TEXT, 22, 532, 165, 42);
+  button(tr("options"), ACT_OPTIONS, BOTTOM_FILL, g_options ? GOLD : BOTTOM_EDGE, BOTTOM_TEXT, 22,
+         588, 165, 42);
+  draw_bar(tr("download"), &m->dl, 0, 538);
+  draw_bar(tr("install"), &m->in, 1, 596);
+  draw_play(m);
+  draw_footer(m);
+}
+
+// ---------------------------------------------------------------- [menu] --
+
+static void draw_language_menu(void) {
+  round_fill(col(0x0B1638FA), 720, 52, 118, 168, 10);
+  round_edge(BOTTOM_EDGE, 720, 52, 118, 168, 10, 1);
+  for (int n = 1; n <= 5; n++) {
+    float r = 56 + 32.0f * (n - 1);
+    if (hover(720, r, 118, 32) || n == g_lang) round_fill(col(0x1F3470FF), 724, r, 110, 32, 6);
+    text(FONT_BOLD, n == g_lang ? GOLD : INK, tr_in("lang_name", n), ALIGN_LEFT, 13, 734, r + 7, 0);
+    hit(n + 1, 720, r, 118, 32);
+  }
+}
+
+// ---------------------------------------------------------------- [draw] --
+
+int back_decode(const unsigned char *bytes, int len) {
+  int w = 0, h = 0;
+  SDL_Texture *tex = ui_load_picture_mem(bytes, len, &w, &h);
+  if (!tex) return 0;
+  g_back = tex, g_back_w = w, g_back_h = h;
+  return 1;
+}
+
+void draw_forget(void) {
+  if (g_base) SDL_DestroyTexture(g_base);
+  g_base = nullptr;
+  g_base_key = BaseKey{};
+}
+
+void draw(int W, int H) {
+  g_nhits = 0;
+  design_space(W, H);
+  SDL_SetRenderDrawColor(R, 5, 9, 22, 255);
+  SDL_RenderClear(R);
+
+  // The model is too big to draw under the lock: copy it whole and let go.
+  Model m;
+  SDL_LockMutex(g_m.lock);
+  m = g_m;
+  SDL_UnlockMutex(g_m.lock);
+  m.lock = nullptr;
+
+  float panel_h = g_options ? 0 : news_height(&m);
+  int based = base_ready(W, H, panel_h);
+  if (based) SDL_RenderCopy(R, g_base, nullptr, nullptr);
+  else draw_background(W, H);
+  draw_top_bar();
+  if (!g_options) draw_news(&m, based);
+  else if (!g_keys) draw_options();
+  else draw_keys();
+  if (!based) draw_band(W, H);
+  draw_bottom(&m);
+  if (g_lang_menu) draw_language_menu();
+}

@@ -1,13 +1,105 @@
-// Stand-in until the module is written.
+// launcher_widgets: the 1100 x 674 design space the pages are laid out in,
+// the hit areas a frame records for the next click, and the few widgets the
+// pages are built from (text, button, panel, progress row). hit() and hover()
+// are the only places that turn design units into pixels for clicks; a page
+// never repeats that maths. Main thread only.
 #include "launcher.h"
-float S = 1, OX, OY;
-Hit g_hits[MAX_HITS];
-int g_nhits;
-void design_space(int, int) {}
-void hit(int, float, float, float, float) {}
-int hit_at(float, float) { return 0; }
-int hover(float, float, float, float) { return 0; }
-float text(int, uint32_t, const char *, int, float, float, float, float) { return 0; }
-void button(const char *, int, uint32_t, uint32_t, uint32_t, float, float, float, float) {}
-void frame(float, float, float) {}
-void draw_bar(const char *, const Bar *, int, float) {}
+#include "lnch_text.h"
+
+// ------------------------------------------------------------- constants --
+
+constexpr uint32_t HOVER_FILL = col(0x1A2B5EFF);
+constexpr uint32_t LABEL_DONE = col(0x9FF0B5FF);
+constexpr uint32_t LABEL_FAILED = col(0xFF9A8FFF);
+constexpr float TRACK_X = 360, TRACK_W = 474;  // the progress track of a row
+
+// --------------------------------------------------------------- globals --
+
+float S = 1, OX = 0, OY = 0;  // pixels per unit and margins; set each frame
+Hit g_hits[MAX_HITS];         // the areas of the last drawn frame
+int g_nhits;                  // how many of g_hits the frame recorded
+
+// ---------------------------------------------------------------- public --
+
+void design_space(int W, int H) {
+  float sx = (float)W / DESIGN_W, sy = (float)H / DESIGN_H;
+  S = sx < sy ? sx : sy;
+  OX = (W - DESIGN_W * S) / 2;
+  OY = (H - DESIGN_H * S) / 2;
+}
+
+void hit(int id, float x, float y, float w, float h) {
+  if (g_nhits >= MAX_HITS) return;  // the busiest frame records about half this
+  g_hits[g_nhits++] = Hit{px_x(x), px_y(y), px_len(w), px_len(h), id};
+}
+
+int hit_at(float x, float y) {
+  // Later areas are drawn on top, so they win.
+  for (int i = g_nhits - 1; i >= 0; i--) {
+    const Hit &a = g_hits[i];
+    if (x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h) return a.id;
+  }
+  return 0;
+}
+
+int hover(float x, float y, float w, float h) {
+  float mx = (g_mx - OX) / S, my = (g_my - OY) / S;
+  return mx >= x && mx < x + w && my >= y && my < y + h;
+}
+
+float text(int font, uint32_t colour, const char *s, int align, float size, float x, float y,
+           float max_w) {
+  float drawn = ui_text(font, colour, s, align, px_len(size), px_x(x), px_y(y),
+                        max_w > 0 ? px_len(max_w) : 0);
+  return drawn / S;
+}
+
+void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
+            float x, float y, float w, float h) {
+  int over = hover(x, y, w, h);
+  uint32_t box = over ? HOVER_FILL : fill;
+  ui_round_rect(box, box, px_x(x), px_y(y), px_len(w), px_len(h), px_len(10));
+  ui_round_border(over ? GOLD : border, px_x(x), px_y(y), px_len(w), px_len(h), px_len(10), S);
+  if (label && label[0])
+    text(FONT_BOLD, text_colour, label, ALIGN_CENTER, 13, x + w / 2, y + h / 2 - 9, w - 12);
+  hit(id, x, y, w, h);
+}
+
+void frame(float y, float w, float h) {
+  const uint32_t shadow = col(0x0B1430E6);
+  ui_round_rect(shadow, shadow, px_x(20), px_y(y - 2), px_len(w + 4), px_len(h + 4), px_len(14));
+  ui_round_rect(col(0x14275AD7), col(0x0B1638EE), px_x(22), px_y(y), px_len(w), px_len(h),
+                px_len(12));
+  ui_round_border(col(0xC9D6FFFF), px_x(22), px_y(y), px_len(w), px_len(h), px_len(12), px_len(2));
+}
+
+void draw_bar(const char *title, const Bar *b, int style, float y) {
+  uint32_t label_colour = b->state == 1 ? LABEL_DONE : b->state == 2 ? LABEL_FAILED : INK;
+  float d = 0;  // room the detail takes at the right end of the row
+  if (b->detail[0]) d = ui_text_width(FONT_BODY, b->detail, 12.5f * S) / S + 12;
+  text(FONT_BOLD, label_colour, b->label, ALIGN_LEFT, 13.5f, TRACK_X, y,
+       TRACK_W - d - (b->state == 2 ? 110 : 0));
+  if (b->detail[0]) text(FONT_BODY, MUTE, b->detail, ALIGN_RIGHT, 12.5f, 834, y + 1, 0);
+  text(FONT_BOLD, GOLD, title, ALIGN_LEFT, 12, 210, y + 18, 142);
+
+  float tx = px_x(TRACK_X), ty = px_y(y + 24);
+  const uint32_t track = col(0x1A2547FF);
+  ui_round_rect(track, track, tx, ty, px_len(TRACK_W), px_len(9), px_len(5));
+  float f = b->frac, fill = 0;  // a NaN fails both tests and draws nothing
+  if (f > 1) fill = TRACK_W;
+  else if (f > 0) fill = TRACK_W * f;
+  if (fill > 0) {
+    if (b->state == 2) {
+      const uint32_t red = col(0xC0453FFF);
+      ui_round_rect(red, red, tx, ty, px_len(fill), px_len(9), px_len(5));
+    } else {
+      uint32_t left = style == 0 ? col(0xB8892FFF) : col(0x2B7FD0FF);
+      uint32_t right = style == 0 ? col(0xFFF3C4FF) : col(0xCFE9FFFF);
+      ui_hgrad(left, right, px_x(TRACK_X + 2), ty, px_len(fill - 4), px_len(9));
+    }
+  }
+  ui_round_border(col(0x2C3B6AFF), tx, ty, px_len(TRACK_W), px_len(9), px_len(5), S);
+  if (b->state == 2)
+    button(tr("retry"), ACT_RETRY, LABEL_FAILED, LABEL_FAILED, col(0x0B1430FF), 734 - d, y - 4,
+           100, 22);
+}

@@ -1,10 +1,301 @@
-// Stand-in until the module is written.
+// launcher_window: the window and its main loop. Brings up the window and
+// the renderer, sizes the window from launcher.ini and the display, starts
+// the background work (or a demo scene), then runs one frame about every
+// 15 ms: every pending event, work_poll, draw, present. Screenshot mode draws
+// two frames into a hidden window and saves the second as a PNG. Owns the
+// shell's globals; everything here runs on the main thread.
+//
+// Index: [size] launcher sizes, [events] clicks, keys and controllers,
+// [run] start-up, loop and shutdown.
+#include <stdio.h>
+#include <stdlib.h>
+
 #include "launcher.h"
-SDL_Window *g_win;
-SDL_Renderer *g_ren;
-int g_size, g_options, g_keys, g_keys_top, g_cap = -1, g_cap_slot, g_lang_menu, g_drag_volume;
-SDL_GameController *g_pad;
-int g_mx = -1, g_my = -1;
-int window_run(void) { return -1; }
-int size_fit(int wanted) { return wanted ? wanted : 100; }
-void size_apply(void) {}
+#include "lnch_ini.h"
+#include "lnch_keys.h"
+#include "lnch_text.h"
+#include "lnch_work.h"
+#include "controls.h"
+
+// ------------------------------------------------------------- constants --
+
+constexpr int SZ[] = {150, 125, 100};  // launcher sizes, largest first
+constexpr int MIN_W = 960, MIN_H = 588;
+constexpr Uint32 FRAME_MS = 15;
+constexpr const char *CANT_DRAW =
+    "launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n";
+
+// --------------------------------------------------------------- globals --
+
+SDL_Window *g_win;                   // the window
+SDL_Renderer *g_ren;                 // its renderer
+int g_size;                          // launcher.ini size, 0 automatic
+int g_options;                       // options page shown
+int g_keys;                          // bindings page: 0 none, 1 keys, 2 controller
+int g_keys_top;                      // first visible bindings row
+int g_cap = -1;                      // action whose binding is captured, or -1
+int g_cap_slot;                      // slot being captured
+int g_lang_menu;                     // language menu open
+int g_drag_volume;                   // volume slider dragged
+SDL_GameController *g_pad;           // controller named by the bindings page
+int g_mx = -1, g_my = -1;            // last mouse position, output pixels
+static float g_px_per_x = 1, g_px_per_y = 1;  // output pixels per window unit
+void (*g_presented)(void);                    // benchmark hook after a present
+
+// --------------------------------------------------------------- [size] --
+
+int size_fit_in(int wanted, int usable_w, int usable_h) {
+  for (int s : SZ) {
+    if (wanted != 0 && s > wanted) continue;
+    // In hundredths, so that 85 % of 1920 (1632) is compared exactly.
+    if ((long)s * DESIGN_W > 85L * usable_w || (long)s * DESIGN_H > 92L * usable_h) continue;
+    return s;
+  }
+  return 100;
+}
+
+static int window_display(void) {
+  int d = g_win ? SDL_GetWindowDisplayIndex(g_win) : 0;
+  return d < 0 ? 0 : d;
+}
+
+int size_fit(int wanted) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(window_display(), &usable) != 0) return wanted ? wanted : 100;
+  return size_fit_in(wanted, usable.w, usable.h);
+}
+
+void size_apply(void) {
+  Uint32 flags = SDL_GetWindowFlags(g_win);
+  if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) return;
+  int s = size_fit(g_size);
+  SDL_SetWindowSize(g_win, 11 * s, s * DESIGN_H / 100);
+  int d = window_display();
+  SDL_SetWindowPosition(g_win, SDL_WINDOWPOS_CENTERED_DISPLAY(d), SDL_WINDOWPOS_CENTERED_DISPLAY(d));
+}
+
+// ------------------------------------------------------------- [events] --
+
+void window_click(int x, int y) {
+  int id = hit_at((float)x, (float)y);
+  if (g_cap >= 0) {
+    if (id >= ACT_KEY_SLOT && id <= ACT_KEY_SLOT + 86) {
+      action(id);  // moves the capture to that cell
+      return;
+    }
+    g_cap = -1;  // anywhere else ends the capture, then acts as usual
+  }
+  if (!id) {
+    g_lang_menu = 0;
+    return;
+  }
+  action(id);
+  if (id == ACT_VOLUME) volume_from_mouse(x);  // jump to the pressed point
+}
+
+// Keys and controller buttons outside a capture. pad is 1 for a controller
+// button (then code is the button), 0 for a key (code is the key code).
+static void navigate(int pad, int code) {
+  int bindings = g_options && g_keys;
+  int back = pad ? code == SDL_CONTROLLER_BUTTON_B : code == SDLK_ESCAPE;
+  int play = pad ? code == SDL_CONTROLLER_BUTTON_A || code == SDL_CONTROLLER_BUTTON_START
+                 : code == SDLK_RETURN;
+  if (!pad && bindings) {
+    if (code == SDLK_PAGEUP) keys_scroll(-9);
+    if (code == SDLK_PAGEDOWN) keys_scroll(9);
+    if (code == SDLK_UP) keys_scroll(-1);
+    if (code == SDLK_DOWN) keys_scroll(1);
+  }
+  if (back) {
+    if (bindings) g_keys = 0;
+    else if (g_options) g_options = 0;
+    else if (g_keys) g_keys = 0;
+    else g_options = 0;
+    g_lang_menu = 0;
+  }
+  if (play) {
+    SDL_LockMutex(g_m.lock);
+    int can = lstate_can_play(&g_m.st) == 1 && !g_m.busy;
+    SDL_UnlockMutex(g_m.lock);
+    if (can) action(ACT_PLAY);
+  }
+  if (pad && code == SDL_CONTROLLER_BUTTON_Y) g_options = 1 - g_options;
+}
+
+static SDL_JoystickID pad_instance(SDL_GameController *pad) {
+  return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+}
+
+static void pad_removed(SDL_JoystickID which) {
+  if (!g_pad || pad_instance(g_pad) != which) return;
+  SDL_GameControllerClose(g_pad);
+  g_pad = nullptr;
+  for (int i = 0; i < SDL_NumJoysticks() && !g_pad; i++)
+    if (SDL_IsGameController(i)) g_pad = SDL_GameControllerOpen(i);
+  controls_pad_detect(g_pad);
+}
+
+int window_event(const SDL_Event *e) {
+  switch (e->type) {
+    case SDL_QUIT:
+      return 1;
+    case SDL_WINDOWEVENT:
+      if (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ui_forget_fonts();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      draw_forget();  // the composed layers may be gone with the targets
+      break;
+    case SDL_MOUSEMOTION:
+      g_mx = (int)(e->motion.x * g_px_per_x);
+      g_my = (int)(e->motion.y * g_px_per_y);
+      if (g_drag_volume) volume_from_mouse(g_mx);
+      break;
+    case SDL_MOUSEWHEEL:
+      if (g_options && g_keys) keys_scroll(-2 * e->wheel.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e->button.button == SDL_BUTTON_LEFT)
+        window_click((int)(e->button.x * g_px_per_x), (int)(e->button.y * g_px_per_y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (g_drag_volume) {
+        char value[16];
+        snprintf(value, sizeof value, "%d", g_volume);
+        if (!settings_set("volume", value)) settings_read();  // the slider shows what is stored
+        g_drag_volume = 0;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (e->key.repeat) break;
+      if (g_cap < 0) navigate(0, e->key.keysym.sym);
+      else if (g_cap_slot != 2)
+        keys_done(keys_take_key(g_cap, g_cap_slot, e->key.keysym.scancode, e->key.keysym.mod));
+      else if (e->key.keysym.scancode == SDL_SCANCODE_ESCAPE)
+        g_cap = -1;
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (g_cap < 0) navigate(1, e->cbutton.button);
+      else if (g_cap_slot == 2) keys_done(keys_take_pad(g_cap, e->cbutton.button));
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (g_cap >= 0) {
+        int t = keys_trigger(e->caxis.axis, e->caxis.value);
+        if (g_cap_slot == 2 && t != -1) keys_done(keys_take_pad(g_cap, t));
+      }
+      break;
+    case SDL_CONTROLLERDEVICEADDED: {
+      // Every controller is opened so its buttons navigate; the first one is
+      // the one the bindings page names.
+      SDL_GameController *c = SDL_GameControllerOpen(e->cdevice.which);
+      if (!g_pad && c) {
+        g_pad = c;
+        controls_pad_detect(g_pad);
+      }
+      break;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED:
+      pad_removed(e->cdevice.which);
+      break;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- [run] --
+
+// launcher.ini's size counts only when it reads exactly 100, 125 or 150.
+static int read_size(void) {
+  char *ini = nullptr;
+  (void)ini_load("launcher.ini", &ini);  // missing or unreadable: no key
+  char value[16];
+  int size = 0;
+  if (ini && ini_get(ini, "size", value, sizeof value)) {
+    char *end = nullptr;
+    long v = strtol(value, &end, 10);
+    if (end != value && *end == 0 && (v == 100 || v == 125 || v == 150)) size = (int)v;
+  }
+  free(ini);
+  return size;
+}
+
+// Mouse events come in window units, hit areas in output pixels; on a
+// high-density display the two differ by the ratio noted here.
+static void note_pixel_ratio(int out_w, int out_h) {
+  int win_w = 0, win_h = 0;
+  SDL_GetWindowSize(g_win, &win_w, &win_h);
+  g_px_per_x = win_w > 0 ? (float)out_w / win_w : 1;
+  g_px_per_y = win_h > 0 ? (float)out_h / win_h : 1;
+}
+
+static int start_window(int shot) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (shot ? SDL_WINDOW_HIDDEN : 0);
+  g_win = SDL_CreateWindow("Lumarka Modern", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                           DESIGN_W, DESIGN_H, flags);
+  if (!g_win) {
+    fprintf(stderr, "launcher: window: %s\n", SDL_GetError());
+    return 0;
+  }
+  SDL_SetWindowMinimumSize(g_win, MIN_W, MIN_H);
+  window_icon();
+  g_size = read_size();
+  Uint32 ren_flags = SDL_RENDERER_SOFTWARE;
+  if (!shot) {
+    size_apply();
+    ren_flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
+  }
+  g_ren = SDL_CreateRenderer(g_win, -1, ren_flags);
+  if (!g_ren) g_ren = SDL_CreateRenderer(g_win, -1, SDL_RENDERER_SOFTWARE);
+  if (!g_ren || !ui_init(g_ren)) {
+    fputs(CANT_DRAW, stderr);
+    if (g_ren) SDL_DestroyRenderer(g_ren);
+    SDL_DestroyWindow(g_win);
+    g_ren = nullptr, g_win = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+static void start_work(const char *demo) {
+  if (demo) {
+    demo_setup(demo);
+    return;
+  }
+  work_init(NOTES_LANG[g_lang >= 1 && g_lang <= 5 ? g_lang : 1]);
+  work_start();
+  if (g_settings_unreadable) show_install_error(tr("err_settings_read"));
+}
+
+int window_run(void) {
+  const char *demo = getenv("LMRK_LAUNCHER_DEMO");
+  const char *shot = getenv("LMRK_LAUNCHER_SHOT");
+  if (!start_window(shot != nullptr)) return -1;
+  start_work(demo);
+
+  int w = DESIGN_W, h = DESIGN_H;
+  for (int frame_no = 1, quit = 0; !quit; frame_no++) {
+    Uint32 began = SDL_GetTicks();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) quit |= window_event(&e);  // events behind a quit still count
+    if (!demo) work_poll();
+    int ow, oh;
+    if (SDL_GetRendererOutputSize(g_ren, &ow, &oh) == 0) w = ow, h = oh;
+    note_pixel_ratio(w, h);
+    draw(w, h);
+    if (shot && frame_no >= 2) {
+      if (!ui_save_png(shot, w, h)) {
+        fprintf(stderr, "launcher: can't save %s\n", shot);
+        return 1;
+      }
+      break;
+    }
+    SDL_RenderPresent(g_ren);
+    if (g_presented) g_presented();
+    if (shot) continue;
+    Uint32 spent = SDL_GetTicks() - began;
+    if (spent < FRAME_MS) SDL_Delay(FRAME_MS - spent);
+  }
+  work_stop();
+  SDL_Quit();
+  return 0;
+}

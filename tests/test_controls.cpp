@@ -276,8 +276,8 @@ TEST_F(Controls, LongLinesArriveInPieces) {
 TEST_F(Controls, EveryNameSurvivesTheFile) {
   // Each key that SDL can name, alone and with modifiers, goes through a
   // save and a load. SDL gives scancode 158 the name of Return, and the
-  // keypad's "|" and "||" keys collide with the field separator: those three
-  // cannot come back.
+  // keypad's "|" key collides with the field separator: those two cannot
+  // come back.
   const int mods[] = {0, CTRL, ALT, SHIFT, CTRL | ALT, CTRL | SHIFT, ALT | SHIFT, CTRL | ALT | SHIFT};
   std::vector<int> all;
   for (int a = 0; a < CTL_COUNT; a++) {
@@ -285,7 +285,7 @@ TEST_F(Controls, EveryNameSurvivesTheFile) {
     all.push_back(g_ctl[a].key2);
   }
   for (int sc = 1; sc < SDL_NUM_SCANCODES; sc++) {
-    if (sc == 158 || sc == SDL_SCANCODE_KP_VERTICALBAR || sc == SDL_SCANCODE_KP_DBLVERTICALBAR) continue;
+    if (sc == 158 || sc == SDL_SCANCODE_KP_VERTICALBAR) continue;
     if (!SDL_GetScancodeName((SDL_Scancode)sc)[0]) continue;
     all.push_back(sc | mods[sc % 8]);
   }

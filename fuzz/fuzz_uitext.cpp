@@ -1,0 +1,54 @@
+// Fuzzes ui_lang_load on any file as lang/french.txt. Checks: no crash or
+// stray access while loading and looking up; every English text of the file
+// gives back a string; null stays null. The loader reports every file on
+// standard error: run with -close_fd_mask=2 to keep only libFuzzer's lines.
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "uitext.h"
+
+// A folder of its own for the file; entered only while an input runs, so
+// libFuzzer's relative corpus paths keep working.
+static char g_dir[] = "/tmp/fuzz-uitext-XXXXXX";
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  if (!mkdtemp(g_dir)) abort();
+  if (mkdir((std::string(g_dir) + "/lang").c_str(), 0755) != 0) abort();
+  return 0;
+}
+
+// One input, run inside g_dir.
+static void run_in_dir(const uint8_t *data, size_t size) {
+  FILE *f = fopen("lang/french.txt", "wb");
+  if (!f) abort();
+  fwrite(data, 1, size, f);
+  fclose(f);
+  ui_lang_load(2);
+  if (ui_lang() != 2 || ui_tr(nullptr) != nullptr) abort();
+  // Look up every line's text after its first five bytes, as a key would be.
+  char *text = (char *)malloc(size + 1);
+  memcpy(text, data, size);
+  text[size] = 0;
+  for (char *line = strtok(text, "\n"); line; line = strtok(nullptr, "\n")) {
+    const char *tr = ui_tr(strlen(line) > 5 ? line + 5 : line);
+    if (!tr) abort();
+    (void)strlen(tr);
+  }
+  free(text);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  int here = open(".", O_RDONLY);
+  if (here < 0 || chdir(g_dir) != 0) abort();
+  run_in_dir(data, size);
+  if (fchdir(here) != 0) abort();
+  close(here);
+  return 0;
+}

@@ -2,13 +2,13 @@
 // afterwards is 0 or a scancode SDL knows with nothing but modifier bits
 // besides, every button -1 or a number of PADS; each binding names and
 // labels without overflow; and what is saved loads back the same.
-#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "fuzz_dir.h"
 #include "controls.h"
 
 static void check_bindings(void) {
@@ -27,21 +27,16 @@ static void check_bindings(void) {
   }
 }
 
-// A folder of its own for the file; entered only while an input runs, so
-// libFuzzer's relative corpus paths keep working.
+// The folder of the file (see fuzz_dir.h).
 static char g_dir[] = "/tmp/fuzz-controls-XXXXXX";
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  if (!mkdtemp(g_dir)) abort();
+  fuzz_dir_make(g_dir);
   return 0;
 }
 
-// One input, run inside g_dir.
-static void run_in_dir(const uint8_t *data, size_t size) {
-  FILE *f = fopen("controls.ini", "wb");
-  if (!f) abort();
-  fwrite(data, 1, size, f);
-  fclose(f);
+// One input, written to the file, run inside g_dir.
+static void run_in_dir(const uint8_t *, size_t) {
   controls_load();
   check_bindings();
   int key[CTL_COUNT][2], pad[CTL_COUNT];
@@ -59,10 +54,6 @@ static void run_in_dir(const uint8_t *data, size_t size) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  int here = open(".", O_RDONLY);
-  if (here < 0 || chdir(g_dir) != 0) abort();
-  run_in_dir(data, size);
-  if (fchdir(here) != 0) abort();
-  close(here);
+  fuzz_in_dir(g_dir, "controls.ini", data, size, run_in_dir);
   return 0;
 }

@@ -2,7 +2,6 @@
 // stray access while loading and looking up; every English text of the file
 // gives back a string; null stays null. The loader reports every file on
 // standard error: run with -close_fd_mask=2 to keep only libFuzzer's lines.
-#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,24 +11,20 @@
 
 #include <string>
 
+#include "fuzz_dir.h"
 #include "uitext.h"
 
-// A folder of its own for the file; entered only while an input runs, so
-// libFuzzer's relative corpus paths keep working.
+// The folder of the file (see fuzz_dir.h).
 static char g_dir[] = "/tmp/fuzz-uitext-XXXXXX";
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  if (!mkdtemp(g_dir)) abort();
+  fuzz_dir_make(g_dir);
   if (mkdir((std::string(g_dir) + "/lang").c_str(), 0755) != 0) abort();
   return 0;
 }
 
-// One input, run inside g_dir.
+// One input, written to the file, run inside g_dir.
 static void run_in_dir(const uint8_t *data, size_t size) {
-  FILE *f = fopen("lang/french.txt", "wb");
-  if (!f) abort();
-  fwrite(data, 1, size, f);
-  fclose(f);
   ui_lang_load(2);
   if (ui_lang() != 2 || ui_tr(nullptr) != nullptr) abort();
   // Look up every line's text after its first five bytes, as a key would be.
@@ -45,10 +40,6 @@ static void run_in_dir(const uint8_t *data, size_t size) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  int here = open(".", O_RDONLY);
-  if (here < 0 || chdir(g_dir) != 0) abort();
-  run_in_dir(data, size);
-  if (fchdir(here) != 0) abort();
-  close(here);
+  fuzz_in_dir(g_dir, "lang/french.txt", data, size, run_in_dir);
   return 0;
 }

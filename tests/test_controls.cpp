@@ -14,6 +14,7 @@
 
 #include "controls.h"
 #include "port_tree.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -59,23 +60,12 @@ Bindings defaults() {
 }
 
 // Every test runs in a fresh empty folder of its own, with the defaults.
-class Controls : public ::testing::Test {
+class Controls : public ScratchDir {
  protected:
-  std::string dir, old_cwd;
   void SetUp() override {
-    char cwd[4096];
-    old_cwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    char tmpl[] = "/tmp/lmrk-controls-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ScratchDir::SetUp();
     unsetenv("LMRK_NO_SETTINGS");
     controls_defaults();
-  }
-  void TearDown() override {
-    if (chdir(old_cwd.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old_cwd;
-    chmod(dir.c_str(), 0700);
-    run_prog({"rm", "-rf", dir}, "/");
   }
 };
 

@@ -11,26 +11,17 @@
 #include "controls.h"
 #include "lnch_keys.h"
 #include "port_tree.h"
+#include "scratch_dir.h"
 
 namespace {
 
 // A fresh folder with the defaults; saving is on.
-class Keys : public ::testing::Test {
+class Keys : public ScratchDir {
  protected:
-  std::string dir, old_cwd;
   void SetUp() override {
-    char cwd[4096];
-    old_cwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    char tmpl[] = "/tmp/lmrk-keys-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ScratchDir::SetUp();
     unsetenv("LMRK_NO_SETTINGS");
     controls_defaults();
-  }
-  void TearDown() override {
-    if (chdir(old_cwd.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old_cwd;
-    run_prog({"rm", "-rf", dir}, "/");
   }
 };
 

@@ -8,6 +8,7 @@
 
 #include "controls.h"
 #include "port_tree.h"
+#include "scratch_dir.h"
 #include "uitext.h"
 
 // The font measure of this file only, kept private to it.
@@ -21,22 +22,15 @@
 namespace {
 
 // Every test runs in a fresh folder with an empty lang/ of its own.
-class UiText : public ::testing::Test {
+class UiText : public ScratchDir {
  protected:
-  std::string dir, old_cwd;
   void SetUp() override {
-    char cwd[4096];
-    old_cwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    char tmpl[] = "/tmp/lmrk-uitext-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ScratchDir::SetUp();
     ASSERT_EQ(mkdir("lang", 0755), 0);
   }
   void TearDown() override {
     ui_lang_load(1);
-    if (chdir(old_cwd.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old_cwd;
-    run_prog({"rm", "-rf", dir}, "/");
+    ScratchDir::TearDown();
   }
   // Loads language and returns what it wrote on standard error.
   static std::string load(int language) {

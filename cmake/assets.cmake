@@ -2,6 +2,8 @@
 # and embedded as the byte array LAUNCHER_BACK (launcher/back_jpg.h).
 add_executable(paint_back tools/paint_back.cpp)
 target_link_libraries(paint_back PRIVATE PkgConfig::STB m)
+# Painted on every build, even a debug one, so it is worth optimising.
+target_compile_options(paint_back PRIVATE -O2)
 set(LMRK_BACK_JPG_CPP "${CMAKE_BINARY_DIR}/generated/back_jpg.cpp")
 add_custom_command(
   OUTPUT "${LMRK_BACK_JPG_CPP}" "${CMAKE_BINARY_DIR}/generated/back.jpg"

@@ -65,6 +65,9 @@ void size_apply(void);
 // One SDL event of the main loop (clicks, keys, controllers, window size).
 // Returns 1 for a quit event, else 0. Main thread, between frames.
 int window_event(const SDL_Event *e);
+// Called right after every presented frame when set; null in the launcher
+// itself. The first-frame benchmark sets it to time the first present.
+extern void (*g_presented)(void);
 // A left click at window pixel (x, y), matched against the last frame's
 // areas: an action, a capture moved or cancelled, or the language menu shut.
 void window_click(int x, int y);
@@ -151,11 +154,18 @@ void draw_bar(const char *title, const Bar *b, int style, float y);
 
 extern SDL_Texture *g_back;  // the background picture, decoded on first use
 extern int g_back_w, g_back_h;
+// The encoded picture the frame decodes into g_back: LAUNCHER_BACK while
+// g_back_src is null (a test may point it at other bytes).
+extern const unsigned char *g_back_src;
+extern int g_back_src_len;
 
 // One whole frame for an output of W x H pixels, from a copy of g_m taken
 // under its lock: sets S, OX, OY, empties g_hits and records the frame's
 // areas. Decodes the background on first use (again each frame it fails).
 void draw(int W, int H);
+// Drops the composed unchanging layers of the frame (the renderer lost its
+// targets, or the window is going); the next frame composes them again.
+void draw_forget(void);
 // Decodes len bytes of an encoded picture into g_back, g_back_w, g_back_h.
 // 1 when there is a texture, 0 when decoding failed (g_back stays null).
 int back_decode(const unsigned char *bytes, int len);

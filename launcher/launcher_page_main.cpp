@@ -6,8 +6,17 @@
 // order is also the order in which hit areas are recorded, so what is drawn
 // later wins a click. Main thread only.
 //
-// Index: [frame] background and top bar, [news] the main page, [bottom]
-// buttons, bars, PLAY area and footer, [menu] the language menu, [draw].
+// What never changes while the window keeps its size (the picture, its
+// darkening, the top shade, the bottom band and the news panel's frame) is
+// composed once into a texture, the base, and copied whole each frame: on a
+// software renderer those full-window gradients cost more than everything
+// else together. Nothing a page draws reaches under the band or over the
+// panel's frame before the panel, so the picture is the same as drawing the
+// layers in their own order every frame.
+//
+// Index: [frame] background, base and top bar, [news] the main page,
+// [bottom] buttons, bars, PLAY area and footer, [menu] the language menu,
+// [draw].
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,6 +42,17 @@ constexpr float PLAY_X = 858, PLAY_Y = 546, PLAY_W = 220, PLAY_H = 74;
 
 SDL_Texture *g_back;    // the background picture, kept for the program's life
 int g_back_w, g_back_h; // its size in texels
+const unsigned char *g_back_src;  // other picture bytes, null for LAUNCHER_BACK
+int g_back_src_len;
+
+// What the base texture holds: its size and the height of the news panel
+// composed into it (0 for none).
+struct BaseKey {
+  int w, h;
+  float panel_h;
+};
+static SDL_Texture *g_base;  // the composed unchanging layers, or null
+static BaseKey g_base_key;   // what g_base was composed for
 
 // --------------------------------------------------------------- helpers --
 
@@ -61,7 +81,10 @@ static float bold_width(const char *s, float size) {
 // --------------------------------------------------------------- [frame] --
 
 static void draw_background(int W, int H) {
-  if (!g_back) back_decode(LAUNCHER_BACK, (int)LAUNCHER_BACK_SIZE);
+  if (!g_back) {
+    if (g_back_src) back_decode(g_back_src, g_back_src_len);
+    else back_decode(LAUNCHER_BACK, (int)LAUNCHER_BACK_SIZE);
+  }
   if (g_back) {
     ui_picture_cover(g_back, g_back_w, g_back_h, 0, 0, W, H);
     ui_hgrad(col(0x0B1430CC), col(0x0B143000), 0, 0, 0.7f * W, H);  // room for the text
@@ -69,6 +92,43 @@ static void draw_background(int W, int H) {
     ui_stars(0, 0, W, H);
   }
   ui_vgrad(col(0x00000082), col(0x00000000), 0, 0, W, px_y(60));
+}
+
+// The band behind the buttons and bars, with its gold line, to the window's
+// edges whatever its shape.
+static void draw_band(int W, int H) {
+  float top = px_y(492);
+  ui_vgrad(col(0x070D22F2), CLEAR, 0, top, W, H - top + 1);
+  ui_fill(col(0xE8C46A55), 0, top, W, S);
+}
+
+static void draw_news_frame(float h) { frame(76, 418, h); }
+
+// Composes the base for this size and panel when it is not at hand. 1 when
+// g_base holds it, 0 when the frame must draw the layers itself (no picture
+// yet, so decoding is tried again next frame, or no texture to draw into).
+static int base_ready(int W, int H, float panel_h) {
+  if (!g_back) return 0;
+  if (g_base && g_base_key.w == W && g_base_key.h == H && g_base_key.panel_h == panel_h) return 1;
+  if (g_base && (g_base_key.w != W || g_base_key.h != H)) draw_forget();
+  if (!g_base) {
+    g_base = SDL_CreateTexture(R, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
+    if (!g_base) return 0;
+    SDL_SetTextureBlendMode(g_base, SDL_BLENDMODE_NONE);
+  }
+  SDL_Texture *was = SDL_GetRenderTarget(R);
+  if (SDL_SetRenderTarget(R, g_base) != 0) {
+    draw_forget();
+    return 0;
+  }
+  SDL_SetRenderDrawColor(R, 5, 9, 22, 255);
+  SDL_RenderClear(R);
+  draw_background(W, H);
+  draw_band(W, H);
+  if (panel_h > 0) draw_news_frame(panel_h);
+  SDL_SetRenderTarget(R, was);
+  g_base_key = BaseKey{W, H, panel_h};
+  return 1;
 }
 
 static void draw_top_bar(void) {
@@ -128,10 +188,16 @@ static void draw_news_entry(const NewsItem *n, float r) {
   text(FONT_BOLD, INK, title, ALIGN_LEFT, 14, 106 + p, r + 13, 316 - p);
 }
 
-static void draw_news(const Model *m) {
+// The height of the news panel for the model's entries.
+static float news_height(const Model *m) {
   int count = m->news_count < 0 ? 0 : m->news_count > 3 ? 3 : m->news_count;
-  float h = count == 0 ? 118 : 72.0f * count + 46;
-  frame(76, 418, h);
+  return count == 0 ? 118 : 72.0f * count + 46;
+}
+
+static void draw_news(const Model *m, int framed) {
+  int count = m->news_count < 0 ? 0 : m->news_count > 3 ? 3 : m->news_count;
+  float h = news_height(m);
+  if (!framed) draw_news_frame(h);
   text(FONT_TITLE, GOLD, tr("news"), ALIGN_LEFT, 15, 40, 90, 0);
   text(FONT_BOLD, hover(290, 84, 140, 30) ? INK : LINK, tr("nav_all"), ALIGN_RIGHT, 12, 422, 93, 0);
   hit(ACT_RELEASES, 290, 84, 140, 30);
@@ -180,10 +246,7 @@ static void draw_footer(const Model *m) {
   text(FONT_BODY, col(0x5C6A92FF), line, ALIGN_RIGHT, 12, 1090, 656, 0);
 }
 
-static void draw_bottom(const Model *m, int W, int H) {
-  float top = px_y(492);
-  ui_vgrad(col(0x070D22F2), CLEAR, 0, top, W, H - top + 1);
-  ui_fill(col(0xE8C46A55), 0, top, W, S);
+static void draw_bottom(const Model *m) {
   button(tr("verify"), ACT_VERIFY, BOTTOM_FILL, BOTTOM_EDGE, BOTTOM_TEXT, 22, 532, 165, 42);
   button(tr("options"), ACT_OPTIONS, BOTTOM_FILL, g_options ? GOLD : BOTTOM_EDGE, BOTTOM_TEXT, 22,
          588, 165, 42);
@@ -216,6 +279,12 @@ int back_decode(const unsigned char *bytes, int len) {
   return 1;
 }
 
+void draw_forget(void) {
+  if (g_base) SDL_DestroyTexture(g_base);
+  g_base = nullptr;
+  g_base_key = BaseKey{};
+}
+
 void draw(int W, int H) {
   g_nhits = 0;
   design_space(W, H);
@@ -229,11 +298,15 @@ void draw(int W, int H) {
   SDL_UnlockMutex(g_m.lock);
   m.lock = nullptr;
 
-  draw_background(W, H);
+  float panel_h = g_options ? 0 : news_height(&m);
+  int based = base_ready(W, H, panel_h);
+  if (based) SDL_RenderCopy(R, g_base, nullptr, nullptr);
+  else draw_background(W, H);
   draw_top_bar();
-  if (!g_options) draw_news(&m);
+  if (!g_options) draw_news(&m, based);
   else if (!g_keys) draw_options();
   else draw_keys();
-  draw_bottom(&m, W, H);
+  if (!based) draw_band(W, H);
+  draw_bottom(&m);
   if (g_lang_menu) draw_language_menu();
 }

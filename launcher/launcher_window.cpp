@@ -40,6 +40,7 @@ int g_drag_volume;                   // volume slider dragged
 SDL_GameController *g_pad;           // controller named by the bindings page
 int g_mx = -1, g_my = -1;            // last mouse position, output pixels
 static float g_px_per_x = 1, g_px_per_y = 1;  // output pixels per window unit
+void (*g_presented)(void);                    // benchmark hook after a present
 
 // --------------------------------------------------------------- [size] --
 
@@ -140,6 +141,10 @@ int window_event(const SDL_Event *e) {
       return 1;
     case SDL_WINDOWEVENT:
       if (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ui_forget_fonts();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      draw_forget();  // the composed layers may be gone with the targets
       break;
     case SDL_MOUSEMOTION:
       g_mx = (int)(e->motion.x * g_px_per_x);
@@ -285,6 +290,7 @@ int window_run(void) {
       break;
     }
     SDL_RenderPresent(g_ren);
+    if (g_presented) g_presented();
     if (shot) continue;
     Uint32 spent = SDL_GetTicks() - began;
     if (spent < FRAME_MS) SDL_Delay(FRAME_MS - spent);

@@ -14,6 +14,7 @@
 //   [public]    work_init, work_start, ... work_stop
 #include "lnch_work.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -22,9 +23,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <dirent.h>
 
-#include "launcher.h"
 #include "lnch_ini.h"
 #include "lnch_news.h"
 #include "lnch_proc.h"
@@ -289,6 +288,38 @@ static int find_rom(char src[1024]) {
   return found;
 }
 
+// Copies in the kernel where the system can (what cp does): 0 done, an errno
+// on failure, -1 when this pair of files needs the plain loop instead.
+static int copy_in_kernel(int in, int out) {
+  for (bool first = true;; first = false) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, 64 << 20, 0);
+    if (n > 0) continue;
+    if (n == 0) return 0;
+    if (errno == EINTR) continue;
+    bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                       errno == EOPNOTSUPP || errno == EBADF;
+    return first && unsupported ? -1 : errno;
+  }
+}
+
+// The plain loop through one block: 0 done, or an errno. A read error (a
+// folder, a bad disk) fails the copy rather than ending it early.
+static int copy_blocks(int in, int out) {
+  static unsigned char buf[COPY_BLOCK];  // work thread only
+  for (;;) {
+    ssize_t n = read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buf + done, (size_t)(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : ENOSPC;
+      done += w;
+    }
+  }
+}
+
 // Copies src to dst through dst + ".part", renamed over dst only when whole,
 // so neither a failure nor a kill mid-copy leaves a partial ROM under the
 // name the build takes, and a ROM already there survives a failed copy.
@@ -296,32 +327,22 @@ static int find_rom(char src[1024]) {
 static int copy_file(const char *src, const char *dst) {
   char part[80];
   snprintf(part, sizeof part, "%s.part", dst);
-  unsigned char buf[COPY_BLOCK];
   int in = open(src, O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     g_copy_error = errno;
     return -1;
   }
-  int out = open(part, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A leftover of a copy that was cut short goes first; the new file is ours
+  // alone (never a link someone left under that name).
+  remove(part);
+  int out = open(part, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (out < 0) {
     g_copy_error = errno;
     close(in);
     return -1;
   }
-  int err = 0;
-  for (;;) {
-    ssize_t n = read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;  // a folder, an I/O error: never an empty "copy"
-    if (n <= 0) break;
-    for (ssize_t done = 0; done < n && !err;) {
-      ssize_t w = write(out, buf + done, (size_t)(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) err = w < 0 ? errno : ENOSPC;
-      else done += w;
-    }
-    if (err) break;
-  }
+  int err = copy_in_kernel(in, out);
+  if (err < 0) err = copy_blocks(in, out);
   close(in);
   if (close(out) != 0 && !err) err = errno;
   if (!err && rename(part, dst) != 0) err = errno;

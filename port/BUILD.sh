@@ -68,6 +68,7 @@ put() {
 header_ok() {
   set -f
   bytes=$(od -An -v -tu1 -N 352 -- "$1" 2>>"$LOG") || return 1
+  # shellcheck disable=SC2086 # the numbers are meant to be split
   set -- $bytes
   [ $# -eq 352 ] || return 1
   crc=65535
@@ -118,6 +119,7 @@ step 0.10 "Checking your ROM"
 nds=$rom
 case "$rom" in
   *.[zZ][iI][pP])
+    unzip -qq -l "$rom" >/dev/null 2>>"$LOG" || fail "your .zip file can't be opened (is it damaged?)"
     inner=$(first_nds_in_zip "$rom")
     [ -n "$inner" ] || fail "the .zip file holds no .nds ROM"
     # unzip reads member names as patterns: keep [ ] * ? \ literal.
@@ -139,11 +141,13 @@ mkdir -p game/data || fail "the folder game/data can't be created"
 if ! cmp -s -- "$nds" game/data/lmrk.nds; then
   put "$nds" game/data/lmrk.nds || fail "your ROM could not be copied into game/data (is the disk full?)"
 fi
-put runtime/lmrk game/lmrk && chmod 755 game/lmrk ||
+if ! { put runtime/lmrk game/lmrk && chmod 755 game/lmrk; }; then
   fail "the game could not be copied into the game folder (is the disk full?)"
+fi
 if [ -f runtime/lmrk-launcher ] && ! cmp -s runtime/lmrk-launcher game/lmrk-launcher; then
-  put runtime/lmrk-launcher game/lmrk-launcher && chmod 755 game/lmrk-launcher ||
+  if ! { put runtime/lmrk-launcher game/lmrk-launcher && chmod 755 game/lmrk-launcher; }; then
     fail "the new launcher could not be copied into the game folder"
+  fi
 fi
 rm -f build/rom.nds
 

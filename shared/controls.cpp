@@ -183,19 +183,14 @@ static void load_line(char *line) {
   g_ctl_pad[action] = pad ? pad->number : -1;
 }
 
-// Writes the header and one line per action; 1 when every write went out.
+// Writes the header and one line per action; 1 when every byte reached the
+// disk (flushed and synced, so the rename cannot expose a short file).
 static int write_bindings(FILE *f) {
   for (const char *line : HEADER) fprintf(f, "%s\n", line);
   for (int a = 0; a < CTL_COUNT; a++) {
-    char key[2][64];
-    for (int s = 0; s < 2; s++) {
-      if (g_ctl_key[a][s])
-        controls_key_name(g_ctl_key[a][s], key[s], sizeof key[s]);
-      else
-        snprintf(key[s], sizeof key[s], "none");
-    }
-    const PadButton *pad = pad_row(g_ctl_pad[a]);
-    fprintf(f, "%s = %s | %s | %s\n", g_ctl[a].name, key[0], key[1], pad ? pad->name : "none");
+    char line[256];
+    controls_line(a, line, sizeof line);
+    fprintf(f, "%s\n", line);
   }
   return fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
 }
@@ -300,6 +295,19 @@ void controls_load(void) {
   if (!f.f) return;
   char line[300];
   while (fgets(line, sizeof line, f.f)) load_line(line);
+}
+
+int controls_line(int action, char *buf, size_t size) {
+  if (!valid_action(action)) return snprintf(buf, size, "%s", "");
+  char key[2][64];
+  for (int s = 0; s < 2; s++) {
+    if (g_ctl_key[action][s])
+      controls_key_name(g_ctl_key[action][s], key[s], sizeof key[s]);
+    else
+      snprintf(key[s], sizeof key[s], "none");
+  }
+  const PadButton *pad = pad_row(g_ctl_pad[action]);
+  return snprintf(buf, size, "%s = %s | %s | %s", g_ctl[action].name, key[0], key[1], pad ? pad->name : "none");
 }
 
 int controls_save(void) {

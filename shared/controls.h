@@ -75,6 +75,11 @@ void controls_pad_detect(SDL_GameController *controller);
 // folder. Never fails: a missing file or bad lines leave the defaults.
 void controls_load(void);
 
+// The line of controls.ini for action (without the line feed) into buf:
+// "name = key | second key | button", "none" for what is unbound. Returns
+// snprintf's result; an action out of range writes "".
+int controls_line(int action, char *buf, size_t size);
+
 // Writes every binding to controls.ini: a complete controls.ini.tmp is
 // renamed over it, so a failure leaves the old file as it was. 1 done, or
 // LMRK_NO_SETTINGS is set (nothing written); 0 when it could not be written.

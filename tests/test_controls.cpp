@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <string.h>
 #include <stdlib.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 
 #include "controls.h"
 #include "port_tree.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -59,23 +62,12 @@ Bindings defaults() {
 }
 
 // Every test runs in a fresh empty folder of its own, with the defaults.
-class Controls : public ::testing::Test {
+class Controls : public ScratchDir {
  protected:
-  std::string dir, old_cwd;
   void SetUp() override {
-    char cwd[4096];
-    old_cwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    char tmpl[] = "/tmp/lmrk-controls-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ScratchDir::SetUp();
     unsetenv("LMRK_NO_SETTINGS");
     controls_defaults();
-  }
-  void TearDown() override {
-    if (chdir(old_cwd.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old_cwd;
-    chmod(dir.c_str(), 0700);
-    run_prog({"rm", "-rf", dir}, "/");
   }
 };
 
@@ -276,8 +268,8 @@ TEST_F(Controls, LongLinesArriveInPieces) {
 TEST_F(Controls, EveryNameSurvivesTheFile) {
   // Each key that SDL can name, alone and with modifiers, goes through a
   // save and a load. SDL gives scancode 158 the name of Return, and the
-  // keypad's "|" and "||" keys collide with the field separator: those three
-  // cannot come back.
+  // keypad's "|" key collides with the field separator: those two cannot
+  // come back.
   const int mods[] = {0, CTRL, ALT, SHIFT, CTRL | ALT, CTRL | SHIFT, ALT | SHIFT, CTRL | ALT | SHIFT};
   std::vector<int> all;
   for (int a = 0; a < CTL_COUNT; a++) {
@@ -285,7 +277,7 @@ TEST_F(Controls, EveryNameSurvivesTheFile) {
     all.push_back(g_ctl[a].key2);
   }
   for (int sc = 1; sc < SDL_NUM_SCANCODES; sc++) {
-    if (sc == 158 || sc == SDL_SCANCODE_KP_VERTICALBAR || sc == SDL_SCANCODE_KP_DBLVERTICALBAR) continue;
+    if (sc == 158 || sc == SDL_SCANCODE_KP_VERTICALBAR) continue;
     if (!SDL_GetScancodeName((SDL_Scancode)sc)[0]) continue;
     all.push_back(sc | mods[sc % 8]);
   }
@@ -321,19 +313,43 @@ TEST_F(Controls, NoSettingsWritesNothing) {
   EXPECT_EQ(access("controls.ini.tmp", F_OK), -1);
 }
 
+// What a save in a child process did (SaveOutcome in its exit code).
+enum SaveOutcome { SAVED = 1, REFUSED_INTACT = 2, DAMAGED = 3, NO_SETUP = 4 };
+
 // Runs controls_save in a child process after limit() has taken away what
-// it needs; returns the save's result (or -1 when the child failed).
+// it needs, and checks there (where the limit holds, mounts included)
+// whether controls.ini still reads old and no temporary file is left.
 template <typename Limit>
-int save_in_child(Limit limit) {
+int save_in_child(Limit limit, const std::string &old) {
   pid_t pid = fork();
   if (pid == 0) {
-    limit();
+    if (!limit(old)) _exit(NO_SETUP);
     controls_set_key(13, 0, SDL_SCANCODE_F1);
-    _exit(controls_save() == 1 ? 1 : 0);
+    if (controls_save() == 1) _exit(SAVED);
+    bool intact = read_file("controls.ini") == old && access("controls.ini.tmp", F_OK) != 0;
+    _exit(intact ? REFUSED_INTACT : DAMAGED);
   }
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// A full disk: a 16 KiB file system of the child's own over the current
+// folder, holding the old file and filled up to the last block.
+static bool fill_disk(const std::string &old) {
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd) || unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("lmrk-full", cwd, "tmpfs", 0, "size=16k") != 0 || chdir(cwd) != 0 ||
+      !write_file("controls.ini", old))
+    return false;
+  FILE *filler = fopen("filler", "wb");
+  if (!filler) return false;
+  char block[512] = {};
+  while (fwrite(block, 1, sizeof block, filler) == sizeof block && fflush(filler) == 0) {
+  }
+  fclose(filler);
+  return true;
 }
 
 TEST_F(Controls, FailedSaveKeepsTheOldFile) {
@@ -341,31 +357,37 @@ TEST_F(Controls, FailedSaveKeepsTheOldFile) {
   const std::string old = "# mine\npause = Pause | none | none\n";
   struct Case {
     const char *what;
-    void (*limit)();
+    bool (*limit)(const std::string &);
   } cases[] = {
       {"read-only folder",
-       [] {
+       [](const std::string &) {
          // Root ignores permissions, so the child becomes nobody first.
-         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+         return setgid(65534) == 0 && setuid(65534) == 0;
        }},
       {"file-size limit",
-       [] {
+       [](const std::string &) {
          signal(SIGXFSZ, SIG_IGN);
          struct rlimit r = {200, 200};
-         if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(3);
+         return setrlimit(RLIMIT_FSIZE, &r) == 0;
        }},
+      {"full disk", fill_disk},
   };
   for (const Case &c : cases) {
     ASSERT_TRUE(write_file("controls.ini", old));
     chmod(dir.c_str(), 0755);
     chmod("controls.ini", 0644);
-    EXPECT_EQ(save_in_child(c.limit), 0) << c.what;
+    int outcome = save_in_child(c.limit, old);
+    if (outcome == NO_SETUP) {
+      printf("%s: cannot be set up here, not tested\n", c.what);
+      continue;
+    }
+    EXPECT_EQ(outcome, REFUSED_INTACT) << c.what;
     EXPECT_EQ(read_file("controls.ini"), old) << c.what;
     EXPECT_EQ(access("controls.ini.tmp", F_OK), -1) << c.what << ": no temporary file left";
   }
   // The same child with nothing taken away saves: the cases above failed for
   // the reason they name.
-  EXPECT_EQ(save_in_child([] {}), 1);
+  EXPECT_EQ(save_in_child([](const std::string &) { return true; }, old), SAVED);
 }
 
 // ---------------------------------------------------------------- swap rule

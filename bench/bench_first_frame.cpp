@@ -1,0 +1,160 @@
+// Start-up to the first presented frame of the main page, against a bare SDL
+// program that creates the same window and software renderer and presents
+// one cleared frame, both measured in this run. Each sample is a new process
+// (this program run again in a child mode) timed from just before fork to the
+// return of its first SDL_RenderPresent, so exec, loading, SDL start, fonts,
+// the background picture, the scan of the installation and the first frame
+// all count. Also prints the resident memory of each at that moment.
+//
+// Usage: bench_first_frame [game folder]   (default: ../stage/game beside
+// this program, the sample port the tests install)
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "launcher.h"
+#include "lnch_ini.h"
+#include "lnch_text.h"
+
+// ------------------------------------------------------------- constants --
+
+constexpr int ROUNDS = 15;  // samples of each, taken in turns
+
+// --------------------------------------------------------------- globals --
+
+static int g_report_fd = -1;  // where a child writes "<ns> <rss kB>"
+
+// --------------------------------------------------------------- helpers --
+
+static long long now_ns(void) {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+static long rss_kb(void) {
+  FILE *f = fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  while (fgets(line, sizeof line, f))
+    if (sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+  fclose(f);
+  return kb;
+}
+
+// In a child: report the time since the parent's fork and the memory, then
+// leave at once (no shutdown is timed).
+static void report_and_leave(void) {
+  const char *t0 = getenv("BENCH_T0");
+  long long spent = now_ns() - (t0 ? atoll(t0) : 0);
+  char line[64];
+  int n = snprintf(line, sizeof line, "%lld %ld\n", spent, rss_kb());
+  if (write(g_report_fd, line, (size_t)n) != n) _exit(3);
+  _exit(0);
+}
+
+static int child_launcher(const char *game) {
+  if (chdir(game) != 0) return 2;
+  g_presented = report_and_leave;
+  SDL_SetMainReady();
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) return 2;
+  settings_read();
+  tr_set_language(g_lang);
+  g_m.lock = SDL_CreateMutex();
+  window_run();
+  return 2;  // the hook never fired
+}
+
+static int child_bare(void) {
+  SDL_SetMainReady();
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) return 2;
+  SDL_Window *w = SDL_CreateWindow("Lumarka Modern", SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, DESIGN_W, DESIGN_H,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w) return 2;
+  SDL_Renderer *r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) return 2;
+  SDL_SetRenderDrawColor(r, 5, 9, 22, 255);
+  SDL_RenderClear(r);
+  SDL_RenderPresent(r);
+  report_and_leave();
+  return 2;
+}
+
+// One sample: this program again in the given mode; 0 when it failed.
+static int sample(const char *self, const char *mode, const char *game, long long *ns, long *kb) {
+  int fds[2];
+  if (pipe(fds) != 0) return 0;
+  char t0[32];
+  snprintf(t0, sizeof t0, "%lld", now_ns());
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    setenv("BENCH_T0", t0, 1);
+    char fd[16];
+    snprintf(fd, sizeof fd, "%d", fds[1]);
+    execl(self, self, "--child", mode, fd, game, (char *)nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[128] = {0};
+  ssize_t got = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+  close(fds[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  return got > 0 && sscanf(buf, "%lld %ld", ns, kb) == 2;
+}
+
+static double median_ms(std::vector<long long> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2] / 1e6;
+}
+
+// ------------------------------------------------------------------ main --
+
+int main(int argc, char **argv) {
+  if (argc == 5 && strcmp(argv[1], "--child") == 0) {
+    g_report_fd = atoi(argv[3]);
+    return strcmp(argv[2], "bare") == 0 ? child_bare() : child_launcher(argv[4]);
+  }
+  std::string self = "/proc/self/exe";
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) exe[n] = 0, self = exe;
+  std::string game = argc > 1 ? argv[1] : self.substr(0, self.rfind('/')) + "/../stage/game";
+
+  // Both draw with the software renderer on a window that shows nowhere.
+  setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  std::vector<long long> bare, launcher;
+  long bare_kb = 0, launcher_kb = 0;
+  for (int i = 0; i < ROUNDS; i++) {
+    long long ns;
+    long kb;
+    if (!sample(self.c_str(), "bare", game.c_str(), &ns, &kb)) {
+      fprintf(stderr, "bench_first_frame: the bare program failed\n");
+      return 1;
+    }
+    bare.push_back(ns), bare_kb = kb;
+    if (!sample(self.c_str(), "launcher", game.c_str(), &ns, &kb)) {
+      fprintf(stderr, "bench_first_frame: the launcher did not present a frame in %s\n",
+              game.c_str());
+      return 1;
+    }
+    launcher.push_back(ns), launcher_kb = kb;
+  }
+  double b = median_ms(bare), l = median_ms(launcher);
+  printf("first frame, median of %d: bare SDL %.1f ms, launcher %.1f ms, ratio %.2f (target <= 2.5)\n",
+         ROUNDS, b, l, b > 0 ? l / b : 0);
+  printf("resident memory after the first frame: bare SDL %ld kB, launcher %ld kB, ratio %.2f\n",
+         bare_kb, launcher_kb, bare_kb > 0 ? (double)launcher_kb / bare_kb : 0);
+  return 0;
+}

@@ -1,0 +1,116 @@
+// One frame of the main page (three news entries, both bars going, software
+// renderer, 1100 x 674, glyph atlases already built) against the least a
+// frame can cost on the same renderer: one full-window copy of the
+// background picture and a present. Both are timed in turns in this run and
+// the figure is the ratio of their medians.
+//
+// Usage: bench_frame [game folder]   (default: ../stage/game beside this
+// program, where the fonts of the sample port are)
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "launcher.h"
+#include "lnch_ini.h"
+#include "lnch_text.h"
+
+// ------------------------------------------------------------- constants --
+
+constexpr int WARM = 20;     // frames drawn before timing: atlases, caches
+constexpr int BLOCKS = 15;   // timed blocks of each kind, in turns
+constexpr int FRAMES = 20;   // frames per block
+
+// --------------------------------------------------------------- helpers --
+
+static long long now_ns(void) {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+static void fill_model(void) {
+  static const NewsItem items[3] = {
+      {"v3.2", "2026-11-22", "Installing and updating work again"},
+      {"v3.1", "2026-11-21", "Install fixes: the build tools checked first"},
+      {"v3", "2026-11-20", "The HD pack: textures and movies downloaded"},
+  };
+  for (int i = 0; i < 3; i++) g_m.news[i] = items[i];
+  g_m.news_count = 3;
+  g_m.st.need_rom = 0;
+  g_m.st.built = 1;
+  snprintf(g_m.st.version, sizeof g_m.st.version, "v3.2");
+  snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-2");
+  snprintf(g_m.dl.label, sizeof g_m.dl.label, "Downloading the HD pack (part 2 of 3)");
+  snprintf(g_m.dl.detail, sizeof g_m.dl.detail, "610 MB / 1.4 GB · 8 MB/s · 1 min 40");
+  g_m.dl.frac = 0.44f;
+  snprintf(g_m.in.label, sizeof g_m.in.label, "Building the game: compiling");
+  snprintf(g_m.in.detail, sizeof g_m.in.detail, "38%%");
+  g_m.in.frac = 0.38f;
+}
+
+static double median_us(std::vector<long long> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2] / 1e3;
+}
+
+// ------------------------------------------------------------------ main --
+
+int main(int argc, char **argv) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string self = n > 0 ? std::string(exe, (size_t)n) : ".";
+  std::string game = argc > 1 ? argv[1] : self.substr(0, self.rfind('/')) + "/../stage/game";
+  if (chdir(game.c_str()) != 0) {
+    fprintf(stderr, "bench_frame: can't enter %s\n", game.c_str());
+    return 1;
+  }
+  setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 1);
+  SDL_SetMainReady();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  g_win = SDL_CreateWindow("Lumarka Modern", 0, 0, DESIGN_W, DESIGN_H, SDL_WINDOW_HIDDEN);
+  g_ren = g_win ? SDL_CreateRenderer(g_win, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  if (!g_ren || !ui_init(g_ren)) {
+    fprintf(stderr, "bench_frame: no software renderer or no fonts in %s\n", game.c_str());
+    return 1;
+  }
+  settings_read();
+  tr_set_language(g_lang);
+  g_m.lock = SDL_CreateMutex();
+  fill_model();
+
+  for (int i = 0; i < WARM; i++) {
+    draw(DESIGN_W, DESIGN_H);
+    SDL_RenderPresent(g_ren);
+  }
+  if (!g_back) {
+    fprintf(stderr, "bench_frame: the background picture did not decode\n");
+    return 1;
+  }
+  std::vector<long long> page, copy;
+  for (int b = 0; b < BLOCKS; b++) {
+    long long t = now_ns();
+    for (int i = 0; i < FRAMES; i++) {
+      draw(DESIGN_W, DESIGN_H);
+      SDL_RenderPresent(g_ren);
+    }
+    page.push_back((now_ns() - t) / FRAMES);
+    t = now_ns();
+    for (int i = 0; i < FRAMES; i++) {
+      ui_picture_cover(g_back, g_back_w, g_back_h, 0, 0, DESIGN_W, DESIGN_H);
+      SDL_RenderPresent(g_ren);
+    }
+    copy.push_back((now_ns() - t) / FRAMES);
+  }
+  double p = median_us(page), c = median_us(copy);
+  printf("frame of the main page, median per frame: background copy %.0f us, page %.0f us, "
+         "ratio %.2f (target <= 1.5)\n",
+         c, p, p / c);
+  return 0;
+}

@@ -1,0 +1,210 @@
+// The main page drawn for real on a software renderer from a model we fill:
+// background and its darkening, the star sky when the picture cannot be
+// decoded, the PLAY area's three looks, the news panel, the language menu.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <iterator>
+#include <vector>
+
+#include "draw_canvas.h"
+#include "launcher.h"
+#include "lnch_ini.h"
+#include "lnch_text.h"
+
+namespace {
+
+// A model with nothing to show and the shell on the main page.
+void reset_model(void) {
+  SDL_mutex *lock = g_m.lock;
+  memset(&g_m, 0, sizeof g_m);
+  g_m.lock = lock;
+  g_options = g_keys = g_lang_menu = 0;
+  g_cap = -1;
+  g_lang = 1;
+}
+
+// A game that is built and may be played.
+void playable(Lstate *st) {
+  st->built = 1;
+  st->enhanced = 1;
+  st->update_job = st->build_job = st->pack_job = JOB_SKIPPED;
+  st->online = 1;
+}
+
+void add_news(int n) {
+  static const NewsItem items[3] = {
+      {"v3.2", "2026-11-22", "Installing and updating work again"},
+      {"v3.1", "2026-11-21", "Install fixes: the build tools checked first"},
+      {"v3", "2026-11-20", "The HD pack: textures and movies downloaded"},
+  };
+  for (int i = 0; i < n; i++) g_m.news[i] = items[i];
+  g_m.news_count = n;
+}
+
+// Blends colour c (0xRRGGBBAA) with alpha a over the pixel under it.
+uint32_t over(uint32_t under, uint32_t c, float a) {
+  uint32_t out = 0xFF;
+  for (int shift = 8; shift <= 24; shift += 8) {
+    float u = (float)((under >> shift) & 0xFF), v = (float)((c >> shift) & 0xFF);
+    out |= (uint32_t)(u + (v - u) * a + 0.5f) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(PageMain, BackgroundCoversTheWindowAndDarkensItsLeft) {
+  NEED_CANVAS();
+  reset_model();
+  draw(DESIGN_W, DESIGN_H);
+  ASSERT_NE(g_back, nullptr) << "the built-in picture must decode";
+  EXPECT_EQ(g_back_w, 1376);
+  EXPECT_EQ(g_back_h, 768);
+  struct Probe {
+    int x, y;
+  } probes[] = {{460, 300}, {600, 420}, {700, 200}, {900, 300}, {1060, 450}};
+  uint32_t frame[std::size(probes)];
+  for (size_t i = 0; i < std::size(probes); i++) frame[i] = pixel(cv, probes[i].x, probes[i].y);
+
+  // The picture alone, as the frame placed it.
+  SDL_RenderClear(cv.ren);
+  ui_picture_cover(g_back, g_back_w, g_back_h, 0, 0, DESIGN_W, DESIGN_H);
+  for (size_t i = 0; i < std::size(probes); i++) {
+    int x = probes[i].x, y = probes[i].y;
+    uint32_t picture = pixel(cv, x, y);
+    float a = x < 770 ? 0.8f * (1 - x / 770.0f) : 0;  // #0B1430CC fading to nothing at 0.7 W
+    uint32_t want = over(picture, 0x0B1430FF, a);
+    EXPECT_TRUE(near_colour(frame[i], want, 6))
+        << "(" << x << ", " << y << "): picture " << hex(picture) << " darkened by " << a
+        << " expected " << hex(want) << ", got " << hex(frame[i]);
+  }
+}
+
+TEST(PageMain, StarSkyWhenThePictureCannotBeDecoded) {
+  NEED_CANVAS();
+  reset_model();
+  static const unsigned char junk[] = "not a picture at all";
+  SDL_Texture *kept = g_back;
+  g_back = nullptr;
+  g_back_src = junk, g_back_src_len = (int)sizeof junk;
+  EXPECT_EQ(back_decode(junk, (int)sizeof junk), 0);
+  EXPECT_EQ(g_back, nullptr);
+  draw(DESIGN_W, DESIGN_H);
+  EXPECT_EQ(g_back, nullptr) << "nothing decoded, tried again next frame";
+
+  // Between the news panel and the right edge, above the bottom band, the
+  // frame shows the sky exactly, without darkening.
+  const int x0 = 460, x1 = 1090, y0 = 70, y1 = 480;
+  std::vector<uint32_t> frame;
+  for (int y = y0; y < y1; y += 3)
+    for (int x = x0; x < x1; x += 2) frame.push_back(pixel(cv, x, y));
+  SDL_RenderClear(cv.ren);
+  ui_stars(0, 0, DESIGN_W, DESIGN_H);
+  size_t i = 0, differ = 0;
+  for (int y = y0; y < y1; y += 3)
+    for (int x = x0; x < x1; x += 2) differ += !near_colour(frame[i++], pixel(cv, x, y), 2);
+  EXPECT_EQ(differ, 0u) << "pixels that differ from the star sky";
+  g_back_src = nullptr, g_back_src_len = 0;
+  g_back = kept;
+}
+
+TEST(PageMain, PlayAreaInItsThreeLooks) {
+  struct Case {
+    const char *what;
+    int need_rom, can_play, busy, build_job;
+    int want_id;
+    uint32_t body;  // at (866, 583), the middle height of the body
+  } cases[] = {
+      {"choose the ROM", 1, 0, 0, JOB_IDLE, ACT_CHOOSE_ROM, 0xDBB967FF},
+      {"play", 0, 1, 0, JOB_SKIPPED, ACT_PLAY, 0xDBB967FF},
+      {"ROM needed while busy", 1, 0, 1, JOB_IDLE, 0, 0x141C36FF},
+      {"ROM needed while building", 1, 0, 0, JOB_RUNNING, 0, 0x141C36FF},
+      {"playable while busy", 0, 1, 1, JOB_SKIPPED, 0, 0x141C36FF},
+      {"not built", 0, 0, 0, JOB_SKIPPED, 0, 0x141C36FF},
+  };
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    reset_model();
+    if (c.can_play) playable(&g_m.st);
+    g_m.st.need_rom = c.need_rom;
+    g_m.st.build_job = c.build_job;
+    g_m.busy = c.busy;
+    draw(DESIGN_W, DESIGN_H);
+    EXPECT_EQ(hit_at(968, 550), c.want_id) << c.what << ": the PLAY area's hit id";
+    EXPECT_EQ(hit_at(858, 546), c.want_id) << c.what << ": its top-left corner";
+    EXPECT_EQ(hit_at(1078, 583), 0) << c.what << ": right of the area";
+    EXPECT_PIXEL(cv, 866, 583, c.body, 10, c.what << ": body");
+    if (c.want_id) {
+      // The glow shows 2 units outside the body, brighter under the mouse.
+      uint32_t calm = pixel(cv, 968, 544);
+      g_mx = 900, g_my = 600;
+      draw(DESIGN_W, DESIGN_H);
+      uint32_t lit = pixel(cv, 968, 544);
+      EXPECT_GT((lit >> 24) & 0xFF, (calm >> 24) & 0xFF) << c.what << ": hovered glow is brighter";
+      g_mx = g_my = -1;
+    }
+  }
+}
+
+TEST(PageMain, NewsPanelHeightFollowsTheEntries) {
+  struct Case {
+    int count;
+    int bottom;  // last row of the panel's edge
+  } cases[] = {{0, 193}, {1, 193}, {3, 337}};
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    reset_model();
+    add_news(c.count);
+    draw(DESIGN_W, DESIGN_H);
+    EXPECT_PIXEL(cv, 230, c.bottom, 0xC9D6FFFF, 24, c.count << " entries: panel's bottom edge");
+    EXPECT_EQ(near_colour(pixel(cv, 23, 200), 0xC9D6FFFF, 24), c.count == 3)
+        << c.count << " entries: the panel's left edge reaches y 200 only with 3";
+    EXPECT_EQ(hit_at(300, 90), ACT_RELEASES) << "the link to all releases";
+    if (c.count == 3) {
+      // The tag pills are gold, as wide as their text plus 12 units.
+      float p = ui_text_width(FONT_BOLD, "v3.1", 10) + 0.6f + 12;
+      EXPECT_PIXEL(cv, 99, 122 + 72 + 24, 0xE8C46AFF, 12, "second pill's left end");
+      EXPECT_PIXEL(cv, 98 + (int)p - 2, 122 + 72 + 24, 0xE8C46AFF, 12, "second pill's right end");
+      EXPECT_FALSE(near_colour(pixel(cv, 98 + (int)p + 2, 122 + 72 + 24), 0xE8C46AFF, 40))
+          << "past the second pill";
+    }
+  }
+}
+
+TEST(PageMain, MonthNamesFromTheDate) {
+  struct Case {
+    const char *date, *want;
+  } cases[] = {
+      {"2024-03-07", "MAR"}, {"2024-12-01", "DEC"}, {"2024-00-15", "JAN"},
+      {"2024-01-15", "JAN"}, {"2024-13-07", ""},    {"2024", "JAN"},
+  };
+  tr_set_language(1);
+  for (const Case &c : cases) {
+    char got[8];
+    news_month(c.date, got);
+    EXPECT_STREQ(got, c.want) << "date " << c.date;
+  }
+}
+
+TEST(PageMain, LanguageMenuHighlightsTheCurrentLanguageAndWinsClicks) {
+  NEED_CANVAS();
+  reset_model();
+  g_lang = 2;
+  g_lang_menu = 1;
+  draw(DESIGN_W, DESIGN_H);
+  EXPECT_PIXEL(cv, 828, 92, 0x1F3470FF, 8, "the current language's row");
+  EXPECT_PIXEL(cv, 828, 60, 0x0B1638FF, 8, "another row");
+  struct Case {
+    int x, y, want;
+  } cases[] = {{725, 60, ACT_LANG_ENGLISH}, {830, 100, ACT_LANG_FRENCH},
+               {760, 215, ACT_LANG_SPANISH}, {760, 30, ACT_LANG_MENU}};
+  for (const Case &c : cases)
+    EXPECT_EQ(hit_at(c.x, c.y), c.want) << "click (" << c.x << ", " << c.y << ")";
+  // Under the mouse another row lights up too.
+  g_mx = 760, g_my = 130;
+  draw(DESIGN_W, DESIGN_H);
+  EXPECT_PIXEL(cv, 828, 124, 0x1F3470FF, 8, "the hovered row");
+  g_mx = g_my = -1;
+  reset_model();
+}

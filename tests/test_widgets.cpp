@@ -1,0 +1,156 @@
+// The design space, the hit areas with their matching rules, hover, and the
+// progress row drawn for real on a software renderer.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
+
+#include "draw_canvas.h"
+#include "launcher.h"
+
+TEST(Widgets, DesignSpaceScalesAndCentres) {
+  struct Case {
+    int w, h;
+    float s, ox, oy;
+  } cases[] = {
+      {1100, 674, 1, 0, 0},     {2200, 1348, 2, 0, 0},  {1600, 674, 1, 250, 0},
+      {1100, 1000, 1, 0, 163},  {960, 588, 588.0f / 674, (960 - 1100 * 588.0f / 674) / 2, 0},
+  };
+  for (const Case &c : cases) {
+    design_space(c.w, c.h);
+    EXPECT_FLOAT_EQ(S, c.s) << c.w << "x" << c.h << ": S expected " << c.s << ", got " << S;
+    EXPECT_NEAR(OX, c.ox, 1e-3) << c.w << "x" << c.h << ": OX expected " << c.ox << ", got " << OX;
+    EXPECT_NEAR(OY, c.oy, 1e-3) << c.w << "x" << c.h << ": OY expected " << c.oy << ", got " << OY;
+  }
+  design_space(DESIGN_W, DESIGN_H);
+}
+
+TEST(Widgets, ClicksMatchTheLastRecordedAreaWithoutRightAndBottomEdges) {
+  design_space(2200, 1348);  // S 2: the areas land in pixels twice their size
+  g_nhits = 0;
+  hit(ACT_VERIFY, 10, 10, 50, 20);   // pixels 20..120 x 20..60
+  hit(ACT_OPTIONS, 40, 20, 50, 20);  // pixels 80..180 x 40..80, over the first
+  struct Case {
+    float x, y;
+    int want;
+  } cases[] = {
+      {20, 20, ACT_VERIFY},     // top-left corner is inside
+      {119.9f, 30, ACT_VERIFY}, {120, 30, 0},  // right edge is outside
+      {30, 59.9f, ACT_VERIFY},  {30, 60, 0},   // bottom edge is outside
+      {100, 50, ACT_OPTIONS},   // the overlap: the later area wins
+      {179, 79, ACT_OPTIONS},   {180, 79, 0}, {19.9f, 20, 0},
+  };
+  for (const Case &c : cases) {
+    int got = hit_at(c.x, c.y);
+    EXPECT_EQ(got, c.want) << "click (" << c.x << ", " << c.y << "): expected " << c.want
+                           << ", got " << got;
+  }
+
+  design_space(DESIGN_W, DESIGN_H);
+  g_nhits = 0;
+  for (int i = 0; i < MAX_HITS; i++) hit(ACT_KEY_SLOT + i, 0, 10.0f * i, 10, 10);
+  hit(ACT_PLAY, 500, 500, 10, 10);  // the 65th area of the frame
+  EXPECT_EQ(g_nhits, MAX_HITS);
+  EXPECT_EQ(hit_at(505, 505), 0) << "the 65th area must not be clickable";
+  EXPECT_EQ(hit_at(5, 635), ACT_KEY_SLOT + 63) << "the 64th area is kept";
+  g_nhits = 0;
+}
+
+TEST(Widgets, HoverIncludesLeftAndTopEdgesOnly) {
+  design_space(1600, 674);  // OX 250
+  struct Case {
+    int mx, my, want;
+  } cases[] = {
+      {250 + 100, 50, 1},  // left and top edges
+      {250 + 149, 69, 1},  {250 + 150, 60, 0},  // right edge
+      {250 + 120, 70, 0},                       // bottom edge
+      {100, 50, 0},                             // design x -150
+      {-1, -1, 0},                              // the mouse never moved
+  };
+  for (const Case &c : cases) {
+    g_mx = c.mx, g_my = c.my;
+    int got = hover(100, 50, 50, 20);
+    EXPECT_EQ(got, c.want) << "mouse (" << c.mx << ", " << c.my << "): expected " << c.want
+                           << ", got " << got;
+  }
+  g_mx = g_my = -1;
+  design_space(DESIGN_W, DESIGN_H);
+}
+
+namespace {
+
+Bar make_bar(float frac, int state, const char *detail) {
+  Bar b;
+  memset(&b, 0, sizeof b);
+  snprintf(b.label, sizeof b.label, "%s", state == 2 ? "Something went wrong" : "Working");
+  snprintf(b.detail, sizeof b.detail, "%s", detail);
+  b.frac = frac;
+  b.state = state;
+  return b;
+}
+
+constexpr uint32_t TRACK = 0x1A2547FF;
+
+}  // namespace
+
+TEST(Widgets, BarFillFollowsTheFraction) {
+  struct Case {
+    const char *what;
+    float frac;
+    int style;
+    int filled_to;    // last pixel of the fill, or 0 for none
+    uint32_t left, right;
+  } cases[] = {
+      {"half, gold", 0.5f, 0, 594, 0xB8892FFF, 0xFFF3C4FF},
+      {"half, blue", 0.5f, 1, 594, 0x2B7FD0FF, 0xCFE9FFFF},
+      {"over full", 1.5f, 1, 831, 0x2B7FD0FF, 0xCFE9FFFF},
+      {"zero", 0.0f, 0, 0, 0, 0},
+      {"negative", -0.2f, 1, 0, 0, 0},
+      {"not a number", NAN, 1, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    Bar b = make_bar(c.frac, 0, "");
+    draw_bar("install", &b, c.style, 596);
+    int y = 596 + 28;
+    if (!c.filled_to) {
+      EXPECT_PIXEL(cv, 400, y, TRACK, 6, c.what << ": empty track");
+      EXPECT_PIXEL(cv, 820, y, TRACK, 6, c.what << ": empty track");
+      continue;
+    }
+    EXPECT_PIXEL(cv, 362, y, c.left, 10, c.what << ": gradient's left end");
+    EXPECT_PIXEL(cv, c.filled_to, y, c.right, 10, c.what << ": gradient's right end");
+    if (c.filled_to < 800) EXPECT_PIXEL(cv, c.filled_to + 2, y, TRACK, 6, c.what << ": past the fill");
+  }
+}
+
+TEST(Widgets, FailedBarShowsRedFillAndRetryLeftOfTheDetail) {
+  struct Case {
+    const char *detail;
+  } cases[] = {{"38%"}, {""}};
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    Bar b = make_bar(0.44f, 2, c.detail);
+    draw_bar("download", &b, 0, 538);
+    int y = 538 + 28;
+    EXPECT_PIXEL(cv, 500, y, 0xC0453FFF, 6, "red fill, detail '" << c.detail << "'");
+    EXPECT_PIXEL(cv, 600, y, TRACK, 6, "track after the red fill");
+
+    float d = c.detail[0] ? ui_text_width(FONT_BODY, c.detail, 12.5f) + 12 : 0;
+    ASSERT_GE(g_nhits, 1);
+    const Hit &retry = g_hits[g_nhits - 1];
+    EXPECT_EQ(retry.id, ACT_RETRY);
+    EXPECT_NEAR(retry.x, 734 - d, 0.01) << "RETRY's left edge, detail '" << c.detail << "'";
+    EXPECT_NEAR(retry.x + retry.w, 834 - d, 0.01) << "RETRY's right edge";
+    EXPECT_NEAR(retry.y, 534, 0.01);
+    EXPECT_NEAR(retry.h, 22, 0.01);
+    EXPECT_PIXEL(cv, (int)(retry.x + 12), 537, 0xFF9A8FFF, 6, "RETRY's body");
+
+    // The label is drawn in the failed colour somewhere between the track's
+    // left end and the button.
+    int red = 0;
+    for (int py = 538; py < 556; py++)
+      for (int px = 360; px < (int)retry.x - 10; px += 1)
+        red += near_colour(pixel(cv, px, py), 0xFF9A8FFF, 40);
+    EXPECT_GT(red, 10) << "red label pixels, detail '" << c.detail << "'";
+  }
+}

@@ -1,0 +1,244 @@
+// The window: launcher sizes on a display, the event handling of the main
+// loop (navigation, click dispatch during a capture), and the real launcher
+// run in temporary port trees: screenshot mode, the fallback when the fonts
+// are missing, a PNG that cannot be saved, and a real window under Xvfb that
+// is resized and closed.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "launcher.h"
+#include "lnch_ini.h"
+#include "port_tree.h"
+
+namespace {
+
+// Width and height from a PNG's header, or 0 x 0.
+void png_size(const std::string &png, int *w, int *h) {
+  *w = *h = 0;
+  if (png.size() < 24 || png.compare(1, 3, "PNG") != 0) return;
+  auto be = [&](size_t at) {
+    return (int)((unsigned char)png[at] << 24 | (unsigned char)png[at + 1] << 16 |
+                 (unsigned char)png[at + 2] << 8 | (unsigned char)png[at + 3]);
+  };
+  *w = be(16), *h = be(20);
+}
+
+// A stand-in game that notes in the game folder that it was started.
+void put_recording_game(const PortTree &t) {
+  write_file(t.game + "/lmrk", "#!/bin/sh\necho started > game-ran\n");
+  chmod((t.game + "/lmrk").c_str(), 0755);
+}
+
+// Waits up to about five seconds for a file to appear.
+int wait_for_file(const std::string &path) {
+  for (int i = 0; i < 100; i++) {
+    if (access(path.c_str(), F_OK) == 0) return 1;
+    usleep(50 * 1000);
+  }
+  return 0;
+}
+
+SDL_Event key_event(SDL_Keycode sym, SDL_Scancode scancode) {
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = scancode;
+  return e;
+}
+
+SDL_Event pad_event(int button) {
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  e.type = SDL_CONTROLLERBUTTONDOWN;
+  e.cbutton.button = (Uint8)button;
+  return e;
+}
+
+const std::string LAUNCHER = "./lmrk-launcher";
+
+}  // namespace
+
+TEST(Window, SizeFitsTheDisplay) {
+  struct Case {
+    int wanted, usable_w, usable_h, want;
+  } cases[] = {
+      {0, 1920, 1040, 125},    // 150 % needs 1650 wide, 85 % of 1920 is 1632
+      {150, 1920, 1040, 125},  // a wanted size shrinks on a small display
+      {125, 1920, 1040, 125},  {100, 1920, 1040, 100},
+      {0, 3840, 2120, 150},    {125, 3840, 2120, 125},
+      {0, 1942, 1099, 150},    // 1650 <= 1650.7 and 1011 <= 1011.08
+      {0, 1941, 1099, 125},    {0, 1942, 1098, 125},
+      {0, 1280, 720, 100},     // nothing fits: 100 all the same
+      {150, 800, 600, 100},
+  };
+  for (const Case &c : cases) {
+    int got = size_fit_in(c.wanted, c.usable_w, c.usable_h);
+    EXPECT_EQ(got, c.want) << "wanted " << c.wanted << " on " << c.usable_w << "x" << c.usable_h
+                           << ": expected " << c.want << ", got " << got;
+  }
+}
+
+TEST(Window, EscapeAndControllerButtonsNavigateThePages) {
+  struct Case {
+    const char *what;
+    int options, keys, lang_menu;
+    SDL_Event e;
+    int want_options, want_keys, want_lang_menu;
+  } cases[] = {
+      {"Escape on a bindings page", 1, 2, 1, key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), 1, 0, 0},
+      {"B on a bindings page", 1, 1, 0, pad_event(SDL_CONTROLLER_BUTTON_B), 1, 0, 0},
+      {"Escape on the options page", 1, 0, 1, key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), 0, 0, 0},
+      {"Escape on the main page", 0, 0, 1, key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), 0, 0, 0},
+      {"Escape on the main page, keys left set", 0, 2, 0, key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), 0, 0, 0},
+      {"Y opens the options", 0, 0, 0, pad_event(SDL_CONTROLLER_BUTTON_Y), 1, 0, 0},
+      {"Y closes them, keys kept", 1, 2, 0, pad_event(SDL_CONTROLLER_BUTTON_Y), 0, 2, 0},
+      {"Page Down on the main page", 0, 0, 0, key_event(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN), 0, 0, 0},
+      {"the pad's direction does nothing", 1, 1, 0, pad_event(SDL_CONTROLLER_BUTTON_DPAD_DOWN), 1, 1,
+       0},
+  };
+  g_cap = -1;
+  for (Case &c : cases) {
+    g_options = c.options, g_keys = c.keys, g_lang_menu = c.lang_menu, g_keys_top = 0;
+    EXPECT_EQ(window_event(&c.e), 0) << c.what;
+    EXPECT_EQ(g_options, c.want_options) << c.what << ": g_options";
+    EXPECT_EQ(g_keys, c.want_keys) << c.what << ": g_keys";
+    EXPECT_EQ(g_lang_menu, c.want_lang_menu) << c.what << ": g_lang_menu";
+    EXPECT_EQ(g_keys_top, 0) << c.what << ": no scrolling outside a bindings page";
+  }
+  SDL_Event quit;
+  quit.type = SDL_QUIT;
+  EXPECT_EQ(window_event(&quit), 1);
+  g_options = g_keys = g_lang_menu = 0;
+}
+
+TEST(Window, ControllerSlotCaptureEndsWithEscapeOnly) {
+  g_options = 1, g_keys = 2, g_cap = 4, g_cap_slot = 2;
+  SDL_Event other = key_event(SDLK_a, SDL_SCANCODE_A);
+  window_event(&other);
+  EXPECT_EQ(g_cap, 4) << "a key does not end a capture of the controller slot";
+  SDL_Event esc = key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  window_event(&esc);
+  EXPECT_EQ(g_cap, -1) << "Escape cancels it";
+  EXPECT_EQ(g_keys, 2) << "and leaves the page as it was";
+  g_options = g_keys = 0;
+}
+
+TEST(Window, ClicksDuringACaptureCancelItOutsideTheCells) {
+  design_space(DESIGN_W, DESIGN_H);
+  g_nhits = 0;
+  hit(ACT_CLOSE_KEYS, 100, 100, 50, 50);
+  struct Case {
+    const char *what;
+    int x, y;
+    int want_cap, want_lang_menu;
+  } cases[] = {
+      {"click on nothing", 10, 10, -1, 0},
+      {"click on another area", 120, 120, -1, -1},  // the action decides about the menu
+  };
+  for (const Case &c : cases) {
+    g_cap = 7, g_cap_slot = 1, g_lang_menu = 1, g_options = 1, g_keys = 1;
+    window_click(c.x, c.y);
+    EXPECT_EQ(g_cap, c.want_cap) << c.what;
+    if (c.want_lang_menu >= 0) {
+      EXPECT_EQ(g_lang_menu, c.want_lang_menu) << c.what;
+    }
+  }
+  g_cap = -1, g_lang_menu = 0, g_options = 0, g_keys = 0;
+  g_nhits = 0;
+}
+
+// The real launcher, in screenshot mode, in a copy of the sample port.
+TEST(WindowRun, ScreenshotModeSavesTheSecondFrameAtDesignSize) {
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  // A size setting does not apply to the hidden screenshot window.
+  write_file(t.game + "/launcher.ini", "size = 150\n");
+  std::string png = t.top + "/shot.png";
+  RunResult r = run_prog({LAUNCHER}, t.game,
+                         {"SDL_VIDEODRIVER=offscreen", "LMRK_LAUNCHER_SHOT=" + png}, 60);
+  EXPECT_EQ(r.code, 0) << r.err;
+  int w, h;
+  png_size(read_file(png), &w, &h);
+  EXPECT_EQ(w, 1100);
+  EXPECT_EQ(h, 674);
+  EXPECT_EQ(r.err.find("launcher:"), std::string::npos) << r.err;
+  port_tree_remove(t);
+}
+
+TEST(WindowRun, UnsavableScreenshotExitsWithOne) {
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  std::string png = t.top + "/no-such-folder/shot.png";
+  RunResult r = run_prog({LAUNCHER}, t.game,
+                         {"SDL_VIDEODRIVER=offscreen", "LMRK_LAUNCHER_SHOT=" + png}, 60);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("launcher: can't save " + png + "\n"), std::string::npos) << r.err;
+  port_tree_remove(t);
+}
+
+TEST(WindowRun, MissingFontsStartTheGameInstead) {
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  run_prog({"rm", "-rf", t.game + "/fonts", t.top + "/fonts"}, "/");
+  put_recording_game(t);
+  std::string png = t.top + "/shot.png";
+  RunResult r = run_prog({LAUNCHER}, t.game,
+                         {"SDL_VIDEODRIVER=offscreen", "LMRK_LAUNCHER_SHOT=" + png}, 60);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n");
+  EXPECT_TRUE(wait_for_file(t.game + "/game-ran")) << "the game was not started";
+  EXPECT_EQ(access(png.c_str(), F_OK), -1) << "no window, no screenshot";
+  port_tree_remove(t);
+}
+
+// A real window on a virtual X display, driven with xdotool: it opens at the
+// automatic size, is made as small as it allows and still draws, then a
+// person presses Return twice: the first closes the language menu of the
+// scene, the second plays, which starts the game and closes the launcher.
+TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
+  if (access("/usr/bin/xvfb-run", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
+    GTEST_SKIP() << "xvfb-run or xdotool is not installed: the real window is not tried";
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  put_recording_game(t);
+  const char *script =
+      "./lmrk-launcher 2>launcher.err &\n"
+      "pid=$!\n"
+      "wid=$(xdotool search --sync --onlyvisible --name '^Lumarka Modern$' | head -n 1)\n"
+      "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 2; }\n"
+      "xdotool getwindowgeometry \"$wid\" | sed -n 's/.*Geometry: /opened /p'\n"
+      "xdotool windowsize --sync \"$wid\" 960 588\n"
+      "sleep 0.5\n"
+      "xdotool getwindowgeometry \"$wid\" | sed -n 's/.*Geometry: /resized /p'\n"
+      "xwd -silent -id \"$wid\" -out small.xwd\n"
+      "xdotool windowfocus --sync \"$wid\" key Return\n"
+      "sleep 0.5\n"
+      "kill -0 $pid 2>/dev/null && echo 'still open'\n"
+      "[ -e game-ran ] && echo 'played too early'\n"
+      "xdotool key Return\n"
+      "wait $pid\n"
+      "echo \"exit $?\"\n";
+  write_file(t.game + "/drive.sh", script);
+  RunResult r = run_prog({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "sh", "drive.sh"},
+                         t.game,
+                         {"SDL_VIDEODRIVER=x11", "LMRK_LAUNCHER_DEMO=language"}, 90);
+  std::string err = read_file(t.game + "/launcher.err");
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("opened 1375x842"), std::string::npos)
+      << "the automatic size on 1920x1080 is 125 %: " << r.out;
+  EXPECT_NE(r.out.find("resized 960x588"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("still open"), std::string::npos) << "the first Return closes the menu only";
+  EXPECT_EQ(r.out.find("played too early"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("exit 0"), std::string::npos) << r.out << err;
+  EXPECT_TRUE(wait_for_file(t.game + "/game-ran")) << "PLAY did not start the game";
+  EXPECT_EQ(err, "");
+  // The picture of the smallest window, kept beside the build for a look.
+  run_prog({"convert", "xwd:small.xwd", std::string(LMRK_BUILD_DIR) + "/window-960x588.png"},
+           t.game);
+  port_tree_remove(t);
+}

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Renders the README's pictures from the demo scenes: the main page, the
+# options page and the keyboard bindings, drawn by the real launcher of the
+# installed sample port into PNG files, without a display.
+#
+#   sh tools/shots.sh [build folder] [output folder]
+#
+# Defaults: build and docs. The sample port is installed into <build>/stage
+# first and copied to a temporary folder, so the renders leave nothing
+# behind. With ImageMagick's convert the pictures are made smaller (a
+# 256-colour palette at 880 pixels wide); without it they stay as drawn.
+set -eu
+build=${1:-build}
+out=${2:-docs}
+cmake --install "$build" --prefix "$build/stage" >/dev/null
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT INT TERM
+cp -a "$build/stage/." "$tmp/"
+
+# render <scene> <name>: one frame of the scene into $out/<name>.png
+render() {
+  (cd "$tmp/game" &&
+    SDL_VIDEODRIVER=offscreen LMRK_LAUNCHER_DEMO="$1" LMRK_LAUNCHER_SHOT="$tmp/$2.png" \
+      ./lmrk-launcher)
+  if command -v convert >/dev/null 2>&1; then
+    convert "$tmp/$2.png" -resize 880x -colors 256 "PNG8:$out/$2.png"
+  else
+    cp "$tmp/$2.png" "$out/$2.png"
+  fi
+  echo "$out/$2.png"
+}
+
+render "" main
+render options options
+render keys keys

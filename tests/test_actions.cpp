@@ -20,25 +20,20 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 #include "port_tree.h"
+#include "scratch_dir.h"
 #include "xvfb.h"
 
 namespace {
 
 // A fresh empty folder as the current one, g_m with its lock, and the
 // shell's globals at their start values.
-class Actions : public ::testing::Test {
+class Actions : public ScratchDir {
  protected:
-  std::string dir, old_cwd, old_path;
+  std::string old_path;
 
   void SetUp() override {
-    char cwd[4096];
-    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-    old_cwd = cwd;
+    ScratchDir::SetUp();
     old_path = getenv("PATH") ? getenv("PATH") : "";
-    char tmpl[] = "/tmp/lmrk-act-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
-    ASSERT_EQ(chdir(tmpl), 0);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
     if (!g_m.lock) g_m.lock = SDL_CreateMutex();
     SDL_mutex *lock = g_m.lock;
@@ -60,8 +55,7 @@ class Actions : public ::testing::Test {
   void TearDown() override {
     setenv("PATH", old_path.c_str(), 1);
     tr_set_language(1);
-    EXPECT_EQ(chdir(old_cwd.c_str()), 0);
-    run_prog({"rm", "-rf", dir}, "/");
+    ScratchDir::TearDown();
   }
 
   // The next writes of name fail: its temporary file is taken by a folder.

@@ -21,6 +21,7 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 #include "port_tree.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -28,18 +29,10 @@ const char *const LANGS[] = {"", "english", "french", "german", "italian", "span
 
 // ------------------------------------------------------- in the process --
 
-class DemoModel : public ::testing::Test {
+class DemoModel : public ScratchDir {
  protected:
-  std::string dir, old_cwd;
-
   void SetUp() override {
-    char cwd[4096];
-    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-    old_cwd = cwd;
-    char tmpl[] = "/tmp/lmrk-demo-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
-    ASSERT_EQ(chdir(tmpl), 0);
+    ScratchDir::SetUp();
     // Local notes for v3.1, in English and French only.
     ASSERT_EQ(mkdir("notes", 0755), 0);
     ASSERT_EQ(mkdir("notes/fr", 0755), 0);
@@ -50,8 +43,7 @@ class DemoModel : public ::testing::Test {
   void TearDown() override {
     tr_set_language(1);
     g_lang = 1;
-    EXPECT_EQ(chdir(old_cwd.c_str()), 0);
-    run_prog({"rm", "-rf", dir}, "/");
+    ScratchDir::TearDown();
   }
 
   void scene(const char *name, int lang) {
@@ -192,6 +184,7 @@ constexpr Rgb FAILED_FILL = hex(0xC0453F);
 constexpr Rgb RETRY_BUTTON = hex(0xFF9A8F);
 constexpr Rgb BAR_TRACK = hex(0x1A2547);
 constexpr Rgb MENU_ROW = hex(0x1F3470);
+constexpr Rgb PANEL_EDGE = hex(0xC9D6FF);
 
 struct Shot {
   const char *scene;
@@ -204,12 +197,13 @@ const std::vector<Shot> &shots() {
       {"", "", {{862, 556, PLAY_TOP, 40, true, "PLAY offered"}}},
       {"Options", "",
        {{862, 556, PLAY_TOP, 40, true, "PLAY offered"},
-        {520, 140, CARD_OFF, 6, false, "no options page"}}},
+        {1077, 250, PANEL_EDGE, 30, false, "no options panel"}}},
       {"download", "",
        {{370, 566, GOLD_FILL, 30, true, "upper bar filled at its left"},
         {700, 566, BAR_TRACK, 8, true, "upper bar empty past 44 %"}}},
       {"options", "",
-       {{1036, 140, CARD_ON, 6, true, "Modern card selected"},
+       {{1077, 250, PANEL_EDGE, 30, true, "the options panel's right edge"},
+        {1036, 140, CARD_ON, 6, true, "Modern card selected"},
         {520, 140, CARD_OFF, 6, true, "Classic card not selected"},
         {1010, 268, KNOB, 12, true, "volume knob at 100"},
         {900, 268, VOLUME_FILL, 12, true, "volume track filled"}}},

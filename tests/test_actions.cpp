@@ -21,6 +21,7 @@
 #include "lnch_text.h"
 #include "port_tree.h"
 #include "scratch_dir.h"
+#include "uitext.h"
 #include "xvfb.h"
 
 namespace {
@@ -118,6 +119,17 @@ TEST_F(Actions, LanguageChangeWritesBothKeysAndFollowsEvenWhenRefused) {
   EXPECT_EQ(ini("settings.ini", "language"), "german");
   EXPECT_EQ(ini("settings.ini", "menu_language"), "german");
   EXPECT_EQ(strcmp(tr("lang_name"), tr_in("lang_name", 3)), 0);
+
+  // The menu texts that name the actions follow at once on a bindings page
+  // (and only there: elsewhere they are loaded when a page opens).
+  ui_lang_load(1);
+  action(ACT_LANG_FRENCH);
+  EXPECT_EQ(ui_lang(), 1);
+  g_keys = 1;
+  action(ACT_LANG_SPANISH);
+  EXPECT_EQ(ui_lang(), 5);
+  g_keys = 0;
+  ui_lang_load(1);
 
   std::string before = file("settings.ini");
   refuse_writes("settings.ini");

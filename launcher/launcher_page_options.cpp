@@ -15,35 +15,6 @@ static constexpr float ROW_W = 495, ROW_H = 40;
 static constexpr float TRACK = 170;  // volume track length
 static constexpr uint32_t ICON = col(0x9FD0FFFF);
 
-// ------------------------------------------------- design-unit shapes --
-// The drawing kit works in pixels; these take design units like text() and
-// button() do. Shared with the bindings page.
-
-void box(uint32_t c, float x, float y, float w, float h, float radius) {
-  ui_round_rect(c, c, x * S + OX, y * S + OY, w * S, h * S, radius * S);
-}
-
-void edge(uint32_t c, float x, float y, float w, float h, float radius, float thickness) {
-  ui_round_border(c, x * S + OX, y * S + OY, w * S, h * S, radius * S, thickness * S);
-}
-
-void rule(uint32_t c, float x, float y, float w, float h) {
-  ui_fill(c, x * S + OX, y * S + OY, w * S, h * S);
-}
-
-void page_close(int id) {
-  uint32_t c = hover(1036, 80, 32, 30) ? GOLD : INK;
-  text(FONT_BOLD, c, "×", ALIGN_CENTER, 18, 1052, 81, 0);
-  hit(id, 1036, 80, 32, 30);
-  rule(col(0xFFFFFF22), 22, 117, 1056, 1);
-}
-
-void page_foot(const char *help, int reset_id) {
-  rule(col(0xFFFFFF18), 22, 408, 1056, 1);
-  text(FONT_BODY, MUTE, help, ALIGN_LEFT, 13, 40, 423, 796);
-  button(tr("reset_defaults"), reset_id, col(0x0E1A3DFF), col(0x3A4F86FF), INK, 860, 416, 200, 30);
-}
-
 // --------------------------------------------------------------- helpers --
 
 static void mode_card(int card) {
@@ -111,6 +82,33 @@ static void setting_row(int j) {
 }
 
 // ---------------------------------------------------------------- public --
+// The drawing kit works in pixels; these take design units like text() and
+// button() do. Shared with the bindings page.
+
+void box(uint32_t c, float x, float y, float w, float h, float radius) {
+  ui_round_rect(c, c, px_x(x), px_y(y), px_len(w), px_len(h), px_len(radius));
+}
+
+void edge(uint32_t c, float x, float y, float w, float h, float radius, float thickness) {
+  ui_round_border(c, px_x(x), px_y(y), px_len(w), px_len(h), px_len(radius), px_len(thickness));
+}
+
+void rule(uint32_t c, float x, float y, float w, float h) {
+  ui_fill(c, px_x(x), px_y(y), px_len(w), px_len(h));
+}
+
+void page_close(int id) {
+  uint32_t c = hover(1036, 80, 32, 30) ? GOLD : INK;
+  text(FONT_BOLD, c, "×", ALIGN_CENTER, 18, 1052, 81, 0);
+  hit(id, 1036, 80, 32, 30);
+  rule(col(0xFFFFFF22), 22, 117, 1056, 1);
+}
+
+void page_foot(const char *help, int reset_id) {
+  rule(col(0xFFFFFF18), 22, 408, 1056, 1);
+  text(FONT_BODY, MUTE, help, ALIGN_LEFT, 13, 40, 423, 796);
+  button(tr("reset_defaults"), reset_id, col(0x0E1A3DFF), col(0x3A4F86FF), INK, 860, 416, 200, 30);
+}
 
 void draw_options(void) {
   frame(72, 1056, 382);

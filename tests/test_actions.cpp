@@ -89,11 +89,10 @@ TEST_F(Actions, OpenLanguageMenuOnlyClosesOnAClickElsewhere) {
     int id;
     int options, lang, menu;  // after the click
   } cases[] = {
-      {ACT_OPTIONS, 0, 1, 0},       // swallowed
-      {ACT_PLAY, 0, 1, 0},          // swallowed: no game, no quit
-      {ACT_CLOSE_OPTIONS, 0, 1, 0},
-      {ACT_LANG_MENU, 0, 1, 0},     // the button itself toggles it shut
-      {ACT_LANG_FRENCH, 0, 2, 0},   // a language in the menu is taken
+      {ACT_OPTIONS, 0, 1, 0},                                  // swallowed
+      {ACT_PLAY, 0, 1, 0},                                     // swallowed: no game, no quit
+      {ACT_CLOSE_OPTIONS, 0, 1, 0}, {ACT_LANG_MENU, 0, 1, 0},  // the button itself toggles it shut
+      {ACT_LANG_FRENCH, 0, 2, 0},                              // a language in the menu is taken
       {ACT_LANG_SPANISH, 0, 5, 0},
   };
   for (const Case &c : cases) {
@@ -242,10 +241,10 @@ TEST(ActionMaths, VolumeFromMouse) {
     float s, ox;
     int x, volume;
   } cases[] = {
-      {1, 0, -5000, 0},  {1, 0, 839, 0},   {1, 0, 840, 0},   {1, 0, 841, 1},
-      {1, 0, 925, 50},   {1, 0, 1009, 99}, {1, 0, 1010, 100}, {1, 0, 1011, 100},
-      {1, 0, 90000, 100}, {2, 100, 1780, 0}, {2, 100, 1950, 50}, {2, 100, 2120, 100},
-      {1.25f, 40, 1090, 0},   {1.25f, 40, 1196, 50},  {1.25f, 40, 1303, 100},
+      {1, 0, -5000, 0},     {1, 0, 839, 0},        {1, 0, 840, 0},         {1, 0, 841, 1},
+      {1, 0, 925, 50},      {1, 0, 1009, 99},      {1, 0, 1010, 100},      {1, 0, 1011, 100},
+      {1, 0, 90000, 100},   {2, 100, 1780, 0},     {2, 100, 1950, 50},     {2, 100, 2120, 100},
+      {1.25f, 40, 1090, 0}, {1.25f, 40, 1196, 50}, {1.25f, 40, 1303, 100},
   };
   for (const Case &c : cases) {
     S = c.s;
@@ -262,8 +261,8 @@ TEST(ActionMaths, ScrollStaysInsideTheList) {
   struct Case {
     int top, delta, expected;
   } cases[] = {
-      {0, -1, 0},  {0, 1, 1},   {0, 9, 9},         {15, 9, 20},       {20, 1, 20},
-      {3, -9, 0},  {20, -2, 18}, {10, INT_MAX, 20}, {10, INT_MIN, 0},  {0, 0, 0},
+      {0, -1, 0}, {0, 1, 1},    {0, 9, 9},         {15, 9, 20},      {20, 1, 20},
+      {3, -9, 0}, {20, -2, 18}, {10, INT_MAX, 20}, {10, INT_MIN, 0}, {0, 0, 0},
   };
   for (const Case &c : cases) {
     g_keys_top = c.top;

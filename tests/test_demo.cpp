@@ -127,13 +127,15 @@ struct Rgb {
   int r, g, b;
 };
 
-constexpr Rgb hex(unsigned rgb) { return {(int)(rgb >> 16), (int)((rgb >> 8) & 255), (int)(rgb & 255)}; }
+constexpr Rgb hex(unsigned rgb) {
+  return {(int)(rgb >> 16), (int)((rgb >> 8) & 255), (int)(rgb & 255)};
+}
 
 struct Probe {
   int x, y;
   Rgb colour;
-  int tol;   // largest difference of a channel
-  bool is;   // false: the pixel must not be that colour
+  int tol;  // largest difference of a channel
+  bool is;  // false: the pixel must not be that colour
   const char *what;
 };
 
@@ -156,9 +158,7 @@ Picture load_png(const std::string &path) {
   return pic;
 }
 
-int distance(Rgb a, Rgb b) {
-  return std::max({abs(a.r - b.r), abs(a.g - b.g), abs(a.b - b.b)});
-}
+int distance(Rgb a, Rgb b) { return std::max({abs(a.r - b.r), abs(a.g - b.g), abs(a.b - b.b)}); }
 
 std::string show(Rgb c) {
   char s[16];
@@ -167,19 +167,19 @@ std::string show(Rgb c) {
 }
 
 // Colours of the pages at the probed places.
-constexpr Rgb PLAY_TOP = hex(0xF5DB93);     // the active PLAY body near its top
-constexpr Rgb PLAY_OFF = hex(0x141C36);     // the unavailable PLAY body
-constexpr Rgb CARD_ON = hex(0x1A2A5E);      // selected mode card
-constexpr Rgb CARD_OFF = hex(0x0B1638);     // the other card
-constexpr Rgb KNOB = hex(0xEEF2FF);         // INK
+constexpr Rgb PLAY_TOP = hex(0xF5DB93);  // the active PLAY body near its top
+constexpr Rgb PLAY_OFF = hex(0x141C36);  // the unavailable PLAY body
+constexpr Rgb CARD_ON = hex(0x1A2A5E);   // selected mode card
+constexpr Rgb CARD_OFF = hex(0x0B1638);  // the other card
+constexpr Rgb KNOB = hex(0xEEF2FF);      // INK
 constexpr Rgb VOLUME_TRACK = hex(0x38446B);
 constexpr Rgb VOLUME_FILL = hex(0xE8C46A);  // GOLD
 constexpr Rgb CELL = hex(0x0E1A3D);
 constexpr Rgb CELL_CAPTURED = hex(0x3A2F10);
 constexpr Rgb THUMB = hex(0x6A80C0);
 constexpr Rgb SCROLL_TRACK = hex(0x1A2547);
-constexpr Rgb GOLD_FILL = hex(0xB8892F);    // left end of the upper bar's fill
-constexpr Rgb BLUE_FILL = hex(0x2B7FD0);    // left end of the lower bar's fill
+constexpr Rgb GOLD_FILL = hex(0xB8892F);  // left end of the upper bar's fill
+constexpr Rgb BLUE_FILL = hex(0x2B7FD0);  // left end of the lower bar's fill
 constexpr Rgb FAILED_FILL = hex(0xC0453F);
 constexpr Rgb RETRY_BUTTON = hex(0xFF9A8F);
 constexpr Rgb BAR_TRACK = hex(0x1A2547);
@@ -195,45 +195,56 @@ struct Shot {
 const std::vector<Shot> &shots() {
   static const std::vector<Shot> list = {
       {"", "", {{862, 556, PLAY_TOP, 40, true, "PLAY offered"}}},
-      {"Options", "",
+      {"Options",
+       "",
        {{862, 556, PLAY_TOP, 40, true, "PLAY offered"},
         {1077, 250, PANEL_EDGE, 30, false, "no options panel"}}},
-      {"download", "",
+      {"download",
+       "",
        {{370, 566, GOLD_FILL, 30, true, "upper bar filled at its left"},
         {700, 566, BAR_TRACK, 8, true, "upper bar empty past 44 %"}}},
-      {"options", "",
+      {"options",
+       "",
        {{1077, 250, PANEL_EDGE, 30, true, "the options panel's right edge"},
         {1036, 140, CARD_ON, 6, true, "Modern card selected"},
         {520, 140, CARD_OFF, 6, true, "Classic card not selected"},
         {1010, 268, KNOB, 12, true, "volume knob at 100"},
         {900, 268, VOLUME_FILL, 12, true, "volume track filled"}}},
-      {"options", "volume = 0\n",
+      {"options",
+       "volume = 0\n",
        {{840, 268, KNOB, 12, true, "volume knob at 0"},
         {900, 268, VOLUME_TRACK, 8, true, "volume track empty"}}},
-      {"options-classic", "",
+      {"options-classic",
+       "",
        {{520, 140, CARD_ON, 6, true, "Classic card selected"},
         {1036, 140, CARD_OFF, 6, true, "Modern card not selected"}}},
-      {"build", "",
+      {"build",
+       "",
        {{370, 624, BLUE_FILL, 30, true, "lower bar filled at its left"},
         {700, 624, BAR_TRACK, 8, true, "lower bar empty past 38 %"},
         {862, 556, PLAY_OFF, 8, true, "PLAY unavailable while building"}}},
-      {"failed", "",
+      {"failed",
+       "",
        {{370, 566, FAILED_FILL, 10, true, "upper bar failed red"},
         {740, 545, RETRY_BUTTON, 10, true, "RETRY beside the failed bar"}}},
-      {"keys", "",
+      {"keys",
+       "",
        {{1067, 160, THUMB, 8, true, "thumb at the top"},
         {1067, 400, SCROLL_TRACK, 8, true, "track below the thumb"},
         {497, 403, CELL, 8, true, "last row's cell not captured"},
         {762, 160, CELL, 8, false, "two cells per row"}}},
-      {"keys-pad", "",
+      {"keys-pad",
+       "",
        {{1000, 160, CELL, 8, true, "one wide cell per row"},
         {1067, 160, THUMB, 8, true, "thumb at the top"}}},
-      {"keys-wait", "",
+      {"keys-wait",
+       "",
        {{1067, 400, THUMB, 8, true, "thumb at the end"},
         {1067, 200, SCROLL_TRACK, 8, true, "track above the thumb"},
         {497, 403, CELL_CAPTURED, 8, true, "last action's first key captured"}}},
       {"language", "", {}},  // the chosen language's row, added per language
-      {"rom", "",
+      {"rom",
+       "",
        {{862, 556, PLAY_TOP, 40, true, "CHOOSE THE ROM offered"},
         {370, 624, BLUE_FILL, 30, false, "lower bar empty"}}},
   };
@@ -261,15 +272,16 @@ class DemoShots : public ::testing::Test {
 
   Picture take(const Shot &s, int lang, std::string *png) {
     write_file(t.game + "/settings.ini", std::string("language = ") + LANGS[lang] +
-                                              "\nmenu_language = " + LANGS[lang] + "\n" +
-                                              s.extra_settings);
+                                             "\nmenu_language = " + LANGS[lang] + "\n" +
+                                             s.extra_settings);
     *png = out + "/" + (s.scene[0] ? s.scene : "base") + (s.extra_settings[0] ? "-vol0" : "") +
            "-" + LANGS[lang] + ".png";
     unlink(png->c_str());
-    RunResult r = run_prog({t.game + "/lmrk-launcher"}, t.game,
-                           {"SDL_VIDEODRIVER=offscreen", std::string("LMRK_LAUNCHER_DEMO=") + s.scene,
-                            "LMRK_LAUNCHER_SHOT=" + *png},
-                           60);
+    RunResult r =
+        run_prog({t.game + "/lmrk-launcher"}, t.game,
+                 {"SDL_VIDEODRIVER=offscreen", std::string("LMRK_LAUNCHER_DEMO=") + s.scene,
+                  "LMRK_LAUNCHER_SHOT=" + *png},
+                 60);
     EXPECT_EQ(r.code, 0) << s.scene << " " << LANGS[lang] << ": " << r.err;
     return load_png(*png);
   }
@@ -285,13 +297,14 @@ TEST_F(DemoShots, EverySceneInEveryLanguage) {
       ASSERT_EQ(pic.h, DESIGN_H) << where;
       std::vector<Probe> probes = s.probes;
       if (strcmp(s.scene, "language") == 0)
-        probes.push_back({830, 56 + 32 * (lang - 1) + 16, MENU_ROW, 8, true, "chosen language lit"});
+        probes.push_back(
+            {830, 56 + 32 * (lang - 1) + 16, MENU_ROW, 8, true, "chosen language lit"});
       for (const Probe &p : probes) {
         Rgb got = pic.at(p.x, p.y);
         int d = distance(got, p.colour);
-        EXPECT_EQ(d <= p.tol, p.is) << where << ": " << p.what << " at (" << p.x << ", " << p.y
-                                    << "): expected " << (p.is ? "" : "not ") << show(p.colour)
-                                    << ", got " << show(got);
+        EXPECT_EQ(d <= p.tol, p.is)
+            << where << ": " << p.what << " at (" << p.x << ", " << p.y << "): expected "
+            << (p.is ? "" : "not ") << show(p.colour) << ", got " << show(got);
       }
       if (strcmp(s.scene, "keys-pad") == 0) {
         EXPECT_LE(note_redness(pic), 60) << where << ": the no-controller note in #FF9A8F";

@@ -227,8 +227,9 @@ TEST_F(Story, FreshPortBuildsFromTheRomThenPlays) {
   std::vector<float> fills;
   for (int i = 0; i < 60 && access((t.game + "/lmrk").c_str(), F_OK) != 0; i++)
     fills.push_back(lower_bar(shot("building")));
-  EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [](float f) { return f > 0.02f && f < 0.98f; }))
-      << "the lower bar was never seen part way";
+  EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [](float f) {
+    return f > 0.02f && f < 0.98f;
+  })) << "the lower bar was never seen part way";
   ASSERT_TRUE(wait_play(30)) << read_file(log);
   EXPECT_GT(lower_bar(shot("built")), 0.98f);
   EXPECT_EQ(read_file(t.top + "/rom/lmk-rom.nds"), read_file(t.top + "/rom/Game.nds"));

@@ -41,7 +41,8 @@ inline Xvfb xvfb_start(int w, int h) {
   }
   char buf[32] = "";
   ssize_t n = 0, got;
-  while (n < (ssize_t)sizeof buf - 1 && (got = read(fds[0], buf + n, 1)) == 1 && buf[n] != '\n') n++;
+  while (n < (ssize_t)sizeof buf - 1 && (got = read(fds[0], buf + n, 1)) == 1 && buf[n] != '\n')
+    n++;
   close(fds[0]);
   buf[n] = 0;
   x.pid = pid;

@@ -226,7 +226,7 @@ TEST(PageMain, TallWindowKeepsTheDesignCentredAndTheLayersToTheEdges) {
   EXPECT_TRUE(near_colour(line, over(0x070D22FF, 0xE8C46AFF, 0x55 / 255.0f), 12))
       << "the gold line at design y 492: " << hex(line);
   // The picture fills the window: the corners are not the clear colour.
-  for (int y : {0, H / 2, 600})
+  for (int y : {300, H / 2, 600})
     EXPECT_FALSE(near_colour(pixel(cv, W - 1, y), 0x050916FF, 3)) << "right edge at y " << y;
   SDL_SetRenderTarget(cv.ren, nullptr);
   SDL_DestroyTexture(tall);

@@ -197,7 +197,7 @@ TEST(WindowRun, MissingFontsStartTheGameInstead) {
 }
 
 // A real window on a virtual X display, driven with xdotool: it opens at the
-// automatic size, is made as small as it allows and still draws, then a
+// largest size the display allows, is made as small as it allows and still draws, then a
 // person presses Return twice: the first closes the language menu of the
 // scene, the second plays, which starts the game and closes the launcher.
 TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
@@ -206,6 +206,8 @@ TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
   put_recording_game(t);
+  // 150 % is wanted, but on 1920 x 1080 only 125 % fits.
+  write_file(t.game + "/launcher.ini", "size = 150\n");
   const char *script =
       "./lmrk-launcher 2>launcher.err &\n"
       "pid=$!\n"
@@ -230,7 +232,7 @@ TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
   std::string err = read_file(t.game + "/launcher.err");
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("opened 1375x842"), std::string::npos)
-      << "the automatic size on 1920x1080 is 125 %: " << r.out;
+      << "150 % wanted, 125 % given on 1920x1080: " << r.out;
   EXPECT_NE(r.out.find("resized 960x588"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("still open"), std::string::npos) << "the first Return closes the menu only";
   EXPECT_EQ(r.out.find("played too early"), std::string::npos) << r.out;

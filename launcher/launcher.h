@@ -177,6 +177,15 @@ void news_month(const char *date, char out[8]);
 // The options page and the bindings page, drawn by draw() in the middle.
 void draw_options(void);
 void draw_keys(void);
+// Shapes in design units (launcher_page_options.cpp): a rounded box of one
+// colour, its outline, a plain rectangle.
+void box(uint32_t c, float x, float y, float w, float h, float radius);
+void edge(uint32_t c, float x, float y, float w, float h, float radius, float thickness);
+void rule(uint32_t c, float x, float y, float w, float h);
+// The close mark "×" carrying id and the rule under a page's heading.
+void page_close(int id);
+// The foot of a page: rule, help line and the reset button carrying reset_id.
+void page_foot(const char *help, int reset_id);
 
 // --------------------------------------------------------------- actions --
 
@@ -195,6 +204,14 @@ void keys_open(int page);
 void keys_done(int result);
 // Shows text (cut to 199 characters) in the install bar as failed.
 void show_install_error(const char *text);
+// Runs the file choosers (zenity, then kdialog when zenity is missing) and
+// waits for the player. 1 an absolute path was chosen into path (cut to
+// size - 1); 0 nothing chosen (cancelled, or no absolute path printed); -1 a
+// chooser failed or ended by a signal, or none could be run.
+int rom_pick(char *path, size_t size);
+// The file: URL of a folder into url (cut to size - 1): "file://" + an
+// absolute path, "file:///" + anything else; backslashes become "/".
+void folder_url(const char *base, char *url, size_t size);
 
 // ------------------------------------------------- headless, demo, icon --
 

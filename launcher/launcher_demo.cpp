@@ -1,3 +1,132 @@
-// Stand-in until the module is written.
+// launcher_demo: the demo scenes. LMRK_LAUNCHER_DEMO names a scene, and the
+// window start-up fills g_m and the shell's globals with its fixed values in
+// place of the background work: downloads and a build in progress, a
+// failure, the options and bindings pages, the language menu, the request
+// for a ROM. Texts come in the language of settings.ini. Main thread, before
+// the first frame; no work thread exists yet, so g_m is filled unlocked.
+#include <stdio.h>
+#include <string.h>
+
+#include "controls.h"
 #include "launcher.h"
-void demo_setup(const char *) {}
+#include "lnch_ini.h"
+#include "lnch_news.h"
+#include "lnch_text.h"
+
+// ------------------------------------------------------------- constants --
+
+static constexpr NewsItem DEMO_NEWS[3] = {
+    {"v3.2", "2026-11-22", "Installing and updating work again"},
+    {"v3.1", "2026-11-21", "Install fixes: the build tools checked first"},
+    {"v3", "2026-11-20", "The HD pack: textures and movies downloaded"},
+};
+
+static constexpr int FRENCH = 2;
+
+// --------------------------------------------------------------- helpers --
+
+static int starts_with(const char *s, const char *prefix) {
+  return strncmp(s, prefix, strlen(prefix)) == 0;
+}
+
+// Sets a bar's four fields; label and detail are cut to the bar's arrays.
+static void set_bar(Bar *b, const char *label, const char *detail, float frac, int state) {
+  snprintf(b->label, sizeof b->label, "%s", label);
+  snprintf(b->detail, sizeof b->detail, "%s", detail);
+  b->frac = frac;
+  b->state = state;
+}
+
+static void base_state(void) {
+  Lstate *st = &g_m.st;
+  st->updates_here = st->online = st->update_check = st->pack_wanted = 1;
+  st->built = st->pack_installed = 1;
+  st->update_job = st->build_job = st->pack_job = JOB_DONE;
+  snprintf(st->version, sizeof st->version, "v3.2");
+  snprintf(st->latest, sizeof st->latest, "v3.2");
+  snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-2");
+  memcpy(g_m.news, DEMO_NEWS, sizeof DEMO_NEWS);
+  g_m.news_count = 3;
+
+  // The notes that ship with the port name the releases in the player's
+  // language; the dates stay the scene's.
+  NewsItem local[3];
+  int n = news_local("notes", NOTES_LANG[g_lang], local, 3);
+  for (int i = 0; i < n && i < 3; i++)
+    for (NewsItem &item : g_m.news)
+      if (strcmp(item.tag, local[i].tag) == 0)
+        memcpy(item.title, local[i].title, sizeof item.title);
+
+  set_bar(&g_m.dl, tr("dl_done"), "", 1.0f, 1);
+  set_bar(&g_m.in, tr("st_ready"), "v3.2 · hd-pack-2", 1.0f, 1);
+}
+
+static void downloading(void) {
+  char label[200];
+  g_m.st.pack_installed = 0;
+  g_m.st.pack_job = JOB_RUNNING;
+  snprintf(label, sizeof label, tr("dl_pack"), 2, 3);
+  set_bar(&g_m.dl, label,
+          g_lang == FRENCH ? "610 Mo / 1,4 Go · 8 Mo/s · 1 min 40"
+                           : "610 MB / 1.4 GB · 8 MB/s · 1 min 40",
+          0.44f, 0);
+  set_bar(&g_m.in, tr("dl_waiting"), "", 0, 0);
+}
+
+static void building(void) {
+  char label[200];
+  g_m.st.update_job = JOB_DONE;
+  g_m.st.build_job = JOB_RUNNING;
+  snprintf(g_m.st.latest, sizeof g_m.st.latest, "v3.3");
+  snprintf(label, sizeof label, tr("dl_update"), "v3.3");
+  snprintf(g_m.dl.label, sizeof g_m.dl.label, "%s", label);
+  snprintf(g_m.dl.detail, sizeof g_m.dl.detail, "%s", g_lang == FRENCH ? "12 Mo" : "12 MB");
+  snprintf(label, sizeof label, tr("in_build"),
+           tr("Compiling (the first time takes a while; later builds only redo what changed)"));
+  set_bar(&g_m.in, label, "38%", 0.38f, 0);
+}
+
+static void failed(void) {
+  char label[200];
+  g_m.st.pack_installed = 0;
+  g_m.st.pack_job = JOB_FAILED;
+  snprintf(label, sizeof label, tr("err_download"), tr("err_github"));
+  set_bar(&g_m.dl, label, "", 0.44f, 2);
+  set_bar(&g_m.in, tr("dl_waiting"), "", 0, 0);
+}
+
+static void needs_rom(void) {
+  Lstate *st = &g_m.st;
+  st->need_rom = 1;
+  st->build_job = st->pack_job = JOB_IDLE;
+  st->built = st->pack_installed = 0;
+  set_bar(&g_m.dl, tr("dl_waiting"), "", 0, 0);
+  set_bar(&g_m.in, tr("st_rom"), "", 0, 0);
+}
+
+// ---------------------------------------------------------------- public --
+
+void demo_setup(const char *scene) {
+  if (!scene) scene = "";
+  base_state();
+  if (strcmp(scene, "download") == 0 || starts_with(scene, "options")) {
+    downloading();
+    if (starts_with(scene, "options")) g_options = 1;
+    if (strcmp(scene, "options-classic") == 0) g_classic = 1;
+  } else if (strcmp(scene, "build") == 0) {
+    building();
+  } else if (strcmp(scene, "failed") == 0) {
+    failed();
+  }
+  if (starts_with(scene, "keys")) {
+    g_options = 1;
+    keys_open(strcmp(scene, "keys-pad") == 0 ? 2 : 1);
+    if (strcmp(scene, "keys-wait") == 0) {
+      g_cap = CTL_COUNT - 1;  // the last game action
+      g_cap_slot = 0;
+      g_keys_top = 20;
+    }
+  }
+  if (strcmp(scene, "language") == 0) g_lang_menu = 1;
+  if (strcmp(scene, "rom") == 0) needs_rom();
+}

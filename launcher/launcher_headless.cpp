@@ -1,3 +1,77 @@
-// Stand-in until the module is written.
+// launcher_headless: the whole background work without a window, for
+// scripts. Runs one pass of the work thread, waits for it, prints a fixed
+// report of the result on standard output and can start the game. SDL is not
+// initialised here: only its mutex, thread, delay and atomics are used.
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <iterator>
+
 #include "launcher.h"
-int headless(void) { return 1; }
+#include "lnch_ini.h"
+#include "lnch_text.h"
+#include "lnch_work.h"
+
+// -------------------------------------------------------------- constants --
+
+static const char *const JOB_NAME[] = {"idle", "running", "done", "failed", "skipped"};
+
+// ---------------------------------------------------------------- helpers --
+
+static const char *job_name(JobState j) {
+  return (j >= 0 && j < (int)std::size(JOB_NAME)) ? JOB_NAME[j] : "?";
+}
+
+static void report(const Model &m, int can_play) {
+  printf("update=%s build=%s pack=%s online=%d can_play=%d\n", job_name(m.st.update_job),
+         job_name(m.st.build_job), job_name(m.st.pack_job), m.st.online, can_play);
+  printf("download: %s | %s\ninstall: %s | %s\n", m.dl.label, m.dl.detail, m.in.label,
+         m.in.detail);
+  for (int i = 0; i < m.news_count && i < (int)std::size(m.news); i++)
+    printf("news: %s %s %s\n", m.news[i].tag, m.news[i].date, m.news[i].title);
+}
+
+// ---------------------------------------------------------------- public --
+
+int headless(void) {
+  if (to_own_folder() != 1) return 2;
+  settings_read();
+  tr_set_language(g_lang);
+  g_m.lock = SDL_CreateMutex();
+  work_init(NOTES_LANG[(g_lang >= 1 && g_lang <= 5) ? g_lang : 1]);
+
+  const char *rom = getenv("LMRK_LAUNCHER_ROM");
+  if (rom && *rom)
+    work_set_rom(rom);
+  else
+    work_start();
+  for (;;) {
+    SDL_LockMutex(g_m.lock);
+    int busy = g_m.busy;
+    SDL_UnlockMutex(g_m.lock);
+    if (!busy) break;
+    SDL_Delay(50);
+  }
+  // busy clears just before the run's last step; let the thread end so that
+  // work_stop joins it rather than leaving it behind.
+  while (SDL_AtomicGet(&g_done) == 0) SDL_Delay(1);
+  work_stop();
+
+  Model m;
+  SDL_LockMutex(g_m.lock);
+  m = g_m;
+  SDL_UnlockMutex(g_m.lock);
+  int can_play = lstate_can_play(&m.st);
+  report(m, can_play);
+  if (!can_play) return 1;
+  if (getenv("LMRK_LAUNCHER_PLAY")) {
+    fflush(stdout);  // the child must not inherit unwritten report lines
+    errno = 0;
+    if (start_game())
+      printf("play=started 0\n");
+    else
+      printf("play=failed %d\n", errno);
+  }
+  return 0;
+}

@@ -1,3 +1,95 @@
-// Stand-in until the module is written.
+// launcher_page_keys: the bindings page (keyboard or controller) that
+// replaces the options page while g_keys is set. It lists the game's 29
+// actions nine rows at a time from g_keys_top, one cell per binding, and the
+// prompt of a running capture; opening, scrolling and capturing are the
+// actions' and the main loop's. Main thread.
+#include "controls.h"
 #include "launcher.h"
-void draw_keys(void) {}
+#include "lnch_text.h"
+#include "uitext.h"
+
+// ------------------------------------------------------------- constants --
+
+static constexpr int ROWS = 9;
+static constexpr float LIST_Y = 148, ROW_H = 30;
+static constexpr float CELL_X[2] = {492, 772};
+static constexpr float TRACK_H = 270;
+static constexpr const char NONE[] = "—";
+
+// --------------------------------------------------------------- helpers --
+
+// One binding cell of action a, slot s, with its box at (x, y + 3).
+static void cell(int a, int s, float x, float y, float w) {
+  float top = y + 3, h = 24;
+  const char *label;
+  char name[64];
+  int font = FONT_BODY;
+  uint32_t colour = INK;
+  if (a == g_cap && s == g_cap_slot) {
+    box(col(0x3A2F10FF), x, top, w, h, 6);
+    edge(GOLD, x, top, w, h, 6, 1);
+    label = s < 2 ? tr("keys_press_key") : g_pad ? tr("keys_press_button") : tr("keys_no_pad");
+    font = FONT_BOLD;
+    colour = GOLD;
+  } else {
+    box(hover(x, top, w, h) ? col(0x1F3470FF) : col(0x0E1A3DFF), x, top, w, h, 6);
+    edge(col(0x2F4277FF), x, top, w, h, 6, 1);
+    int bound = s < 2 ? g_ctl_key[a][s] != 0 : g_ctl_pad[a] != -1;
+    if (!bound) {
+      label = NONE;
+      colour = MUTE;
+    } else {
+      if (s < 2)
+        controls_key_label(g_ctl_key[a][s], name, sizeof name);
+      else
+        controls_pad_name(g_ctl_pad[a], name, sizeof name);
+      label = name;
+    }
+  }
+  text(font, colour, ui_tr(label), ALIGN_CENTER, 13.5f, x + w / 2, y + 7, w - 12);
+  hit(ACT_KEY_SLOT + 3 * a + s, x, top, w, h);
+}
+
+// ---------------------------------------------------------------- public --
+
+void draw_keys(void) {
+  int pad = g_keys == 2;
+  float w = pad ? 540 : 260;
+  frame(72, 1056, 382);
+  text(FONT_TITLE, GOLD, tr(pad ? "keys_pad" : "keys_keyboard"), ALIGN_LEFT, 15, 40, 86, 0);
+  if (pad) {
+    if (g_pad)
+      text(FONT_BODY, MUTE, g_ctl_pad_label, ALIGN_RIGHT, 13, 1026, 88, 420);
+    else
+      text(FONT_BODY, col(0xFF9A8FFF), tr("keys_no_pad"), ALIGN_RIGHT, 13, 1026, 88, 420);
+  }
+  page_close(ACT_CLOSE_KEYS);
+
+  text(FONT_BOLD, MUTE, tr("keys_action"), ALIGN_LEFT, 12, 40, 126, 0);
+  if (pad) {
+    text(FONT_BOLD, MUTE, tr("keys_button"), ALIGN_LEFT, 12, CELL_X[0], 126, 0);
+  } else {
+    text(FONT_BOLD, MUTE, tr("keys_key"), ALIGN_LEFT, 12, CELL_X[0], 126, 0);
+    text(FONT_BOLD, MUTE, tr("keys_key2"), ALIGN_LEFT, 12, CELL_X[1], 126, 0);
+  }
+
+  for (int r = 0; r < ROWS; r++) {
+    int a = g_keys_top + r;
+    if (a >= CTL_COUNT) break;
+    float y = LIST_Y + ROW_H * r;
+    if (r > 0) rule(col(0xFFFFFF0E), 36, y, 1028, 1);
+    text(FONT_BODY, INK, ui_tr(g_ctl[a].label), ALIGN_LEFT, 14, 40, y + 6, 440);
+    if (pad) {
+      cell(a, 2, CELL_X[0], y, w);
+    } else {
+      cell(a, 0, CELL_X[0], y, w);
+      cell(a, 1, CELL_X[1], y, w);
+    }
+  }
+
+  box(col(0x1A2547FF), 1066, LIST_Y, 4, TRACK_H, 2);
+  box(col(0x6A80C0FF), 1066, LIST_Y + g_keys_top * TRACK_H / CTL_COUNT, 4,
+      TRACK_H * ROWS / CTL_COUNT, 2);
+
+  page_foot(tr(g_cap < 0 ? "keys_help" : "keys_esc_cancels"), ACT_RESET_KEYS);
+}

@@ -1,3 +1,124 @@
-// Stand-in until the module is written.
+// launcher_page_options: the options page that replaces the news panel while
+// g_options is set and no bindings page is open. It draws the settings as
+// the shell holds them (mode cards, five setting rows, reset) and records
+// one area per setting; what a click does is action()'s. Main thread.
+#include <stdio.h>
+
 #include "launcher.h"
-void draw_options(void) {}
+#include "lnch_ini.h"
+#include "lnch_text.h"
+
+// ------------------------------------------------------------- constants --
+
+static constexpr float CARD_Y = 132, CARD_W = 504, CARD_H = 96;
+static constexpr float ROW_W = 495, ROW_H = 40;
+static constexpr float TRACK = 170;  // volume track length
+static constexpr uint32_t ICON = col(0x9FD0FFFF);
+
+// ------------------------------------------------- design-unit shapes --
+// The drawing kit works in pixels; these take design units like text() and
+// button() do. Shared with the bindings page.
+
+void box(uint32_t c, float x, float y, float w, float h, float radius) {
+  ui_round_rect(c, c, x * S + OX, y * S + OY, w * S, h * S, radius * S);
+}
+
+void edge(uint32_t c, float x, float y, float w, float h, float radius, float thickness) {
+  ui_round_border(c, x * S + OX, y * S + OY, w * S, h * S, radius * S, thickness * S);
+}
+
+void rule(uint32_t c, float x, float y, float w, float h) {
+  ui_fill(c, x * S + OX, y * S + OY, w * S, h * S);
+}
+
+void page_close(int id) {
+  uint32_t c = hover(1036, 80, 32, 30) ? GOLD : INK;
+  text(FONT_BOLD, c, "×", ALIGN_CENTER, 18, 1052, 81, 0);
+  hit(id, 1036, 80, 32, 30);
+  rule(col(0xFFFFFF22), 22, 117, 1056, 1);
+}
+
+void page_foot(const char *help, int reset_id) {
+  rule(col(0xFFFFFF18), 22, 408, 1056, 1);
+  text(FONT_BODY, MUTE, help, ALIGN_LEFT, 13, 40, 423, 796);
+  button(tr("reset_defaults"), reset_id, col(0x0E1A3DFF), col(0x3A4F86FF), INK, 860, 416, 200, 30);
+}
+
+// --------------------------------------------------------------- helpers --
+
+static void mode_card(int card) {
+  float c = card == 0 ? 40 : 556;
+  int selected = card == 0 ? g_classic : !g_classic;
+  int hovered = hover(c, CARD_Y, CARD_W, CARD_H);
+  uint32_t border = selected ? GOLD : hovered ? col(0x6A80C0FF) : col(0x2F4277FF);
+  box(selected ? col(0x1A2A5EFF) : col(0x0B1638FF), c, CARD_Y, CARD_W, CARD_H, 10);
+  edge(border, c, CARD_Y, CARD_W, CARD_H, 10, 2);
+  if (card == 0) {
+    edge(ICON, c + 20, 154, 44, 24, 2, 1);  // the two screens
+    edge(ICON, c + 20, 182, 44, 24, 2, 1);
+  } else {
+    edge(ICON, c + 14, 158, 56, 44, 2, 1);
+  }
+  text(FONT_TITLE, GOLD, tr(card == 0 ? "mode_classic" : "mode_modern"), ALIGN_LEFT, 20, c + 88,
+       154, 0);
+  text(FONT_BODY, MUTE, tr(card == 0 ? "mode_classic_help" : "mode_modern_help"), ALIGN_LEFT, 13,
+       c + 88, 186, 404);
+  hit(card == 0 ? ACT_MODE_CLASSIC : ACT_MODE_ENHANCED, c, CARD_Y, CARD_W, CARD_H);
+}
+
+static void volume_slider(float t, float y, float r) {
+  float fill = g_volume * TRACK / 100;
+  box(col(0x38446BFF), t, y + 17, TRACK, 6, 3);
+  box(GOLD, t, y + 17, fill, 6, 3);
+  box(INK, t + fill - 7, y + 13, 14, 14, 7);  // the knob, centred on the fill's end
+  char number[16];
+  snprintf(number, sizeof number, "%d", g_volume);
+  text(FONT_BOLD, GOLD, number, ALIGN_RIGHT, 13, r, y + 11, 0);
+  hit(ACT_VOLUME, r - 228, y + 5, 186, 30);
+}
+
+static void setting_row(int j) {
+  float x = 40 + 525 * (j % 2);
+  float y = 248 + 46 * (j / 2);
+  float r = x + ROW_W;
+  static constexpr const char *CAPTIONS[5] = {"window", "volume", "keys_pad", "keys_keyboard",
+                                              "launcher_size"};
+  rule(col(0xFFFFFF10), x, y + ROW_H, ROW_W, 1);
+  text(FONT_BODY, INK, tr(CAPTIONS[j]), ALIGN_LEFT, 14, x, y + 10, 0);
+  char value[64];
+  switch (j) {
+    case 0:
+      snprintf(value, sizeof value, "‹  %s  ›", tr(g_fullscreen ? "fullscreen" : "windowed"));
+      text(FONT_BOLD, GOLD, value, ALIGN_RIGHT, 14, r, y + 10, 0);
+      hit(ACT_FULLSCREEN, r - 220, y, 220, ROW_H);
+      break;
+    case 1: volume_slider(r - 220, y, r); break;
+    case 2:
+    case 3: {
+      uint32_t c = hover(r - 220, y, 220, ROW_H) ? INK : GOLD;
+      text(FONT_BOLD, c, tr("configure"), ALIGN_RIGHT, 14, r, y + 10, 0);
+      hit(j == 2 ? ACT_KEYS_PAD : ACT_KEYS_KEYBOARD, r - 220, y, 220, ROW_H);
+      break;
+    }
+    default: {
+      char size[32];
+      snprintf(size, sizeof size, "‹  %d %%  ›", size_fit(g_size));
+      text(FONT_BOLD, GOLD, size, ALIGN_RIGHT, 14, r, y + 10, 0);
+      hit(ACT_SIZE, r - 220, y, 220, ROW_H);
+      break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- public --
+
+void draw_options(void) {
+  frame(72, 1056, 382);
+  text(FONT_TITLE, GOLD, tr("options_title"), ALIGN_LEFT, 15, 40, 86, 0);
+  text(FONT_BODY, MUTE, tr("options_note"), ALIGN_RIGHT, 13, 1026, 88, 0);
+  page_close(ACT_CLOSE_OPTIONS);
+  mode_card(0);
+  mode_card(1);
+  for (int j = 0; j < 5; j++) setting_row(j);
+  page_foot(tr("mode_note"), ACT_RESET_OPTIONS);
+}

@@ -1,10 +1,276 @@
-// Stand-in until the module is written.
+// lnch_ini: settings.ini and launcher.ini as flat "key = value" text.
+//
+// The text functions (find_last, ini_get, ini_set, ini_int) are pure and may
+// be called from any thread. ini_load and ini_save open, handle and close a
+// file within one call; settings_update and settings_read are the main
+// thread's (the work thread only loads). A new content reaches the disk only
+// as a complete, flushed temporary file renamed over the old one, so a reader
+// (the game, the work thread) sees either the old or the new file.
 #include "lnch_ini.h"
-int g_lang = 1, g_classic, g_fullscreen, g_volume = 100, g_settings_unreadable;
-int find_last(const char *, const char *, const char **, const char **) { return 0; }
-int ini_get(const char *, const char *, char *, size_t) { return 0; }
-char *ini_set(const char *, const char *, const char *) { return nullptr; }
-int ini_load(const char *, char **text) { *text = nullptr; return -1; }
-int ini_save(const char *, const char *) { return 0; }
-int settings_update(const char *, const char *, const char *) { return 0; }
-void settings_read(void) {}
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "lnch_text.h"
+
+// ---------------------------------------------------------------- constants
+
+// "<path>.tmp" must stay below this many bytes with its terminator.
+static constexpr size_t TMP_PATH_MAX = 1100;
+// The first line of every file that the launcher creates.
+static constexpr char NEW_FILE_TEXT[] = "settings_version = 5\n";
+// Value buffers of settings_read: 63 characters and the terminator.
+static constexpr size_t VALUE_SIZE = 64;
+// ini_int stops growing here: far beyond any setting, far below overflow.
+static constexpr long long INT_LIMIT = 1000000000000000000LL;
+
+// ---------------------------------------------------------------- globals
+
+int g_lang = 1;
+int g_classic;
+int g_fullscreen;
+int g_volume = 100;
+int g_settings_unreadable;
+
+// ---------------------------------------------------------------- helpers
+
+static bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Closes a descriptor when the scope ends, whatever path leaves it.
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Inside the line [line, eol): when it sets key, the value's bounds.
+static bool line_sets(const char *line, const char *eol, const char *key, size_t key_len,
+                      const char **start, const char **end) {
+  const char *p = line;
+  while (p < eol && is_blank(*p)) p++;
+  if ((size_t)(eol - p) < key_len || memcmp(p, key, key_len) != 0) return false;
+  p += key_len;
+  while (p < eol && is_blank(*p)) p++;
+  if (p == eol || *p != '=') return false;
+  p++;
+  while (p < eol && is_blank(*p)) p++;
+  const char *e = eol;
+  while (e > p && (is_blank(e[-1]) || e[-1] == '\r')) e--;
+  *start = p;
+  *end = e;
+  return true;
+}
+
+// A key that ini_set can store so that find_last finds it again and no other
+// key is touched: not empty, no leading blank, no "=" and no line end.
+static bool key_storable(const char *key) {
+  if (!key || !*key || is_blank(*key)) return false;
+  return strpbrk(key, "=\r\n") == nullptr;
+}
+
+// Writes all of [data, data + len) to fd; false on any error.
+static bool write_all(int fd, const char *data, size_t len) {
+  while (len > 0) {
+    ssize_t n = write(fd, data, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    len -= (size_t)n;
+  }
+  return true;
+}
+
+// Flushes the folder holding path, so that a finished rename survives a crash.
+static void sync_folder_of(const char *path) {
+  char dir[TMP_PATH_MAX];
+  const char *slash = strrchr(path, '/');
+  if (!slash)
+    snprintf(dir, sizeof dir, ".");
+  else if (slash == path)
+    snprintf(dir, sizeof dir, "/");
+  else
+    snprintf(dir, sizeof dir, "%.*s", (int)(slash - path), path);
+  FdCloser d{open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (d.fd >= 0) fsync(d.fd);
+}
+
+// ---------------------------------------------------------------- text
+
+int find_last(const char *text, const char *key, const char **start, const char **end) {
+  if (!text || !key || !*key) return 0;
+  size_t key_len = strlen(key);
+  int found = 0;
+  for (const char *line = text; *line;) {
+    const char *eol = strchr(line, '\n');
+    if (!eol) eol = line + strlen(line);
+    const char *s, *e;
+    if (line_sets(line, eol, key, key_len, &s, &e)) {
+      if (start) *start = s;
+      if (end) *end = e;
+      found = 1;
+    }
+    line = *eol ? eol + 1 : eol;
+  }
+  return found;
+}
+
+int ini_get(const char *text, const char *key, char *dst, size_t dst_size) {
+  const char *s, *e;
+  if (!find_last(text, key, &s, &e)) return 0;
+  if (dst && dst_size > 0) snprintf(dst, dst_size, "%.*s", (int)(e - s), s);
+  return 1;
+}
+
+char *ini_set(const char *text, const char *key, const char *value) {
+  if (!text) text = "";
+  if (!value) value = "";
+  if (!key_storable(key) || strpbrk(value, "\r\n")) return nullptr;
+  size_t text_len = strlen(text), key_len = strlen(key), value_len = strlen(value);
+  const char *s, *e;
+  if (find_last(text, key, &s, &e)) {
+    size_t head = (size_t)(s - text), tail = text_len - (size_t)(e - text);
+    char *out = (char *)malloc(head + value_len + tail + 1);
+    if (!out) return nullptr;
+    memcpy(out, text, head);
+    memcpy(out + head, value, value_len);
+    memcpy(out + head + value_len, e, tail + 1);
+    return out;
+  }
+  bool need_lf = text_len > 0 && text[text_len - 1] != '\n';
+  size_t len = text_len + (need_lf ? 1 : 0) + key_len + 3 + value_len + 1;
+  char *out = (char *)malloc(len + 1);
+  if (!out) return nullptr;
+  snprintf(out, len + 1, "%s%s%s = %s\n", text, need_lf ? "\n" : "", key, value);
+  return out;
+}
+
+long long ini_int(const char *s) {
+  if (!s) return 0;
+  while (is_blank(*s)) s++;
+  bool negative = *s == '-';
+  if (*s == '-' || *s == '+') s++;
+  long long v = 0;
+  for (; *s >= '0' && *s <= '9'; s++) {
+    int digit = *s - '0';
+    if (v > (INT_LIMIT - digit) / 10) {
+      v = INT_LIMIT;
+      break;
+    }
+    v = v * 10 + digit;
+  }
+  return negative ? -v : v;
+}
+
+// ---------------------------------------------------------------- files
+
+int ini_load(const char *path, char **text) {
+  char *empty = (char *)calloc(1, 1);
+  *text = empty;
+  if (!empty || !path) return -1;
+  // Non-blocking so that a pipe where the file should be cannot stall us.
+  FdCloser f{open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (f.fd < 0) {
+    struct stat st;
+    return stat(path, &st) == 0 ? -1 : 0;
+  }
+  struct stat st;
+  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INI_MAX_FILE) return -1;
+  size_t len = (size_t)st.st_size;
+  char *buf = (char *)malloc(len + 1);
+  if (!buf) return -1;
+  size_t got = 0;
+  while (got < len) {
+    ssize_t n = read(f.fd, buf + got, len - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += (size_t)n;
+  }
+  // A NUL byte would end the text early, and a rewrite would cut the file
+  // there: such a file is treated as unreadable and never replaced.
+  if (got != len || memchr(buf, '\0', len)) {
+    free(buf);
+    return -1;
+  }
+  buf[len] = '\0';
+  free(empty);
+  *text = buf;
+  return 1;
+}
+
+int ini_save(const char *path, const char *text) {
+  if (!path || !text) return 0;
+  char tmp[TMP_PATH_MAX];
+  if ((size_t)snprintf(tmp, sizeof tmp, "%s.tmp", path) >= sizeof tmp) return 0;
+  // Keep the permissions of the file that is replaced.
+  struct stat old;
+  mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
+  // A temporary file left by a refused rename is replaced, never followed.
+  unlink(tmp);
+  FdCloser f{open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+  if (f.fd < 0) return 0;
+  // fsync before the rename: after a crash the old or the new content is
+  // there, never an empty file.
+  bool ok = write_all(f.fd, text, strlen(text)) && fchmod(f.fd, mode) == 0 && fsync(f.fd) == 0;
+  int fd = f.fd;
+  f.fd = -1;
+  if (close(fd) != 0) ok = false;
+  if (!ok) {
+    unlink(tmp);
+    return 0;
+  }
+  if (rename(tmp, path) != 0) return 0;
+  sync_folder_of(path);
+  return 1;
+}
+
+int settings_update(const char *path, const char *key, const char *value) {
+  char *text = nullptr;
+  int r = ini_load(path, &text);
+  if (r < 0 || !text) {
+    free(text);
+    return 0;
+  }
+  if (r == 0) {
+    free(text);
+    text = strdup(NEW_FILE_TEXT);
+    if (!text) return 0;
+  }
+  char *updated = ini_set(text, key, value);
+  int ok = updated && ini_save(path, updated);
+  free(updated);
+  free(text);
+  return ok;
+}
+
+// ---------------------------------------------------------------- settings.ini
+
+// The language number of a settings.ini word, 0 when it is none of the five.
+static int language_number(const char *word) {
+  for (int i = 1; i <= 5; i++)
+    if (strcmp(word, LANGUAGE_KEY[i]) == 0) return i;
+  return 0;
+}
+
+void settings_read(void) {
+  char *text = nullptr;
+  g_settings_unreadable = ini_load("settings.ini", &text) < 0;
+  char v[VALUE_SIZE];
+  g_lang = 1;
+  if (ini_get(text, "menu_language", v, sizeof v) && language_number(v)) g_lang = language_number(v);
+  if (g_lang == 1 && ini_get(text, "language", v, sizeof v) && language_number(v))
+    g_lang = language_number(v);
+  g_classic = ini_get(text, "mode", v, sizeof v) && strcmp(v, "enhanced") != 0;
+  g_fullscreen = ini_get(text, "fullscreen", v, sizeof v) && ini_int(v) != 0;
+  g_volume = 100;
+  if (ini_get(text, "volume", v, sizeof v)) {
+    long long n = ini_int(v);
+    if (n >= 0 && n <= 100) g_volume = (int)n;
+  }
+  free(text);
+}

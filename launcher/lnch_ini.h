@@ -2,7 +2,14 @@
 // A file is read whole, one key is looked up or replaced in the text, and the
 // whole text goes back through a complete temporary file renamed over the old
 // one, so a reader sees the old file or the new one, never half of either.
-// Main thread for the writers; the work thread reads settings.ini too.
+// The text functions are pure (any thread); settings_update and settings_read
+// belong to the main thread; the work thread only loads settings.ini.
+//
+// The format as the reader sees it: lines separated by "\n". A line sets key K
+// when, after leading spaces and tabs, it begins with exactly K, then any
+// spaces and tabs, then "=". The value runs from after "=" and its following
+// blanks to the end of the line less trailing spaces, tabs and carriage
+// returns. No sections, comments or escapes; the last line setting a key wins.
 #pragma once
 #include <stddef.h>
 
@@ -10,31 +17,45 @@
 constexpr long INI_MAX_FILE = 1048576;
 
 // 1 when some line sets `key`; then [*start, *end) delimits the value of the
-// last such line inside `text`. 0 otherwise, also for a null text or key.
+// last such line inside `text` (start or end may be null when not wanted).
+// 0 otherwise, also for a null text or a null or empty key.
 int find_last(const char *text, const char *key, const char **start, const char **end);
 
 // 1 and the value copied into dst (cut to dst_size - 1, NUL-terminated) when
 // the key is set; 0 and dst untouched when it is not.
 int ini_get(const char *text, const char *key, char *dst, size_t dst_size);
 
-// A new text with `key` set to `value` (the last line setting it rewritten in
-// place, or "key = value\n" appended). The caller frees it. Null only when
-// memory runs out. `text` is never changed; null reads as empty.
+// A new text with `key` set to `value`: the value of the last line setting the
+// key replaced and every other byte kept, or, when no line sets it, "key =
+// value\n" appended (after a "\n" if the text does not end in one). The caller
+// frees it. `text` is never changed; null text or value read as empty.
+// Null when memory runs out, and also when the pair could not be read back
+// as written without touching other keys: an empty key, a key beginning with
+// a blank or holding "=", "\r" or "\n", or a value holding "\r" or "\n".
 char *ini_set(const char *text, const char *key, const char *value);
 
-// 1 the file was read; 0 it does not exist; -1 it exists but cannot be read
-// or is larger than INI_MAX_FILE. *text always receives an allocated
-// NUL-terminated string the caller frees (empty unless 1; null only when even
-// that allocation failed).
+// The integer at the start of a value: blanks skipped, an optional sign,
+// decimal digits up to the first other character; no digits reads as 0.
+// Huge numbers saturate at +-10^18 instead of overflowing. Null reads as 0.
+long long ini_int(const char *s);
+
+// 1 the file was read; 0 it does not exist; -1 it exists but cannot be read,
+// is not a regular file, is larger than INI_MAX_FILE, holds a NUL byte (the
+// text could not carry it), or memory ran out. *text always receives an
+// allocated NUL-terminated string the caller frees: the content on 1, empty
+// otherwise (null only when even that allocation failed).
 int ini_load(const char *path, char **text);
 
-// 1 when the text was written whole to "<path>.tmp" and renamed over path;
-// 0 otherwise, and then path is exactly as it was.
+// 1 when the text was written whole to "<path>.tmp", flushed to disk and
+// renamed over path (the old file's permissions are kept); 0 otherwise, and
+// then path is exactly as it was. A "<path>.tmp" of 1100 bytes or more is
+// refused. After a refused rename the temporary file stays and the next save
+// overwrites it; after any other failure it is removed.
 int ini_save(const char *path, const char *text);
 
-// 1 when key = value was written to the file at path; 0 otherwise. A file
-// that exists but cannot be read is never replaced. A new file starts with
-// "settings_version = 5".
+// 1 when key = value was written to the file at path; 0 otherwise, with the
+// file unchanged. A file that exists but cannot be read (ini_load -1) is never
+// replaced. A new file starts with "settings_version = 5\n".
 int settings_update(const char *path, const char *key, const char *value);
 
 // The shell's copy of settings.ini (main thread).
@@ -44,5 +65,8 @@ extern int g_fullscreen;           // 1 when fullscreen is non-zero
 extern int g_volume;               // 0..100
 extern int g_settings_unreadable;  // settings.ini exists but could not be read
 
-// Reads settings.ini from the current folder into the globals above.
+// Reads settings.ini from the current folder into the globals above: language
+// from menu_language, else from language (english when neither names one of
+// the five); volume outside 0..100 gives 100. An unreadable file gives the
+// defaults and sets g_settings_unreadable.
 void settings_read(void);

@@ -1,25 +1,43 @@
 // lnch_news: the news list, from the code-hosting service's release list
 // (a single forward scan, no allocation) or from the release notes that ship
 // in notes/ (and notes/<lang>/). news_local keeps module buffers and runs on
-// the main thread; the other functions use only their arguments.
+// the main thread; the other functions use only their arguments and may run
+// on any thread.
 #pragma once
 #include <stddef.h>
 #include "lnch_state.h"
 
-// Reads up to n accepted releases (not draft, not prerelease, tag starting
-// with "v" and holding no "/", "\\", ":" or "..") from a JSON release list,
-// in text order. Returns the count, 0..n. Null/empty text or n <= 0: 0.
+// Reads up to n accepted releases from a JSON release list (an array of
+// release objects), in text order, into items[0 .. count-1]. A release is
+// accepted at its closing brace when it is neither a draft nor a prerelease
+// and its tag (first 23 bytes of "tag_name") starts with "v" and holds no
+// "/", "\\", ":" or "..". date is the first 10 bytes of "published_at" (empty
+// when missing or null); title is "name" cut to 159 bytes, or the tag when
+// empty, missing or null. Entries are zero-padded; rejected releases leave
+// nothing behind. The scan stops at the n-th accepted release and never reads
+// past the text's NUL. Returns the count, 0..n; null/empty text or n <= 0
+// returns 0 without writing. Never fails: malformed text gives fewer entries.
 int news_from_github(const char *text, NewsItem *items, int n);
 
-// Fills items with the n newest versions found in dir (notes files "v*.md"),
-// newest first, titled from notes in lang (falling back to English). Returns
-// how many, 0 when dir cannot be opened. Not reentrant.
+// Fills items[0 .. m-1] with the m = min(found, n) newest versions whose
+// notes files ("v*.md", 5 to 23 bytes) lie in dir, newest first by version
+// order. Each is titled from dir/<lang>/<tag>.md, or dir/<tag>.md when lang is
+// null, empty or that file is missing; a blank file or none gives the tag as
+// title; date is empty. Looks at the first 128 qualifying names only. Returns
+// m, 0 when dir cannot be opened. Not reentrant: main thread only.
 int news_local(const char *dir, const char *lang, NewsItem *items, int n);
 
 // Replaces each entry's title by the title line of notes/<lang>/<tag>.md or
-// else notes/<tag>.md; entries without a usable file keep their title.
+// else notes/<tag>.md (relative to the working folder); a missing or blank
+// file passes on to the next, and entries without a usable file keep their
+// title. Entries whose tag could leave the notes folder (see
+// news_from_github's tag rule) are left alone. Does nothing for count < 1.
 void news_titles_from_notes(NewsItem *items, int count, const char *lang);
 
-// The title of a notes text into dst (size bytes). 1 written; 0 the text is
-// blank (dst untouched).
+// The title of a notes text into dst (size bytes, cut and NUL-terminated):
+// the first non-blank line without trailing spaces and carriage returns;
+// after the first colon when the line starts with "Lumarka Modern "; first
+// letter upper-cased (a-z, and à..þ except ÷). Returns 1 when written (the
+// title may be empty), 0 when the text is blank, null or size is 0 (dst
+// untouched).
 int news_title_from_notes(const char *text, char *dst, size_t size);

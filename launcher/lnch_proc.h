@@ -14,6 +14,7 @@ struct Proc {
   int exit_code;       // -1 until waited for; then 0..255, or -1 for a signal
   int pid;
   int fd;              // read end of the pipe, non-blocking
+  int reaped;          // 1 once the child has been waited for
 };
 
 // Starts argv[0] (searched on PATH) with argv, the environment entries of env

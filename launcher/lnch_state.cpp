@@ -1,11 +1,222 @@
-// Stand-in until the module is written.
+// lnch_state: the model g_m, the status rules computed from its Lstate, and
+// the parsers of what outside programs and files tell us (ROM names, build
+// progress lines, HD pack tool lines).
+//
+// Everything here except g_m itself is pure: the rules read only the Lstate
+// they are given and the parsers only their line, so any thread may call them.
+// g_m is touched only with g_m.lock held.
 #include "lnch_state.h"
+
+#include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "lnch_ini.h"
+#include "update.h"
+
+// ---------------------------------------------------------------- constants
+
+// The two leading words of the build script's line protocol.
+static constexpr char BUILD_FAILED[] = "BUILD FAILED";
+static constexpr char PROGRESS[] = "progress ";
+// Longest first word of a pack tool line that is looked at.
+static constexpr size_t PACK_WORD_MAX = 15;
+// Value buffers of lstate_settings: 31 characters and the terminator.
+static constexpr size_t SETTING_SIZE = 32;
+
+// ---------------------------------------------------------------- globals
+
 Model g_m;
-int lstate_can_play(const Lstate *) { return 0; }
-const char *lstate_status_key(const Lstate *) { return "st_ready"; }
-void lstate_settings(const char *, Lstate *) {}
-const char *lstate_branch(const char *) { return "stable"; }
-int rom_kind_ok(const char *) { return 0; }
-int parse_build_line(const char *, float *, char *, size_t) { return 0; }
-int parse_pack_status(const char *, PackStatus *) { return 0; }
-int pack_outcome(int, int, int, const PackStatus *) { return 0; }
+
+// ---------------------------------------------------------------- helpers
+
+static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Length of line without the carriage returns and line feeds at its end.
+static size_t trimmed_len(const char *line) {
+  size_t len = strlen(line);
+  while (len > 0 && (line[len - 1] == '\r' || line[len - 1] == '\n')) len--;
+  return len;
+}
+
+// Copies [src, src + len) into dst, cut to size - 1 and terminated.
+static void copy_cut(char *dst, size_t size, const char *src, size_t len) {
+  if (!dst || size == 0) return;
+  if (len > size - 1) len = size - 1;
+  memcpy(dst, src, len);
+  dst[len] = '\0';
+}
+
+// The build script prints "0.5" whatever the locale of this process: read it
+// in the C locale.
+static float strtof_c(const char *s, char **end) {
+  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+  if (!c_locale) return strtof(s, end);
+  return strtof_l(s, end, c_locale);
+}
+
+// A signed decimal integer in [lo, hi] after optional white space, as a
+// scanf "%lld"/"%d" would read it but refusing numbers out of range instead
+// of overflowing. Advances *p past it; false when none or out of range.
+static bool read_int(const char **p, long long lo, long long hi, long long *out) {
+  const char *s = *p;
+  while (is_space(*s)) s++;
+  bool negative = *s == '-';
+  if (*s == '-' || *s == '+') s++;
+  if (*s < '0' || *s > '9') return false;
+  // Accumulate towards the sign so that the most negative 64-bit value fits.
+  long long v = 0;
+  for (; *s >= '0' && *s <= '9'; s++) {
+    int digit = *s - '0';
+    if (negative) {
+      if (v < (lo + digit) / 10) return false;
+      v = v * 10 - digit;
+    } else {
+      if (v > (hi - digit) / 10) return false;
+      v = v * 10 + digit;
+    }
+  }
+  if (v < lo || v > hi) return false;
+  *p = s;
+  *out = v;
+  return true;
+}
+
+// 1 when an update waits to be installed.
+static int update_pending(const Lstate *st) {
+  return st->updates_here && st->online != 0 && st->update_check && st->latest[0] &&
+         update_newer(st->latest, st->version) && st->update_job != JOB_DONE;
+}
+
+// ---------------------------------------------------------------- rules
+
+int lstate_can_play(const Lstate *st) {
+  if (st->need_rom || st->update_zip) return 0;
+  if (st->pack_tool_missing && st->enhanced) return 0;
+  if (st->update_job == JOB_RUNNING || st->build_job == JOB_RUNNING) return 0;
+  if (st->update_job == JOB_FAILED || st->build_job == JOB_FAILED) return 0;
+  if (st->pack_job == JOB_RUNNING || st->pack_job == JOB_FAILED) return 0;
+  if (!st->built) return 0;
+  if (update_pending(st)) return 0;
+  if (st->updates_here && st->pack_wanted && !st->pack_installed && st->online != 0) return 0;
+  return 1;
+}
+
+const char *lstate_status_key(const Lstate *st) {
+  if (st->update_job == JOB_FAILED || st->build_job == JOB_FAILED || st->pack_job == JOB_FAILED)
+    return "st_failed";
+  if (st->pack_tool_missing && st->enhanced) return "st_failed";
+  if (st->need_rom && st->build_job != JOB_RUNNING) return "st_rom";
+  if (st->update_job == JOB_RUNNING || update_pending(st)) return "st_updating";
+  if (st->build_job == JOB_RUNNING || !st->built || st->update_zip) return "st_building";
+  if (st->pack_job == JOB_RUNNING) return "st_pack";
+  if (!st->updates_here) return "st_no_updates_here";
+  if (st->pack_wanted && !st->pack_installed) return st->online != 0 ? "st_pack" : "st_offline";
+  return st->online != 0 ? "st_ready" : "st_offline";
+}
+
+void lstate_settings(const char *ini_text, Lstate *st) {
+  char v[SETTING_SIZE];
+  st->enhanced = !ini_get(ini_text, "mode", v, sizeof v) || strcmp(v, "enhanced") == 0;
+  st->pack_wanted = st->enhanced;
+  if (ini_get(ini_text, "hd_pack_download", v, sizeof v))
+    st->pack_wanted = st->enhanced && ini_int(v) != 0;
+  st->update_check = 1;
+  if (ini_get(ini_text, "update_check", v, sizeof v)) st->update_check = ini_int(v) != 0;
+}
+
+const char *lstate_branch(const char *version) {
+  return version && strstr(version, "nightly") ? "main" : "stable";
+}
+
+// ---------------------------------------------------------------- parsers
+
+int rom_kind_ok(const char *name) {
+  if (!name) return 0;
+  size_t len = strlen(name);
+  if (len <= 4) return 0;
+  char ext[5];
+  for (int i = 0; i < 4; i++) {
+    char c = name[len - 4 + i];
+    ext[i] = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+  }
+  ext[4] = '\0';
+  return strcmp(ext, ".nds") == 0 || strcmp(ext, ".zip") == 0;
+}
+
+int parse_build_line(const char *line, float *frac, char *text, size_t size) {
+  copy_cut(text, size, "", 0);
+  if (!line) return 0;
+  size_t len = trimmed_len(line);
+  if (strncmp(line, BUILD_FAILED, sizeof BUILD_FAILED - 1) == 0) {
+    copy_cut(text, size, line, len);
+    return 2;
+  }
+  if (strncmp(line, PROGRESS, sizeof PROGRESS - 1) != 0) return 0;
+  const char *num = line + sizeof PROGRESS - 1;
+  const char *eol = line + len;
+  char *after = nullptr;
+  float f = strtof_c(num, &after);
+  // strtof may skip white space that belongs to the trimmed end: a number
+  // must lie inside the line.
+  if (after == num || after > eol) return 0;
+  if (after != eol && *after != ' ') return 0;
+  if (!(f >= 0.0f && f <= 1.0f)) return 0;
+  const char *p = after;
+  while (p < eol && *p == ' ') p++;
+  copy_cut(text, size, p, (size_t)(eol - p));
+  if (frac) *frac = f;
+  return 1;
+}
+
+int parse_pack_status(const char *line, PackStatus *out) {
+  *out = PackStatus{};
+  if (!line) return 0;
+  const char *p = line;
+  while (is_space(*p)) p++;
+  const char *word = p;
+  while (*p && !is_space(*p)) p++;
+  size_t word_len = (size_t)(p - word);
+  if (word_len == 0 || word_len > PACK_WORD_MAX) return 0;
+  auto is = [&](const char *w) { return strlen(w) == word_len && memcmp(word, w, word_len) == 0; };
+
+  PackStatus r{};
+  long long a, b, c, d;
+  if (is("download")) {
+    if (!read_int(&p, INT64_MIN, INT64_MAX, &a) || !read_int(&p, INT64_MIN, INT64_MAX, &b) ||
+        !read_int(&p, INT32_MIN, INT32_MAX, &c) || !read_int(&p, INT32_MIN, INT32_MAX, &d))
+      return 0;
+    r = {'d', a, b, (int)c, (int)d, ""};
+  } else if (is("install")) {
+    if (!read_int(&p, INT64_MIN, INT64_MAX, &a) || !read_int(&p, INT64_MIN, INT64_MAX, &b))
+      return 0;
+    r = {'i', a, b, 0, 0, ""};
+  } else if (is("uptodate") || is("done")) {
+    out->kind = is("done") ? 'D' : 'u';
+    return 1;
+  } else if (is("failed")) {
+    while (*p == ' ') p++;
+    out->kind = 'f';
+    copy_cut(out->text, sizeof out->text, p, trimmed_len(p));
+    return 1;
+  } else {
+    return 0;
+  }
+  if (r.done < 0 || r.done > r.total) return 0;
+  *out = r;
+  return 1;
+}
+
+int pack_outcome(int wanted, int run_result, int has_status, const PackStatus *status) {
+  if (!wanted) return 4;
+  if (run_result == 0) return 0;
+  if (run_result == 2) return 3;
+  if (run_result != 1) return 2;
+  if (!has_status || !status) return 2;
+  if (status->kind == 'd') return 1;
+  if (status->kind != 'f') return 2;
+  if (strncmp(status->text, "offline", 7) == 0 || strncmp(status->text, "download", 8) == 0)
+    return 1;
+  return 2;
+}

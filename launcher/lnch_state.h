@@ -63,7 +63,8 @@ struct Model {
 // The one model. Zero at start; the program entry creates lock.
 extern Model g_m;
 
-// 1 when PLAY may be offered for st, else 0. Reads nothing but st.
+// 1 when PLAY may be offered for st, else 0. Reads nothing but st: call it on
+// a copy of g_m.st or with g_m.lock held.
 int lstate_can_play(const Lstate *st);
 
 // The text key of the status line for st: "st_failed", "st_rom",
@@ -72,20 +73,29 @@ int lstate_can_play(const Lstate *st);
 const char *lstate_status_key(const Lstate *st);
 
 // Sets st->enhanced, pack_wanted and update_check from the text of
-// settings.ini (null reads as empty); other fields stay.
+// settings.ini as ini_load gives it (null reads as empty); other fields stay.
+// enhanced: mode absent or exactly "enhanced". pack_wanted: enhanced and
+// hd_pack_download absent or a non-zero number. update_check: absent or a
+// non-zero number. Values are cut to 31 characters; a word reads as 0.
 void lstate_settings(const char *ini_text, Lstate *st);
 
-// "main" when version contains "nightly", else "stable". No caller here.
+// "main" when version contains "nightly", else "stable" (null included).
+// No caller in this build.
 const char *lstate_branch(const char *version);
 
 // 1 when name is longer than 4 characters and ends in ".nds" or ".zip" in any
 // letter case; else 0 (null included).
 int rom_kind_ok(const char *name);
 
-// One line of the build script: 0 not part of the protocol; 1 a progress
-// line ("progress <0..1> <text>") with *frac and text set; 2 a "BUILD FAILED"
-// line, whole, in text. text gets at most size - 1 characters and is always
-// terminated (when size > 0); *frac is written only on 1.
+// One line of the build script, with or without its line end:
+// 1 a progress line: "progress ", a number from 0 to 1 as strtof reads it in
+//   the C locale, then a space or the end; *frac = the number, text = what
+//   follows the spaces after it (may be empty);
+// 2 a line beginning with "BUILD FAILED": text = the whole line;
+// 0 anything else (null included).
+// Trailing carriage returns and line feeds are never part of text. text gets
+// at most size - 1 characters and is always terminated (empty unless 1 or 2;
+// nothing when size is 0); *frac is written only on 1.
 int parse_build_line(const char *line, float *frac, char *text, size_t size);
 
 // One status line of the HD pack tool.
@@ -98,9 +108,18 @@ struct PackStatus {
   char text[161];  // the text of a failed line
 };
 
-// 1 for an accepted line, else 0. *out is cleared first in every case.
+// Reads one line: "download" done total part parts, "install" done total,
+// "uptodate", "done" or "failed" text (first word compared whole; anything
+// after uptodate and done is ignored). 1 for an accepted line with *out
+// filled; a download or install line is accepted only when 0 <= done <= total
+// and every number fits its field. 0 otherwise, and *out is then all zero.
+// A failed line keeps its text after the spaces, without the line end, cut to
+// 160 characters.
 int parse_pack_status(const char *line, PackStatus *out);
 
-// The end of an HD pack run folded into 0..4. status is read only when
-// run_result is 1 and has_status is not 0.
+// The end of an HD pack run folded into 0..4: 4 when not wanted; by
+// run_result 0 gives 0, 2 gives 3, other than 0..2 gives 2; run_result 1
+// gives 1 for a last status 'd' or a 'f' whose text begins with "offline" or
+// "download", else 2 (no status included). status is read only when
+// run_result is 1 and has_status is not 0 (null counts as no status).
 int pack_outcome(int wanted, int run_result, int has_status, const PackStatus *status);

@@ -1,9 +1,302 @@
-// Stand-in until the module is written.
+// lnch_text: the launcher's own texts in five languages and the current
+// language. Every caption, status line, bar text and error message the window
+// or the headless report shows is looked up here by key; a key that is not in
+// the table comes back as given, which lets the build script's progress lines
+// through untouched when no translation is known. The table is constant and
+// may be read from any thread; the current language is written by the main
+// thread only.
+//
+// Translations address the player informally in German, Italian and Spanish,
+// formally in French except the key-capture prompts and the key help. French
+// keeps a plain space before ":", "!" and "?". A text that names a button uses
+// that button's caption in the same language.
 #include "lnch_text.h"
+
+#include <atomic>
+#include <iterator>
+#include <string.h>
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
 const char *const LANGUAGE_KEY[6] = {"", "english", "french", "german", "italian", "spanish"};
 const char *const NOTES_LANG[6] = {"", "", "fr", "de", "it", "es"};
-const char *tr(const char *key) { return key; }
-const char *tr_in(const char *key, int) { return key; }
-void tr_set_language(int) {}
-const char *tr_key(int) { return nullptr; }
-int tr_has(int, int) { return 0; }
+
+// Columns of a row: the key, then languages 1..5.
+enum { COL_KEY = 0, COL_EN = 1, COLS = 6 };
+
+// One row per text: key, English, French, German, Italian, Spanish.
+// The last ten keys are the build script's own progress texts.
+static constexpr const char *T[][COLS] = {
+    {"news", "NEWS", "ACTUALITÉS", "NEUIGKEITEN", "NOVITÀ", "NOVEDADES"},
+    {"nav_all", "see all ›", "tout voir ›", "alle ansehen ›", "vedi tutto ›", "ver todo ›"},
+    {"verify", "VERIFY", "VÉRIFIER", "PRÜFEN", "VERIFICA", "VERIFICAR"},
+    {"options", "OPTIONS", "OPTIONS", "OPTIONEN", "OPZIONI", "OPCIONES"},
+    {"play", "PLAY", "JOUER", "SPIELEN", "GIOCA", "JUGAR"},
+    {"download", "DOWNLOAD", "TÉLÉCHARGER", "HERUNTERLADEN", "SCARICA", "DESCARGAR"},
+    {"install", "INSTALL", "INSTALLER", "INSTALLIEREN", "INSTALLA", "INSTALAR"},
+    {"st_ready", "Everything is up to date, ready to play!", "Tout est à jour, prêt à jouer !",
+     "Alles ist aktuell, bereit zum Spielen!", "Tutto è aggiornato, pronto per giocare!",
+     "¡Todo está al día, listo para jugar!"},
+    {"st_offline", "Offline: updates not checked", "Hors ligne : mises à jour non vérifiées",
+     "Offline: Updates nicht geprüft", "Offline: aggiornamenti non controllati",
+     "Sin conexión: actualizaciones sin comprobar"},
+    {"st_updating", "Updating the game…", "Mise à jour du jeu…", "Spiel wird aktualisiert…",
+     "Aggiornamento del gioco…", "Actualizando el juego…"},
+    {"st_building", "Building the game from your ROM…", "Création du jeu à partir de votre ROM…",
+     "Das Spiel wird aus deiner ROM gebaut…", "Creazione del gioco dalla tua ROM…",
+     "Creando el juego a partir de tu ROM…"},
+    {"st_pack", "Getting the HD pack…", "Récupération du pack HD…", "HD-Paket wird geholt…",
+     "Recupero del pacchetto HD…", "Obteniendo el paquete HD…"},
+    {"st_failed", "Something went wrong: the reason is above",
+     "Un problème est survenu : la raison est indiquée au-dessus",
+     "Etwas ist schiefgelaufen: Der Grund steht oben", "Qualcosa è andato storto: il motivo è qui sopra",
+     "Algo ha salido mal: el motivo está arriba"},
+    {"st_no_updates_here", "Ready to play (updates and the HD pack: Windows only for now)",
+     "Prêt à jouer (mises à jour et pack HD : sous Windows pour l'instant)",
+     "Bereit zum Spielen (Updates und HD-Paket: vorerst nur unter Windows)",
+     "Pronto per giocare (aggiornamenti e pacchetto HD: per ora solo Windows)",
+     "Listo para jugar (actualizaciones y paquete HD: por ahora solo Windows)"},
+    {"retry", "RETRY", "RÉESSAYER", "WIEDERHOLEN", "RIPROVA", "REINTENTAR"},
+    {"options_title", "GAME OPTIONS", "OPTIONS DU JEU", "SPIELOPTIONEN", "OPZIONI DI GIOCO",
+     "OPCIONES DEL JUEGO"},
+    {"options_note", "used when the game starts", "appliquées au lancement du jeu",
+     "gelten ab dem nächsten Spielstart", "applicate all'avvio del gioco", "se aplican al iniciar el juego"},
+    {"mode_classic", "Classic", "Classique", "Klassisch", "Classica", "Clásico"},
+    {"mode_classic_help", "Like back then on the DS: two screens, the original picture",
+     "Comme à l'époque sur DS : deux écrans, l'image d'origine",
+     "Wie damals auf dem DS: zwei Bildschirme, das Originalbild",
+     "Come ai tempi del DS: due schermi, l'immagine originale",
+     "Como en su día en la DS: dos pantallas, la imagen original"},
+    {"mode_modern", "Modern", "Moderne", "Modern", "Moderna", "Moderno"},
+    {"mode_modern_help", "One wide screen, sharp 3D, HD pack, modern menus",
+     "Un seul écran large, 3D nette, pack HD, menus modernes",
+     "Ein breiter Bildschirm, scharfes 3D, HD-Paket, moderne Menüs",
+     "Un solo schermo largo, 3D nitido, pacchetto HD, menu moderni",
+     "Una pantalla ancha, 3D nítido, paquete HD, menús modernos"},
+    {"mode_note", "The mode sets the whole look of the game at once",
+     "Le mode règle d'un coup tout l'aspect du jeu",
+     "Der Modus bestimmt auf einen Schlag das ganze Aussehen des Spiels",
+     "La modalità cambia in un colpo tutto l'aspetto del gioco",
+     "El modo cambia de una vez todo el aspecto del juego"},
+    {"window", "Display", "Affichage", "Anzeige", "Schermo", "Pantalla"},
+    {"fullscreen", "Full screen", "Plein écran", "Vollbild", "Schermo intero", "Pantalla completa"},
+    {"windowed", "Window", "Fenêtre", "Fenster", "Finestra", "Ventana"},
+    {"volume", "Volume", "Volume", "Lautstärke", "Volume", "Volumen"},
+    {"keys_action", "Action", "Action", "Aktion", "Azione", "Acción"},
+    {"keys_key", "Key", "Touche", "Taste", "Tasto", "Tecla"},
+    {"keys_key2", "Second key", "Seconde touche", "Zweite Taste", "Secondo tasto", "Segunda tecla"},
+    {"keys_button", "Controller button", "Bouton de manette", "Controller-Taste", "Pulsante del controller",
+     "Botón del mando"},
+    {"keys_press_key", "Press a key…", "Appuie sur une touche…", "Drück eine Taste…", "Premi un tasto…",
+     "Pulsa una tecla…"},
+    {"keys_press_button", "Press a button…", "Appuie sur un bouton…", "Drück einen Knopf…",
+     "Premi un pulsante…", "Pulsa un botón…"},
+    {"keys_no_pad", "No controller connected", "Aucune manette connectée", "Kein Controller verbunden",
+     "Nessun controller collegato", "No hay ningún mando conectado"},
+    {"keys_help", "Click a key to change it. Saved at once, for the next time the game starts",
+     "Clique sur une touche pour la changer. Enregistré aussitôt, pour le prochain lancement du jeu",
+     "Klick auf eine Taste, um sie zu ändern. Wird sofort gespeichert, für den nächsten Spielstart",
+     "Clicca su un tasto per cambiarlo. Si salva subito, per il prossimo avvio del gioco",
+     "Haz clic en una tecla para cambiarla. Se guarda al momento, para el próximo inicio del juego"},
+    {"keys_esc_cancels", "Esc cancels. A key used elsewhere swaps with this one",
+     "Échap annule. Une touche déjà utilisée ailleurs est échangée avec celle-ci",
+     "Esc bricht ab. Eine schon belegte Taste wird mit dieser getauscht",
+     "Esc annulla. Un tasto già usato altrove viene scambiato con questo",
+     "Esc cancela. Una tecla usada en otro sitio se intercambia con esta"},
+    {"err_keys", "Couldn't write controls.ini: the keys are as they were",
+     "Impossible d'écrire controls.ini : les touches n'ont pas changé",
+     "controls.ini konnte nicht geschrieben werden: Die Tasten bleiben, wie sie waren",
+     "Impossibile scrivere controls.ini: i tasti restano com'erano",
+     "No se pudo escribir controls.ini: las teclas siguen como estaban"},
+    {"launcher_size", "Launcher size", "Taille du lanceur", "Größe des Launchers", "Dimensione del launcher",
+     "Tamaño del lanzador"},
+    {"keys_pad", "Controller buttons", "Boutons de la manette", "Controller-Tasten", "Pulsanti del controller",
+     "Botones del mando"},
+    {"keys_keyboard", "Keyboard keys", "Touches du clavier", "Tastatur", "Tasti della tastiera",
+     "Teclas del teclado"},
+    {"configure", "Set up… ›", "Configurer… ›", "Einrichten… ›", "Configura… ›", "Configurar… ›"},
+    {"reset_defaults", "Reset to defaults", "Réglages par défaut", "Auf Standard zurücksetzen",
+     "Ripristina predefiniti", "Valores por defecto"},
+    {"lang_name", "English", "Français", "Deutsch", "Italiano", "Español"},
+    {"dl_waiting", "Waiting", "En attente", "Wartet", "In attesa", "En espera"},
+    {"dl_update", "Update %s", "Mise à jour %s", "Update %s", "Aggiornamento %s", "Actualización %s"},
+    {"dl_pack", "HD pack (%d/%d)", "Pack HD (%d/%d)", "HD-Paket (%d/%d)", "Pacchetto HD (%d/%d)",
+     "Paquete HD (%d/%d)"},
+    {"dl_done", "Everything is downloaded", "Tout est téléchargé", "Alles ist heruntergeladen",
+     "Tutto è scaricato", "Todo está descargado"},
+    {"in_copy", "Putting the new version in place", "Mise en place de la nouvelle version",
+     "Neue Version wird eingesetzt", "Installazione della nuova versione", "Colocando la nueva versión"},
+    {"in_build", "%s", "%s", "%s", "%s", "%s"},
+    {"in_pack", "HD pack: %d/%d", "Pack HD : %d/%d", "HD-Paket: %d/%d", "Pacchetto HD: %d/%d",
+     "Paquete HD: %d/%d"},
+    {"in_done", "Everything is installed", "Tout est installé", "Alles ist installiert", "Tutto è installato",
+     "Todo está instalado"},
+    {"offline_news", "Offline: the notes of this version", "Hors ligne : les notes de cette version",
+     "Offline: Hinweise zu dieser Version", "Offline: le note di questa versione",
+     "Sin conexión: las notas de esta versión"},
+    {"month", "JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC", "JAN FÉV MAR AVR MAI JUN JUL AOÛ SEP OCT NOV DÉC",
+     "JAN FEB MÄR APR MAI JUN JUL AUG SEP OKT NOV DEZ", "GEN FEB MAR APR MAG GIU LUG AGO SET OTT NOV DIC",
+     "ENE FEB MAR ABR MAY JUN JUL AGO SEP OCT NOV DIC"},
+    {"update_available", "Version %s is out (updates are off in the settings)",
+     "La version %s est sortie (mises à jour désactivées dans les paramètres)",
+     "Version %s ist da (Updates sind in den Einstellungen aus)",
+     "È uscita la versione %s (aggiornamenti disattivati nelle impostazioni)",
+     "Ya está la versión %s (actualizaciones desactivadas en los ajustes)"},
+    {"st_rom", "Choose your Lumarka ROM (European or American, .nds or .zip)",
+     "Choisissez votre ROM de Lumarka (européenne ou américaine, .nds ou .zip)",
+     "Wähle deine Lumarka-ROM (europäisch oder amerikanisch, .nds oder .zip)",
+     "Scegli la tua ROM di Lumarka (europea o americana, .nds o .zip)",
+     "Elige tu ROM de Lumarka (europea o americana, .nds o .zip)"},
+    {"choose_rom", "CHOOSE THE ROM", "CHOISIR LA ROM", "ROM WÄHLEN", "SCEGLI LA ROM", "ELEGIR LA ROM"},
+    {"rom_title", "Your Lumarka ROM", "Votre ROM de Lumarka", "Deine Lumarka-ROM", "La tua ROM di Lumarka",
+     "Tu ROM de Lumarka"},
+    {"rom_copy", "Copying your ROM…", "Copie de votre ROM…", "Deine ROM wird kopiert…", "Copia della tua ROM…",
+     "Copiando tu ROM…"},
+    {"rom_bad", "That ROM can't be used (.nds or .zip, readable)",
+     "Cette ROM est inutilisable (.nds ou .zip, lisible)",
+     "Diese ROM ist nicht verwendbar (.nds oder .zip, lesbar)",
+     "Questa ROM non si può usare (.nds o .zip, leggibile)", "Esa ROM no se puede usar (.nds o .zip, legible)"},
+    {"err_build", "The build stopped: build/build.log says why",
+     "La compilation s'est arrêtée : build/build.log indique pourquoi",
+     "Der Build wurde abgebrochen: build/build.log sagt, warum",
+     "La compilazione si è fermata: il motivo è in build/build.log",
+     "La compilación se detuvo: build/build.log dice por qué"},
+    {"err_hdpack", "HD pack: %s", "Pack HD : %s", "HD-Paket: %s", "Pacchetto HD: %s", "Paquete HD: %s"},
+    {"err_hdpack_missing", "The HD pack tool is missing: choose Classic in OPTIONS to play now",
+     "L'outil du pack HD manque : choisissez Classique dans OPTIONS pour jouer",
+     "Das HD-Werkzeug fehlt: Wähle Klassisch unter OPTIONEN, um gleich zu spielen",
+     "Manca lo strumento HD: scegli Classica in OPZIONI per giocare subito",
+     "Falta la herramienta del paquete HD: elige Clásico en OPCIONES para jugar ya"},
+    {"err_hdpack_busy", "The HD pack is already being installed (is the game open?)",
+     "Le pack HD est déjà en cours d'installation (le jeu est-il ouvert ?)",
+     "Das HD-Paket wird schon installiert (ist das Spiel offen?)",
+     "Il pacchetto HD è già in installazione (il gioco è aperto?)",
+     "El paquete HD ya se está instalando (¿está abierto el juego?)"},
+    {"err_hdpack_local", "The HD pack tool stopped: hd-pack.log in the game folder says why",
+     "L'outil du pack HD s'est arrêté : hd-pack.log (dossier du jeu) dit pourquoi",
+     "Das HD-Werkzeug ist abgebrochen: hd-pack.log im Spielordner sagt, warum",
+     "Lo strumento HD si è fermato: il motivo è in hd-pack.log nella cartella del gioco",
+     "La herramienta HD se detuvo: hd-pack.log en la carpeta del juego dice por qué"},
+    {"err_build_start", "The build couldn't start", "La compilation n'a pas pu démarrer",
+     "Der Build konnte nicht starten", "La compilazione non è potuta partire", "La compilación no pudo empezar"},
+    {"err_build_rollback", "%s (to go back to the version before: update\\rollback.bat)",
+     "%s (pour revenir à la version précédente : update\\rollback.bat)",
+     "%s (zurück zur vorigen Version: update\\rollback.bat)",
+     "%s (per tornare alla versione precedente: update\\rollback.bat)",
+     "%s (para volver a la versión anterior: update\\rollback.bat)"},
+    {"err_update_damaged", "The downloaded update was damaged: it will be downloaded again",
+     "La mise à jour téléchargée était endommagée : elle sera téléchargée à nouveau",
+     "Das heruntergeladene Update war beschädigt: Es wird neu heruntergeladen",
+     "L'aggiornamento scaricato era danneggiato: verrà scaricato di nuovo",
+     "La actualización descargada estaba dañada: se volverá a descargar"},
+    {"err_rom_copy", "Your ROM couldn't be copied (%s)", "Votre ROM n'a pas pu être copiée (%s)",
+     "Deine ROM konnte nicht kopiert werden (%s)", "Non è stato possibile copiare la tua ROM (%s)",
+     "No se pudo copiar tu ROM (%s)"},
+    {"err_play", "The game couldn't start (%s)", "Le jeu n'a pas pu démarrer (%s)",
+     "Das Spiel konnte nicht starten (%s)", "Il gioco non è potuto partire (%s)",
+     "El juego no pudo iniciarse (%s)"},
+    {"err_settings", "settings.ini can't be written: your choice wasn't saved",
+     "Impossible d'écrire settings.ini : votre choix n'a pas été enregistré",
+     "settings.ini kann nicht geschrieben werden: Deine Wahl wurde nicht gespeichert",
+     "Impossibile scrivere settings.ini: la tua scelta non è stata salvata",
+     "No se puede escribir settings.ini: tu elección no se ha guardado"},
+    {"err_settings_read", "settings.ini can't be read: the defaults are shown",
+     "Impossible de lire settings.ini : les valeurs par défaut sont affichées",
+     "settings.ini kann nicht gelesen werden: Die Standardwerte werden angezeigt",
+     "Impossibile leggere settings.ini: sono mostrati i valori predefiniti",
+     "No se puede leer settings.ini: se muestran los valores por defecto"},
+    {"err_picker", "No file window here (zenity or kdialog): put your ROM in the rom folder and press VERIFY",
+     "Pas de fenêtre de fichiers (zenity ou kdialog) : mettez votre ROM dans le dossier rom, puis VÉRIFIER",
+     "Kein Dateifenster (zenity oder kdialog): Leg deine ROM in den Ordner rom und drück PRÜFEN",
+     "Nessuna finestra file (zenity o kdialog): metti la ROM nella cartella rom e premi VERIFICA",
+     "Sin ventana de archivos (zenity o kdialog): pon tu ROM en la carpeta rom y pulsa VERIFICAR"},
+    {"err_thread", "The launcher couldn't start its work: press VERIFY",
+     "Le lanceur n'a pas pu se mettre au travail : cliquez sur VÉRIFIER",
+     "Der Launcher konnte seine Arbeit nicht starten: Drück PRÜFEN",
+     "Il launcher non è riuscito ad avviare il lavoro: premi VERIFICA",
+     "El lanzador no pudo ponerse a trabajar: pulsa VERIFICAR"},
+    {"err_download", "Download failed: %s", "Échec du téléchargement : %s", "Download fehlgeschlagen: %s",
+     "Download non riuscito: %s", "Error en la descarga: %s"},
+    {"err_github", "GitHub didn't answer (are you online?)", "GitHub ne répond pas (êtes-vous en ligne ?)",
+     "GitHub antwortet nicht (bist du online?)", "GitHub non risponde (sei online?)",
+     "GitHub no responde (¿estás conectado?)"},
+    {"Checking the ROM", "Checking the ROM", "Vérification de la ROM", "ROM wird geprüft", "Verifica della ROM",
+     "Comprobando la ROM"},
+    {"Checking your ROM", "Checking your ROM", "Vérification de votre ROM", "Deine ROM wird geprüft",
+     "Verifica della tua ROM", "Comprobando tu ROM"},
+    {"Extracting the game's code", "Extracting the game's code", "Extraction du code du jeu",
+     "Code des Spiels wird extrahiert", "Estrazione del codice del gioco", "Extrayendo el código del juego"},
+    {"Recompiling it to C (about a minute)", "Recompiling it to C (about a minute)",
+     "Recompilation en C (environ une minute)", "Wird nach C rekompiliert (etwa eine Minute)",
+     "Ricompilazione in C (circa un minuto)", "Recompilándolo a C (alrededor de un minuto)"},
+    {"Compiling (the first time takes a while; later builds only redo what changed)",
+     "Compiling (the first time takes a while; later builds only redo what changed)",
+     "Compilation (la première fois est longue ; ensuite, seul ce qui a changé est refait)",
+     "Wird kompiliert (beim ersten Mal dauert es; danach nur, was sich geändert hat)",
+     "Compilazione (la prima volta ci vuole un po'; poi si rifà solo ciò che è cambiato)",
+     "Compilando (la primera vez tarda un rato; después solo se rehace lo que ha cambiado)"},
+    {"Putting the game folder together", "Putting the game folder together", "Assemblage du dossier du jeu",
+     "Spielordner wird zusammengestellt", "Preparazione della cartella del gioco",
+     "Montando la carpeta del juego"},
+    {"Installing the build tools (MSYS2, one time)", "Installing the build tools (MSYS2, one time)",
+     "Installation des outils de compilation (MSYS2, une seule fois)",
+     "Build-Werkzeuge werden installiert (MSYS2, einmalig)",
+     "Installazione degli strumenti di compilazione (MSYS2, una volta sola)",
+     "Instalando las herramientas de compilación (MSYS2, solo una vez)"},
+    {"Checking the build tools", "Checking the build tools", "Vérification des outils de compilation",
+     "Build-Werkzeuge werden geprüft", "Verifica degli strumenti di compilazione",
+     "Comprobando las herramientas de compilación"},
+    {"Checking the build tools (the first time may download some)",
+     "Checking the build tools (the first time may download some)",
+     "Vérification des outils de compilation (certains peuvent être téléchargés la première fois)",
+     "Build-Werkzeuge werden geprüft (beim ersten Mal wird evtl. etwas geladen)",
+     "Verifica degli strumenti di compilazione (la prima volta potrebbe scaricarne alcuni)",
+     "Comprobando las herramientas de compilación (la primera vez puede descargar algunas)"},
+    {"Done", "Done", "Terminé", "Fertig", "Fatto", "Hecho"},
+};
+static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+
+// Current language, 1..5. Written by the main thread, read by both; atomic so
+// a lookup racing a language change sees one language or the other.
+static std::atomic<int> g_lang{1};
+
+// ---------------------------------------------------------------------------
+// Helpers
+// ---------------------------------------------------------------------------
+
+static int lang_norm(int language) { return language >= 1 && language <= 5 ? language : 1; }
+
+static int cell_set(const char *cell) { return cell && cell[0]; }
+
+// The text of key in language (1..5), or key itself when no row has it.
+static const char *lookup(const char *key, int language) {
+  if (!key) return key;
+  for (const auto &row : T) {
+    if (strcmp(row[COL_KEY], key) != 0) continue;
+    return cell_set(row[language]) ? row[language] : row[COL_EN];
+  }
+  return key;
+}
+
+// ---------------------------------------------------------------------------
+// Public functions
+// ---------------------------------------------------------------------------
+
+const char *tr(const char *key) { return lookup(key, g_lang.load(std::memory_order_relaxed)); }
+
+const char *tr_in(const char *key, int language) { return lookup(key, lang_norm(language)); }
+
+void tr_set_language(int language) { g_lang.store(lang_norm(language), std::memory_order_relaxed); }
+
+const char *tr_key(int index) { return index >= 0 && index < TEXT_ROWS ? T[index][COL_KEY] : nullptr; }
+
+int tr_has(int index, int language) {
+  if (index < 0 || index >= TEXT_ROWS || language < 1 || language > 5) return 0;
+  return cell_set(T[index][language]);
+}

@@ -132,8 +132,14 @@ static int build_face(Face *f, const unsigned char *ttf, int px) {
   ranges[1].array_of_unicode_codepoints = extra;
   ranges[1].num_chars = EXTRA_COUNT;
   ranges[1].chardata_for_range = f->extra_glyphs;
-  // A glyph that did not fit keeps its zeroed record: no ink, no width.
-  stbtt_PackFontRanges(&pc, ttf, 0, ranges, 2);
+  // One range per call: within one call the packer gives every codepoint
+  // the font lacks a copy of the first one's record, but it indexes that
+  // copy in the current range with the position from the range where it was
+  // found. Both fonts lack U+007F and U+2192, so one call with both ranges
+  // reads far past extra_glyphs. A glyph that did not fit keeps its zeroed
+  // record: no ink, no width.
+  stbtt_PackFontRanges(&pc, ttf, 0, &ranges[0], 1);
+  stbtt_PackFontRanges(&pc, ttf, 0, &ranges[1], 1);
   stbtt_PackEnd(&pc);
 
   int asc = 0, desc = 0, gap = 0;

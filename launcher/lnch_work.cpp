@@ -1,5 +1,48 @@
-// Stand-in until the module is written.
+// lnch_work: the background work. The main thread starts runs and polls; one
+// run at a time goes on the work thread: scan the installation, fetch the
+// release list, copy the player's ROM, run the build script and leave the
+// final texts in both bars of g_m. g_m is written only with g_m.lock held,
+// and the lock is never held while a child runs or a file is copied.
+//
+// Index:
+//   [helpers]   small file tests, the lock guard, text frames, bar writers
+//   [releases]  the release list from releases.json or from curl
+//   [scan]      scan_local, local_version
+//   [rom]       copy_rom
+//   [build]     bar, install_share, install_frac, on_build_line, do_build
+//   [run]       work_thread
+//   [public]    work_init, work_start, ... work_stop
 #include "lnch_work.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "lnch_ini.h"
+#include "lnch_news.h"
+#include "lnch_proc.h"
+#include "lnch_state.h"
+#include "lnch_text.h"
+#include "update.h"
+
+// ------------------------------------------------------------- constants --
+
+constexpr const char *RELEASES_URL =
+    LMRK_RELEASES_API "/repos/" LMRK_OWNER "/" LMRK_REPO "/releases?per_page=10";
+constexpr size_t RELEASES_FILE_MAX = 1048575;     // releases.json read at most
+constexpr size_t REPLY_START = 65536;             // first size of curl's reply buffer
+constexpr size_t REPLY_GROW_LIMIT = 4u << 20;     // no doubling beyond this size
+constexpr int COPY_BLOCK = 65536;
+constexpr const char *ROM_DIR = "../rom";
+
+// ---------------------------------------------------------------- globals --
+
 SDL_Thread *g_thread;
 SDL_atomic_t g_done = {1};
 SDL_atomic_t g_restart;
@@ -7,17 +50,606 @@ char g_rom_src[1024];
 long g_copy_error;
 float g_in_lo, g_in_hi = 1.0f;
 char g_notes_lang[8];
-void work_init(const char *) {}
-void work_start(void) {}
-void work_set_rom(const char *) {}
-void work_settings_changed(void) {}
-void work_news_language(const char *) {}
-void work_poll(void) {}
-void work_stop(void) {}
-void scan_local(void) {}
-void local_version(char out[32]) { out[0] = 0; }
-int copy_rom(char out[64]) { out[0] = 0; return 0; }
-int do_build(const char *) { return 0; }
-void bar(const char *, const char *, int, float) {}
-void install_share(int, int, float *lo, float *hi, float start) { *lo = start; *hi = 1; }
-float install_frac(float lo, float, float) { return lo; }
+
+static char g_work_lang[8];  // the run's copy of g_notes_lang; work thread
+static char line[65536];     // one line of curl's reply; work thread
+
+// ------------------------------------------------------------- [helpers] --
+
+// Holds g_m.lock for one scope.
+struct Locked {
+  Locked() { SDL_LockMutex(g_m.lock); }
+  ~Locked() { SDL_UnlockMutex(g_m.lock); }
+  Locked(const Locked &) = delete;
+  Locked &operator=(const Locked &) = delete;
+};
+
+static int can_open(const char *path) {
+  FILE *f = fopen(path, "rb");
+  if (!f) return 0;
+  fclose(f);
+  return 1;
+}
+
+// src (null reads as empty) into dst of size bytes, cut, always terminated.
+static void copy_cut(char *dst, size_t size, const char *src) {
+  if (size == 0) return;
+  snprintf(dst, size, "%s", src ? src : "");
+}
+
+// A translated frame with its "%s" filled by arg ("%%" is a percent sign).
+// The frames come from our own table, but they are never used as a printf
+// format: a stray directive must not read arguments that are not there.
+static void fill_frame(char *dst, size_t size, const char *frame, const char *arg) {
+  size_t n = 0;
+  int used = 0;
+  for (const char *s = frame; *s && n + 1 < size; s++) {
+    if (s[0] == '%' && s[1] == 's' && !used) {
+      for (const char *a = arg; *a && n + 1 < size; a++) dst[n++] = *a;
+      used = 1;
+      s++;
+    } else if (s[0] == '%' && s[1] == '%') {
+      dst[n++] = '%';
+      s++;
+    } else {
+      dst[n++] = *s;
+    }
+  }
+  if (size) dst[n] = 0;
+}
+
+// Sets every field of a bar. Caller holds g_m.lock.
+static void set_bar(Bar *b, const char *label, const char *detail, float frac, int state) {
+  copy_cut(b->label, sizeof b->label, label);
+  copy_cut(b->detail, sizeof b->detail, detail);
+  b->frac = frac;
+  b->state = state;
+}
+
+static void set_build_job(JobState j) {
+  Locked l;
+  g_m.st.build_job = j;
+}
+
+// What tells a replaced file from the old one: modification time, to the
+// nanosecond, and the inode (a rename keeps the time a copy -p gave).
+struct Stamp {
+  long long sec, nsec, ino;
+  bool operator==(const Stamp &) const = default;
+};
+static Stamp stamp(const char *path) {
+  struct stat s;
+  if (stat(path, &s) != 0) return {0, 0, 0};
+  return {(long long)s.st_mtim.tv_sec, (long long)s.st_mtim.tv_nsec, (long long)s.st_ino};
+}
+
+// ------------------------------------------------------------ [releases] --
+
+// releases.json of the folder named by LMRK_UPDATE_SOURCE; null when absent.
+static char *releases_from_file(const char *folder) {
+  char path[1024];
+  snprintf(path, sizeof path, "%s/releases.json", folder);
+  FILE *f = fopen(path, "rb");
+  if (!f) return nullptr;
+  char *text = (char *)calloc(1, RELEASES_FILE_MAX + 1);
+  if (text) {
+    size_t n = fread(text, 1, RELEASES_FILE_MAX, f);
+    text[n] = 0;
+  }
+  fclose(f);
+  return text;
+}
+
+// Appends n bytes and, unless the line was only a piece of a longer one, a
+// line feed. 0 when the reply grew too large or memory ran out.
+static int reply_append(char **text, size_t *len, size_t *cap, const char *s, size_t n, int nl) {
+  if (*len + n + 2 > *cap) {
+    if (*cap > REPLY_GROW_LIMIT) return 0;
+    char *bigger = (char *)realloc(*text, *cap * 2);
+    if (!bigger) return 0;
+    *text = bigger;
+    *cap *= 2;
+  }
+  memcpy(*text + *len, s, n);
+  *len += n;
+  if (nl) (*text)[(*len)++] = '\n';
+  return 1;
+}
+
+// The release list from the service through curl; null on any failure.
+static char *releases_from_curl(void) {
+  char *argv[] = {(char *)"curl", (char *)"-fsSL", (char *)"--max-time", (char *)"15",
+                  (char *)"-H", (char *)"User-Agent: lmrk-launcher", (char *)RELEASES_URL,
+                  nullptr};
+  Proc *p = proc_start(argv, nullptr, nullptr);
+  if (!p) return nullptr;
+  size_t cap = REPLY_START, len = 0;
+  char *text = (char *)malloc(cap);
+  if (!text) {
+    proc_free(p);
+    return nullptr;
+  }
+  for (;;) {
+    int r = proc_read_line(p, line, sizeof line);
+    if (r == 0) {
+      SDL_Delay(20);
+      continue;
+    }
+    if (r < 0) break;
+    size_t n = strlen(line);
+    // A piece of a line longer than the pipe buffer: the JSON goes on in the
+    // next piece, and a line feed put here could split a tag or a key.
+    int whole = n != (size_t)PROC_BUF;
+    if (!reply_append(&text, &len, &cap, line, n, whole)) break;
+  }
+  int code = proc_exit_code(p);
+  proc_free(p);
+  if (code != 0) {
+    free(text);
+    return nullptr;
+  }
+  text[len] = 0;
+  return text;
+}
+
+// Takes the release list into g_m.news; 1 online (at least one release).
+static int fetch_news(void) {
+  const char *src = getenv("LMRK_UPDATE_SOURCE");
+  char *text = (src && *src) ? releases_from_file(src) : releases_from_curl();
+  if (!text) return 0;
+  NewsItem items[3];
+  memset(items, 0, sizeof items);
+  int n = news_from_github(text, items, 3);
+  free(text);
+  if (n <= 0) return 0;
+  news_titles_from_notes(items, n, g_work_lang);
+  Locked l;
+  memcpy(g_m.news, items, sizeof items);
+  g_m.news_count = n;
+  g_m.news_from_notes = 0;
+  return 1;
+}
+
+// ---------------------------------------------------------------- [scan] --
+
+void local_version(char out[32]) {
+  static const char MACRO[] = "#define LMRK_VERSION \"";  // 22 characters and the quote
+  out[0] = 0;
+  FILE *f = fopen("../runtime/version.h", "rb");
+  if (!f) return;
+  char buf[256];
+  while (fgets(buf, sizeof buf, f)) {
+    if (strncmp(buf, MACRO, sizeof MACRO - 1) != 0) continue;
+    const char *v = buf + sizeof MACRO - 1;
+    const char *q = strchr(v, '"');
+    if (q) {
+      size_t n = (size_t)(q - v) < 31 ? (size_t)(q - v) : 31;
+      memcpy(out, v, n);
+      out[n] = 0;
+    }
+    break;
+  }
+  fclose(f);
+}
+
+void scan_local(void) {
+  Lstate *st = &g_m.st;
+  st->updates_here = 0;
+  int rom = can_open("data/lmrk.nds");
+  st->built = can_open("lmrk") && rom;
+  st->pack_installed = can_open("textures/hd-pack/hd-pack.txt");
+  st->update_zip = can_open("../update/download.zip");
+  st->need_rom = !rom;
+  local_version(st->version);
+
+  char *ini = nullptr;
+  ini_load("settings.ini", &ini);
+  lstate_settings(ini, st);
+  free(ini);
+
+  g_m.pack[0] = 0;
+  FILE *f = fopen("textures/hd-pack/hd-pack.txt", "rb");
+  if (f) {
+    char first[128] = "";
+    int n = 0;
+    if (fgets(first, sizeof first, f) && sscanf(first, "hd-pack %d", &n) == 1 && n > 0)
+      snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-%d", n);
+    fclose(f);
+  }
+}
+
+// ----------------------------------------------------------------- [rom] --
+
+// 1 when both paths name one existing file (however they are spelt).
+static int same_file(const char *a, const char *b) {
+  struct stat sa, sb;
+  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return 0;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The first ROM in ../rom: the fixed names, then any other ROM name.
+static int find_rom(char src[1024]) {
+  const char *fixed[] = {"../rom/lmk-rom.nds", "../rom/lmk-rom.zip"};
+  for (const char *f : fixed)
+    if (can_open(f)) {
+      copy_cut(src, 1024, f);
+      return 1;
+    }
+  DIR *d = opendir(ROM_DIR);
+  if (!d) return 0;
+  int found = 0;
+  while (struct dirent *e = readdir(d)) {
+    if (strncmp(e->d_name, "lmk-rom.", 8) == 0 || !rom_kind_ok(e->d_name)) continue;
+    snprintf(src, 1024, "%s/%s", ROM_DIR, e->d_name);
+    found = 1;
+    break;
+  }
+  closedir(d);
+  return found;
+}
+
+// Copies in the kernel where the system can (what cp does): 0 done, an errno
+// on failure, -1 when this pair of files needs the plain loop instead.
+static int copy_in_kernel(int in, int out) {
+  for (bool first = true;; first = false) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, 64 << 20, 0);
+    if (n > 0) continue;
+    if (n == 0) return 0;
+    if (errno == EINTR) continue;
+    bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                       errno == EOPNOTSUPP || errno == EBADF;
+    return first && unsupported ? -1 : errno;
+  }
+}
+
+// The plain loop through one block: 0 done, or an errno. A read error (a
+// folder, a bad disk) fails the copy rather than ending it early.
+static int copy_blocks(int in, int out) {
+  static unsigned char buf[COPY_BLOCK];  // work thread only
+  for (;;) {
+    ssize_t n = read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buf + done, (size_t)(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : ENOSPC;
+      done += w;
+    }
+  }
+}
+
+// Copies src to dst through dst + ".part", renamed over dst only when whole,
+// so neither a failure nor a kill mid-copy leaves a partial ROM under the
+// name the build takes, and a ROM already there survives a failed copy.
+// 1 done; -1 failed with g_copy_error set.
+static int copy_file(const char *src, const char *dst) {
+  char part[80];
+  snprintf(part, sizeof part, "%s.part", dst);
+  int in = open(src, O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    g_copy_error = errno;
+    return -1;
+  }
+  // A leftover of a copy that was cut short goes first; the new file is ours
+  // alone (never a link someone left under that name).
+  remove(part);
+  int out = open(part, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) {
+    g_copy_error = errno;
+    close(in);
+    return -1;
+  }
+  int err = copy_in_kernel(in, out);
+  if (err < 0) err = copy_blocks(in, out);
+  close(in);
+  if (close(out) != 0 && !err) err = errno;
+  if (!err && rename(part, dst) != 0) err = errno;
+  if (err) {
+    remove(part);
+    g_copy_error = err;
+    return -1;
+  }
+  return 1;
+}
+
+int copy_rom(char out[64]) {
+  char src[1024];
+  {
+    Locked l;
+    copy_cut(src, sizeof src, g_rom_src);
+  }
+  if (!src[0] && !find_rom(src)) return 0;
+  if (strncmp(src, "../rom/lmk-rom.", 15) == 0) {
+    copy_cut(out, 61, src + 3);
+    return 1;
+  }
+  size_t n = strlen(src);
+  const char *ext = (n > 4 && (src[n - 3] == 'z' || src[n - 3] == 'Z')) ? "zip" : "nds";
+  snprintf(out, 64, "rom/lmk-rom.%s", ext);
+  char dst[80];
+  snprintf(dst, sizeof dst, "../%s", out);
+  // Another spelling of the destination (absolute, through a link): writing
+  // it would empty the very file we read.
+  if (same_file(src, dst)) return 1;
+
+  bar(tr("rom_copy"), "", 0, 0.01f);
+  (void)mkdir(ROM_DIR, 0755);
+  return copy_file(src, dst);
+}
+
+// --------------------------------------------------------------- [build] --
+
+float install_frac(float lo, float hi, float x) {
+  if (!(x > 0.0f)) x = 0.0f;  // NaN counts as nothing done
+  if (x > 1.0f) x = 1.0f;
+  return lo + (hi - lo) * x;
+}
+
+void install_share(int weight, int weight_after, float *lo, float *hi, float start) {
+  *lo = start;
+  if (weight_after <= 0 || weight + weight_after <= 0)
+    *hi = 1.0f;
+  else
+    *hi = start + (1.0f - start) * (float)weight / (float)(weight + weight_after);
+}
+
+void bar(const char *label, const char *detail, int state, float frac) {
+  if (state == 0) frac = install_frac(g_in_lo, g_in_hi, frac);
+  Locked l;
+  set_bar(&g_m.in, label, detail, frac, state);
+}
+
+void on_build_line(const char *line_in, char failure[200]) {
+  float frac = 0;
+  char text[160];
+  int kind = parse_build_line(line_in, &frac, text, sizeof text);
+  if (kind == 1) {
+    char label[200], detail[16];
+    fill_frame(label, sizeof label, tr("in_build"), tr(text));
+    float pct = install_frac(g_in_lo, g_in_hi, frac) * 100.0f;
+    snprintf(detail, sizeof detail, "%d%%", (int)pct);
+    bar(label, detail, 0, frac);
+  } else if (kind == 2) {
+    copy_cut(failure, 200, text);
+  }
+}
+
+int do_build(const char *rom) {
+  set_build_job(JOB_RUNNING);
+  bar(tr("st_building"), "", 0, 0.01f);
+  char failure[200] = "";
+  Stamp before = stamp("lmrk-launcher");
+
+  static char nopause[] = "LMRK_NOPAUSE=1";
+  char *env[] = {nopause, nullptr};
+  char *argv[] = {(char *)"sh", (char *)"./BUILD.sh", (char *)"--prepare", (char *)rom, nullptr};
+  const char *msg = nullptr;
+  Proc *p = proc_start(argv, env, "..");
+  if (!p) {
+    msg = tr("err_build_start");
+  } else {
+    char buf[1024];
+    for (;;) {
+      int r = proc_read_line(p, buf, sizeof buf);
+      if (r == 1) on_build_line(buf, failure);
+      else if (r == 0) SDL_Delay(30);
+      else break;
+    }
+    int code = proc_exit_code(p);
+    proc_free(p);
+    if (code == 0) {
+      remove("../update/download.zip");
+      if (!(stamp("lmrk-launcher") == before)) SDL_AtomicSet(&g_restart, 1);
+      set_build_job(JOB_DONE);
+      return 1;
+    }
+    if (code == -1) msg = tr("err_build_start");
+    else if (failure[0]) msg = failure;
+    else msg = tr("err_build");
+  }
+
+  char text[260];
+  if (can_open("../update/download.zip") && can_open("../update/rollback.bat"))
+    fill_frame(text, sizeof text, tr("err_build_rollback"), msg);
+  else
+    copy_cut(text, sizeof text, msg);
+  float at;
+  {
+    Locked l;
+    at = g_m.in.frac;
+  }
+  bar(text, "", 2, at);
+  set_build_job(JOB_FAILED);
+  return 0;
+}
+
+// ----------------------------------------------------------------- [run] --
+
+// The finished texts when the game is ready. Caller holds g_m.lock.
+static void finish_ready(int online) {
+  if (g_m.dl.state != 2) {
+    set_bar(&g_m.dl, tr(online ? "dl_done" : "st_offline"), "", 1.0f, online ? 1 : 0);
+    const Lstate &st = g_m.st;
+    if (online && st.update_check == 0 && st.latest[0] && update_newer(st.latest, st.version))
+      fill_frame(g_m.dl.label, sizeof g_m.dl.label, tr("update_available"), st.latest);
+  }
+  char detail[80];
+  snprintf(detail, sizeof detail, "%s%s%s", g_m.st.version, g_m.pack[0] ? " \xC2\xB7 " : "",
+           g_m.pack);
+  set_bar(&g_m.in, tr(lstate_status_key(&g_m.st)), detail, 1.0f, 1);
+}
+
+// The end without a game: ask for a ROM unless a failure is on show. Caller
+// holds g_m.lock.
+static void finish_no_game(void) {
+  if (g_m.st.need_rom && g_m.st.build_job != JOB_FAILED)
+    set_bar(&g_m.in, tr("st_rom"), "", 0.0f, 0);
+}
+
+// 1 the game is ready for the finish; 0 it is not.
+static int build_if_needed(void) {
+  float start = g_in_hi < 1.0f ? g_in_hi : g_in_lo;
+  install_share(6, 0, &g_in_lo, &g_in_hi, start);
+  char rom[64];
+  if (can_open("data/lmrk.nds")) {
+    copy_cut(rom, sizeof rom, "game/data/lmrk.nds");
+  } else {
+    int got = copy_rom(rom);
+    if (got < 0) {
+      char err[32], msg[200];
+      snprintf(err, sizeof err, "error %ld", g_copy_error);
+      fill_frame(msg, sizeof msg, tr("err_rom_copy"), err);
+      bar(msg, "", 2, 0.0f);
+      set_build_job(JOB_FAILED);
+    }
+    if (got <= 0) {
+      Locked l;
+      scan_local();
+      return 0;
+    }
+  }
+  int ok = do_build(rom);
+  Locked l;
+  scan_local();
+  return ok;
+}
+
+static int work_thread(void *) {
+  {
+    Locked l;
+    copy_cut(g_work_lang, sizeof g_work_lang, g_notes_lang);
+    scan_local();
+    g_m.st.update_job = g_m.st.build_job = g_m.st.pack_job = JOB_IDLE;
+    g_m.st.pack_tool_missing = 0;
+    set_bar(&g_m.dl, tr("dl_waiting"), "", 0.0f, 0);
+    set_bar(&g_m.in, tr("dl_waiting"), "", 0.0f, 0);
+    g_in_lo = g_in_hi = 0.0f;
+  }
+  int online = fetch_news();
+  int built;
+  {
+    Locked l;
+    g_m.st.online = online;
+    g_m.st.update_job = g_m.st.pack_job = JOB_SKIPPED;
+    built = g_m.st.built;
+  }
+  int ready;
+  if (built) {
+    Locked l;
+    g_m.st.build_job = JOB_SKIPPED;
+    scan_local();
+    ready = 1;
+  } else {
+    ready = build_if_needed();
+  }
+  {
+    Locked l;
+    if (ready) finish_ready(online);
+    else finish_no_game();
+    g_m.busy = 0;
+  }
+  SDL_AtomicSet(&g_done, 1);
+  return 0;
+}
+
+// -------------------------------------------------------------- [public] --
+
+void work_init(const char *notes_lang) {
+  copy_cut(g_notes_lang, sizeof g_notes_lang, notes_lang);
+  remove("lmrk-launcher.old");
+  Locked l;
+  g_m.st.online = -1;
+  scan_local();
+  g_m.news_count = news_local("notes", g_notes_lang, g_m.news, 3);
+  g_m.news_from_notes = 1;
+  copy_cut(g_m.dl.label, sizeof g_m.dl.label, tr("dl_waiting"));
+  copy_cut(g_m.in.label, sizeof g_m.in.label, tr("dl_waiting"));
+}
+
+// Starts a run; the caller has seen g_done at 1.
+static void start_run(void) {
+  if (g_thread) {
+    SDL_WaitThread(g_thread, nullptr);
+    g_thread = nullptr;
+  }
+  SDL_AtomicSet(&g_done, 0);
+  {
+    Locked l;
+    g_m.busy = 1;
+  }
+  g_thread = SDL_CreateThread(work_thread, "work", nullptr);
+  if (g_thread) return;
+  SDL_AtomicSet(&g_done, 1);
+  Locked l;
+  g_m.busy = 0;
+  copy_cut(g_m.in.label, sizeof g_m.in.label, tr("err_thread"));
+  g_m.in.state = 2;
+}
+
+void work_start(void) {
+  if (SDL_AtomicGet(&g_done) == 1) start_run();
+}
+
+void work_set_rom(const char *path) {
+  {
+    Locked l;
+    copy_cut(g_rom_src, sizeof g_rom_src, path);
+  }
+  work_start();
+}
+
+void work_settings_changed(void) {
+  int start = 0;
+  {
+    Locked l;
+    char *ini = nullptr;
+    ini_load("settings.ini", &ini);
+    lstate_settings(ini, &g_m.st);
+    free(ini);
+    const Lstate &st = g_m.st;
+    start = st.updates_here && st.pack_wanted && !st.pack_installed && !g_m.busy;
+  }
+  if (start) work_start();
+}
+
+void work_news_language(const char *notes_lang) {
+  Locked l;
+  copy_cut(g_notes_lang, sizeof g_notes_lang, notes_lang);
+  if (g_m.news_from_notes == 1)
+    g_m.news_count = news_local("notes", g_notes_lang, g_m.news, 3);
+  else
+    news_titles_from_notes(g_m.news, g_m.news_count, g_notes_lang);
+  if (g_m.busy) return;
+  if (g_m.dl.state == 1)
+    copy_cut(g_m.dl.label, sizeof g_m.dl.label, tr(g_m.st.online != 0 ? "dl_done" : "st_offline"));
+  if (g_m.in.state == 1)
+    copy_cut(g_m.in.label, sizeof g_m.in.label, tr(lstate_status_key(&g_m.st)));
+}
+
+void work_poll(void) {
+  if (SDL_AtomicGet(&g_done) != 1 || SDL_AtomicGet(&g_restart) != 1) return;
+  SDL_AtomicSet(&g_restart, 0);
+  setenv("LMRK_LAUNCHER_RESTARTED", "1", 1);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_DFL);  // ignored dispositions survive exec
+    setsid();
+    execl("./lmrk-launcher", "./lmrk-launcher", (char *)nullptr);
+    _exit(127);
+  }
+  if (pid > 0) {
+    SDL_Event quit;
+    SDL_zero(quit);
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }
+}
+
+void work_stop(void) {
+  if (g_thread && SDL_AtomicGet(&g_done) == 1) {
+    SDL_WaitThread(g_thread, nullptr);
+    g_thread = nullptr;
+  }
+}

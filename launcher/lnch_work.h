@@ -33,11 +33,21 @@ void work_stop(void);
 void scan_local(void);
 // The version from ../runtime/version.h, or empty.
 void local_version(char out[32]);
-// 1 a ROM is in place, out = its name from ".."; 0 none found; -1 the copy
-// failed (g_copy_error holds errno). Work thread; takes the lock briefly.
+// 1 a ROM is in place, out = its name from ".." ("rom/lmk-rom.nds" or
+// ".zip"); 0 none found; -1 the copy failed (g_copy_error holds errno, and
+// no partial file is left under the fixed name). The choice g_rom_src wins
+// over ../rom; a source that is the destination itself is never copied.
+// Work thread; takes the lock briefly.
 int copy_rom(char out[64]);
-// Runs "sh ./BUILD.sh --prepare rom" in ".."; 1 exit code 0, else 0.
+// Runs "sh ./BUILD.sh --prepare rom" in ".." with LMRK_NOPAUSE=1, following
+// its progress lines in the lower bar; 1 exit code 0, else 0 with the reason
+// in the lower bar (state 2). Sets build_job; sets g_restart when the build
+// replaced lmrk-launcher. Work thread; caller does not hold the lock.
 int do_build(const char *rom);
+// One line of the build script: a progress line moves the lower bar (text
+// translated, detail "<n>%"), a "BUILD FAILED" line is kept in failure (the
+// last one wins), anything else is ignored. Work thread.
+void on_build_line(const char *line, char failure[200]);
 // Writes the lower bar under the lock; state 0 maps frac into the build's range.
 void bar(const char *label, const char *detail, int state, float frac);
 // Sets the build's range [lo, hi] of the lower bar.

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -127,4 +128,18 @@ int write_file(const std::string &path, const std::string &content) {
   if (!f) return 0;
   size_t n = fwrite(content.data(), 1, content.size(), f);
   return (fclose(f) == 0 && n == content.size()) ? 1 : 0;
+}
+
+int wait_for_file(const std::string &path, int timeout_ms) {
+  for (int waited = 0;; waited += 20) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return 1;
+    if (waited >= timeout_ms) return 0;
+    usleep(20000);
+  }
+}
+
+int write_script(const std::string &path, const std::string &body) {
+  if (!write_file(path, "#!/bin/sh\n" + body)) return 0;
+  return chmod(path.c_str(), 0755) == 0;
 }

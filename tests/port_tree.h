@@ -33,3 +33,9 @@ std::string read_file(const std::string &path);
 int write_file(const std::string &path, const std::string &content);
 // The staged sample port (built and installed by the "stage" fixture).
 std::string stage_dir(void);
+
+// Waits until path exists (and is not empty), at most timeout_ms; 1 when it
+// does. For files written by detached children such as the game.
+int wait_for_file(const std::string &path, int timeout_ms);
+// Writes an executable shell script (mode 0755); 1 on success.
+int write_script(const std::string &path, const std::string &body);

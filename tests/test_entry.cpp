@@ -1,4 +1,112 @@
-// The program entry, run for real in temporary port trees.
+// The program entry run for real: the launcher binary copied into temporary
+// port trees, started from various folders, with stand-in scripts in place of
+// the game and of a launcher copy so that we see what was started, where,
+// and with which environment.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "port_tree.h"
-TEST(Entry, Placeholder) { SUCCEED(); }
+
+namespace {
+
+// What a stand-in records when started: its folder and LMRK_LAUNCHER.
+const char *RECORDER = "printf 'cwd=%s\\nLMRK_LAUNCHER=%s\\n' \"$PWD\" \"${LMRK_LAUNCHER-unset}\" > ran.txt\n";
+
+struct EntryTest : ::testing::Test {
+  PortTree t;
+  void SetUp() override { t = port_tree_make(); }
+  void TearDown() override { port_tree_remove(t); }
+  // A copy of the launcher in the port's top folder, as a player might run it.
+  std::string top_launcher() {
+    std::string p = t.top + "/lmrk-launcher";
+    EXPECT_EQ(0, run_prog({"cp", t.game + "/lmrk-launcher", p}, "/").code);
+    return p;
+  }
+};
+
+TEST_F(EntryTest, TopFolderHandsOverToTheGameFolderCopy) {
+  struct Case {
+    const char *name;
+    bool keep_sh, make_bat;
+  } cases[] = {{"beside BUILD.sh", true, false}, {"beside BUILD.bat only", false, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PortTree tree = port_tree_make();
+    if (!c.keep_sh) unlink((tree.top + "/BUILD.sh").c_str());
+    if (c.make_bat) write_file(tree.top + "/BUILD.bat", "@echo off\r\n");
+    std::string launcher = tree.top + "/lmrk-launcher";
+    run_prog({"cp", tree.game + "/lmrk-launcher", launcher}, "/");
+    // The copy in game/ is a recorder, so we see the hand-over itself.
+    write_script(tree.game + "/lmrk-launcher", RECORDER);
+    RunResult r = run_prog({launcher}, "/", {"SDL_VIDEODRIVER=offscreen"});
+    EXPECT_EQ(0, r.code) << r.err;
+    ASSERT_TRUE(wait_for_file(tree.game + "/ran.txt", 5000));
+    EXPECT_NE(std::string::npos, read_file(tree.game + "/ran.txt").find("cwd=" + tree.game + "\n"));
+    port_tree_remove(tree);
+  }
+}
+
+TEST_F(EntryTest, HeadlessInTheTopFolderHandsOverAndSaysNothing) {
+  std::string launcher = top_launcher();
+  write_script(t.game + "/lmrk-launcher", RECORDER);
+  RunResult r = run_prog({launcher}, "/", {"LMRK_LAUNCHER_HEADLESS="});
+  EXPECT_EQ(2, r.code);
+  EXPECT_EQ("", r.out);
+  EXPECT_TRUE(wait_for_file(t.game + "/ran.txt", 5000));
+}
+
+TEST_F(EntryTest, EmptyHeadlessVariableStillMeansHeadless) {
+  RunResult r = run_prog({t.game + "/lmrk-launcher"}, "/", {"LMRK_LAUNCHER_HEADLESS="}, 120);
+  EXPECT_EQ(0u, r.out.rfind("update=", 0)) << r.out << r.err;
+  EXPECT_TRUE(r.code == 0 || r.code == 1) << r.code;
+}
+
+TEST_F(EntryTest, MissingGameFolderIsCreatedAndUsed) {
+  run_prog({"rm", "-rf", t.game + "/fonts"}, "/");
+  std::string launcher = top_launcher();
+  run_prog({"rm", "-rf", t.game}, "/");
+  RunResult r = run_prog({launcher}, "/", {"SDL_VIDEODRIVER=offscreen"});
+  struct stat st;
+  ASSERT_EQ(0, stat(t.game.c_str(), &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(0755u, st.st_mode & 0777);
+  // No fonts in the new game folder: no window, the game is started instead
+  // (there is none there, which the launcher cannot know), exit code 0.
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_NE(std::string::npos,
+            r.err.find("launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n"))
+      << r.err;
+}
+
+TEST_F(EntryTest, GameFolderThatIsAFileStartsTheGameFromTheTopFolder) {
+  std::string launcher = top_launcher();
+  run_prog({"rm", "-rf", t.game}, "/");
+  write_file(t.game, "not a folder\n");
+  write_script(t.top + "/lmrk", RECORDER);
+  RunResult r = run_prog({launcher}, "/", {"SDL_VIDEODRIVER=offscreen", "LMRK_LAUNCHER=0"});
+  EXPECT_EQ(0, r.code);
+  EXPECT_EQ("launcher: can't go to its own folder\n", r.err);
+  ASSERT_TRUE(wait_for_file(t.top + "/ran.txt", 5000));
+  EXPECT_EQ("cwd=" + t.top + "\nLMRK_LAUNCHER=1\n", read_file(t.top + "/ran.txt"));
+}
+
+TEST_F(EntryTest, NoGameToStartStillCountsAsStarted) {
+  // The fallback only knows that the process was created; the missing game
+  // ends that child with 127, which nobody waits for.
+  std::string launcher = top_launcher();
+  run_prog({"rm", "-rf", t.game}, "/");
+  write_file(t.game, "not a folder\n");
+  RunResult r = run_prog({launcher}, "/", {"SDL_VIDEODRIVER=offscreen"});
+  EXPECT_EQ(0, r.code);
+}
+
+TEST_F(EntryTest, LauncherInTheGameFolderIgnoresTheParentsBuildScript) {
+  // Headless from game/ runs the report itself (0 or 1), never hands over (2).
+  write_script(t.game + "/lmrk-launcher.copy", RECORDER);
+  RunResult r = run_prog({t.game + "/lmrk-launcher"}, "/", {"LMRK_LAUNCHER_HEADLESS=1"}, 120);
+  EXPECT_NE(2, r.code) << r.out << r.err;
+  EXPECT_FALSE(wait_for_file(t.game + "/ran.txt", 200));
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 
 #include "back_jpg.h"
 #include "lnch_ui.h"
+#include "port_tree.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ std::string temp_dir() {
 }
 
 void remove_tree(const std::string &dir) {
-  std::string cmd = "rm -rf '" + dir + "'";
-  if (system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir;
+  if (run_prog({"rm", "-rf", dir}, "/").code != 0) ADD_FAILURE() << "could not remove " << dir;
 }
 
 // Hex #RRGGBBAA of a kit colour, for failure messages.
@@ -148,6 +148,26 @@ TEST_F(Ui, ThirtyThirdPairEmptiesTheCacheOnce) {
   EXPECT_EQ(face(FONT_BODY, 6), &g_faces[0]);
 }
 
+// Both fonts lack U+007F in the first range and U+2192 and U+25BE in the
+// second: all three must get the font's own missing-glyph box, not a record
+// read from somewhere else.
+TEST_F(Ui, CodepointsTheFontLacksGetItsMissingGlyph) {
+  for (int font = 0; font < 3; font++)
+    for (float size : {6.0f, 13.0f, 39.0f, 40.0f, 100.0f}) {
+      Face *f = face(font, size);
+      ASSERT_TRUE(f);
+      const stbtt_packedchar &del = f->latin_glyphs[0x7F - 32];
+      ASSERT_GT(del.xadvance, 0) << "font " << font << " size " << size;
+      for (int i : {1, 2}) {
+        const stbtt_packedchar &g = f->extra_glyphs[i];
+        EXPECT_EQ(g.xadvance, del.xadvance) << "U+" << std::hex << EXTRA[i] << " font " << font;
+        EXPECT_EQ(g.x1 - g.x0, del.x1 - del.x0) << "U+" << std::hex << EXTRA[i] << " font " << font;
+        EXPECT_EQ(g.y1 - g.y0, del.y1 - del.y0) << "U+" << std::hex << EXTRA[i] << " font " << font;
+        EXPECT_TRUE(g.x0 >= 0 && g.x1 <= ATLAS && g.y0 >= 0 && g.y1 <= ATLAS);
+      }
+    }
+}
+
 TEST_F(Ui, InitReadsFontsFromHereOrTheFolderAbove) {
   std::string top = temp_dir();
   ASSERT_FALSE(top.empty());
@@ -158,8 +178,7 @@ TEST_F(Ui, InitReadsFontsFromHereOrTheFolderAbove) {
   char here[4096];
   ASSERT_TRUE(getcwd(here, sizeof here));
   auto copy_font = [](const std::string &name, const std::string &to) {
-    std::string cmd = "cp '" LMRK_BUILD_DIR "/fonts/" + name + "' '" + to + "'";
-    return system(cmd.c_str()) == 0;
+    return run_prog({"cp", LMRK_BUILD_DIR "/fonts/" + name, to}, "/").code == 0;
   };
   auto init_in = [&](const std::string &dir) {
     EXPECT_EQ(chdir(dir.c_str()), 0);

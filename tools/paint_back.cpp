@@ -393,9 +393,12 @@ static void paint_lantern(void) {
   for (int x = (int)LANTERN_X; x <= (int)LANTERN_X + 14; x++)
     for (int y = (int)top; y <= (int)top + 1; y++) blend(x, y, post, 1);
   float lx = LANTERN_X + 12, ly = top + 12;
-  for (int y = (int)ly - 7; y <= (int)ly + 6; y++)  // cap, frame and base
+  for (int y = (int)ly - 7; y <= (int)ly + 6; y++) {  // cap, frame and base
+    // The two rows of the cap narrow upward by two pixels a row.
+    float half = 4.5f - 2.0f * (float)((int)ly - 5 - y > 0 ? (int)ly - 5 - y : 0);
     for (int x = (int)lx - 4; x <= (int)lx + 4; x++)
-      blend(x, y, post, y < (int)ly - 5 ? clampf(4.5f - fabsf((float)x + 0.5f - lx) - (float)((int)ly - 5 - y) * 2, 0, 1) : 1);
+      blend(x, y, post, clampf(half - fabsf((float)x + 0.5f - lx), 0, 1));
+  }
   blend((int)lx, (int)ly - 9, post, 1);  // hook
   blend((int)lx, (int)ly - 8, post, 1);
   for (int y = (int)ly - 4; y <= (int)ly + 4; y++)

@@ -1,0 +1,22 @@
+// The suite's local release server (release_server.py) on 127.0.0.1:47617,
+// started for one test and stopped with it. Tests that use it hold a lock
+// file for their whole life, so that two of them (in this suite or in
+// another build's) never share the port.
+#pragma once
+#include <string>
+
+struct ReleaseServer {
+  int lock_fd = -1;
+  int pid = -1;
+  bool ok = false;  // the server said "ready"
+  std::string why;  // why it is not usable (for GTEST_SKIP / failures)
+  // Null mode: only hold the port, with nobody listening on it.
+  explicit ReleaseServer(const char *mode);
+  ~ReleaseServer();
+  ReleaseServer(const ReleaseServer &) = delete;
+  ReleaseServer &operator=(const ReleaseServer &) = delete;
+};
+
+// "" when this build asks the local server for its releases; otherwise why
+// the tests that need it must be skipped.
+std::string release_server_unusable(void);

@@ -1,0 +1,478 @@
+// What clicks do, run in the test process against the real modules: the
+// language menu, the settings writes when settings.ini can't be written, the
+// options reset, the size switch, the volume maths, the scroll limits and
+// the ROM picker's reading of its chooser (stand-in choosers first on PATH,
+// and once the real zenity in a private X server).
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "controls.h"
+#include "launcher.h"
+#include "lnch_ini.h"
+#include "lnch_text.h"
+#include "port_tree.h"
+#include "xvfb.h"
+
+namespace {
+
+// A fresh empty folder as the current one, g_m with its lock, and the
+// shell's globals at their start values.
+class Actions : public ::testing::Test {
+ protected:
+  std::string dir, old_cwd, old_path;
+
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    old_cwd = cwd;
+    old_path = getenv("PATH") ? getenv("PATH") : "";
+    char tmpl[] = "/tmp/lmrk-act-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    dir = tmpl;
+    ASSERT_EQ(chdir(tmpl), 0);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    if (!g_m.lock) g_m.lock = SDL_CreateMutex();
+    SDL_mutex *lock = g_m.lock;
+    g_m = Model{};
+    g_m.lock = lock;
+    g_options = g_keys = g_keys_top = g_lang_menu = g_drag_volume = 0;
+    g_cap = -1;
+    g_cap_slot = 0;
+    g_size = 0;
+    g_lang = 1;
+    g_classic = g_fullscreen = 0;
+    g_volume = 100;
+    tr_set_language(1);
+    S = 1;
+    OX = OY = 0;
+    SDL_FlushEvent(SDL_QUIT);
+  }
+
+  void TearDown() override {
+    setenv("PATH", old_path.c_str(), 1);
+    tr_set_language(1);
+    EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+    run_prog({"rm", "-rf", dir}, "/");
+  }
+
+  // The next writes of name fail: its temporary file is taken by a folder.
+  void refuse_writes(const char *name) {
+    ASSERT_EQ(mkdir((std::string(name) + ".tmp").c_str(), 0755), 0);
+  }
+
+  std::string file(const char *name) { return read_file(dir + "/" + name); }
+
+  std::string ini(const char *name, const char *key) {
+    std::string text = file(name);
+    char value[64] = "";
+    if (!ini_get(text.c_str(), key, value, sizeof value)) return "<unset>";
+    return value;
+  }
+
+  std::string install_label() { return g_m.in.label; }
+
+  // A new folder and start values for the next case of a table.
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
+};
+
+int quit_pending() { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0; }
+
+TEST_F(Actions, OpenLanguageMenuOnlyClosesOnAClickElsewhere) {
+  struct Case {
+    int id;
+    int options, lang, menu;  // after the click
+  } cases[] = {
+      {ACT_OPTIONS, 0, 1, 0},       // swallowed
+      {ACT_PLAY, 0, 1, 0},          // swallowed: no game, no quit
+      {ACT_CLOSE_OPTIONS, 0, 1, 0},
+      {ACT_LANG_MENU, 0, 1, 0},     // the button itself toggles it shut
+      {ACT_LANG_FRENCH, 0, 2, 0},   // a language in the menu is taken
+      {ACT_LANG_SPANISH, 0, 5, 0},
+  };
+  for (const Case &c : cases) {
+    g_lang = 1;
+    g_options = 0;
+    g_lang_menu = 1;
+    action(c.id);
+    EXPECT_EQ(g_options, c.options) << "id " << c.id;
+    EXPECT_EQ(g_lang, c.lang) << "id " << c.id;
+    EXPECT_EQ(g_lang_menu, c.menu) << "id " << c.id;
+    EXPECT_FALSE(quit_pending()) << "id " << c.id;
+  }
+  // The second click, with the menu shut, acts.
+  g_lang_menu = 1;
+  action(ACT_OPTIONS);
+  action(ACT_OPTIONS);
+  EXPECT_EQ(g_options, 1);
+}
+
+TEST_F(Actions, LanguageChangeWritesBothKeysAndFollowsEvenWhenRefused) {
+  action(ACT_LANG_GERMAN);
+  EXPECT_EQ(g_lang, 3);
+  EXPECT_EQ(ini("settings.ini", "language"), "german");
+  EXPECT_EQ(ini("settings.ini", "menu_language"), "german");
+  EXPECT_EQ(strcmp(tr("lang_name"), tr_in("lang_name", 3)), 0);
+
+  std::string before = file("settings.ini");
+  refuse_writes("settings.ini");
+  action(ACT_LANG_ITALIAN);
+  EXPECT_EQ(g_lang, 4) << "the language follows for this run";
+  EXPECT_EQ(file("settings.ini"), before);
+  EXPECT_EQ(install_label(), tr("err_settings"));
+  EXPECT_EQ(g_m.in.state, 2);
+}
+
+TEST_F(Actions, SettingsFlipOnlyAfterTheWriteLanded) {
+  struct Case {
+    int id;
+    bool refused;
+    int classic, fullscreen;  // in memory after the click
+    const char *key, *value;  // in settings.ini after the click
+  } cases[] = {
+      {ACT_MODE_CLASSIC, false, 1, 0, "mode", "classic"},
+      {ACT_MODE_ENHANCED, false, 0, 0, "mode", "enhanced"},
+      {ACT_FULLSCREEN, false, 0, 1, "fullscreen", "1"},
+      {ACT_MODE_CLASSIC, true, 0, 0, "mode", "<unset>"},
+      {ACT_FULLSCREEN, true, 0, 0, "fullscreen", "<unset>"},
+  };
+  for (const Case &c : cases) {
+    fresh();
+    if (c.refused) refuse_writes("settings.ini");
+    action(c.id);
+    EXPECT_EQ(g_classic, c.classic) << "id " << c.id << " refused " << c.refused;
+    EXPECT_EQ(g_fullscreen, c.fullscreen) << "id " << c.id << " refused " << c.refused;
+    EXPECT_EQ(ini("settings.ini", c.key), c.value) << "id " << c.id << " refused " << c.refused;
+    EXPECT_EQ(g_m.in.state, c.refused ? 2 : 0) << "id " << c.id;
+    if (c.refused) {
+      EXPECT_EQ(install_label(), tr("err_settings"));
+    }
+  }
+  fresh();
+  // A second fullscreen click turns it off again.
+  action(ACT_FULLSCREEN);
+  action(ACT_FULLSCREEN);
+  EXPECT_EQ(g_fullscreen, 0);
+  EXPECT_EQ(ini("settings.ini", "fullscreen"), "0");
+}
+
+TEST_F(Actions, OptionsResetWritesInOrderAndRereads) {
+  const char *start = "mode = classic\nfullscreen = 1\nvolume = 30\n";
+  // Writable: all three keys, and the globals follow.
+  ASSERT_TRUE(write_file("settings.ini", start));
+  g_classic = g_fullscreen = 1;
+  g_volume = 30;
+  action(ACT_RESET_OPTIONS);
+  EXPECT_EQ(file("settings.ini"), "mode = enhanced\nfullscreen = 0\nvolume = 100\n");
+  EXPECT_EQ(g_classic, 0);
+  EXPECT_EQ(g_fullscreen, 0);
+  EXPECT_EQ(g_volume, 100);
+
+  // The file may grow by one byte only: "enhanced" fits, "0" fits, "100"
+  // does not. The first two keys are written, the third refused, and the
+  // globals show what the file now says.
+  ASSERT_TRUE(write_file("settings.ini", start));
+  g_volume = 77;  // a drag that was never stored
+  struct rlimit old_limit, limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  limit = old_limit;
+  limit.rlim_cur = strlen(start) + 1;
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  action(ACT_RESET_OPTIONS);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(file("settings.ini"), "mode = enhanced\nfullscreen = 0\nvolume = 30\n");
+  EXPECT_EQ(g_classic, 0);
+  EXPECT_EQ(g_fullscreen, 0);
+  EXPECT_EQ(g_volume, 30);
+  EXPECT_EQ(install_label(), tr("err_settings"));
+
+  // Refused from the first key: nothing changes, and the memory is the file's.
+  fresh();
+  ASSERT_TRUE(write_file("settings.ini", start));
+  refuse_writes("settings.ini");
+  g_classic = 0;
+  g_volume = 55;
+  action(ACT_RESET_OPTIONS);
+  EXPECT_EQ(file("settings.ini"), start);
+  EXPECT_EQ(g_classic, 1);
+  EXPECT_EQ(g_fullscreen, 1);
+  EXPECT_EQ(g_volume, 30);
+}
+
+// The test display is small (the offscreen driver's), where only 100 % fits;
+// the steps on a large display are driven through the real window in
+// test_story.cpp.
+TEST_F(Actions, SizeSwitchOnASmallDisplayStaysAt100) {
+  ASSERT_EQ(size_fit(0), 100) << "the test display is expected to fit only 100 %";
+  for (int i = 0; i < 2; i++) {
+    action(ACT_SIZE);
+    EXPECT_EQ(g_size, 100);
+    EXPECT_EQ(file("launcher.ini"), "settings_version = 5\nsize = 100\n");
+  }
+  // A refused launcher.ini write keeps the size and says so.
+  g_size = 0;
+  refuse_writes("launcher.ini");
+  action(ACT_SIZE);
+  EXPECT_EQ(g_size, 0);
+  EXPECT_EQ(install_label(), tr("err_settings"));
+  EXPECT_EQ(g_m.in.state, 2);
+}
+
+TEST(ActionMaths, VolumeFromMouse) {
+  struct Case {
+    float s, ox;
+    int x, volume;
+  } cases[] = {
+      {1, 0, -5000, 0},  {1, 0, 839, 0},   {1, 0, 840, 0},   {1, 0, 841, 1},
+      {1, 0, 925, 50},   {1, 0, 1009, 99}, {1, 0, 1010, 100}, {1, 0, 1011, 100},
+      {1, 0, 90000, 100}, {2, 100, 1780, 0}, {2, 100, 1950, 50}, {2, 100, 2120, 100},
+      {1.25f, 40, 1090, 0},   {1.25f, 40, 1196, 50},  {1.25f, 40, 1303, 100},
+  };
+  for (const Case &c : cases) {
+    S = c.s;
+    OX = c.ox;
+    g_volume = -1;
+    volume_from_mouse(c.x);
+    EXPECT_EQ(g_volume, c.volume) << "S " << c.s << " OX " << c.ox << " x " << c.x;
+  }
+  S = 1;
+  OX = 0;
+}
+
+TEST(ActionMaths, ScrollStaysInsideTheList) {
+  struct Case {
+    int top, delta, expected;
+  } cases[] = {
+      {0, -1, 0},  {0, 1, 1},   {0, 9, 9},         {15, 9, 20},       {20, 1, 20},
+      {3, -9, 0},  {20, -2, 18}, {10, INT_MAX, 20}, {10, INT_MIN, 0},  {0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    g_keys_top = c.top;
+    keys_scroll(c.delta);
+    EXPECT_EQ(g_keys_top, c.expected) << "top " << c.top << " delta " << c.delta;
+  }
+  g_keys_top = 0;
+}
+
+TEST(ActionMaths, FolderUrl) {
+  struct Case {
+    const char *base, *url;
+  } cases[] = {
+      {"/opt/lumarka/game/", "file:///opt/lumarka/game/"},
+      {"C:\\Games\\Lumarka\\game\\", "file:///C:/Games/Lumarka/game/"},
+      {"", "file:///"},
+  };
+  for (const Case &c : cases) {
+    char url[2048];
+    folder_url(c.base, url, sizeof url);
+    EXPECT_STREQ(url, c.url) << "folder " << c.base;
+  }
+}
+
+// ------------------------------------------------------------ ROM picker --
+
+// Stand-in choosers: each named program prints and exits as its script says.
+class Picker : public Actions {
+ protected:
+  std::string bin;
+
+  void SetUp() override {
+    Actions::SetUp();
+    bin = dir + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    setenv("PATH", bin.c_str(), 1);  // no real chooser is found
+  }
+
+  void chooser(const char *name, const std::string &body) {
+    std::string path = bin + "/" + name;
+    ASSERT_TRUE(write_file(path, "#!/bin/sh\necho \"$@\" > \"$0.args\"\n" + body + "\n"));
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+  }
+};
+
+TEST_F(Picker, ExitCodesAndLines) {
+  struct Case {
+    const char *name;
+    const char *zenity;   // script body, null: not installed
+    const char *kdialog;  // script body, null: not installed
+    int result;
+    const char *path;
+  } cases[] = {
+      {"chosen", "echo /roms/Game.nds; exit 0", nullptr, 1, "/roms/Game.nds"},
+      {"warning first",
+       "echo 'Gtk-Message: 12:00:00.000: GtkDialog mapped without a transient parent.' >&2\n"
+       "echo /roms/My Game.nds; exit 0",
+       nullptr, 1, "/roms/My Game.nds"},
+      {"later path wins", "echo /a.nds; echo /b.zip; exit 0", nullptr, 1, "/b.zip"},
+      {"relative name", "echo Game.nds; exit 0", nullptr, 0, ""},
+      {"cancelled", "exit 1", nullptr, 0, ""},
+      {"cancelled after a path", "echo /a.nds; exit 1", nullptr, 0, ""},
+      {"nothing printed", "exit 0", nullptr, 0, ""},
+      {"failed", "echo /a.nds; exit 5", nullptr, -1, ""},
+      {"killed", "echo /a.nds; kill -9 $$", nullptr, -1, ""},
+      {"zenity missing", nullptr, "echo /k/Game.nds; exit 0", 1, "/k/Game.nds"},
+      {"zenity says 127", "exit 127", "echo /k/Game.zip; exit 0", 1, "/k/Game.zip"},
+      {"zenity cancelled, kdialog never asked", "exit 1", "echo /k/Game.nds; exit 0", 0, ""},
+      {"neither", nullptr, nullptr, -1, ""},
+  };
+  for (const Case &c : cases) {
+    fresh();
+    if (c.zenity) chooser("zenity", c.zenity);
+    if (c.kdialog) chooser("kdialog", c.kdialog);
+    char path[1024] = "";
+    int r = rom_pick(path, sizeof path);
+    EXPECT_EQ(r, c.result) << c.name;
+    if (r == 1) {
+      EXPECT_STREQ(path, c.path) << c.name;
+    }
+  }
+}
+
+TEST_F(Picker, ArgumentsOfBothChoosers) {
+  chooser("zenity", "exit 127");
+  chooser("kdialog", "exit 1");
+  char path[1024];
+  EXPECT_EQ(rom_pick(path, sizeof path), 0);
+  EXPECT_EQ(read_file(bin + "/zenity.args"),
+            std::string("--file-selection --title ") + tr("rom_title") +
+                " --file-filter Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP\n");
+  EXPECT_EQ(read_file(bin + "/kdialog.args"), "--getopenfilename . *.nds *.NDS *.zip *.ZIP\n");
+}
+
+TEST_F(Picker, WhatTheInstallBarSays) {
+  struct Case {
+    const char *name, *zenity;
+    const char *label;  // key of the text, null: the bar is left alone
+  } cases[] = {
+      {"killed", "kill -9 $$", "err_picker"},
+      {"failed", "exit 2", "err_picker"},
+      {"no chooser", nullptr, "err_picker"},
+      {"not a ROM", "echo /roms/readme.txt; exit 0", "rom_bad"},
+      {"cancelled", "exit 1", nullptr},
+      {"relative name", "echo Game.nds; exit 0", nullptr},
+  };
+  for (const Case &c : cases) {
+    fresh();
+    if (c.zenity) chooser("zenity", c.zenity);
+    snprintf(g_m.in.label, sizeof g_m.in.label, "before");
+    action(ACT_CHOOSE_ROM);
+    EXPECT_EQ(install_label(), c.label ? tr(c.label) : "before") << c.name;
+    EXPECT_EQ(g_m.in.state, c.label ? 2 : 0) << c.name;
+  }
+}
+
+// The real file chooser, driven as a player would: type the ROM's path into
+// its location field and press Return.
+TEST_F(Actions, RealZenityPicksAFile) {
+  if (access("/usr/bin/zenity", X_OK) != 0) GTEST_SKIP() << "zenity is not installed";
+  Xvfb x = xvfb_start(1280, 800);
+  ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+  std::string rom = dir + "/My Game.nds";
+  ASSERT_TRUE(write_file(rom, "not really a ROM"));
+  std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  setenv("DISPLAY", x.display.c_str(), 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+
+  char path[1024] = "";
+  int result = -2;
+  std::thread picker([&] { result = rom_pick(path, sizeof path); });
+  std::string win = xdo(x, {"search", "--sync", "--name", tr("rom_title")}, 30);
+  EXPECT_FALSE(win.empty()) << "the chooser's window did not appear";
+  // Typing starts only once the dialog takes keys; retry until it answers.
+  for (int attempt = 0; attempt < 5 && !win.empty(); attempt++) {
+    usleep(800 * 1000);
+    xdo(x, {"key", "--window", win, "ctrl+l"});
+    xdo(x, {"key", "--window", win, "ctrl+a"});
+    xdo(x, {"type", "--delay", "25", rom});
+    usleep(300 * 1000);
+    xdo(x, {"key", "Return"});
+    usleep(1500 * 1000);
+    if (xdo(x, {"search", "--name", tr("rom_title")}).empty()) break;
+    xshot(x, dir + "/../lmrk-zenity-attempt.png");
+  }
+  picker.join();
+  if (old_display.empty())
+    unsetenv("DISPLAY");
+  else
+    setenv("DISPLAY", old_display.c_str(), 1);
+  xvfb_stop(x);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(std::string(path), rom);
+}
+
+// ------------------------------------------------------------- bindings --
+
+TEST_F(Actions, BindingsThatCannotBeSavedAreReloadedFromTheFile) {
+  // controls.ini taken by a folder: neither written nor read.
+  ASSERT_EQ(mkdir("controls.ini", 0755), 0);
+  controls_defaults();
+  int default_key = g_ctl_key[0][0];
+  g_ctl_key[0][0] = default_key + 1;
+  g_cap = 0;
+  keys_done(1);
+  EXPECT_EQ(g_cap, -1);
+  EXPECT_EQ(install_label(), tr("err_keys"));
+  EXPECT_EQ(g_m.in.state, 2);
+  EXPECT_EQ(g_ctl_key[0][0], default_key) << "what is shown is what the file gives";
+
+  // A capture that changed nothing saves nothing and reports nothing.
+  fresh();
+  g_cap = 4;
+  keys_done(0);
+  EXPECT_EQ(g_cap, -1);
+  EXPECT_EQ(g_m.in.state, 0);
+
+  // Reset with a writable file: defaults on disk, capture over.
+  g_ctl_key[0][0] = default_key + 1;
+  g_cap = 3;
+  action(ACT_RESET_KEYS);
+  EXPECT_EQ(g_cap, -1);
+  EXPECT_EQ(g_ctl_key[0][0], default_key);
+  EXPECT_NE(file("controls.ini"), "");
+}
+
+TEST_F(Actions, PagesAndCells) {
+  action(ACT_OPTIONS);
+  EXPECT_EQ(g_options, 1);
+  action(ACT_KEYS_KEYBOARD);
+  EXPECT_EQ(g_keys, 1);
+  EXPECT_EQ(g_options, 1);
+  action(ACT_KEY_SLOT + 3 * 5 + 1);
+  EXPECT_EQ(g_cap, 5);
+  EXPECT_EQ(g_cap_slot, 1);
+  action(ACT_KEY_SLOT + 3 * 28 + 2);
+  EXPECT_EQ(g_cap, 28);
+  EXPECT_EQ(g_cap_slot, 2);
+  g_keys_top = 12;
+  action(ACT_KEYS_PAD);  // reopening starts at the top, without capture
+  EXPECT_EQ(g_keys, 2);
+  EXPECT_EQ(g_keys_top, 0);
+  EXPECT_EQ(g_cap, -1);
+  action(ACT_CLOSE_KEYS);
+  EXPECT_EQ(g_keys, 0);
+  EXPECT_EQ(g_options, 1);
+  action(ACT_KEYS_PAD);
+  action(ACT_OPTIONS);  // leaves the bindings page and the options
+  EXPECT_EQ(g_keys, 0);
+  EXPECT_EQ(g_options, 0);
+  action(ACT_VOLUME);
+  EXPECT_EQ(g_drag_volume, 1);
+  action(999);  // unknown ids do nothing
+  action(ACT_KEY_SLOT + 3 * CTL_COUNT);
+  EXPECT_EQ(g_cap, -1);
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+// The demo scenes. In the test process: what each scene puts into the model
+// and the shell, in every language. With the real launcher: every scene in
+// every language drawn into a PNG through LMRK_LAUNCHER_SHOT, and checked by
+// pixel probes at the places the pages draw them (selected mode card,
+// volume knob, capture cell, scrollbar thumb, the no-controller note). The
+// pictures are kept in <build>/demo-shots for a person to look at.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "controls.h"
+#include "launcher.h"
+#include "lnch_ini.h"
+#include "lnch_text.h"
+#include "port_tree.h"
+
+namespace {
+
+const char *const LANGS[] = {"", "english", "french", "german", "italian", "spanish"};
+
+// ------------------------------------------------------- in the process --
+
+class DemoModel : public ::testing::Test {
+ protected:
+  std::string dir, old_cwd;
+
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    old_cwd = cwd;
+    char tmpl[] = "/tmp/lmrk-demo-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    dir = tmpl;
+    ASSERT_EQ(chdir(tmpl), 0);
+    // Local notes for v3.1, in English and French only.
+    ASSERT_EQ(mkdir("notes", 0755), 0);
+    ASSERT_EQ(mkdir("notes/fr", 0755), 0);
+    ASSERT_TRUE(write_file("notes/v3.1.md", "Lumarka Modern v3.1: Local title\n\nBody.\n"));
+    ASSERT_TRUE(write_file("notes/fr/v3.1.md", "Lumarka Modern v3.1: titre local\n"));
+  }
+
+  void TearDown() override {
+    tr_set_language(1);
+    g_lang = 1;
+    EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+    run_prog({"rm", "-rf", dir}, "/");
+  }
+
+  void scene(const char *name, int lang) {
+    SDL_mutex *lock = g_m.lock;
+    g_m = Model{};
+    g_m.lock = lock;
+    g_options = g_keys = g_keys_top = g_lang_menu = 0;
+    g_cap = -1;
+    g_cap_slot = 0;
+    g_classic = 0;
+    g_lang = lang;
+    tr_set_language(lang);
+    demo_setup(name);
+  }
+};
+
+TEST_F(DemoModel, EveryScene) {
+  struct Case {
+    const char *scene;
+    const char *dl_key;  // text key of the upper bar's label
+    const char *in_key;  // text key of the lower bar's label (prefix for in_build)
+    int dl_state, in_state;
+    int options, keys, cap, top, classic, menu, need_rom;
+  } cases[] = {
+      {"", "dl_done", "st_ready", 1, 1, 0, 0, -1, 0, 0, 0, 0},
+      {"Options", "dl_done", "st_ready", 1, 1, 0, 0, -1, 0, 0, 0, 0},
+      {"download", "dl_pack", "dl_waiting", 0, 0, 0, 0, -1, 0, 0, 0, 0},
+      {"options", "dl_pack", "dl_waiting", 0, 0, 1, 0, -1, 0, 0, 0, 0},
+      {"options-classic", "dl_pack", "dl_waiting", 0, 0, 1, 0, -1, 0, 1, 0, 0},
+      {"build", "dl_update", "in_build", 1, 0, 0, 0, -1, 0, 0, 0, 0},
+      {"failed", "err_download", "dl_waiting", 2, 0, 0, 0, -1, 0, 0, 0, 0},
+      {"keys", "dl_done", "st_ready", 1, 1, 1, 1, -1, 0, 0, 0, 0},
+      {"keys-pad", "dl_done", "st_ready", 1, 1, 1, 2, -1, 0, 0, 0, 0},
+      {"keys-wait", "dl_done", "st_ready", 1, 1, 1, 1, 28, 20, 0, 0, 0},
+      {"language", "dl_done", "st_ready", 1, 1, 0, 0, -1, 0, 0, 1, 0},
+      {"rom", "dl_waiting", "st_rom", 0, 0, 0, 0, -1, 0, 0, 0, 1},
+  };
+  for (int lang = 1; lang <= 5; lang++) {
+    for (const Case &c : cases) {
+      scene(c.scene, lang);
+      std::string where = std::string("scene '") + c.scene + "' in " + LANGS[lang];
+      // The labels are built from the scene's texts in the chosen language;
+      // compare their fixed part (up to the first conversion).
+      std::string dl_fixed = tr_in(c.dl_key, lang), in_fixed = tr_in(c.in_key, lang);
+      dl_fixed = dl_fixed.substr(0, dl_fixed.find('%'));
+      in_fixed = in_fixed.substr(0, in_fixed.find('%'));
+      EXPECT_EQ(std::string(g_m.dl.label).substr(0, dl_fixed.size()), dl_fixed) << where;
+      EXPECT_EQ(std::string(g_m.in.label).substr(0, in_fixed.size()), in_fixed) << where;
+      EXPECT_EQ(g_m.dl.state, c.dl_state) << where;
+      EXPECT_EQ(g_m.in.state, c.in_state) << where;
+      EXPECT_EQ(g_options, c.options) << where;
+      EXPECT_EQ(g_keys, c.keys) << where;
+      EXPECT_EQ(g_cap, c.cap) << where;
+      EXPECT_EQ(g_keys_top, c.top) << where;
+      EXPECT_EQ(g_classic, c.classic) << where;
+      EXPECT_EQ(g_lang_menu, c.menu) << where;
+      EXPECT_EQ(g_m.st.need_rom, c.need_rom) << where;
+      EXPECT_EQ(g_m.news_count, 3) << where;
+      // v3.1 takes the local title (French has its own, the others fall
+      // back to English); its date stays the scene's.
+      EXPECT_STREQ(g_m.news[1].title, lang == 2 ? "Titre local" : "Local title") << where;
+      EXPECT_STREQ(g_m.news[1].date, "2026-11-21") << where;
+      EXPECT_STREQ(g_m.news[0].title, "Installing and updating work again") << where;
+    }
+    scene("download", lang);
+    EXPECT_STREQ(g_m.dl.detail, lang == 2 ? "610 Mo / 1,4 Go · 8 Mo/s · 1 min 40"
+                                          : "610 MB / 1.4 GB · 8 MB/s · 1 min 40")
+        << LANGS[lang];
+    EXPECT_FLOAT_EQ(g_m.dl.frac, 0.44f);
+    scene("build", lang);
+    EXPECT_STREQ(g_m.dl.detail, lang == 2 ? "12 Mo" : "12 MB") << LANGS[lang];
+    EXPECT_STREQ(g_m.in.detail, "38%");
+    EXPECT_STREQ(g_m.st.latest, "v3.3");
+    EXPECT_EQ(g_m.st.build_job, JOB_RUNNING);
+  }
+}
+
+// ------------------------------------------------- with the real launcher --
+
+struct Rgb {
+  int r, g, b;
+};
+
+constexpr Rgb hex(unsigned rgb) { return {(int)(rgb >> 16), (int)((rgb >> 8) & 255), (int)(rgb & 255)}; }
+
+struct Probe {
+  int x, y;
+  Rgb colour;
+  int tol;   // largest difference of a channel
+  bool is;   // false: the pixel must not be that colour
+  const char *what;
+};
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<unsigned char> px;
+  Rgb at(int x, int y) const {
+    const unsigned char *p = &px[((size_t)y * w + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Picture load_png(const std::string &path) {
+  Picture pic;
+  int n;
+  unsigned char *data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 4);
+  if (!data) return pic;
+  pic.px.assign(data, data + (size_t)pic.w * pic.h * 4);
+  stbi_image_free(data);
+  return pic;
+}
+
+int distance(Rgb a, Rgb b) {
+  return std::max({abs(a.r - b.r), abs(a.g - b.g), abs(a.b - b.b)});
+}
+
+std::string show(Rgb c) {
+  char s[16];
+  snprintf(s, sizeof s, "#%02X%02X%02X", c.r, c.g, c.b);
+  return s;
+}
+
+// Colours of the pages at the probed places.
+constexpr Rgb PLAY_TOP = hex(0xF5DB93);     // the active PLAY body near its top
+constexpr Rgb PLAY_OFF = hex(0x141C36);     // the unavailable PLAY body
+constexpr Rgb CARD_ON = hex(0x1A2A5E);      // selected mode card
+constexpr Rgb CARD_OFF = hex(0x0B1638);     // the other card
+constexpr Rgb KNOB = hex(0xEEF2FF);         // INK
+constexpr Rgb VOLUME_TRACK = hex(0x38446B);
+constexpr Rgb VOLUME_FILL = hex(0xE8C46A);  // GOLD
+constexpr Rgb CELL = hex(0x0E1A3D);
+constexpr Rgb CELL_CAPTURED = hex(0x3A2F10);
+constexpr Rgb THUMB = hex(0x6A80C0);
+constexpr Rgb SCROLL_TRACK = hex(0x1A2547);
+constexpr Rgb GOLD_FILL = hex(0xB8892F);    // left end of the upper bar's fill
+constexpr Rgb BLUE_FILL = hex(0x2B7FD0);    // left end of the lower bar's fill
+constexpr Rgb FAILED_FILL = hex(0xC0453F);
+constexpr Rgb RETRY_BUTTON = hex(0xFF9A8F);
+constexpr Rgb BAR_TRACK = hex(0x1A2547);
+constexpr Rgb MENU_ROW = hex(0x1F3470);
+
+struct Shot {
+  const char *scene;
+  const char *extra_settings;  // appended to settings.ini
+  std::vector<Probe> probes;
+};
+
+const std::vector<Shot> &shots() {
+  static const std::vector<Shot> list = {
+      {"", "", {{862, 556, PLAY_TOP, 40, true, "PLAY offered"}}},
+      {"Options", "",
+       {{862, 556, PLAY_TOP, 40, true, "PLAY offered"},
+        {520, 140, CARD_OFF, 6, false, "no options page"}}},
+      {"download", "",
+       {{370, 566, GOLD_FILL, 30, true, "upper bar filled at its left"},
+        {700, 566, BAR_TRACK, 8, true, "upper bar empty past 44 %"},
+        {862, 556, PLAY_TOP, 40, true, "PLAY offered while the pack loads"}}},
+      {"options", "",
+       {{1036, 140, CARD_ON, 6, true, "Modern card selected"},
+        {520, 140, CARD_OFF, 6, true, "Classic card not selected"},
+        {1010, 268, KNOB, 12, true, "volume knob at 100"},
+        {900, 268, VOLUME_FILL, 12, true, "volume track filled"}}},
+      {"options", "volume = 0\n",
+       {{840, 268, KNOB, 12, true, "volume knob at 0"},
+        {900, 268, VOLUME_TRACK, 8, true, "volume track empty"}}},
+      {"options-classic", "",
+       {{520, 140, CARD_ON, 6, true, "Classic card selected"},
+        {1036, 140, CARD_OFF, 6, true, "Modern card not selected"}}},
+      {"build", "",
+       {{370, 624, BLUE_FILL, 30, true, "lower bar filled at its left"},
+        {700, 624, BAR_TRACK, 8, true, "lower bar empty past 38 %"},
+        {862, 556, PLAY_OFF, 8, true, "PLAY unavailable while building"}}},
+      {"failed", "",
+       {{370, 566, FAILED_FILL, 10, true, "upper bar failed red"},
+        {740, 545, RETRY_BUTTON, 10, true, "RETRY beside the failed bar"}}},
+      {"keys", "",
+       {{1067, 160, THUMB, 8, true, "thumb at the top"},
+        {1067, 400, SCROLL_TRACK, 8, true, "track below the thumb"},
+        {497, 403, CELL, 8, true, "last row's cell not captured"},
+        {762, 160, CELL, 8, false, "two cells per row"}}},
+      {"keys-pad", "",
+       {{762, 160, CELL, 8, true, "one wide cell per row"},
+        {1067, 160, THUMB, 8, true, "thumb at the top"}}},
+      {"keys-wait", "",
+       {{1067, 400, THUMB, 8, true, "thumb at the end"},
+        {1067, 200, SCROLL_TRACK, 8, true, "track above the thumb"},
+        {497, 403, CELL_CAPTURED, 8, true, "last action's first key captured"}}},
+      {"language", "", {}},  // the chosen language's row, added per language
+      {"rom", "",
+       {{862, 556, PLAY_TOP, 40, true, "CHOOSE THE ROM offered"},
+        {370, 624, BLUE_FILL, 30, false, "lower bar empty"}}},
+  };
+  return list;
+}
+
+// The brightest pixel closest to #FF9A8F in the controller note's place.
+int note_redness(const Picture &pic) {
+  int best = 255;
+  for (int y = 86; y < 108; y++)
+    for (int x = 560; x < 1030; x++) best = std::min(best, distance(pic.at(x, y), hex(0xFF9A8F)));
+  return best;
+}
+
+class DemoShots : public ::testing::Test {
+ protected:
+  PortTree t;
+  std::string out;
+  void SetUp() override {
+    t = port_tree_make();
+    out = std::string(LMRK_BUILD_DIR) + "/demo-shots";
+    mkdir(out.c_str(), 0755);
+  }
+  void TearDown() override { port_tree_remove(t); }
+
+  Picture take(const Shot &s, int lang, std::string *png) {
+    write_file(t.game + "/settings.ini", std::string("language = ") + LANGS[lang] +
+                                              "\nmenu_language = " + LANGS[lang] + "\n" +
+                                              s.extra_settings);
+    *png = out + "/" + (s.scene[0] ? s.scene : "base") + (s.extra_settings[0] ? "-vol0" : "") +
+           "-" + LANGS[lang] + ".png";
+    unlink(png->c_str());
+    RunResult r = run_prog({t.game + "/lmrk-launcher"}, t.game,
+                           {"SDL_VIDEODRIVER=offscreen", std::string("LMRK_LAUNCHER_DEMO=") + s.scene,
+                            "LMRK_LAUNCHER_SHOT=" + *png},
+                           60);
+    EXPECT_EQ(r.code, 0) << s.scene << " " << LANGS[lang] << ": " << r.err;
+    return load_png(*png);
+  }
+};
+
+TEST_F(DemoShots, EverySceneInEveryLanguage) {
+  for (int lang = 1; lang <= 5; lang++) {
+    for (const Shot &s : shots()) {
+      std::string png;
+      Picture pic = take(s, lang, &png);
+      std::string where = png;
+      ASSERT_EQ(pic.w, DESIGN_W) << where;
+      ASSERT_EQ(pic.h, DESIGN_H) << where;
+      std::vector<Probe> probes = s.probes;
+      if (strcmp(s.scene, "language") == 0)
+        probes.push_back({830, 56 + 32 * (lang - 1) + 16, MENU_ROW, 8, true, "chosen language lit"});
+      for (const Probe &p : probes) {
+        Rgb got = pic.at(p.x, p.y);
+        int d = distance(got, p.colour);
+        EXPECT_EQ(d <= p.tol, p.is) << where << ": " << p.what << " at (" << p.x << ", " << p.y
+                                    << "): expected " << (p.is ? "" : "not ") << show(p.colour)
+                                    << ", got " << show(got);
+      }
+      if (strcmp(s.scene, "keys-pad") == 0) {
+        EXPECT_LE(note_redness(pic), 40) << where << ": the no-controller note in #FF9A8F";
+      }
+      if (strcmp(s.scene, "keys") == 0) {
+        EXPECT_GT(note_redness(pic), 60) << where << ": no controller note on the keyboard page";
+      }
+    }
+  }
+}
+
+}  // namespace

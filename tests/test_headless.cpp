@@ -1,0 +1,339 @@
+// The headless report end to end: the installed lmrk-launcher run with
+// LMRK_LAUNCHER_HEADLESS in temporary copies of the sample port, with the
+// real build script, the demo ROM, real curl against the local release
+// server, and a stand-in game that records how it was started.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "lnch_news.h"
+#include "lnch_text.h"
+#include "port_tree.h"
+#include "release_server.h"
+#include "zip_file.h"
+
+namespace {
+
+// English texts as the report prints them.
+std::string en(const char *key) { return tr_in(key, 1); }
+
+// The stand-in game: writes its environment beside itself and ends.
+const char GAME[] = "#!/bin/sh\nenv > \"$(dirname \"$0\")/lmrk.env\"\n";
+
+struct Port {
+  PortTree t;
+  std::string empty;  // a folder without releases.json: offline, no curl
+  Port() {
+    t = port_tree_make();
+    write_file(t.top + "/runtime/lmrk", GAME);
+    chmod((t.top + "/runtime/lmrk").c_str(), 0755);
+    empty = t.top + "/no-news";
+    mkdir(empty.c_str(), 0755);
+  }
+  ~Port() { port_tree_remove(t); }
+  // The game as a finished build leaves it, without running the build.
+  void built() {
+    mkdir((t.game + "/data").c_str(), 0755);
+    demo_rom(t.game + "/data/lmrk.nds");
+    write_file(t.game + "/lmrk", GAME);
+    chmod((t.game + "/lmrk").c_str(), 0755);
+  }
+  void demo_rom(const std::string &path) {
+    RunResult r = run_prog({LMRK_DEMO_ROM, path}, "/");
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  void script(const std::string &body) {
+    write_file(t.top + "/BUILD.sh", "#!/bin/sh\n" + body);
+  }
+  // The launcher headless; offline through an empty update source unless
+  // env says otherwise.
+  RunResult run(std::vector<std::string> env = {}, int timeout = 60) {
+    env.insert(env.begin(), {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE=" + empty});
+    return run_prog({t.game + "/lmrk-launcher"}, "/", env, timeout);
+  }
+  std::string version() {
+    std::string v = read_file(t.top + "/runtime/version.h");
+    size_t a = v.find('"'), b = v.find('"', a + 1);
+    return a == std::string::npos || b == std::string::npos ? "" : v.substr(a + 1, b - a - 1);
+  }
+  // The news lines the local notes give, as the report prints them.
+  std::string local_news() {
+    NewsItem items[3];
+    int n = news_local((t.game + "/notes").c_str(), "", items, 3);
+    std::string s;
+    for (int i = 0; i < n; i++)
+      s += std::string("news: ") + items[i].tag + " " + items[i].date + " " + items[i].title + "\n";
+    return s;
+  }
+  bool exists(const std::string &rel) { return access((t.top + "/" + rel).c_str(), F_OK) == 0; }
+};
+
+std::string report(const char *jobs, const std::string &dl, const std::string &in,
+                   const std::string &in_detail = "") {
+  return std::string(jobs) + "\ndownload: " + dl + " | \ninstall: " + in + " | " + in_detail + "\n";
+}
+
+// The report's first three lines.
+std::string head3(const std::string &out) {
+  size_t at = 0;
+  for (int i = 0; i < 3 && at != std::string::npos; i++) {
+    at = out.find('\n', at);
+    if (at != std::string::npos) at++;
+  }
+  return at == std::string::npos ? out : out.substr(0, at);
+}
+
+std::vector<std::string> news_tags(const std::string &out) {
+  std::vector<std::string> tags;
+  for (size_t at = out.find("news: "); at != std::string::npos; at = out.find("news: ", at + 1)) {
+    size_t end = out.find(' ', at + 6);
+    tags.push_back(out.substr(at + 6, end - at - 6));
+  }
+  return tags;
+}
+
+const char *READY_JOBS = "update=skipped build=done pack=skipped online=0 can_play=1";
+
+}  // namespace
+
+TEST(Headless, NoRomAnywhereAsksForOne) {
+  Port p;
+  RunResult r = p.run({"LMRK_LAUNCHER_PLAY=", "LMRK_LAUNCHER_ROM="});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.out, report("update=skipped build=idle pack=skipped online=0 can_play=0",
+                          en("dl_waiting"), en("st_rom")) +
+                       p.local_news());
+  EXPECT_FALSE(p.exists("game/lmrk.env")) << "the game must not start";
+}
+
+TEST(Headless, RomOfAnyNameIsCopiedBuiltAndPlayable) {
+  Port p;
+  const std::string name = "Lumarka (EU) [!] $HOME 'q' \"x\".nds";
+  p.demo_rom(p.t.top + "/rom/" + name);
+  // A newer launcher shipped in runtime/ is put in place by the build.
+  std::string newer = read_file(p.t.game + "/lmrk-launcher") + "\n# newer";
+  write_file(p.t.top + "/runtime/lmrk-launcher", newer);
+  RunResult r = p.run();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(head3(r.out), report(READY_JOBS, en("st_offline"), en("st_no_updates_here"), p.version()));
+  EXPECT_EQ(read_file(p.t.top + "/rom/lmk-rom.nds"), read_file(p.t.top + "/rom/" + name));
+  EXPECT_EQ(read_file(p.t.game + "/data/lmrk.nds"), read_file(p.t.top + "/rom/" + name));
+  EXPECT_EQ(read_file(p.t.game + "/lmrk"), GAME);
+  EXPECT_TRUE(read_file(p.t.game + "/lmrk-launcher") == newer) << "the launcher was not replaced";
+  std::string log = read_file(p.t.top + "/build/build.log");
+  EXPECT_NE(log.find("progress 1 Done"), std::string::npos) << log;
+}
+
+TEST(Headless, ZipChosenElsewhere) {
+  Port p;
+  std::string dir = p.t.top + "/elsewhere [1]";
+  mkdir(dir.c_str(), 0755);
+  p.demo_rom(dir + "/Game *.nds");
+  write_file(dir + "/readme.txt", "");
+  ASSERT_TRUE(make_zip(dir + "/my rom.ZIP", {dir + "/readme.txt", dir + "/Game *.nds"}));
+  RunResult r = p.run({"LMRK_LAUNCHER_ROM=" + dir + "/my rom.ZIP"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(head3(r.out), report(READY_JOBS, en("st_offline"), en("st_no_updates_here"), p.version()));
+  EXPECT_EQ(read_file(p.t.top + "/rom/lmk-rom.zip"), read_file(dir + "/my rom.ZIP"));
+  EXPECT_EQ(read_file(p.t.game + "/data/lmrk.nds"), read_file(dir + "/Game *.nds"));
+}
+
+TEST(Headless, BuildFailuresReachTheReport) {
+  const std::string long_reason(5000, 'r');
+  struct Case {
+    const char *name;
+    std::string rom;     // file content put in rom/ ("" for the demo ROM)
+    std::string script;  // BUILD.sh body, "" for the port's own
+    std::string label;   // expected install line
+  } cases[] = {
+      {"not a ROM", std::string(4096, 'n'), "",
+       "BUILD FAILED: this file is not a DS ROM (its header check does not match)"},
+      {"killed by a signal", "", "echo 'progress 0.5 Checking your ROM'\nkill -9 $$\n", en("err_build_start")},
+      {"non-zero without a reason", "", "exit 3\n", en("err_build")},
+      {"a reason too long is cut", "", "echo \"BUILD FAILED: " + long_reason + "\"\nexit 1\n",
+       "BUILD FAILED: " + long_reason.substr(0, 159 - 14)},
+      {"10 MB without a newline, binary noise, silence",
+       "",
+       "head -c 10000000 /dev/zero | tr '\\000' x\nhead -c 300000 /dev/urandom\necho\n"
+       "echo 'progress 0.4 " + long_reason + "'\nsleep 2\necho 'BUILD FAILED: noise'\nexit 1\n",
+       "BUILD FAILED: noise"},
+      {"game program missing from runtime", "", "rm -f runtime/lmrk\nexec sh ./BUILD.real \"$@\"\n",
+       "BUILD FAILED: the game program runtime/lmrk is missing from the port folder; download the port again"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    if (c.rom.empty()) p.demo_rom(p.t.top + "/rom/game.nds");
+    else write_file(p.t.top + "/rom/game.nds", c.rom);
+    if (!c.script.empty()) {
+      rename((p.t.top + "/BUILD.sh").c_str(), (p.t.top + "/BUILD.real").c_str());
+      p.script(c.script);
+    }
+    RunResult r = p.run();
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(head3(r.out), report("update=skipped build=failed pack=skipped online=0 can_play=0",
+                                   en("dl_waiting"), c.label));
+    EXPECT_FALSE(p.exists("game/lmrk"));
+  }
+}
+
+TEST(Headless, RomThatCannotBeReadShowsTheErrorNumber) {
+  struct Case {
+    const char *name;
+    std::string rom;  // relative to the top folder
+    int err;
+  } cases[] = {
+      {"missing", "gone/Game.nds", 2},
+      {"a folder", "folder.nds", 21},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    mkdir((p.t.top + "/folder.nds").c_str(), 0755);
+    p.demo_rom(p.t.top + "/rom/lmk-rom.nds");  // a previous ROM survives the failure
+    std::string before = read_file(p.t.top + "/rom/lmk-rom.nds");
+    RunResult r = p.run({"LMRK_LAUNCHER_ROM=" + p.t.top + "/" + c.rom});
+    EXPECT_EQ(r.code, 1);
+    std::string msg = tr_in("err_rom_copy", 1);
+    msg.replace(msg.find("%s"), 2, "error " + std::to_string(c.err));
+    EXPECT_EQ(head3(r.out), report("update=skipped build=failed pack=skipped online=0 can_play=0",
+                                   en("dl_waiting"), msg));
+    EXPECT_EQ(read_file(p.t.top + "/rom/lmk-rom.nds"), before);
+    EXPECT_FALSE(p.exists("rom/lmk-rom.nds.part"));
+  }
+}
+
+TEST(Headless, CopyThatRunsOutOfRoomLeavesNoPartialRom) {
+  Port p;
+  std::string big = p.t.top + "/Big.nds";
+  p.demo_rom(big);
+  std::string rom = read_file(big);
+  write_file(big, rom + std::string(256 * 1024, '\xFF'));
+  std::string msg = tr_in("err_rom_copy", 1);
+  size_t at = msg.find("%s");
+  const std::string jobs = "update=skipped build=failed pack=skipped online=0 can_play=0";
+
+  // A file-size limit: the write fails (EFBIG) instead of ending the launcher.
+  RunResult r = run_prog({"prlimit", "--fsize=65536", p.t.game + "/lmrk-launcher"}, "/",
+                         {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE=" + p.empty,
+                          "LMRK_LAUNCHER_ROM=" + big});
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string efbig = msg;
+  efbig.replace(at, 2, "error 27");
+  EXPECT_EQ(head3(r.out), report(jobs.c_str(), en("dl_waiting"), efbig));
+  EXPECT_FALSE(p.exists("rom/lmk-rom.nds"));
+  EXPECT_FALSE(p.exists("rom/lmk-rom.nds.part"));
+
+  // A full disk: rom/ on a small file system of its own.
+  if (mount("tmpfs", (p.t.top + "/rom").c_str(), "tmpfs", 0, "size=128k") != 0)
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root): full-disk case not run";
+  r = p.run({"LMRK_LAUNCHER_ROM=" + big});
+  std::string left = read_file(p.t.top + "/rom/lmk-rom.nds") + read_file(p.t.top + "/rom/lmk-rom.nds.part");
+  umount((p.t.top + "/rom").c_str());
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string enospc = msg;
+  enospc.replace(at, 2, "error 28");
+  EXPECT_EQ(head3(r.out), report(jobs.c_str(), en("dl_waiting"), enospc));
+  EXPECT_EQ(left, "") << "a partial ROM was left behind";
+}
+
+TEST(Headless, BuiltGameRunsNoBuildAndPlays) {
+  Port p;
+  p.built();
+  p.script("touch build-ran\nexit 1\n");
+  RunResult r = p.run({"LMRK_LAUNCHER_PLAY="});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, report("update=skipped build=skipped pack=skipped online=0 can_play=1", en("st_offline"),
+                          en("st_no_updates_here"), p.version()) +
+                       p.local_news() + "play=started 0\n");
+  EXPECT_FALSE(p.exists("build-ran"));
+  std::string env;
+  for (int i = 0; i < 200 && env.find("LMRK_LAUNCHER=1\n") == std::string::npos; i++) {
+    usleep(10000);
+    env = read_file(p.t.game + "/lmrk.env");
+  }
+  EXPECT_NE(env.find("\nLMRK_LAUNCHER=1\n"), std::string::npos) << env;
+}
+
+TEST(Headless, HandOverFromTheTopFolder) {
+  Port p;
+  // The copy in game/ only notes that it ran, so any output is this process's.
+  write_file(p.t.game + "/lmrk-launcher", "#!/bin/sh\ntouch handed-over\n");
+  chmod((p.t.game + "/lmrk-launcher").c_str(), 0755);
+  ASSERT_EQ(run_prog({"cp", LMRK_BUILD_DIR "/lmrk-launcher", p.t.top + "/lmrk-launcher"}, "/").code, 0);
+  RunResult r = run_prog({p.t.top + "/lmrk-launcher"}, "/", {"LMRK_LAUNCHER_HEADLESS="});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  for (int i = 0; i < 200 && !p.exists("game/handed-over"); i++) usleep(10000);
+  EXPECT_TRUE(p.exists("game/handed-over"));
+}
+
+TEST(Headless, ReleaseListOnlineAndOffline) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  const std::vector<std::string> three = {"v3.3", "v3.2", "v3.1"};
+  struct Case {
+    const char *name;
+    const char *mode;  // server mode, or "" for no server
+    bool no_curl;
+    bool online;
+  } cases[] = {
+      {"release list", "releases", false, true},
+      {"one long line across the pipe buffer", "one-line", false, true},
+      {"no curl on PATH", "releases", true, false},
+      {"404", "e404", false, false},
+      {"500", "e500", false, false},
+      {"empty list", "empty", false, false},
+      {"more than 8 MiB", "huge", false, false},
+      {"nobody listening", "", false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    p.built();
+    ReleaseServer server(c.mode[0] ? c.mode : nullptr);
+    ASSERT_TRUE(server.ok) << server.why;
+    std::vector<std::string> env = {"LMRK_UPDATE_SOURCE="};
+    if (c.no_curl) env.push_back("PATH=/nonexistent");
+    RunResult r = p.run(env);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string jobs = std::string("update=skipped build=skipped pack=skipped online=") + (c.online ? "1" : "0") +
+                       " can_play=1";
+    EXPECT_EQ(head3(r.out), report(jobs.c_str(), en(c.online ? "dl_done" : "st_offline"),
+                                   en("st_no_updates_here"), p.version()));
+    if (c.online) EXPECT_EQ(news_tags(r.out), three) << r.out;
+    else EXPECT_EQ(r.out.substr(head3(r.out).size()), p.local_news());
+  }
+}
+
+TEST(Headless, SlowServerIsGivenUpAfterFifteenSeconds) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Port p;
+  p.built();
+  ReleaseServer server("slow");
+  ASSERT_TRUE(server.ok) << server.why;
+  RunResult r = p.run({"LMRK_UPDATE_SOURCE="}, 40);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=0 can_play=1",
+                                 en("st_offline"), en("st_no_updates_here"), p.version()));
+}
+
+TEST(Headless, UpdateSourceFolder) {
+  Port p;
+  p.built();
+  std::string src = p.t.top + "/source";
+  mkdir(src.c_str(), 0755);
+  write_file(src + "/releases.json",
+             R"([{"tag_name":"v9.1","name":"Local one","draft":false,"prerelease":false,)"
+             R"("published_at":"2026-10-10T10:00:00Z","body":"x"}])");
+  RunResult r = p.run({"LMRK_UPDATE_SOURCE=" + src});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
+                                 en("dl_done"), en("st_no_updates_here"), p.version()));
+  EXPECT_EQ(news_tags(r.out), std::vector<std::string>{"v9.1"}) << r.out;
+}

@@ -1,0 +1,156 @@
+// Child processes: the real child program of the suite (child_proc.cpp) run
+// through proc_start, read line by line as the launcher reads it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "lnch_proc.h"
+
+namespace {
+
+struct Outcome {
+  std::vector<std::string> lines;
+  int code = -2;
+  int polls = 0;  // answers of "nothing yet"
+};
+
+// Reads p to its end with a buffer of size bytes, as the callers poll.
+Outcome drain(Proc *p, size_t size) {
+  Outcome o;
+  std::vector<char> buf(size);
+  for (;;) {
+    int r = proc_read_line(p, buf.data(), size);
+    if (r == 1) o.lines.emplace_back(buf.data());
+    else if (r == 0) { o.polls++; usleep(2000); }
+    else break;
+  }
+  o.code = proc_exit_code(p);
+  proc_free(p);
+  return o;
+}
+
+// argv for the child program with the given steps.
+std::vector<char *> child_argv(std::vector<std::string> &steps) {
+  std::vector<char *> v{(char *)LMRK_CHILD_PROC};
+  for (std::string &s : steps) v.push_back(s.data());
+  v.push_back(nullptr);
+  return v;
+}
+
+std::string show(const std::vector<std::string> &lines) {
+  std::string s;
+  for (const std::string &l : lines) s += "[" + (l.size() > 40 ? l.substr(0, 20) + "...(" + std::to_string(l.size()) + ")" : l) + "]";
+  return s;
+}
+
+}  // namespace
+
+TEST(Proc, LinesAndExitCodes) {
+  const std::string x1023(1023, 'x');
+  struct Case {
+    const char *name;
+    std::vector<std::string> steps;
+    size_t buf;
+    std::vector<std::string> lines;
+    int code;
+  } cases[] = {
+      {"CR LF then a last line without one", {"out:a\\r\\nb"}, 1024, {"a", "b"}, 0},
+      {"empty lines stay lines", {"out:a\\n\\n\\nb\\n"}, 1024, {"a", "", "", "b"}, 0},
+      {"any mix of CR and LF at the end", {"out:a\\r\\r\\n\\rb\\n\\r\\n"}, 1024, {"a", "\rb", ""}, 0},
+      {"stderr shares the pipe", {"out:one\\n", "err:two\\n", "out:three"}, 1024, {"one", "two", "three"}, 0},
+      {"10000 bytes, no newline, 1024 buffer", {"flood:10000"}, 1024, {x1023, x1023}, 0},
+      {"a line cut to the caller's buffer", {"out:abcdefgh\\n"}, 4, {"abc"}, 0},
+      {"exit status kept", {"out:bye\\n", "exit:3"}, 1024, {"bye"}, 3},
+      {"partial line, then sleep, then its end", {"out:par", "sleep:150", "out:tial\\n"}, 1024, {"partial"}, 0},
+      {"ended by a signal", {"out:x\\n", "kill:9"}, 1024, {"x"}, -1},
+      {"output closed early, exit later", {"out:early\\n", "close", "sleep:200", "exit:5"}, 1024, {"early"}, 5},
+  };
+  for (Case &c : cases) {
+    std::vector<std::string> steps = c.steps;
+    std::vector<char *> argv = child_argv(steps);
+    Proc *p = proc_start(argv.data(), nullptr, nullptr);
+    ASSERT_NE(p, nullptr) << c.name;
+    Outcome o = drain(p, c.buf);
+    EXPECT_EQ(o.lines, c.lines) << c.name << "\n expected " << show(c.lines) << "\n actual   " << show(o.lines);
+    EXPECT_EQ(o.code, c.code) << c.name;
+  }
+}
+
+TEST(Proc, LongLineComesInChunksOfTheBuffer) {
+  // 8192 + 100 bytes and a newline, read with a buffer large enough to see
+  // the chunks whole: the first piece is exactly one pipe buffer.
+  std::vector<std::string> steps = {"flood:8292", "out:\\n"};
+  std::vector<char *> argv = child_argv(steps);
+  Outcome o = drain(proc_start(argv.data(), nullptr, nullptr), 65536);
+  ASSERT_EQ(o.lines.size(), 2u) << show(o.lines);
+  EXPECT_EQ(o.lines[0].size(), (size_t)PROC_BUF);
+  EXPECT_EQ(o.lines[1].size(), 100u);
+}
+
+TEST(Proc, WhatCannotRunEndsWith127) {
+  struct Case {
+    const char *name;
+    const char *program;
+    const char *dir;
+  } cases[] = {
+      {"no such program", "lmrk-no-such-program-here", nullptr},
+      {"no such folder", LMRK_CHILD_PROC, "/nonexistent/folder/for/the/test"},
+  };
+  for (const Case &c : cases) {
+    char *argv[] = {(char *)c.program, (char *)"out:ran\\n", nullptr};
+    Proc *p = proc_start(argv, nullptr, c.dir);
+    ASSERT_NE(p, nullptr) << c.name;
+    Outcome o = drain(p, 1024);
+    EXPECT_TRUE(o.lines.empty()) << c.name << ": " << show(o.lines);
+    EXPECT_EQ(o.code, 127) << c.name;
+  }
+}
+
+TEST(Proc, EnvironmentFolderAndSignalsOfTheChild) {
+  char extra[] = "LMRK_PROC_TEST=hello there";
+  char *env[] = {extra, nullptr};
+  // The launcher ignores SIGXFSZ; its children must not inherit that.
+  void (*old)(int) = signal(SIGXFSZ, SIG_IGN);
+  std::vector<std::string> steps = {"env:LMRK_PROC_TEST", "env:HOME", "pwd", "xfsz"};
+  std::vector<char *> argv = child_argv(steps);
+  Outcome o = drain(proc_start(argv.data(), env, "/tmp"), 1024);
+  signal(SIGXFSZ, old);
+  const char *home = getenv("HOME");
+  std::vector<std::string> want = {"hello there", home ? home : "(unset)", "/tmp", "xfsz=default"};
+  EXPECT_EQ(o.lines, want) << "expected " << show(want) << " actual " << show(o.lines);
+  EXPECT_EQ(getenv("LMRK_PROC_TEST"), nullptr) << "the entry leaked into our own environment";
+}
+
+TEST(Proc, NeverBlocksWhileTheChildIsQuiet) {
+  std::vector<std::string> steps = {"sleep:3000", "out:late\\n"};
+  std::vector<char *> argv = child_argv(steps);
+  Proc *p = proc_start(argv.data(), nullptr, nullptr);
+  ASSERT_NE(p, nullptr);
+  char buf[64];
+  // A blocking read would wait for the line; the answer must be "nothing yet".
+  for (int i = 0; i < 3; i++) EXPECT_EQ(proc_read_line(p, buf, sizeof buf), 0);
+  EXPECT_EQ(proc_exit_code(p), -1);
+  kill(p->pid, SIGKILL);
+  Outcome o = drain(p, sizeof buf);
+  EXPECT_TRUE(o.lines.empty());
+  EXPECT_EQ(o.code, -1);
+}
+
+TEST(Proc, AfterTheEndReadingAgainKeepsTheExitCode) {
+  std::vector<std::string> steps = {"exit:7"};
+  std::vector<char *> argv = child_argv(steps);
+  Proc *p = proc_start(argv.data(), nullptr, nullptr);
+  ASSERT_NE(p, nullptr);
+  char buf[16];
+  int r;
+  while ((r = proc_read_line(p, buf, sizeof buf)) == 0) usleep(1000);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(proc_read_line(p, buf, sizeof buf), -1);
+  EXPECT_EQ(proc_exit_code(p), 7);
+  proc_free(p);
+  proc_free(nullptr);  // does nothing
+}

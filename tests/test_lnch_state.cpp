@@ -1,0 +1,364 @@
+// The status rules of the model and the small parsers: ROM names, the build
+// script's progress lines and the HD pack tool's status lines.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+
+#include "lnch_state.h"
+#include "show_text.h"
+
+namespace {
+
+// A run that ended in this build with the game built: the base every case of
+// the rules table changes.
+Lstate built_here(void) {
+  Lstate st{};
+  st.updates_here = 0;
+  st.online = 1;
+  st.update_check = 1;
+  st.pack_wanted = 1;
+  st.enhanced = 1;
+  st.built = 1;
+  st.update_job = JOB_SKIPPED;
+  st.build_job = JOB_DONE;
+  st.pack_job = JOB_SKIPPED;
+  return st;
+}
+
+// Updates and the HD pack handled here, pack installed, nothing pending.
+Lstate ready_with_updates(void) {
+  Lstate st = built_here();
+  st.updates_here = 1;
+  st.pack_installed = 1;
+  st.update_job = JOB_DONE;
+  st.pack_job = JOB_DONE;
+  strcpy(st.version, "v3.2");
+  return st;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ rules
+
+TEST(StatusRules, PlayAndStatusLine) {
+  struct Case {
+    const char *name;
+    Lstate (*base)(void);
+    void (*edit)(Lstate &);
+    int play;
+    const char *key;
+  } cases[] = {
+      {"built in this build, online", built_here, [](Lstate &) {}, 1, "st_no_updates_here"},
+      {"built in this build, offline", built_here, [](Lstate &s) { s.online = 0; }, 1,
+       "st_no_updates_here"},
+      {"built in this build, online unknown", built_here, [](Lstate &s) { s.online = -1; }, 1,
+       "st_no_updates_here"},
+      {"build skipped", built_here, [](Lstate &s) { s.build_job = JOB_SKIPPED; }, 1,
+       "st_no_updates_here"},
+      {"no ROM", built_here,
+       [](Lstate &s) {
+         s.need_rom = 1;
+         s.built = 0;
+         s.build_job = JOB_IDLE;
+       },
+       0, "st_rom"},
+      {"no ROM while the build runs", built_here,
+       [](Lstate &s) {
+         s.need_rom = 1;
+         s.build_job = JOB_RUNNING;
+       },
+       0, "st_building"},
+      {"update zip waiting", built_here, [](Lstate &s) { s.update_zip = 1; }, 0, "st_building"},
+      {"not built", built_here, [](Lstate &s) { s.built = 0; }, 0, "st_building"},
+      {"pack tool missing, classic", built_here,
+       [](Lstate &s) {
+         s.pack_tool_missing = 1;
+         s.enhanced = 0;
+       },
+       1, "st_no_updates_here"},
+      {"pack tool missing, enhanced", built_here, [](Lstate &s) { s.pack_tool_missing = 1; }, 0,
+       "st_failed"},
+      {"pack failed", built_here, [](Lstate &s) { s.pack_job = JOB_FAILED; }, 0, "st_failed"},
+      {"pack done", built_here, [](Lstate &s) { s.pack_job = JOB_DONE; }, 1, "st_no_updates_here"},
+      {"pack running", built_here, [](Lstate &s) { s.pack_job = JOB_RUNNING; }, 0, "st_pack"},
+      {"build failed", built_here, [](Lstate &s) { s.build_job = JOB_FAILED; }, 0, "st_failed"},
+      {"build failed, no ROM", built_here,
+       [](Lstate &s) {
+         s.build_job = JOB_FAILED;
+         s.need_rom = 1;
+       },
+       0, "st_failed"},
+      {"update failed", built_here, [](Lstate &s) { s.update_job = JOB_FAILED; }, 0, "st_failed"},
+      {"update running", built_here, [](Lstate &s) { s.update_job = JOB_RUNNING; }, 0,
+       "st_updating"},
+      {"pack wanted, missing, online", ready_with_updates, [](Lstate &s) { s.pack_installed = 0; },
+       0, "st_pack"},
+      {"pack wanted, missing, online unknown", ready_with_updates,
+       [](Lstate &s) {
+         s.pack_installed = 0;
+         s.online = -1;
+       },
+       0, "st_pack"},
+      {"pack wanted, missing, offline", ready_with_updates,
+       [](Lstate &s) {
+         s.pack_installed = 0;
+         s.online = 0;
+       },
+       1, "st_offline"},
+      {"pack not wanted, missing", ready_with_updates,
+       [](Lstate &s) {
+         s.pack_installed = 0;
+         s.pack_wanted = 0;
+       },
+       1, "st_ready"},
+      {"ready", ready_with_updates, [](Lstate &) {}, 1, "st_ready"},
+      {"ready, offline", ready_with_updates, [](Lstate &s) { s.online = 0; }, 1, "st_offline"},
+      {"newer release", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.latest, "v3.3");
+         s.update_job = JOB_IDLE;
+       },
+       0, "st_updating"},
+      {"newer release, update done", ready_with_updates, [](Lstate &s) { strcpy(s.latest, "v3.3"); },
+       1, "st_ready"},
+      {"newer release, automatic updates off", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.latest, "v3.3");
+         s.update_job = JOB_IDLE;
+         s.update_check = 0;
+       },
+       1, "st_ready"},
+      {"newer release, offline", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.latest, "v3.3");
+         s.update_job = JOB_IDLE;
+         s.online = 0;
+       },
+       1, "st_offline"},
+      {"newer release, not handled here", built_here,
+       [](Lstate &s) {
+         strcpy(s.version, "v3.2");
+         strcpy(s.latest, "v3.3");
+         s.update_job = JOB_IDLE;
+       },
+       1, "st_no_updates_here"},
+      {"older release", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.latest, "v3.1");
+         s.update_job = JOB_IDLE;
+       },
+       1, "st_ready"},
+      {"release of the same version", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.latest, "v3.2");
+         s.update_job = JOB_IDLE;
+       },
+       1, "st_ready"},
+  };
+  for (const Case &c : cases) {
+    Lstate st = c.base();
+    c.edit(st);
+    EXPECT_EQ(c.play, lstate_can_play(&st)) << c.name;
+    EXPECT_STREQ(c.key, lstate_status_key(&st)) << c.name;
+  }
+}
+
+TEST(StatusRules, SettingsOfTheWork) {
+  struct Case {
+    const char *text;
+    int enhanced, pack_wanted, update_check;
+  } cases[] = {
+      {nullptr, 1, 1, 1},
+      {"", 1, 1, 1},
+      {"mode = enhanced  \r\n", 1, 1, 1},
+      {"mode = classic\n", 0, 0, 1},
+      {"mode = Enhanced\n", 0, 0, 1},
+      {"mode =\n", 0, 0, 1},
+      {"hd_pack_download = 0\n", 1, 0, 1},
+      {"hd_pack_download = no\n", 1, 0, 1},
+      {"hd_pack_download = 2\n", 1, 1, 1},
+      {"mode = classic\nhd_pack_download = 1\n", 0, 0, 1},
+      {"hd_pack_download = 00000000000000000000000000000001\n", 1, 0, 1},  // cut to 31 zeros
+      {"update_check = 0\n", 1, 1, 0},
+      {"update_check = off\n", 1, 1, 0},
+      {"update_check = 1\nupdate_check = 0\n", 1, 1, 0},
+      {"update_check = -1\n", 1, 1, 1},
+  };
+  for (const Case &c : cases) {
+    Lstate st{};
+    st.built = 7;
+    st.online = -1;
+    lstate_settings(c.text, &st);
+    EXPECT_EQ(c.enhanced, st.enhanced) << show(c.text);
+    EXPECT_EQ(c.pack_wanted, st.pack_wanted) << show(c.text);
+    EXPECT_EQ(c.update_check, st.update_check) << show(c.text);
+    EXPECT_EQ(7, st.built) << "other fields stay: " << show(c.text);
+    EXPECT_EQ(-1, st.online) << "other fields stay: " << show(c.text);
+  }
+}
+
+TEST(StatusRules, Branch) {
+  struct Case {
+    const char *version, *branch;
+  } cases[] = {
+      {"v3.2", "stable"}, {"v3.2-nightly7", "main"}, {"nightly", "main"}, {"", "stable"},
+      {nullptr, "stable"}, {"v3.2-Nightly7", "stable"},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(c.branch, lstate_branch(c.version)) << show(c.version);
+}
+
+// ------------------------------------------------------------------ ROM names
+
+TEST(RomKind, ByExtension) {
+  struct Case {
+    const char *name;
+    int ok;
+  } cases[] = {
+      {".nds", 0}, {"a.NdS", 1}, {"x.zip", 1}, {"Game.ZIP", 1}, {"game.nds.txt", 0},
+      {"gamends", 0}, {"game.7z", 0}, {"", 0}, {nullptr, 0}, {"a.nd", 0}, {"lmk-rom.nds", 1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.ok, rom_kind_ok(c.name)) << show(c.name);
+}
+
+// ------------------------------------------------------------------ build lines
+
+TEST(BuildLine, ProtocolLines) {
+  struct Case {
+    const char *line;
+    int result;
+    float frac;  // -7 when nothing may be stored
+    const char *text;
+  } cases[] = {
+      {"progress 0.5 Checking your ROM", 1, 0.5f, "Checking your ROM"},
+      {"progress 0.5", 1, 0.5f, ""},
+      {"progress   0.25    Done", 1, 0.25f, "Done"},
+      {"progress 1 Done\r\n", 1, 1.0f, "Done"},
+      {"progress 0 \n", 1, 0.0f, ""},
+      {"progress 0.999 x", 1, 0.999f, "x"},
+      {"progress 1e-1 tenth", 1, 0.1f, "tenth"},
+      {"progress 0.5 a\rb  \r\n", 1, 0.5f, "a\rb  "},
+      {"progress 0.5x text", 0, -7, ""},
+      {"progress 1.5 text", 0, -7, ""},
+      {"progress -0.1 text", 0, -7, ""},
+      {"progress nan text", 0, -7, ""},
+      {"progress inf text", 0, -7, ""},
+      {"progress", 0, -7, ""},
+      {"progress ", 0, -7, ""},
+      {"progress \r\n", 0, -7, ""},
+      {"progress  \t\r\n", 0, -7, ""},
+      {"progress 0.5\ttext", 0, -7, ""},
+      {"progressive 0.5", 0, -7, ""},
+      {" progress 0.5 x", 0, -7, ""},
+      {"Progress 0.5 x", 0, -7, ""},
+      {"", 0, -7, ""},
+      {nullptr, 0, -7, ""},
+      {"BUILD FAILED: missing tool", 2, -7, "BUILD FAILED: missing tool"},
+      {"BUILD FAILED: missing tool\r\n", 2, -7, "BUILD FAILED: missing tool"},
+      {"BUILD FAILED", 2, -7, "BUILD FAILED"},
+      {"BUILD FAILE", 0, -7, ""},
+  };
+  for (const Case &c : cases) {
+    float frac = -7;
+    char text[160] = "stale";
+    int got = parse_build_line(c.line, &frac, text, sizeof text);
+    EXPECT_EQ(c.result, got) << show(c.line);
+    EXPECT_FLOAT_EQ(c.frac, frac) << show(c.line);
+    EXPECT_STREQ(c.text, text) << show(c.line);
+  }
+}
+
+TEST(BuildLine, TextIsCutToTheBuffer) {
+  float frac = 0;
+  char text[5];
+  EXPECT_EQ(1, parse_build_line("progress 0.5 abcdefgh", &frac, text, sizeof text));
+  EXPECT_STREQ("abcd", text);
+  EXPECT_EQ(2, parse_build_line("BUILD FAILED: x", &frac, text, sizeof text));
+  EXPECT_STREQ("BUIL", text);
+  std::string long_text(300, 'y');
+  char big[160];
+  EXPECT_EQ(1, parse_build_line(("progress 0.5 " + long_text).c_str(), &frac, big, sizeof big));
+  EXPECT_EQ(159u, strlen(big));
+  EXPECT_EQ(1, parse_build_line("progress 0.5 abc", &frac, nullptr, 0)) << "no text buffer";
+}
+
+// ------------------------------------------------------------------ pack lines
+
+TEST(PackStatus, ToolLines) {
+  struct Case {
+    const char *line;
+    int result, kind;
+    long long done, total;
+    int part, parts;
+    const char *text;
+  } cases[] = {
+      {"download 10 100 1 3", 1, 'd', 10, 100, 1, 3, ""},
+      {"  download\t10  100 1 3 and more\r\n", 1, 'd', 10, 100, 1, 3, ""},
+      {"download 0 0 0 0", 1, 'd', 0, 0, 0, 0, ""},
+      {"download 1 9223372036854775807 -1 2147483647", 1, 'd', 1, 9223372036854775807LL, -1,
+       2147483647, ""},
+      {"download 100 10 1 3", 0, 0, 0, 0, 0, 0, ""},
+      {"download -1 10 1 3", 0, 0, 0, 0, 0, 0, ""},
+      {"download 10 100", 0, 0, 0, 0, 0, 0, ""},
+      {"download 10 100 1 x", 0, 0, 0, 0, 0, 0, ""},
+      {"download 1 2 3 2147483648", 0, 0, 0, 0, 0, 0, ""},
+      {"download 1 9223372036854775808 1 1", 0, 0, 0, 0, 0, 0, ""},
+      {"install 5 5", 1, 'i', 5, 5, 0, 0, ""},
+      {"install 5", 0, 0, 0, 0, 0, 0, ""},
+      {"install 6 5", 0, 0, 0, 0, 0, 0, ""},
+      {"uptodate now", 1, 'u', 0, 0, 0, 0, ""},
+      {"uptodate", 1, 'u', 0, 0, 0, 0, ""},
+      {"done\r\n", 1, 'D', 0, 0, 0, 0, ""},
+      {"donez", 0, 0, 0, 0, 0, 0, ""},
+      {"Done", 0, 0, 0, 0, 0, 0, ""},
+      {"downloads 1 2 3 4", 0, 0, 0, 0, 0, 0, ""},
+      {"failed   offline: no route\r\n", 1, 'f', 0, 0, 0, 0, "offline: no route"},
+      {"failed", 1, 'f', 0, 0, 0, 0, ""},
+      {"failed\tdisk full", 1, 'f', 0, 0, 0, 0, "\tdisk full"},
+      {"", 0, 0, 0, 0, 0, 0, ""},
+      {" \t\r\n", 0, 0, 0, 0, 0, 0, ""},
+      {nullptr, 0, 0, 0, 0, 0, 0, ""},
+      {"averyveryverylongword 1 2", 0, 0, 0, 0, 0, 0, ""},
+  };
+  for (const Case &c : cases) {
+    PackStatus s;
+    memset(&s, 0x5a, sizeof s);
+    int got = parse_pack_status(c.line, &s);
+    EXPECT_EQ(c.result, got) << show(c.line);
+    EXPECT_EQ(c.kind, s.kind) << show(c.line);
+    EXPECT_EQ(c.done, s.done) << show(c.line);
+    EXPECT_EQ(c.total, s.total) << show(c.line);
+    EXPECT_EQ(c.part, s.part) << show(c.line);
+    EXPECT_EQ(c.parts, s.parts) << show(c.line);
+    EXPECT_STREQ(c.text, s.text) << show(c.line);
+  }
+  PackStatus s;
+  std::string line = "failed " + std::string(200, 'e');
+  EXPECT_EQ(1, parse_pack_status(line.c_str(), &s));
+  EXPECT_EQ(std::string(160, 'e'), s.text);
+}
+
+TEST(PackStatus, Outcome) {
+  PackStatus offline{}, download_err{}, other_err{}, progress{}, install{};
+  parse_pack_status("failed   offline: no route\r\n", &offline);
+  parse_pack_status("failed download interrupted", &download_err);
+  parse_pack_status("failed disk full", &other_err);
+  parse_pack_status("download 1 2 1 1", &progress);
+  parse_pack_status("install 1 2", &install);
+  struct Case {
+    int wanted, run_result, has_status;
+    const PackStatus *status;
+    int expected;
+  } cases[] = {
+      {0, 1, 1, &offline, 4}, {0, 0, 0, nullptr, 4},   {0, 2, 0, nullptr, 4},
+      {1, 0, 1, &offline, 0}, {1, 2, 1, &offline, 3},  {1, -1, 1, &offline, 2},
+      {1, 7, 0, nullptr, 2},  {1, 1, 0, &offline, 2},  {1, 1, 1, &offline, 1},
+      {1, 1, 1, &download_err, 1}, {1, 1, 1, &other_err, 2}, {1, 1, 1, &progress, 1},
+      {1, 1, 1, &install, 2}, {1, 1, 1, nullptr, 2},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(c.expected, pack_outcome(c.wanted, c.run_result, c.has_status, c.status))
+        << "wanted " << c.wanted << " run " << c.run_result << " has_status " << c.has_status
+        << " kind " << (c.status ? c.status->kind : 0) << " text "
+        << (c.status ? c.status->text : "");
+}

@@ -1,0 +1,179 @@
+// The launcher's text table: every cell present, drawable and usable as the
+// same printf format as the English text; French typography; buttons named
+// by their own captions; the lookup rules callers rely on.
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <string>
+#include <vector>
+
+#include "lnch_text.h"
+
+namespace {
+
+const char *const LANG_NAME[6] = {"", "English", "French", "German", "Italian", "Spanish"};
+
+// The printf conversions of a format, in order ("%s", "%d", "%ld", "%%").
+std::vector<std::string> conversions(const char *fmt) {
+  std::vector<std::string> out;
+  for (const char *p = fmt; *p; p++) {
+    if (*p != '%') continue;
+    const char *start = p++;
+    while (*p && strchr("-+ #0123456789.*hlLqjzt", *p)) p++;
+    if (!*p) {
+      out.emplace_back(start);
+      break;
+    }
+    out.emplace_back(start, p + 1);
+  }
+  return out;
+}
+
+// Next UTF-8 codepoint, -1 for a malformed sequence.
+long next_cp(const unsigned char *&p) {
+  unsigned c = *p++;
+  if (c < 0x80) return c;
+  int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+  if (more < 0) return -1;
+  long cp = c & (0x3F >> more);
+  for (int i = 0; i < more; i++) {
+    if ((*p & 0xC0) != 0x80) return -1;
+    cp = cp << 6 | (*p++ & 0x3F);
+  }
+  return cp;
+}
+
+// What the fonts of the drawing kit hold: printable Latin-1 and a few extras.
+bool drawable(long cp) {
+  static const long EXTRA[] = {0x2026, 0x2192, 0x25BE, 0x2013, 0x2014, 0x2018, 0x2019,
+                               0x201C, 0x201D, 0x2022, 0x2039, 0x203A, 0x0152, 0x0153};
+  if ((cp >= 0x20 && cp <= 0x7E) || (cp >= 0xA0 && cp <= 0xFF)) return true;
+  for (long e : EXTRA)
+    if (cp == e) return true;
+  return false;
+}
+
+std::string cell(int row, int lang) { return tr_in(tr_key(row), lang); }
+
+}  // namespace
+
+TEST(Text, EveryCellIsPresentDrawableAndKeepsTheFormat) {
+  for (int row = 0; row < TEXT_ROWS; row++) {
+    const char *key = tr_key(row);
+    ASSERT_NE(key, nullptr) << "row " << row;
+    for (int other = 0; other < row; other++)
+      EXPECT_STRNE(key, tr_key(other)) << "rows " << other << " and " << row << " share a key";
+    std::vector<std::string> en = conversions(tr_in(key, 1));
+    for (int lang = 1; lang <= 5; lang++) {
+      EXPECT_EQ(tr_has(row, lang), 1) << key << " has no " << LANG_NAME[lang] << " text";
+      std::string text = cell(row, lang);
+      EXPECT_EQ(conversions(text.c_str()), en)
+          << key << " in " << LANG_NAME[lang] << ": \"" << text << "\" changes the conversions";
+      const unsigned char *p = (const unsigned char *)text.c_str();
+      while (*p) {
+        long cp = next_cp(p);
+        EXPECT_TRUE(drawable(cp)) << key << " in " << LANG_NAME[lang] << ": \"" << text
+                                  << "\" holds U+" << std::hex << cp << std::dec << ", which the fonts lack";
+      }
+    }
+  }
+}
+
+TEST(Text, FrenchPutsASpaceBeforeColonsAndMarks) {
+  for (int row = 0; row < TEXT_ROWS; row++) {
+    std::string fr = cell(row, 2);
+    for (size_t i = 0; i < fr.size(); i++) {
+      if (!strchr(":!?", fr[i])) continue;
+      EXPECT_TRUE(i > 0 && fr[i - 1] == ' ')
+          << tr_key(row) << ": \"" << fr << "\" has no space before '" << fr[i] << "' at byte " << i;
+    }
+  }
+}
+
+// Texts that send the player to a button or a choice must name it as the
+// screen shows it in the same language.
+TEST(Text, TextsNameButtonsByTheirOwnCaptions) {
+  struct Case {
+    const char *text_key, *caption_key;
+  } cases[] = {
+      {"err_picker", "verify"},
+      {"err_thread", "verify"},
+      {"err_hdpack_missing", "options"},
+      {"err_hdpack_missing", "mode_classic"},
+  };
+  for (const Case &c : cases)
+    for (int lang = 1; lang <= 5; lang++) {
+      std::string text = tr_in(c.text_key, lang), caption = tr_in(c.caption_key, lang);
+      EXPECT_NE(text.find(caption), std::string::npos)
+          << c.text_key << " in " << LANG_NAME[lang] << ": \"" << text << "\" should name \"" << caption << "\"";
+    }
+}
+
+TEST(Text, QuotedCellsAndNamesStayExact) {
+  struct Case {
+    const char *key;
+    int lang;
+    const char *expected;
+  } cases[] = {
+      {"play", 2, "JOUER"},
+      {"play", 5, "JUGAR"},
+      {"lang_name", 2, "Français"},
+      {"lang_name", 3, "Deutsch"},
+      {"month", 2, "JAN FÉV MAR AVR MAI JUN JUL AOÛ SEP OCT NOV DÉC"},
+      {"month", 4, "GEN FEB MAR APR MAG GIU LUG AGO SET OTT NOV DIC"},
+      {"dl_update", 4, "Aggiornamento %s"},
+      {"dl_pack", 3, "HD-Paket (%d/%d)"},
+      {"st_ready", 2, "Tout est à jour, prêt à jouer !"},
+      {"st_ready", 5, "¡Todo está al día, listo para jugar!"},
+      {"err_github", 3, "GitHub antwortet nicht (bist du online?)"},
+      {"Checking the ROM", 3, "ROM wird geprüft"},
+      {"Done", 4, "Fatto"},
+      {"err_build_rollback", 1, "%s (to go back to the version before: update\\rollback.bat)"},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(tr_in(c.key, c.lang), c.expected) << c.key << " in " << LANG_NAME[c.lang];
+  // File and program names are never translated.
+  const char *names[][2] = {{"err_keys", "controls.ini"},     {"err_settings", "settings.ini"},
+                            {"err_build", "build/build.log"}, {"err_hdpack_local", "hd-pack.log"},
+                            {"err_picker", "kdialog"},        {"err_build_rollback", "update\\rollback.bat"}};
+  for (auto &n : names)
+    for (int lang = 1; lang <= 5; lang++)
+      EXPECT_TRUE(strstr(tr_in(n[0], lang), n[1])) << n[0] << " in " << LANG_NAME[lang] << " lost \"" << n[1] << "\"";
+}
+
+TEST(Text, LookupEdges) {
+  static const char unknown[] = "no_such_key";
+  tr_set_language(1);
+  EXPECT_EQ(tr(unknown), unknown) << "an unknown key comes back as the same pointer";
+
+  tr_set_language(3);
+  EXPECT_STREQ(tr("Checking your ROM"), tr_in("Checking your ROM", 3));
+  EXPECT_STRNE(tr("Checking your ROM"), "Checking your ROM");
+  const char *near[] = {"Checking your ROM ", "checking your rom", "", "Don", "Done "};
+  for (const char *k : near) EXPECT_EQ(tr(k), k) << "\"" << k << "\" is not a key";
+
+  struct Case {
+    int set;
+    const char *expected;
+  } langs[] = {{0, "PLAY"}, {6, "PLAY"}, {-1, "PLAY"}, {2, "JOUER"}, {5, "JUGAR"}, {1, "PLAY"}};
+  for (const Case &c : langs) {
+    tr_set_language(2);  // from a language other than English, so falling back shows
+    tr_set_language(c.set);
+    EXPECT_STREQ(tr("play"), c.expected) << "tr_set_language(" << c.set << ")";
+  }
+
+  EXPECT_STREQ(tr_in("lang_name", 9), "English");
+  EXPECT_STREQ(tr_in("lang_name", 0), "English");
+  EXPECT_STREQ(tr_in("lang_name", 4), "Italiano");
+
+  EXPECT_STREQ(tr_key(0), "news");
+  EXPECT_STREQ(tr_key(83), "Done");
+  EXPECT_EQ(tr_key(84), nullptr);
+  EXPECT_EQ(tr_key(-1), nullptr);
+
+  struct Has {
+    int index, lang, expected;
+  } has[] = {{0, 0, 0}, {84, 1, 0}, {-1, 1, 0}, {0, 6, 0}, {0, 2, 1}, {83, 5, 1}, {64, 1, 1}};
+  for (const Has &h : has)
+    EXPECT_EQ(tr_has(h.index, h.lang), h.expected) << "tr_has(" << h.index << ", " << h.lang << ")";
+  tr_set_language(1);
+}

@@ -1,0 +1,481 @@
+// The work module with real files, a real sh build script and the real work
+// thread, in temporary copies of the sample port. The process works inside
+// the copy's game folder, as the launcher does. These tests also run under
+// ThreadSanitizer (ctest -R Work).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <signal.h>
+#include <string.h>
+#include <vector>
+#include <string>
+
+#include "lnch_state.h"
+#include "lnch_text.h"
+#include "lnch_work.h"
+#include "port_tree.h"
+
+namespace {
+
+class Work : public ::testing::Test {
+ protected:
+  PortTree t;
+  std::string home;  // our folder before the test
+
+  void SetUp() override {
+    if (!g_m.lock) g_m.lock = SDL_CreateMutex();
+    SDL_mutex *lock = g_m.lock;
+    memset((void *)&g_m, 0, sizeof g_m);
+    g_m.lock = lock;
+    g_rom_src[0] = 0;
+    g_in_lo = 0.0f;
+    g_in_hi = 1.0f;
+    SDL_AtomicSet(&g_restart, 0);
+    tr_set_language(1);
+    unsetenv("LMRK_UPDATE_SOURCE");
+    char cwd[4096];
+    home = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    t = port_tree_make();
+    write_file(t.top + "/runtime/lmrk", "#!/bin/sh\n");
+    chmod((t.top + "/runtime/lmrk").c_str(), 0755);
+    ASSERT_EQ(chdir(t.game.c_str()), 0);
+  }
+  void TearDown() override {
+    wait_done();
+    if (chdir(home.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << home;
+    port_tree_remove(t);
+    unsetenv("LMRK_UPDATE_SOURCE");
+  }
+
+  void wait_done() {
+    for (int i = 0; i < 12000 && SDL_AtomicGet(&g_done) == 0; i++) usleep(5000);
+    work_stop();
+  }
+  void script(const std::string &body) { write_file(t.top + "/BUILD.sh", "#!/bin/sh\n" + body); }
+  void demo_rom(const std::string &path) {
+    RunResult r = run_prog({LMRK_DEMO_ROM, path}, "/");
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  void built() {
+    mkdir("data", 0755);
+    demo_rom(t.game + "/data/lmrk.nds");
+    write_file(t.game + "/lmrk", "#!/bin/sh\n");
+  }
+  bool exists(const std::string &rel) { return access((t.top + "/" + rel).c_str(), F_OK) == 0; }
+  Model copy() {
+    SDL_LockMutex(g_m.lock);
+    Model m = g_m;
+    SDL_UnlockMutex(g_m.lock);
+    return m;
+  }
+  // Offline without curl: an update source folder with no releases.json.
+  void offline() { setenv("LMRK_UPDATE_SOURCE", t.top.c_str(), 1); }
+};
+
+std::string framed(const char *key, const std::string &arg) {
+  std::string s = tr(key);
+  size_t at = s.find("%s");
+  if (at != std::string::npos) s.replace(at, 2, arg);
+  return s;
+}
+
+}  // namespace
+
+TEST(WorkRange, InstallShareAndFrac) {
+  struct Share {
+    int weight, after;
+    float start, lo, hi;
+  } shares[] = {
+      {6, 0, 0.0f, 0.0f, 1.0f}, {1, 1, 0.0f, 0.0f, 0.5f}, {1, 3, 0.2f, 0.2f, 0.4f},
+      {0, 0, 0.3f, 0.3f, 1.0f}, {-2, 1, 0.5f, 0.5f, 1.0f},
+  };
+  for (const Share &c : shares) {
+    float lo = -1, hi = -1;
+    install_share(c.weight, c.after, &lo, &hi, c.start);
+    EXPECT_FLOAT_EQ(lo, c.lo) << c.weight << ":" << c.after << " from " << c.start;
+    EXPECT_FLOAT_EQ(hi, c.hi) << c.weight << ":" << c.after << " from " << c.start;
+  }
+  struct Frac {
+    float lo, hi, x, want;
+  } fracs[] = {
+      {0, 1, 0.5f, 0.5f}, {0.5f, 1, 0.5f, 0.75f}, {0.2f, 0.4f, -3, 0.2f},
+      {0.2f, 0.4f, 7, 0.4f}, {0, 1, NAN, 0.0f},
+  };
+  for (const Frac &c : fracs)
+    EXPECT_FLOAT_EQ(install_frac(c.lo, c.hi, c.x), c.want) << "[" << c.lo << "," << c.hi << "] x=" << c.x;
+}
+
+TEST_F(Work, BuildLinesMoveTheLowerBar) {
+  struct Case {
+    const char *line;
+    float lo, hi;
+    int language;
+    std::string label, detail;  // "" label: the bar is not touched
+    float frac;
+    std::string failure;
+  } cases[] = {
+      {"progress 0.5 Checking your ROM", 0, 1, 1, "Checking your ROM", "50%", 0.5f, ""},
+      {"progress 0.5 Checking your ROM", 0, 1, 2, tr_in("Checking your ROM", 2), "50%", 0.5f, ""},
+      {"progress 0.5 Something new", 0, 1, 2, "Something new", "50%", 0.5f, ""},
+      {"progress 0.5 Done", 0.5f, 1, 1, "Done", "75%", 0.75f, ""},
+      {"progress 0.999 Done", 0, 1, 1, "Done", "99%", 0.999f, ""},
+      {"progress 1 Done\r\n", 0, 1, 1, "Done", "100%", 1.0f, ""},
+      {"progress 0.25", 0, 1, 1, "", "25%", 0.25f, ""},
+      {"progress 1.5 Done", 0, 1, 1, "-", "", 0, ""},
+      {"compiling foo.c", 0, 1, 1, "-", "", 0, ""},
+      {"BUILD FAILED: missing tool", 0, 1, 1, "-", "", 0, "BUILD FAILED: missing tool"},
+  };
+  for (const Case &c : cases) {
+    tr_set_language(c.language);
+    g_in_lo = c.lo;
+    g_in_hi = c.hi;
+    bar("-", "", 0, 0.0f);
+    char failure[200] = "";
+    on_build_line(c.line, failure);
+    Model m = copy();
+    float want = c.label == "-" ? c.lo : c.frac;
+    EXPECT_EQ(std::string(m.in.label), c.label == "-" ? "-" : framed("in_build", c.label)) << c.line;
+    EXPECT_EQ(std::string(m.in.detail), c.detail) << c.line;
+    EXPECT_FLOAT_EQ(m.in.frac, want) << c.line;
+    EXPECT_EQ(m.in.state, 0) << c.line;
+    EXPECT_EQ(std::string(failure), c.failure) << c.line;
+  }
+  tr_set_language(1);
+}
+
+TEST_F(Work, BuildOutcomes) {
+  const std::string x(3000, 'x');
+  struct Case {
+    const char *name;
+    std::string body;
+    int ok;
+    std::string label;
+    int state;
+    JobState job;
+  } cases[] = {
+      {"success keeps the last progress line",
+       "echo 'progress 0.5 Checking your ROM'\necho 'compiler chatter' >&2\n", 1,
+       framed("in_build", "Checking your ROM"), 0, JOB_DONE},
+      {"failure line", "echo 'BUILD FAILED: x'\nexit 2\n", 0, "BUILD FAILED: x", 2, JOB_FAILED},
+      {"last failure line wins", "echo 'BUILD FAILED: a'\necho 'BUILD FAILED: b'\nexit 1\n", 0,
+       "BUILD FAILED: b", 2, JOB_FAILED},
+      {"failure line but exit 0", "echo 'BUILD FAILED: x'\n", 1, tr("st_building"), 0, JOB_DONE},
+      {"no reason given", "exit 4\n", 0, tr("err_build"), 2, JOB_FAILED},
+      {"killed", "kill -9 $$\n", 0, tr("err_build_start"), 2, JOB_FAILED},
+      {"a long progress text is cut", "echo 'progress 0.3 " + x + "'\n", 1,
+       framed("in_build", x.substr(0, 159)), 0, JOB_DONE},
+  };
+  for (const Case &c : cases) {
+    script(c.body);
+    int ok = do_build("rom/lmk-rom.nds");
+    Model m = copy();
+    EXPECT_EQ(ok, c.ok) << c.name;
+    EXPECT_EQ(std::string(m.in.label), c.label) << c.name;
+    EXPECT_EQ(m.in.state, c.state) << c.name;
+    EXPECT_EQ(m.st.build_job, c.job) << c.name;
+    EXPECT_EQ(SDL_AtomicGet(&g_restart), 0) << c.name;
+  }
+}
+
+TEST_F(Work, BuildCommandLineEnvironmentAndUpdateFiles) {
+  script("printf '%s|' \"$@\" > args\npwd > where\nprintf '%s' \"$LMRK_NOPAUSE\" > nopause\n"
+         "[ -e fail ] && exit 1\nexit 0\n");
+  mkdir((t.top + "/update").c_str(), 0755);
+  write_file(t.top + "/update/download.zip", "z");
+  ASSERT_EQ(do_build("rom/lmk-rom.zip"), 1);
+  EXPECT_EQ(read_file(t.top + "/args"), "--prepare|rom/lmk-rom.zip|");
+  char real[4096];
+  EXPECT_EQ(read_file(t.top + "/where"), std::string(realpath(t.top.c_str(), real)) + "\n");
+  EXPECT_EQ(read_file(t.top + "/nopause"), "1");
+  EXPECT_FALSE(exists("update/download.zip")) << "a good build removes the update it built";
+
+  // A failed build keeps the update, and with a way back the message says so.
+  write_file(t.top + "/update/download.zip", "z");
+  write_file(t.top + "/update/rollback.bat", "");
+  write_file(t.top + "/fail", "");
+  ASSERT_EQ(do_build("rom/lmk-rom.zip"), 0);
+  EXPECT_TRUE(exists("update/download.zip"));
+  EXPECT_EQ(std::string(copy().in.label), framed("err_build_rollback", tr("err_build")));
+}
+
+TEST_F(Work, BuildThatReplacesTheLauncherAsksForARestart) {
+  struct Case {
+    const char *name;
+    const char *body;
+    int restart;
+  } cases[] = {
+      {"untouched", "exit 0\n", 0},
+      {"rewritten by rename", "printf new > game/lmrk-launcher.new && mv game/lmrk-launcher.new game/lmrk-launcher\n", 1},
+      {"replaced, old time kept", "cp -p game/lmrk-launcher game/x && mv game/x game/lmrk-launcher\n", 1},
+      {"replaced but the build failed", "printf new > game/y && mv game/y game/lmrk-launcher\nexit 1\n", 0},
+  };
+  for (const Case &c : cases) {
+    SDL_AtomicSet(&g_restart, 0);
+    script(c.body);
+    do_build("rom/lmk-rom.nds");
+    EXPECT_EQ(SDL_AtomicGet(&g_restart), c.restart) << c.name;
+  }
+}
+
+TEST_F(Work, ScanReadsTheInstallation) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files;  // from the top folder
+    int built, need_rom, pack_installed, update_zip;
+    std::string version, pack;
+  } cases[] = {
+      {"nothing", {}, 0, 1, 0, 0, "v3.2", ""},
+      {"rom but no game", {{"game/data/lmrk.nds", "r"}}, 0, 0, 0, 0, "v3.2", ""},
+      {"built", {{"game/data/lmrk.nds", "r"}, {"game/lmrk", "g"}}, 1, 0, 0, 0, "v3.2", ""},
+      {"pack 3", {{"game/textures/hd-pack/hd-pack.txt", "hd-pack 3\n"}}, 0, 1, 1, 0, "v3.2", "hd-pack-3"},
+      {"pack 0", {{"game/textures/hd-pack/hd-pack.txt", "hd-pack 0\n"}}, 0, 1, 1, 0, "v3.2", ""},
+      {"pack junk", {{"game/textures/hd-pack/hd-pack.txt", "textures\n"}}, 0, 1, 1, 0, "v3.2", ""},
+      {"update waiting", {{"update/download.zip", "z"}}, 0, 1, 0, 1, "v3.2", ""},
+      {"long version", {{"runtime/version.h", "// x\n#define LMRK_VERSION \"" + std::string(40, '9') + "\"\n"}},
+       0, 1, 0, 0, std::string(31, '9'), ""},
+      {"no quote at the end", {{"runtime/version.h", "#define LMRK_VERSION \"v1\n#define LMRK_VERSION \"v2\"\n"}},
+       0, 1, 0, 0, "", ""},
+      {"no version file", {{"runtime/version.h", ""}}, 0, 1, 0, 0, "", ""},
+  };
+  for (const Case &c : cases) {
+    PortTree fresh = port_tree_make();
+    ASSERT_EQ(chdir(fresh.game.c_str()), 0);
+    for (const auto &f : c.files) {
+      std::string path = fresh.top + "/" + f.first;
+      run_prog({"mkdir", "-p", path.substr(0, path.rfind('/'))}, "/");
+      write_file(path, f.second);
+    }
+    if (std::string(c.name) == "no version file") remove("../runtime/version.h");
+    SDL_LockMutex(g_m.lock);
+    g_m.st.online = 1;
+    scan_local();
+    Model m = g_m;
+    SDL_UnlockMutex(g_m.lock);
+    EXPECT_EQ(m.st.built, c.built) << c.name;
+    EXPECT_EQ(m.st.need_rom, c.need_rom) << c.name;
+    EXPECT_EQ(m.st.pack_installed, c.pack_installed) << c.name;
+    EXPECT_EQ(m.st.update_zip, c.update_zip) << c.name;
+    EXPECT_EQ(m.st.updates_here, 0) << c.name;
+    EXPECT_EQ(m.st.online, 1) << c.name << ": the scan leaves online alone";
+    EXPECT_EQ(std::string(m.st.version), c.version) << c.name;
+    EXPECT_EQ(std::string(m.pack), c.pack) << c.name;
+    ASSERT_EQ(chdir(t.game.c_str()), 0);
+    port_tree_remove(fresh);
+  }
+}
+
+TEST_F(Work, CopyRomFindsAndCopies) {
+  std::string rom;
+  {
+    demo_rom(t.top + "/demo.bin");
+    rom = read_file(t.top + "/demo.bin");
+  }
+  struct Case {
+    const char *name;
+    std::vector<std::string> in_rom;  // files put in rom/ (holding the demo ROM)
+    std::string choice;               // g_rom_src; "@" stands for the top folder
+    int result;
+    std::string out;
+    bool copied;  // the lower bar showed the copy
+  } cases[] = {
+      {"fixed name wins, no copy", {"lmk-rom.nds", "other.nds"}, "", 1, "rom/lmk-rom.nds", false},
+      {"fixed zip name", {"lmk-rom.zip"}, "", 1, "rom/lmk-rom.zip", false},
+      {"any name is copied", {"Game.NDS"}, "", 1, "rom/lmk-rom.nds", true},
+      {"lmk-rom. names are not searched", {"lmk-rom.NDS", "lmk-rom.nds.part"}, "", 0, "", false},
+      {"nothing at all", {"notes.txt"}, "", 0, "", false},
+      {"a chosen zip", {}, "@/Game.Zip", 1, "rom/lmk-rom.zip", true},
+      {"the choice wins over rom/", {"other.nds"}, "@/Game.Zip", 1, "rom/lmk-rom.zip", true},
+      {"chosen by its relative fixed name", {"lmk-rom.nds"}, "../rom/lmk-rom.nds", 1, "rom/lmk-rom.nds", false},
+      {"chosen by an absolute path to the same file", {"lmk-rom.nds"}, "@/rom/lmk-rom.nds", 1, "rom/lmk-rom.nds", false},
+      {"chosen through a link to the same file", {"lmk-rom.nds"}, "@/link.nds", 1, "rom/lmk-rom.nds", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    run_prog({"rm", "-rf", t.top + "/rom"}, "/");
+    mkdir((t.top + "/rom").c_str(), 0755);
+    for (const std::string &f : c.in_rom) write_file(t.top + "/rom/" + f, rom);
+    write_file(t.top + "/Game.Zip", rom);
+    remove((t.top + "/link.nds").c_str());
+    symlink((t.top + "/rom/lmk-rom.nds").c_str(), (t.top + "/link.nds").c_str());
+    std::string choice = c.choice;
+    if (!choice.empty() && choice[0] == '@') choice = t.top + choice.substr(1);
+    snprintf(g_rom_src, sizeof g_rom_src, "%s", choice.c_str());
+    bar("before", "", 1, 0.0f);
+    char out[64] = "";
+    int r = copy_rom(out);
+    EXPECT_EQ(r, c.result);
+    if (r != 1) continue;
+    EXPECT_EQ(std::string(out), c.out);
+    EXPECT_EQ(read_file(t.top + "/" + c.out), rom) << "the ROM in place is whole";
+    EXPECT_EQ(std::string(copy().in.label), c.copied ? tr("rom_copy") : "before");
+  }
+  g_rom_src[0] = 0;
+}
+
+TEST_F(Work, FailedCopyLeavesNothingHalfDone) {
+  demo_rom(t.top + "/rom/lmk-rom.nds");
+  const std::string old = read_file(t.top + "/rom/lmk-rom.nds");
+  std::string big = t.top + "/Big.nds";
+  write_file(big, old + std::string(512 * 1024, 'b'));
+  mkdir((t.top + "/Folder.nds").c_str(), 0755);
+  struct Case {
+    const char *name;
+    std::string src;
+    rlim_t fsize;  // file-size limit during the copy, 0 for none
+    long error;
+  } cases[] = {
+      {"missing", t.top + "/none.nds", 0, ENOENT},
+      {"a folder", t.top + "/Folder.nds", 0, EISDIR},
+      {"file-size limit", big, 65536, EFBIG},
+  };
+  void (*was)(int) = signal(SIGXFSZ, SIG_IGN);  // as the launcher does
+  for (const Case &c : cases) {
+    snprintf(g_rom_src, sizeof g_rom_src, "%s", c.src.c_str());
+    struct rlimit before;
+    getrlimit(RLIMIT_FSIZE, &before);
+    if (c.fsize) {
+      struct rlimit lim = {c.fsize, before.rlim_max};
+      setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    char out[64];
+    int r = copy_rom(out);
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_EQ(r, -1) << c.name;
+    EXPECT_EQ(g_copy_error, c.error) << c.name;
+    EXPECT_EQ(read_file(t.top + "/rom/lmk-rom.nds"), old) << c.name << ": the ROM in place was harmed";
+    EXPECT_FALSE(exists("rom/lmk-rom.nds.part")) << c.name;
+  }
+  signal(SIGXFSZ, was);
+  g_rom_src[0] = 0;
+}
+
+TEST_F(Work, CopyCreatesTheRomFolder) {
+  run_prog({"rm", "-rf", t.top + "/rom"}, "/");
+  demo_rom(t.top + "/Mine.nds");
+  snprintf(g_rom_src, sizeof g_rom_src, "%s/Mine.nds", t.top.c_str());
+  char out[64];
+  EXPECT_EQ(copy_rom(out), 1);
+  EXPECT_EQ(read_file(t.top + "/rom/lmk-rom.nds"), read_file(t.top + "/Mine.nds"));
+  g_rom_src[0] = 0;
+}
+
+TEST_F(Work, RunsEndWithTheRightBars) {
+  const char *version = "v3.2";
+  write_file(t.top + "/runtime/version.h", "#define LMRK_VERSION \"v3.2\"\n");
+  struct Case {
+    const char *name;
+    int setup;  // 0 nothing, 1 built, 2 a ROM in rom/, 3 data/lmrk.nds only
+    std::string dl;
+    float dl_frac;
+    int dl_state;
+    std::string in;
+    std::string in_detail;
+    float in_frac;
+    int in_state;
+    JobState build_job;
+  } cases[] = {
+      {"no ROM", 0, tr("dl_waiting"), 0, 0, tr("st_rom"), "", 0, 0, JOB_IDLE},
+      {"built", 1, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_SKIPPED},
+      {"ROM in rom/", 2, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
+      {"only data/lmrk.nds", 3, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    run_prog({"rm", "-rf", t.game + "/data", t.game + "/lmrk", t.top + "/rom/lmk-rom.nds"}, "/");
+    if (c.setup == 1) built();
+    if (c.setup == 2) demo_rom(t.top + "/rom/Any name.nds");
+    if (c.setup == 3) {
+      mkdir("data", 0755);
+      demo_rom(t.game + "/data/lmrk.nds");
+    }
+    offline();
+    work_init("");
+    work_start();
+    wait_done();
+    Model m = copy();
+    EXPECT_EQ(m.busy, 0);
+    EXPECT_EQ(m.st.online, 0);
+    EXPECT_EQ(std::string(m.dl.label), c.dl);
+    EXPECT_FLOAT_EQ(m.dl.frac, c.dl_frac);
+    EXPECT_EQ(m.dl.state, c.dl_state);
+    EXPECT_EQ(std::string(m.in.label), c.in);
+    EXPECT_EQ(std::string(m.in.detail), c.in_detail);
+    EXPECT_FLOAT_EQ(m.in.frac, c.in_frac);
+    EXPECT_EQ(m.in.state, c.in_state);
+    EXPECT_EQ(m.st.build_job, c.build_job);
+    EXPECT_EQ(m.st.update_job, JOB_SKIPPED);
+    EXPECT_EQ(m.st.pack_job, JOB_SKIPPED);
+    if (c.setup == 3) {
+      std::string log = read_file(t.top + "/build/build.log");
+      EXPECT_FALSE(exists("rom/lmk-rom.nds")) << "no copy when the game has its ROM";
+      EXPECT_NE(log.find("progress 1 Done"), std::string::npos) << log;
+    }
+  }
+}
+
+TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {
+  script("echo 'progress 0.2 Compiling'\nwhile [ ! -e go ]; do sleep 0.02; done\nexit 1\n");
+  demo_rom(t.top + "/rom/a.nds");
+  offline();
+  work_init("");
+  work_start();
+  for (int i = 0; i < 2000 && copy().st.build_job != JOB_RUNNING; i++) usleep(5000);
+  ASSERT_EQ(copy().st.build_job, JOB_RUNNING);
+  SDL_Thread *running = g_thread;
+  work_set_rom("/elsewhere/b.nds");
+  work_start();
+  work_stop();  // returns at once while the run goes on
+  EXPECT_EQ(g_thread, running);
+  EXPECT_EQ(SDL_AtomicGet(&g_done), 0);
+  EXPECT_EQ(copy().busy, 1);
+  write_file(t.top + "/go", "");
+  wait_done();
+  EXPECT_EQ(g_thread, nullptr);
+  Model m = copy();
+  EXPECT_EQ(m.st.build_job, JOB_FAILED);
+  EXPECT_EQ(std::string(m.in.label), tr("err_build"));
+  EXPECT_EQ(m.in.state, 2);
+  SDL_LockMutex(g_m.lock);
+  EXPECT_STREQ(g_rom_src, "/elsewhere/b.nds") << "kept for the next run";
+  g_rom_src[0] = 0;
+  SDL_UnlockMutex(g_m.lock);
+}
+
+TEST_F(Work, LanguageChangeRetranslatesFinishedBars) {
+  built();
+  offline();
+  work_init("");
+  work_start();
+  wait_done();
+  tr_set_language(2);
+  work_news_language("fr");
+  Model m = copy();
+  // Offline, the upper bar is not a finished line (state 0): it keeps its text.
+  EXPECT_EQ(std::string(m.dl.label), tr_in("st_offline", 1));
+  EXPECT_EQ(std::string(m.in.label), tr_in("st_no_updates_here", 2));
+  tr_set_language(1);
+}
+
+TEST_F(Work, RestartStartsTheNewLauncher) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+  write_file(t.game + "/lmrk-launcher", "#!/bin/sh\nenv > restarted.env\n");
+  chmod((t.game + "/lmrk-launcher").c_str(), 0755);
+  SDL_AtomicSet(&g_restart, 1);
+  SDL_FlushEvent(SDL_QUIT);
+  work_poll();
+  unsetenv("LMRK_LAUNCHER_RESTARTED");
+  EXPECT_EQ(SDL_AtomicGet(&g_restart), 0);
+  SDL_Event e;
+  EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT), 1) << "no quit event";
+  std::string env;
+  for (int i = 0; i < 200 && env.find("LMRK_LAUNCHER_RESTARTED=1\n") == std::string::npos; i++) {
+    usleep(10000);
+    env = read_file(t.game + "/restarted.env");
+  }
+  EXPECT_NE(env.find("LMRK_LAUNCHER_RESTARTED=1\n"), std::string::npos) << env;
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}

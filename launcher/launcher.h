@@ -44,7 +44,7 @@ extern int g_cap_slot;     // 0 first key, 1 second key, 2 controller button
 extern int g_lang_menu;    // language menu open
 extern int g_drag_volume;  // volume slider being dragged
 extern SDL_GameController *g_pad;  // the controller the bindings page names
-extern int g_mx, g_my;     // last mouse position in window pixels, -1 before
+extern int g_mx, g_my;     // last mouse position in output pixels (as the hit areas), -1 before
 
 // Window start-up, main loop and shutdown after the entry has set up SDL,
 // the settings and g_m.lock. Reads LMRK_LAUNCHER_DEMO (a demo scene instead

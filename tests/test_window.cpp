@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -150,6 +151,42 @@ TEST(Window, ClicksDuringACaptureCancelItOutsideTheCells) {
   }
   g_cap = -1, g_lang_menu = 0, g_options = 0, g_keys = 0;
   g_nhits = 0;
+}
+
+// The end of a volume drag stores the volume; when settings.ini cannot be
+// written the slider goes back to what the file holds.
+TEST(Window, VolumeDragEndsByStoringTheVolume) {
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  char dir[] = "/tmp/lmrk-volume-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  write_file("settings.ini", "settings_version = 5\nvolume = 30\n");
+  struct Case {
+    const char *what;
+    int writable, dragged_to, want_volume;
+    const char *want_line;
+  } cases[] = {
+      {"stored", 1, 42, 42, "volume = 42"},
+      {"not writable", 0, 77, 42, "volume = 42"},
+  };
+  for (const Case &c : cases) {
+    if (!c.writable) mkdir("settings.ini.tmp", 0755);  // the new file cannot be made
+    g_drag_volume = 1, g_volume = c.dragged_to;
+    SDL_Event up;
+    memset(&up, 0, sizeof up);
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.button = SDL_BUTTON_RIGHT;  // any button ends the drag
+    window_event(&up);
+    EXPECT_EQ(g_drag_volume, 0) << c.what;
+    EXPECT_EQ(g_volume, c.want_volume) << c.what;
+    EXPECT_NE(read_file("settings.ini").find(c.want_line), std::string::npos)
+        << c.what << ": " << read_file("settings.ini");
+  }
+  rmdir("settings.ini.tmp");
+  unlink("settings.ini");
+  EXPECT_EQ(chdir(here), 0);
+  rmdir(dir);
 }
 
 // The real launcher, in screenshot mode, in a copy of the sample port.

@@ -44,7 +44,7 @@ extern int g_cap_slot;     // 0 first key, 1 second key, 2 controller button
 extern int g_lang_menu;    // language menu open
 extern int g_drag_volume;  // volume slider being dragged
 extern SDL_GameController *g_pad;  // the controller the bindings page names
-extern int g_mx, g_my;     // last mouse position in window pixels, -1 before
+extern int g_mx, g_my;     // last mouse position in output pixels (as the hit areas), -1 before
 
 // Window start-up, main loop and shutdown after the entry has set up SDL,
 // the settings and g_m.lock. Reads LMRK_LAUNCHER_DEMO (a demo scene instead
@@ -170,7 +170,9 @@ void draw_forget(void);
 // 1 when there is a texture, 0 when decoding failed (g_back stays null).
 int back_decode(const unsigned char *bytes, int len);
 // The month name for a news date ("2024-03-07" gives the third word of
-// tr("month")), cut to 7 bytes; empty when the table has too few words.
+// tr("month"); a month of 1 or less the first), cut to 7 bytes; empty when
+// the table has too few words. Reads at most the 11 bytes of a NewsItem's
+// date, which need not end in a NUL.
 void news_month(const char *date, char out[8]);
 // The options page and the bindings page, drawn by draw() in the middle.
 void draw_options(void);

@@ -152,8 +152,12 @@ static char date_at(const char *date, size_t len, size_t i) { return i < len ? d
 
 void news_month(const char *date, char out[8]) {
   out[0] = 0;
+  // The field may fill its 11 bytes without an ending: read a terminated copy.
+  char whole[sizeof NewsItem{}.date + 1];
   size_t len = strnlen(date, sizeof NewsItem{}.date);
-  int m = len > 5 ? atoi(date + 5) : 0;
+  memcpy(whole, date, len);
+  whole[len] = 0;
+  int m = len > 5 ? atoi(whole + 5) : 0;
   const char *word = tr("month");
   for (int n = 1; n < m && word; n++) {  // m of 1 or less takes the first word
     word = strchr(word, ' ');

@@ -203,16 +203,16 @@ int window_event(const SDL_Event *e) {
 
 // ---------------------------------------------------------------- [run] --
 
-// launcher.ini's size counts only when it reads exactly 100, 125 or 150.
+// launcher.ini's size counts only when its decimal reading is 100, 125 or
+// 150; anything else means automatic.
 static int read_size(void) {
   char *ini = nullptr;
   (void)ini_load("launcher.ini", &ini);  // missing or unreadable: no key
   char value[16];
   int size = 0;
   if (ini && ini_get(ini, "size", value, sizeof value)) {
-    char *end = nullptr;
-    long v = strtol(value, &end, 10);
-    if (end != value && *end == 0 && (v == 100 || v == 125 || v == 150)) size = (int)v;
+    long v = strtol(value, nullptr, 10);
+    if (v == 100 || v == 125 || v == 150) size = (int)v;
   }
   free(ini);
   return size;

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls.h"
 #include "lnch_keys.h"
 #include "port_tree.h"
 #include "scratch_dir.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -127,34 +129,89 @@ TEST_F(Keys, SaveAfterACapture) {
   EXPECT_EQ(read_file("controls.ini"), after);
 }
 
+namespace {
+
+// A port tree whose game folder holds the stand-in game, as the build
+// script puts it there, and the bindings that the launcher's glue saved
+// there after the given presses on the keyboard page.
+struct GameTree {
+  PortTree t;
+  GameTree() {
+    t = port_tree_make();
+    if (t.top.empty()) return;
+    EXPECT_EQ(run_prog({"cp", t.top + "/runtime/lmrk", t.game + "/lmrk"}, "/").code, 0);
+  }
+  ~GameTree() { port_tree_remove(t); }
+  // Loads, takes each press for (action, slot) and saves, inside the game
+  // folder; the number of presses taken plus 1 for the save.
+  struct Press {
+    int action, slot, scancode;
+    Uint16 mod;
+  };
+  int bind(const std::vector<Press> &presses) {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd) || chdir(t.game.c_str()) != 0) return -1;
+    unsetenv("LMRK_NO_SETTINGS");
+    controls_load();
+    int done = 0;
+    for (const Press &p : presses) done += keys_take_key(p.action, p.slot, (SDL_Scancode)p.scancode, p.mod);
+    done += keys_save();
+    if (chdir(cwd) != 0) return -1;
+    return done;
+  }
+};
+
+}  // namespace
+
 // A binding taken by the glue and saved in a port's game folder is what the
 // stand-in game loads there, and the language of settings.ini reaches it.
 TEST(KeysAndGame, GameReadsWhatTheLauncherSaved) {
-  PortTree t = port_tree_make();
-  ASSERT_FALSE(t.top.empty());
-  // The build script copies the game from runtime/ into the game folder.
-  ASSERT_EQ(run_prog({"cp", t.top + "/runtime/lmrk", t.game + "/lmrk"}, "/").code, 0);
-  ASSERT_TRUE(write_file(t.game + "/settings.ini", "settings_version = 5\nmenu_language = german\nvolume = 30\n"));
-  char cwd[4096];
-  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-  ASSERT_EQ(chdir(t.game.c_str()), 0);
-  unsetenv("LMRK_NO_SETTINGS");
-  controls_load();
-  int took = keys_take_key(24, 0, SDL_SCANCODE_K, KMOD_LCTRL) + keys_take_pad(0, CTL_PAD_RIGHT_TRIGGER);
-  int saved = keys_save();
-  ASSERT_EQ(chdir(cwd), 0);
-  EXPECT_EQ(took, 2);
-  EXPECT_EQ(saved, 1);
+  GameTree g;
+  ASSERT_FALSE(g.t.top.empty());
+  ASSERT_TRUE(write_file(g.t.game + "/settings.ini", "settings_version = 5\nmenu_language = german\nvolume = 30\n"));
+  ASSERT_EQ(g.bind({{24, 0, SDL_SCANCODE_K, KMOD_LCTRL}}), 2);
+  ASSERT_EQ(keys_take_pad(0, CTL_PAD_RIGHT_TRIGGER), 1);  // in memory only: not saved
   // Started from elsewhere, the game still reads its own folder.
-  RunResult r = run_prog({t.game + "/lmrk"}, "/", {"LMRK_GAME_DUMP=1", "LMRK_LAUNCHER"});
+  RunResult r = run_prog({g.t.game + "/lmrk"}, "/", {"LMRK_GAME_DUMP=1", "LMRK_LAUNCHER"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("language = german\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("volume = 30\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("reset = Ctrl+K | none | none\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("a = X | none | righttrigger\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("a = X | none | b\n"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("uitext: lang/german.txt, "), std::string::npos) << r.err;
-  EXPECT_EQ(read_file(t.game + "/played.log"), "") << "not started by the launcher";
-  port_tree_remove(t);
+  EXPECT_EQ(read_file(g.t.game + "/played.log"), "") << "not started by the launcher";
+}
+
+// The same, played: in a real X window the game answers the keys the player
+// chose in the launcher, and no longer the ones they replaced.
+TEST(KeysAndGame, GamePlaysWithTheSavedKeys) {
+  GameTree g;
+  ASSERT_FALSE(g.t.top.empty());
+  ASSERT_EQ(g.bind({{24, 0, SDL_SCANCODE_K, KMOD_LCTRL}, {0, 1, SDL_SCANCODE_G, 0}}), 3);
+  Xvfb x = xvfb_start(800, 600);
+  ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+  RunResult game{-1, "", ""};
+  std::thread play([&] {
+    game = run_prog({"./lmrk"}, g.t.game,
+                    {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "LMRK_GAME_SECONDS=40"}, 60);
+  });
+  std::string win = xdo(x, {"search", "--sync", "--name", "Lumarka"}, 30);
+  EXPECT_FALSE(win.empty()) << "the game's window did not appear";
+  if (!win.empty()) {
+    xdo(x, {"windowfocus", "--sync", win});
+    usleep(300 * 1000);
+    xdo(x, {"key", "ctrl+r"});  // reset's old key: nothing now
+    xdo(x, {"key", "ctrl+k"});
+    xdo(x, {"keydown", "g"});
+    usleep(300 * 1000);
+    xdo(x, {"keyup", "g"});
+    usleep(300 * 1000);
+    xdo(x, {"key", "Escape"});
+  }
+  play.join();
+  xvfb_stop(x);
+  EXPECT_EQ(game.code, 0) << game.err;
+  EXPECT_EQ(game.out, "lmrk: hotkey reset\nlmrk: held 0x001\nlmrk: held 0x000\n") << game.err;
 }
 
 // Started the way the launcher starts it, the game notes that in played.log,

@@ -208,3 +208,27 @@ TEST(PageMain, LanguageMenuHighlightsTheCurrentLanguageAndWinsClicks) {
   g_mx = g_my = -1;
   reset_model();
 }
+
+TEST(PageMain, TallWindowKeepsTheDesignCentredAndTheLayersToTheEdges) {
+  NEED_CANVAS();
+  reset_model();
+  const int W = 1100, H = 1000;  // S 1, OY 163
+  SDL_Texture *tall = SDL_CreateTexture(cv.ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
+  ASSERT_NE(tall, nullptr);
+  ASSERT_EQ(SDL_SetRenderTarget(cv.ren, tall), 0);
+  draw(W, H);
+  EXPECT_FLOAT_EQ(OY, 163);
+  EXPECT_EQ(hit_at(30, 532 + 163), ACT_VERIFY) << "VERIFY moves down with the design area";
+  EXPECT_EQ(hit_at(30, 531), 0) << "nothing where VERIFY stands in a window of design height";
+  uint32_t bottom = pixel(cv, 600, H - 1);
+  EXPECT_TRUE(near_colour(bottom, 0x050916FF, 6)) << "the band reaches the bottom: " << hex(bottom);
+  uint32_t line = pixel(cv, 1090, 492 + 163);
+  EXPECT_TRUE(near_colour(line, over(0x070D22FF, 0xE8C46AFF, 0x55 / 255.0f), 12))
+      << "the gold line at design y 492: " << hex(line);
+  // The picture fills the window: the corners are not the clear colour.
+  for (int y : {300, H / 2, 600})
+    EXPECT_FALSE(near_colour(pixel(cv, W - 1, y), 0x050916FF, 3)) << "right edge at y " << y;
+  SDL_SetRenderTarget(cv.ren, nullptr);
+  SDL_DestroyTexture(tall);
+  draw_forget();
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -152,6 +153,42 @@ TEST(Window, ClicksDuringACaptureCancelItOutsideTheCells) {
   g_nhits = 0;
 }
 
+// The end of a volume drag stores the volume; when settings.ini cannot be
+// written the slider goes back to what the file holds.
+TEST(Window, VolumeDragEndsByStoringTheVolume) {
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  char dir[] = "/tmp/lmrk-volume-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  write_file("settings.ini", "settings_version = 5\nvolume = 30\n");
+  struct Case {
+    const char *what;
+    int writable, dragged_to, want_volume;
+    const char *want_line;
+  } cases[] = {
+      {"stored", 1, 42, 42, "volume = 42"},
+      {"not writable", 0, 77, 42, "volume = 42"},
+  };
+  for (const Case &c : cases) {
+    if (!c.writable) mkdir("settings.ini.tmp", 0755);  // the new file cannot be made
+    g_drag_volume = 1, g_volume = c.dragged_to;
+    SDL_Event up;
+    memset(&up, 0, sizeof up);
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.button = SDL_BUTTON_RIGHT;  // any button ends the drag
+    window_event(&up);
+    EXPECT_EQ(g_drag_volume, 0) << c.what;
+    EXPECT_EQ(g_volume, c.want_volume) << c.what;
+    EXPECT_NE(read_file("settings.ini").find(c.want_line), std::string::npos)
+        << c.what << ": " << read_file("settings.ini");
+  }
+  rmdir("settings.ini.tmp");
+  unlink("settings.ini");
+  EXPECT_EQ(chdir(here), 0);
+  rmdir(dir);
+}
+
 // The real launcher, in screenshot mode, in a copy of the sample port.
 TEST(WindowRun, ScreenshotModeSavesTheSecondFrameAtDesignSize) {
   PortTree t = port_tree_make();
@@ -197,7 +234,7 @@ TEST(WindowRun, MissingFontsStartTheGameInstead) {
 }
 
 // A real window on a virtual X display, driven with xdotool: it opens at the
-// automatic size, is made as small as it allows and still draws, then a
+// largest size the display allows, is made as small as it allows and still draws, then a
 // person presses Return twice: the first closes the language menu of the
 // scene, the second plays, which starts the game and closes the launcher.
 TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
@@ -206,6 +243,8 @@ TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
   put_recording_game(t);
+  // 150 % is wanted, but on 1920 x 1080 only 125 % fits.
+  write_file(t.game + "/launcher.ini", "size = 150\n");
   const char *script =
       "./lmrk-launcher 2>launcher.err &\n"
       "pid=$!\n"
@@ -230,7 +269,7 @@ TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
   std::string err = read_file(t.game + "/launcher.err");
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("opened 1375x842"), std::string::npos)
-      << "the automatic size on 1920x1080 is 125 %: " << r.out;
+      << "150 % wanted, 125 % given on 1920x1080: " << r.out;
   EXPECT_NE(r.out.find("resized 960x588"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("still open"), std::string::npos) << "the first Return closes the menu only";
   EXPECT_EQ(r.out.find("played too early"), std::string::npos) << r.out;

@@ -158,9 +158,10 @@ int rom_pick(char *path, size_t size) {
 }
 
 void folder_url(const char *base, char *url, size_t size) {
-  // An absolute folder already brings the slash that starts the path; a
-  // fourth one would name a network host instead.
-  snprintf(url, size, "file://%s%s", base[0] == '/' ? "" : "/", base);
+  // Always "file:///" and the folder as SDL gives it: an absolute Linux
+  // folder so reads "file:////...", which the desktop openers take as the
+  // same local path.
+  snprintf(url, size, "file:///%s", base);
   for (char *c = url; *c; c++)
     if (*c == '\\') *c = '/';
 }

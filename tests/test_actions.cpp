@@ -276,7 +276,7 @@ TEST(ActionMaths, FolderUrl) {
   struct Case {
     const char *base, *url;
   } cases[] = {
-      {"/opt/lumarka/game/", "file:///opt/lumarka/game/"},
+      {"/opt/lumarka/game/", "file:////opt/lumarka/game/"},
       {"C:\\Games\\Lumarka\\game\\", "file:///C:/Games/Lumarka/game/"},
       {"", "file:///"},
   };

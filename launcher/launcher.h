@@ -177,7 +177,7 @@ void news_month(const char *date, char out[8]);
 // The options page and the bindings page, drawn by draw() in the middle.
 void draw_options(void);
 void draw_keys(void);
-// Shapes in design units (launcher_page_options.cpp): a rounded box of one
+// Shapes in design units (launcher_widgets.cpp): a rounded box of one
 // colour, its outline, a plain rectangle.
 void box(uint32_t c, float x, float y, float w, float h, float radius);
 void edge(uint32_t c, float x, float y, float w, float h, float radius, float thickness);

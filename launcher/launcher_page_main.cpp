@@ -56,18 +56,6 @@ static BaseKey g_base_key;   // what g_base was composed for
 
 // --------------------------------------------------------------- helpers --
 
-static void round_fill(uint32_t c, float x, float y, float w, float h, float radius) {
-  ui_round_rect(c, c, px_x(x), px_y(y), px_len(w), px_len(h), px_len(radius));
-}
-
-static void round_edge(uint32_t c, float x, float y, float w, float h, float radius, float t) {
-  ui_round_border(c, px_x(x), px_y(y), px_len(w), px_len(h), px_len(radius), px_len(t));
-}
-
-static void fill(uint32_t c, float x, float y, float w, float h) {
-  ui_fill(c, px_x(x), px_y(y), px_len(w), px_len(h));
-}
-
 // The drawn width of a bold text as ui_text reports it, the sideways shift of
 // the second pass included, in design units.
 static float bold_width(const char *s, float size) {
@@ -135,7 +123,7 @@ static void draw_top_bar(void) {
   text(FONT_TITLE, GOLD, "LUMARKA", ALIGN_LEFT, 24, 22, 12, 0);
   text(FONT_BOLD, col(0xCFE3FFFF), "M  O  D  E  R  N", ALIGN_LEFT, 10, 24, 42, 0);
   button("", ACT_FOLDER, BUTTON_FILL, BUTTON_EDGE, INK, 1038, 14, 40, 34);
-  round_fill(GOLD, 1049, 23, 8, 5, 1.5f);
+  box(GOLD, 1049, 23, 8, 5, 1.5f);
   ui_round_rect(GOLD, col(0xB8892FFF), px_x(1049), px_y(25.5f), px_len(18), px_len(13), px_len(2));
   button("GitHub", ACT_REPO, BUTTON_FILL, BUTTON_EDGE, INK, 948, 14, 82, 34);
   button("Discord", ACT_CHAT, col(0x3B4BB8FF), col(0x7E8CFFFF), INK, 846, 14, 94, 34);
@@ -187,7 +175,7 @@ static void draw_news_entry(const NewsItem *n, float r) {
   snprintf(tag, sizeof tag, "%.*s", (int)sizeof n->tag, n->tag);
   snprintf(title, sizeof title, "%.*s", (int)sizeof n->title, n->title);
   float p = bold_width(tag, 10) + 12;
-  round_fill(GOLD, 98, r + 15, p, 17, 4);
+  box(GOLD, 98, r + 15, p, 17, 4);
   text(FONT_BOLD, NAVY, tag, ALIGN_CENTER, 10, 98 + p / 2, r + 16, 0);
   text(FONT_BOLD, INK, title, ALIGN_LEFT, 14, 106 + p, r + 13, 316 - p);
 }
@@ -205,11 +193,11 @@ static void draw_news(const Model *m, int framed) {
   text(FONT_TITLE, GOLD, tr("news"), ALIGN_LEFT, 15, 40, 90, 0);
   text(FONT_BOLD, hover(290, 84, 140, 30) ? INK : LINK, tr("nav_all"), ALIGN_RIGHT, 12, 422, 93, 0);
   hit(ACT_RELEASES, 290, 84, 140, 30);
-  fill(col(0xFFFFFF22), 22, 121, 418, 1);
+  rule(col(0xFFFFFF22), 22, 121, 418, 1);
   for (int i = 0; i < count; i++) {
     float r = 122 + 72.0f * i;
     draw_news_entry(&m->news[i], r);
-    if (i + 1 < count) fill(col(0xFFFFFF14), 22, r + 71, 418, 1);
+    if (i + 1 < count) rule(col(0xFFFFFF14), 22, r + 71, 418, 1);
   }
   if (m->news_from_notes) text(FONT_BODY, MUTE, tr("offline_news"), ALIGN_LEFT, 12, 40, 76 + h + 6, 0);
 }
@@ -226,16 +214,16 @@ static void draw_play(const Model *m) {
     label = tr("play"), id = ACT_PLAY;
   }
   if (!id) {  // nothing to press: a body without a hit area
-    round_fill(col(0x141C36FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14);
-    round_edge(col(0x2A3558FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14, 2);
+    box(col(0x141C36FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14);
+    edge(col(0x2A3558FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14, 2);
     text(FONT_TITLE, col(0x6B7699FF), tr("play"), ALIGN_CENTER, 30, 968, 583 - 0.63f * 30, 200);
     return;
   }
-  round_fill(hover(PLAY_X, PLAY_Y, PLAY_W, PLAY_H) ? col(0xE8C46A6E) : col(0xE8C46A46), 855, 543,
+  box(hover(PLAY_X, PLAY_Y, PLAY_W, PLAY_H) ? col(0xE8C46A6E) : col(0xE8C46A46), 855, 543,
              226, 80, 16);
   ui_round_rect(col(0xFFE9A0FF), col(0xB8892FFF), px_x(PLAY_X), px_y(PLAY_Y), px_len(PLAY_W),
                 px_len(PLAY_H), px_len(14));
-  round_edge(col(0xFFF3C4FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14, 2);
+  edge(col(0xFFF3C4FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14, 2);
   text(FONT_TITLE, col(0x1B1204FF), label, ALIGN_CENTER, size, 968, 583 - 0.63f * size, 200);
   hit(id, PLAY_X, PLAY_Y, PLAY_W, PLAY_H);
 }
@@ -263,11 +251,11 @@ static void draw_bottom(const Model *m) {
 // ---------------------------------------------------------------- [menu] --
 
 static void draw_language_menu(void) {
-  round_fill(col(0x0B1638FA), 720, 52, 118, 168, 10);
-  round_edge(BOTTOM_EDGE, 720, 52, 118, 168, 10, 1);
+  box(col(0x0B1638FA), 720, 52, 118, 168, 10);
+  edge(BOTTOM_EDGE, 720, 52, 118, 168, 10, 1);
   for (int n = 1; n <= 5; n++) {
     float r = 56 + 32.0f * (n - 1);
-    if (hover(720, r, 118, 32) || n == g_lang) round_fill(col(0x1F3470FF), 724, r, 110, 32, 6);
+    if (hover(720, r, 118, 32) || n == g_lang) box(col(0x1F3470FF), 724, r, 110, 32, 6);
     text(FONT_BOLD, n == g_lang ? GOLD : INK, tr_in("lang_name", n), ALIGN_LEFT, 13, 734, r + 7, 0);
     hit(n + 1, 720, r, 118, 32);
   }

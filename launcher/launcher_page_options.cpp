@@ -82,21 +82,6 @@ static void setting_row(int j) {
 }
 
 // ---------------------------------------------------------------- public --
-// The drawing kit works in pixels; these take design units like text() and
-// button() do. Shared with the bindings page.
-
-void box(uint32_t c, float x, float y, float w, float h, float radius) {
-  ui_round_rect(c, c, px_x(x), px_y(y), px_len(w), px_len(h), px_len(radius));
-}
-
-void edge(uint32_t c, float x, float y, float w, float h, float radius, float thickness) {
-  ui_round_border(c, px_x(x), px_y(y), px_len(w), px_len(h), px_len(radius), px_len(thickness));
-}
-
-void rule(uint32_t c, float x, float y, float w, float h) {
-  ui_fill(c, px_x(x), px_y(y), px_len(w), px_len(h));
-}
-
 void page_close(int id) {
   uint32_t c = hover(1036, 80, 32, 30) ? GOLD : INK;
   text(FONT_BOLD, c, "×", ALIGN_CENTER, 18, 1052, 81, 0);

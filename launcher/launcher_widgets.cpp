@@ -28,6 +28,21 @@ void design_space(int W, int H) {
   OY = (H - DESIGN_H * S) / 2;
 }
 
+// The drawing kit works in pixels; these take design units like text() and
+// button() do, for every page.
+
+void box(uint32_t c, float x, float y, float w, float h, float radius) {
+  ui_round_rect(c, c, px_x(x), px_y(y), px_len(w), px_len(h), px_len(radius));
+}
+
+void edge(uint32_t c, float x, float y, float w, float h, float radius, float thickness) {
+  ui_round_border(c, px_x(x), px_y(y), px_len(w), px_len(h), px_len(radius), px_len(thickness));
+}
+
+void rule(uint32_t c, float x, float y, float w, float h) {
+  ui_fill(c, px_x(x), px_y(y), px_len(w), px_len(h));
+}
+
 void hit(int id, float x, float y, float w, float h) {
   if (g_nhits >= MAX_HITS) return;  // the busiest frame records about half this
   g_hits[g_nhits++] = Hit{px_x(x), px_y(y), px_len(w), px_len(h), id};
@@ -57,9 +72,8 @@ float text(int font, uint32_t colour, const char *s, int align, float size, floa
 void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
             float x, float y, float w, float h) {
   int over = hover(x, y, w, h);
-  uint32_t box = over ? HOVER_FILL : fill;
-  ui_round_rect(box, box, px_x(x), px_y(y), px_len(w), px_len(h), px_len(10));
-  ui_round_border(over ? GOLD : border, px_x(x), px_y(y), px_len(w), px_len(h), px_len(10), S);
+  box(over ? HOVER_FILL : fill, x, y, w, h, 10);
+  edge(over ? GOLD : border, x, y, w, h, 10, 1);
   if (label && label[0])
     text(FONT_BOLD, text_colour, label, ALIGN_CENTER, 13, x + w / 2, y + h / 2 - 9, w - 12);
   hit(id, x, y, w, h);
@@ -67,10 +81,10 @@ void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t 
 
 void frame(float y, float w, float h) {
   const uint32_t shadow = col(0x0B1430E6);
-  ui_round_rect(shadow, shadow, px_x(20), px_y(y - 2), px_len(w + 4), px_len(h + 4), px_len(14));
+  box(shadow, 20, y - 2, w + 4, h + 4, 14);
   ui_round_rect(col(0x14275AD7), col(0x0B1638EE), px_x(22), px_y(y), px_len(w), px_len(h),
                 px_len(12));
-  ui_round_border(col(0xC9D6FFFF), px_x(22), px_y(y), px_len(w), px_len(h), px_len(12), px_len(2));
+  edge(col(0xC9D6FFFF), 22, y, w, h, 12, 2);
 }
 
 void draw_bar(const char *title, const Bar *b, int style, float y) {

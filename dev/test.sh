@@ -39,8 +39,9 @@ for f in build-fuzz/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
   scratch=$(mktemp -d)
-  # New inputs go to the scratch folder; the repository's corpus is only read.
-  "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 "$scratch" "fuzz/corpus/$name" \
+  # New inputs go to the scratch folder; the repository's corpus is only
+  # read. Absolute paths: some harnesses change folder to find their fonts.
+  "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 "$scratch" "$PWD/fuzz/corpus/$name" \
     >"build-fuzz/$name.log" 2>&1 || { tail -40 "build-fuzz/$name.log"; echo "fuzz: $name failed"; exit 1; }
   rm -rf "$scratch"
   passed=$((passed + 1))

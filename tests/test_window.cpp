@@ -281,3 +281,29 @@ TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
            t.game);
   port_tree_remove(t);
 }
+
+// The same window closed by the desktop (its close button, here the
+// WM_DELETE_WINDOW message it sends) while the work of a fresh port runs: the
+// launcher ends at once with 0 and starts nothing.
+TEST(WindowRun, RealWindowClosedByTheDesktopExitsWithZero) {
+  if (access("/usr/bin/xvfb-run", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
+    GTEST_SKIP() << "xvfb-run or xdotool is not installed: the real window is not tried";
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  put_recording_game(t);
+  std::string script =
+      "./lmrk-launcher 2>launcher.err &\n"
+      "pid=$!\n"
+      "wid=$(xdotool search --sync --onlyvisible --name '^Lumarka Modern$' | head -n 1)\n"
+      "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 2; }\n"
+      "sleep 0.5\n"
+      "'" LMRK_X_CLOSE "' \"$wid\"\n"
+      "wait $pid\n"
+      "echo \"exit $?\"\n";
+  write_file(t.game + "/drive.sh", script);
+  RunResult r = run_prog({"xvfb-run", "-a", "sh", "drive.sh"}, t.game, {"SDL_VIDEODRIVER=x11"}, 90);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("exit 0"), std::string::npos) << r.out << read_file(t.game + "/launcher.err");
+  EXPECT_FALSE(wait_for_file(t.game + "/game-ran", 500)) << "closing must not start the game";
+  port_tree_remove(t);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,120 @@ TEST(Text, QuotedCellsAndNamesStayExact) {
       EXPECT_TRUE(strstr(tr_in(n[0], lang), n[1])) << n[0] << " in " << LANG_NAME[lang] << " lost \"" << n[1] << "\"";
 }
 
+// The keys in table order with their English texts, exactly as the
+// window, the headless report and the build script's lines use them.
+TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
+  static const char *const rows[][2] = {
+      {"news", "NEWS"},
+      {"nav_all", "see all ›"},
+      {"verify", "VERIFY"},
+      {"options", "OPTIONS"},
+      {"play", "PLAY"},
+      {"download", "DOWNLOAD"},
+      {"install", "INSTALL"},
+      {"st_ready", "Everything is up to date, ready to play!"},
+      {"st_offline", "Offline: updates not checked"},
+      {"st_updating", "Updating the game…"},
+      {"st_building", "Building the game from your ROM…"},
+      {"st_pack", "Getting the HD pack…"},
+      {"st_failed", "Something went wrong: the reason is above"},
+      {"st_no_updates_here", "Ready to play (updates and the HD pack: Windows only for now)"},
+      {"retry", "RETRY"},
+      {"options_title", "GAME OPTIONS"},
+      {"options_note", "used when the game starts"},
+      {"mode_classic", "Classic"},
+      {"mode_classic_help", "Like back then on the DS: two screens, the original picture"},
+      {"mode_modern", "Modern"},
+      {"mode_modern_help", "One wide screen, sharp 3D, HD pack, modern menus"},
+      {"mode_note", "The mode sets the whole look of the game at once"},
+      {"window", "Display"},
+      {"fullscreen", "Full screen"},
+      {"windowed", "Window"},
+      {"volume", "Volume"},
+      {"keys_action", "Action"},
+      {"keys_key", "Key"},
+      {"keys_key2", "Second key"},
+      {"keys_button", "Controller button"},
+      {"keys_press_key", "Press a key…"},
+      {"keys_press_button", "Press a button…"},
+      {"keys_no_pad", "No controller connected"},
+      {"keys_help", "Click a key to change it. Saved at once, for the next time the game starts"},
+      {"keys_esc_cancels", "Esc cancels. A key used elsewhere swaps with this one"},
+      {"err_keys", "Couldn't write controls.ini: the keys are as they were"},
+      {"launcher_size", "Launcher size"},
+      {"keys_pad", "Controller buttons"},
+      {"keys_keyboard", "Keyboard keys"},
+      {"configure", "Set up… ›"},
+      {"reset_defaults", "Reset to defaults"},
+      {"lang_name", "English"},
+      {"dl_waiting", "Waiting"},
+      {"dl_update", "Update %s"},
+      {"dl_pack", "HD pack (%d/%d)"},
+      {"dl_done", "Everything is downloaded"},
+      {"in_copy", "Putting the new version in place"},
+      {"in_build", "%s"},
+      {"in_pack", "HD pack: %d/%d"},
+      {"in_done", "Everything is installed"},
+      {"offline_news", "Offline: the notes of this version"},
+      {"month", "JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC"},
+      {"update_available", "Version %s is out (updates are off in the settings)"},
+      {"st_rom", "Choose your Lumarka ROM (European or American, .nds or .zip)"},
+      {"choose_rom", "CHOOSE THE ROM"},
+      {"rom_title", "Your Lumarka ROM"},
+      {"rom_copy", "Copying your ROM…"},
+      {"rom_bad", "That ROM can't be used (.nds or .zip, readable)"},
+      {"err_build", "The build stopped: build/build.log says why"},
+      {"err_hdpack", "HD pack: %s"},
+      {"err_hdpack_missing", "The HD pack tool is missing: choose Classic in OPTIONS to play now"},
+      {"err_hdpack_busy", "The HD pack is already being installed (is the game open?)"},
+      {"err_hdpack_local", "The HD pack tool stopped: hd-pack.log in the game folder says why"},
+      {"err_build_start", "The build couldn't start"},
+      {"err_build_rollback", "%s (to go back to the version before: update\\rollback.bat)"},
+      {"err_update_damaged", "The downloaded update was damaged: it will be downloaded again"},
+      {"err_rom_copy", "Your ROM couldn't be copied (%s)"},
+      {"err_play", "The game couldn't start (%s)"},
+      {"err_settings", "settings.ini can't be written: your choice wasn't saved"},
+      {"err_settings_read", "settings.ini can't be read: the defaults are shown"},
+      {"err_picker", "No file window here (zenity or kdialog): put your ROM in the rom folder and press VERIFY"},
+      {"err_thread", "The launcher couldn't start its work: press VERIFY"},
+      {"err_download", "Download failed: %s"},
+      {"err_github", "GitHub didn't answer (are you online?)"},
+      {"Checking the ROM", "Checking the ROM"},
+      {"Checking your ROM", "Checking your ROM"},
+      {"Extracting the game's code", "Extracting the game's code"},
+      {"Recompiling it to C (about a minute)", "Recompiling it to C (about a minute)"},
+      {"Compiling (the first time takes a while; later builds only redo what changed)", "Compiling (the first time takes a while; later builds only redo what changed)"},
+      {"Putting the game folder together", "Putting the game folder together"},
+      {"Installing the build tools (MSYS2, one time)", "Installing the build tools (MSYS2, one time)"},
+      {"Checking the build tools", "Checking the build tools"},
+      {"Checking the build tools (the first time may download some)", "Checking the build tools (the first time may download some)"},
+      {"Done", "Done"},
+  };
+  ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
+  for (int row = 0; row < TEXT_ROWS; row++) {
+    EXPECT_STREQ(tr_key(row), rows[row][0]) << "row " << row;
+    EXPECT_STREQ(tr_in(rows[row][0], 1), rows[row][1]) << "row " << row;
+  }
+}
+
+// Every cell of the rows whose five languages are fixed.
+TEST(Text, FixedRowsInEveryLanguage) {
+  static const char *const rows[][6] = {
+      {"play", "PLAY", "JOUER", "SPIELEN", "GIOCA", "JUGAR"},
+      {"lang_name", "English", "Français", "Deutsch", "Italiano", "Español"},
+      {"month", "JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC", "JAN FÉV MAR AVR MAI JUN JUL AOÛ SEP OCT NOV DÉC", "JAN FEB MÄR APR MAI JUN JUL AUG SEP OKT NOV DEZ", "GEN FEB MAR APR MAG GIU LUG AGO SET OTT NOV DIC", "ENE FEB MAR ABR MAY JUN JUL AGO SEP OCT NOV DIC"},
+      {"in_build", "%s", "%s", "%s", "%s", "%s"},
+      {"dl_update", "Update %s", "Mise à jour %s", "Update %s", "Aggiornamento %s", "Actualización %s"},
+      {"dl_pack", "HD pack (%d/%d)", "Pack HD (%d/%d)", "HD-Paket (%d/%d)", "Pacchetto HD (%d/%d)", "Paquete HD (%d/%d)"},
+      {"st_ready", "Everything is up to date, ready to play!", "Tout est à jour, prêt à jouer !", "Alles ist aktuell, bereit zum Spielen!", "Tutto è aggiornato, pronto per giocare!", "¡Todo está al día, listo para jugar!"},
+      {"err_github", "GitHub didn't answer (are you online?)", "GitHub ne répond pas (êtes-vous en ligne ?)", "GitHub antwortet nicht (bist du online?)", "GitHub non risponde (sei online?)", "GitHub no responde (¿estás conectado?)"},
+      {"Checking the ROM", "Checking the ROM", "Vérification de la ROM", "ROM wird geprüft", "Verifica della ROM", "Comprobando la ROM"},
+      {"Done", "Done", "Terminé", "Fertig", "Fatto", "Hecho"},
+  };
+  for (const auto &row : rows)
+    for (int lang = 1; lang <= 5; lang++)
+      EXPECT_STREQ(tr_in(row[0], lang), row[lang]) << row[0] << " in " << LANG_NAME[lang];
+}
 TEST(Text, LookupEdges) {
   static const char unknown[] = "no_such_key";
   tr_set_language(1);

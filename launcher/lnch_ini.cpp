@@ -20,7 +20,7 @@
 
 // ---------------------------------------------------------------- constants
 
-// "<path>.tmp" must stay below this many bytes with its terminator.
+// A "<path>.tmp" name of this many bytes or more cannot be written.
 static constexpr size_t TMP_PATH_MAX = 1100;
 // The first line of every file that the launcher creates.
 static constexpr char NEW_FILE_TEXT[] = "settings_version = 5\n";

@@ -298,10 +298,16 @@ TEST_F(Story, OptionsAreWrittenAsChosen) {
   } steps[] = {{"100", 1100, 674}, {"125", 1375, 842}, {"150", 1650, 1011}, {"100", 1100, 674}};
   for (const Step &s : steps) {
     click(SIZE_X, SIZE_Y);
-    usleep(300 * 1000);
-    int w, h;
+    // The window is resized and re-centred over a few frames; a loaded
+    // machine may take a while, and the next click needs it settled.
+    int w = 0, h = 0;
     float sc, ox, oy;
-    geometry(&w, &h, &sc, &ox, &oy);
+    for (int i = 0; i < 100; i++) {
+      usleep(50 * 1000);
+      geometry(&w, &h, &sc, &ox, &oy);
+      if (ini("launcher.ini", "size") == s.size && w == s.w && h == s.h) break;
+    }
+    usleep(200 * 1000);
     EXPECT_EQ(ini("launcher.ini", "size"), s.size);
     EXPECT_EQ(w, s.w) << "size " << s.size;
     EXPECT_EQ(h, s.h) << "size " << s.size;

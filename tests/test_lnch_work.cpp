@@ -368,7 +368,9 @@ TEST_F(Work, RunsEndWithTheRightBars) {
   write_file(t.top + "/runtime/version.h", "#define LMRK_VERSION \"v3.2\"\n");
   struct Case {
     const char *name;
-    int setup;  // 0 nothing, 1 built, 2 a ROM in rom/, 3 data/lmrk.nds only
+    int setup;  // 0 nothing, 1 built, 2 a ROM in rom/, 3 data/lmrk.nds only,
+                // 4 a file in rom/ that is no ROM, 5 a choice that cannot be read,
+                // 6 built with an HD pack
     std::string dl;
     float dl_frac;
     int dl_state;
@@ -382,11 +384,25 @@ TEST_F(Work, RunsEndWithTheRightBars) {
       {"built", 1, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_SKIPPED},
       {"ROM in rom/", 2, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
       {"only data/lmrk.nds", 3, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
+      // The build stops after its "progress 0.25" line: the bar stays there.
+      {"build fails", 4, tr("dl_waiting"), 0, 0,
+       "BUILD FAILED: this file is not a DS ROM (its header check does not match)", "", 0.25f, 2, JOB_FAILED},
+      {"copy fails", 5, tr("dl_waiting"), 0, 0, framed("err_rom_copy", "error 2"), "", 0, 2, JOB_FAILED},
+      {"built with a pack", 6, tr("st_offline"), 1, 0, tr("st_no_updates_here"),
+       std::string(version) + " \xC2\xB7 hd-pack-3", 1, 1, JOB_SKIPPED},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    run_prog({"rm", "-rf", t.game + "/data", t.game + "/lmrk", t.top + "/rom/lmk-rom.nds"}, "/");
-    if (c.setup == 1) built();
+    run_prog({"rm", "-rf", t.game + "/data", t.game + "/lmrk", t.game + "/textures", t.top + "/rom"}, "/");
+    mkdir((t.top + "/rom").c_str(), 0755);
+    g_rom_src[0] = 0;
+    if (c.setup == 1 || c.setup == 6) built();
+    if (c.setup == 4) write_file(t.top + "/rom/Any name.nds", std::string(4096, 'n'));
+    if (c.setup == 5) snprintf(g_rom_src, sizeof g_rom_src, "%s/gone/Game.nds", t.top.c_str());
+    if (c.setup == 6) {
+      run_prog({"mkdir", "-p", t.game + "/textures/hd-pack"}, "/");
+      write_file(t.game + "/textures/hd-pack/hd-pack.txt", "hd-pack 3\n");
+    }
     if (c.setup == 2) demo_rom(t.top + "/rom/Any name.nds");
     if (c.setup == 3) {
       mkdir("data", 0755);
@@ -415,6 +431,7 @@ TEST_F(Work, RunsEndWithTheRightBars) {
       EXPECT_NE(log.find("progress 1 Done"), std::string::npos) << log;
     }
   }
+  g_rom_src[0] = 0;
 }
 
 TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {

@@ -14,6 +14,7 @@
 #include <vector>
 #include <string>
 
+#include "lnch_news.h"
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "lnch_work.h"
@@ -473,6 +474,73 @@ TEST_F(Work, LanguageChangeRetranslatesFinishedBars) {
   Model m = copy();
   // Offline, the upper bar is not a finished line (state 0): it keeps its text.
   EXPECT_EQ(std::string(m.dl.label), tr_in("st_offline", 1));
+  EXPECT_EQ(std::string(m.in.label), tr_in("st_no_updates_here", 2));
+  tr_set_language(1);
+}
+
+// The title news_local or the notes of lang give a tag, as the news shows it.
+static std::string notes_title(const std::string &lang, const char *tag) {
+  std::string text = read_file("notes/" + (lang.empty() ? "" : lang + "/") + tag + ".md");
+  char title[160] = "";
+  news_title_from_notes(text.c_str(), title, sizeof title);
+  return title;
+}
+
+TEST_F(Work, LanguageChangeKeepsTheNewsSourceAndWaitsForTheRun) {
+  built();
+  write_file(t.top + "/releases.json",
+             "[{\"tag_name\":\"v3.2\",\"name\":\"From the server\",\"published_at\":\"2026-01-02T00:00:00Z\"},"
+             "{\"tag_name\":\"v9.9\",\"name\":\"No notes here\"},{\"tag_name\":\"v3.1\",\"name\":\"x\"}]");
+  setenv("LMRK_UPDATE_SOURCE", t.top.c_str(), 1);
+  ASSERT_NE(notes_title("fr", "v3.2"), notes_title("", "v3.2")) << "the port ships French notes";
+  work_init("");
+  {
+    // Before any run the list is the notes'; a new language refills it.
+    tr_set_language(2);
+    work_news_language("fr");
+    Model m = copy();
+    EXPECT_EQ(m.news_from_notes, 1);
+    ASSERT_GE(m.news_count, 1);
+    EXPECT_STREQ(m.news[0].tag, "v3.2");
+    EXPECT_EQ(std::string(m.news[0].title), notes_title("fr", "v3.2"));
+    tr_set_language(1);
+    work_news_language("");
+  }
+  work_start();
+  wait_done();
+  Model m = copy();
+  ASSERT_EQ(m.news_count, 3);
+  EXPECT_EQ(m.news_from_notes, 0);
+  EXPECT_EQ(std::string(m.news[0].title), notes_title("", "v3.2"));
+  EXPECT_STREQ(m.news[1].title, "No notes here");
+  EXPECT_EQ(m.dl.state, 1);
+  EXPECT_EQ(m.in.state, 1);
+
+  // While a run goes, the list follows the language but the bars wait.
+  SDL_LockMutex(g_m.lock);
+  g_m.busy = 1;
+  SDL_UnlockMutex(g_m.lock);
+  tr_set_language(2);
+  work_news_language("fr");
+  m = copy();
+  EXPECT_EQ(std::string(m.dl.label), tr_in("dl_done", 1));
+  EXPECT_EQ(std::string(m.in.label), tr_in("st_no_updates_here", 1));
+  SDL_LockMutex(g_m.lock);
+  g_m.busy = 0;
+  SDL_UnlockMutex(g_m.lock);
+
+  // Idle: the releases stay, only their titles change, and both bars follow.
+  work_news_language("fr");
+  m = copy();
+  ASSERT_EQ(m.news_count, 3);
+  EXPECT_EQ(m.news_from_notes, 0);
+  const char *tags[] = {"v3.2", "v9.9", "v3.1"};
+  for (int i = 0; i < 3; i++) EXPECT_STREQ(m.news[i].tag, tags[i]);
+  EXPECT_STREQ(m.news[0].date, "2026-01-02");
+  EXPECT_EQ(std::string(m.news[0].title), notes_title("fr", "v3.2"));
+  EXPECT_STREQ(m.news[1].title, "No notes here");
+  EXPECT_EQ(std::string(m.news[2].title), notes_title("fr", "v3.1"));
+  EXPECT_EQ(std::string(m.dl.label), tr_in("dl_done", 2));
   EXPECT_EQ(std::string(m.in.label), tr_in("st_no_updates_here", 2));
   tr_set_language(1);
 }

@@ -547,7 +547,11 @@ TEST_F(Work, LanguageChangeKeepsTheNewsSourceAndWaitsForTheRun) {
 
 TEST_F(Work, RestartStartsTheNewLauncher) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
-  write_file(t.game + "/lmrk-launcher", "#!/bin/sh\nenv > restarted.env\n");
+  // It records how it was started: argument zero and count, its own process
+  // id beside its session's (a session leader has both the same), then env.
+  write_file(t.game + "/lmrk-launcher",
+             "#!/bin/sh\nprintf '%s|%s\\n' \"$0\" \"$#\" > restarted.args\n"
+             "echo \"$$ $(cut -d' ' -f6 /proc/$$/stat)\" > restarted.session\nenv > restarted.env\n");
   chmod((t.game + "/lmrk-launcher").c_str(), 0755);
   SDL_AtomicSet(&g_restart, 1);
   SDL_FlushEvent(SDL_QUIT);
@@ -562,5 +566,10 @@ TEST_F(Work, RestartStartsTheNewLauncher) {
     env = read_file(t.game + "/restarted.env");
   }
   EXPECT_NE(env.find("LMRK_LAUNCHER_RESTARTED=1\n"), std::string::npos) << env;
+  EXPECT_EQ(read_file(t.game + "/restarted.args"), "./lmrk-launcher|0\n");
+  std::string session = read_file(t.game + "/restarted.session");
+  size_t blank = session.find(' ');
+  ASSERT_NE(blank, std::string::npos) << session;
+  EXPECT_EQ(session.substr(0, blank) + "\n", session.substr(blank + 1)) << "not in a session of its own";
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

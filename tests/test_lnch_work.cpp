@@ -14,6 +14,7 @@
 #include <vector>
 #include <string>
 
+#include "lnch_news.h"
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "lnch_work.h"
@@ -368,7 +369,9 @@ TEST_F(Work, RunsEndWithTheRightBars) {
   write_file(t.top + "/runtime/version.h", "#define LMRK_VERSION \"v3.2\"\n");
   struct Case {
     const char *name;
-    int setup;  // 0 nothing, 1 built, 2 a ROM in rom/, 3 data/lmrk.nds only
+    int setup;  // 0 nothing, 1 built, 2 a ROM in rom/, 3 data/lmrk.nds only,
+                // 4 a file in rom/ that is no ROM, 5 a choice that cannot be read,
+                // 6 built with an HD pack
     std::string dl;
     float dl_frac;
     int dl_state;
@@ -382,11 +385,25 @@ TEST_F(Work, RunsEndWithTheRightBars) {
       {"built", 1, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_SKIPPED},
       {"ROM in rom/", 2, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
       {"only data/lmrk.nds", 3, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
+      // The build stops after its "progress 0.25" line: the bar stays there.
+      {"build fails", 4, tr("dl_waiting"), 0, 0,
+       "BUILD FAILED: this file is not a DS ROM (its header check does not match)", "", 0.25f, 2, JOB_FAILED},
+      {"copy fails", 5, tr("dl_waiting"), 0, 0, framed("err_rom_copy", "error 2"), "", 0, 2, JOB_FAILED},
+      {"built with a pack", 6, tr("st_offline"), 1, 0, tr("st_no_updates_here"),
+       std::string(version) + " \xC2\xB7 hd-pack-3", 1, 1, JOB_SKIPPED},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    run_prog({"rm", "-rf", t.game + "/data", t.game + "/lmrk", t.top + "/rom/lmk-rom.nds"}, "/");
-    if (c.setup == 1) built();
+    run_prog({"rm", "-rf", t.game + "/data", t.game + "/lmrk", t.game + "/textures", t.top + "/rom"}, "/");
+    mkdir((t.top + "/rom").c_str(), 0755);
+    g_rom_src[0] = 0;
+    if (c.setup == 1 || c.setup == 6) built();
+    if (c.setup == 4) write_file(t.top + "/rom/Any name.nds", std::string(4096, 'n'));
+    if (c.setup == 5) snprintf(g_rom_src, sizeof g_rom_src, "%s/gone/Game.nds", t.top.c_str());
+    if (c.setup == 6) {
+      run_prog({"mkdir", "-p", t.game + "/textures/hd-pack"}, "/");
+      write_file(t.game + "/textures/hd-pack/hd-pack.txt", "hd-pack 3\n");
+    }
     if (c.setup == 2) demo_rom(t.top + "/rom/Any name.nds");
     if (c.setup == 3) {
       mkdir("data", 0755);
@@ -415,6 +432,7 @@ TEST_F(Work, RunsEndWithTheRightBars) {
       EXPECT_NE(log.find("progress 1 Done"), std::string::npos) << log;
     }
   }
+  g_rom_src[0] = 0;
 }
 
 TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {
@@ -460,9 +478,80 @@ TEST_F(Work, LanguageChangeRetranslatesFinishedBars) {
   tr_set_language(1);
 }
 
+// The title news_local or the notes of lang give a tag, as the news shows it.
+static std::string notes_title(const std::string &lang, const char *tag) {
+  std::string text = read_file("notes/" + (lang.empty() ? "" : lang + "/") + tag + ".md");
+  char title[160] = "";
+  news_title_from_notes(text.c_str(), title, sizeof title);
+  return title;
+}
+
+TEST_F(Work, LanguageChangeKeepsTheNewsSourceAndWaitsForTheRun) {
+  built();
+  write_file(t.top + "/releases.json",
+             "[{\"tag_name\":\"v3.2\",\"name\":\"From the server\",\"published_at\":\"2026-01-02T00:00:00Z\"},"
+             "{\"tag_name\":\"v9.9\",\"name\":\"No notes here\"},{\"tag_name\":\"v3.1\",\"name\":\"x\"}]");
+  setenv("LMRK_UPDATE_SOURCE", t.top.c_str(), 1);
+  ASSERT_NE(notes_title("fr", "v3.2"), notes_title("", "v3.2")) << "the port ships French notes";
+  work_init("");
+  {
+    // Before any run the list is the notes'; a new language refills it.
+    tr_set_language(2);
+    work_news_language("fr");
+    Model m = copy();
+    EXPECT_EQ(m.news_from_notes, 1);
+    ASSERT_GE(m.news_count, 1);
+    EXPECT_STREQ(m.news[0].tag, "v3.2");
+    EXPECT_EQ(std::string(m.news[0].title), notes_title("fr", "v3.2"));
+    tr_set_language(1);
+    work_news_language("");
+  }
+  work_start();
+  wait_done();
+  Model m = copy();
+  ASSERT_EQ(m.news_count, 3);
+  EXPECT_EQ(m.news_from_notes, 0);
+  EXPECT_EQ(std::string(m.news[0].title), notes_title("", "v3.2"));
+  EXPECT_STREQ(m.news[1].title, "No notes here");
+  EXPECT_EQ(m.dl.state, 1);
+  EXPECT_EQ(m.in.state, 1);
+
+  // While a run goes, the list follows the language but the bars wait.
+  SDL_LockMutex(g_m.lock);
+  g_m.busy = 1;
+  SDL_UnlockMutex(g_m.lock);
+  tr_set_language(2);
+  work_news_language("fr");
+  m = copy();
+  EXPECT_EQ(std::string(m.dl.label), tr_in("dl_done", 1));
+  EXPECT_EQ(std::string(m.in.label), tr_in("st_no_updates_here", 1));
+  SDL_LockMutex(g_m.lock);
+  g_m.busy = 0;
+  SDL_UnlockMutex(g_m.lock);
+
+  // Idle: the releases stay, only their titles change, and both bars follow.
+  work_news_language("fr");
+  m = copy();
+  ASSERT_EQ(m.news_count, 3);
+  EXPECT_EQ(m.news_from_notes, 0);
+  const char *tags[] = {"v3.2", "v9.9", "v3.1"};
+  for (int i = 0; i < 3; i++) EXPECT_STREQ(m.news[i].tag, tags[i]);
+  EXPECT_STREQ(m.news[0].date, "2026-01-02");
+  EXPECT_EQ(std::string(m.news[0].title), notes_title("fr", "v3.2"));
+  EXPECT_STREQ(m.news[1].title, "No notes here");
+  EXPECT_EQ(std::string(m.news[2].title), notes_title("fr", "v3.1"));
+  EXPECT_EQ(std::string(m.dl.label), tr_in("dl_done", 2));
+  EXPECT_EQ(std::string(m.in.label), tr_in("st_no_updates_here", 2));
+  tr_set_language(1);
+}
+
 TEST_F(Work, RestartStartsTheNewLauncher) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
-  write_file(t.game + "/lmrk-launcher", "#!/bin/sh\nenv > restarted.env\n");
+  // It records how it was started: argument zero and count, its own process
+  // id beside its session's (a session leader has both the same), then env.
+  write_file(t.game + "/lmrk-launcher",
+             "#!/bin/sh\nprintf '%s|%s\\n' \"$0\" \"$#\" > restarted.args\n"
+             "echo \"$$ $(cut -d' ' -f6 /proc/$$/stat)\" > restarted.session\nenv > restarted.env\n");
   chmod((t.game + "/lmrk-launcher").c_str(), 0755);
   SDL_AtomicSet(&g_restart, 1);
   SDL_FlushEvent(SDL_QUIT);
@@ -477,5 +566,10 @@ TEST_F(Work, RestartStartsTheNewLauncher) {
     env = read_file(t.game + "/restarted.env");
   }
   EXPECT_NE(env.find("LMRK_LAUNCHER_RESTARTED=1\n"), std::string::npos) << env;
+  EXPECT_EQ(read_file(t.game + "/restarted.args"), "./lmrk-launcher|0\n");
+  std::string session = read_file(t.game + "/restarted.session");
+  size_t blank = session.find(' ');
+  ASSERT_NE(blank, std::string::npos) << session;
+  EXPECT_EQ(session.substr(0, blank) + "\n", session.substr(blank + 1)) << "not in a session of its own";
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

@@ -232,3 +232,84 @@ TEST(PageMain, TallWindowKeepsTheDesignCentredAndTheLayersToTheEdges) {
   SDL_DestroyTexture(tall);
   draw_forget();
 }
+
+namespace {
+
+// The whole current render target, W x H pixels as 0xRRGGBBAA.
+std::vector<uint32_t> whole_frame(SDL_Renderer *ren, int W, int H) {
+  std::vector<uint32_t> px((size_t)W * H);
+  if (SDL_RenderReadPixels(ren, nullptr, SDL_PIXELFORMAT_RGBA8888, px.data(), W * 4) != 0)
+    px.clear();
+  return px;
+}
+
+}  // namespace
+
+// The unchanging layers come from one composed picture per size; whatever
+// the page, the bars, the menu or the mouse, the frame must be the one drawn
+// layer by layer in its own order.
+TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
+  struct Scene {
+    const char *what;
+    int news, notes, options, keys, cap, menu, failed, mx, my;
+  } scenes[] = {
+      {"three entries, offline note, menu open", 3, 1, 0, 0, -1, 1, 0, 760, 130},
+      {"no entries, failed bar", 0, 0, 0, 0, -1, 0, 1, 900, 600},
+      {"options, a card under the mouse", 2, 0, 1, 0, -1, 0, 0, 600, 150},
+      {"keyboard page capturing, menu open", 1, 0, 1, 1, 8, 1, 1, 500, 300},
+      {"controller page", 0, 0, 1, 2, -1, 0, 0, -1, -1},
+  };
+  struct Size {
+    int w, h;
+  } sizes[] = {{DESIGN_W, DESIGN_H}, {1280, 900}, {1500, 700}};
+  for (const Size &z : sizes) {
+    NEED_CANVAS();
+    SDL_Texture *target = nullptr;
+    if (z.w != DESIGN_W || z.h != DESIGN_H) {
+      target = SDL_CreateTexture(cv.ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, z.w,
+                                 z.h);
+      ASSERT_NE(target, nullptr);
+      ASSERT_EQ(SDL_SetRenderTarget(cv.ren, target), 0);
+    }
+    for (const Scene &s : scenes) {
+      reset_model();
+      add_news(s.news);
+      g_m.news_from_notes = s.notes;
+      g_m.st.need_rom = 1;
+      snprintf(g_m.st.version, sizeof g_m.st.version, "v3.2");
+      snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-2");
+      if (s.failed) {
+        snprintf(g_m.dl.label, sizeof g_m.dl.label, "Download failed");
+        snprintf(g_m.dl.detail, sizeof g_m.dl.detail, "44%%");
+        g_m.dl.frac = 0.44f, g_m.dl.state = 2;
+      }
+      g_m.in.frac = 0.38f;
+      g_options = s.options, g_keys = s.keys, g_cap = s.cap, g_cap_slot = 0;
+      g_lang_menu = s.menu;
+      g_mx = s.mx, g_my = s.my;
+      draw_forget();
+      draw(z.w, z.h);  // composes the layers
+      draw(z.w, z.h);  // and copies them again
+      std::vector<uint32_t> composed = whole_frame(cv.ren, z.w, z.h);
+      g_draw_direct = 1;
+      draw(z.w, z.h);
+      g_draw_direct = 0;
+      std::vector<uint32_t> direct = whole_frame(cv.ren, z.w, z.h);
+      ASSERT_EQ(composed.size(), (size_t)z.w * z.h) << s.what;
+      ASSERT_EQ(direct.size(), composed.size()) << s.what;
+      size_t differ = 0, first = 0;
+      for (size_t i = 0; i < direct.size(); i++)
+        if (!near_colour(direct[i], composed[i], 1) && !differ++) first = i;
+      EXPECT_EQ(differ, 0u) << z.w << "x" << z.h << ", " << s.what << ": pixels that differ, first at ("
+                            << first % z.w << ", " << first / z.w << "): composed "
+                            << hex(composed[first]) << ", layer by layer " << hex(direct[first]);
+    }
+    g_mx = g_my = -1;
+    if (target) {
+      SDL_SetRenderTarget(cv.ren, nullptr);
+      SDL_DestroyTexture(target);
+    }
+    draw_forget();
+  }
+  reset_model();
+}

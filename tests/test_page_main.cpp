@@ -2,11 +2,13 @@
 // background and its darkening, the star sky when the picture cannot be
 // decoded, the PLAY area's three looks, the news panel, the language menu.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <string.h>
 
 #include <iterator>
 #include <vector>
 
+#include "controls.h"
 #include "draw_canvas.h"
 #include "launcher.h"
 #include "lnch_ini.h"
@@ -311,5 +313,86 @@ TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
     }
     draw_forget();
   }
+  reset_model();
+}
+
+// Every area a frame records, in order, with its place in design units (the
+// canvas is the design size, so units are pixels): the top bar, the page,
+// the bottom area and the menu last, so the later ones win a click.
+TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
+  struct Area {
+    int id;
+    float x, y, w, h;
+  };
+  const std::vector<Area> top = {{ACT_FOLDER, 1038, 14, 40, 34},
+                                 {ACT_REPO, 948, 14, 82, 34},
+                                 {ACT_CHAT, 846, 14, 94, 34},
+                                 {ACT_LANG_MENU, 720, 14, 118, 34}};
+  const std::vector<Area> bottom = {{ACT_VERIFY, 22, 532, 165, 42},
+                                    {ACT_OPTIONS, 22, 588, 165, 42}};
+  const std::vector<Area> retry = {{ACT_RETRY, 734, 534, 100, 22}, {ACT_RETRY, 734, 592, 100, 22}};
+  const Area choose = {ACT_CHOOSE_ROM, 858, 546, 220, 74};
+  std::vector<Area> menu;
+  for (int n = 1; n <= 5; n++) menu.push_back({n + 1, 720, 56 + 32.0f * (n - 1), 118, 32});
+  const std::vector<Area> options = {
+      {ACT_CLOSE_OPTIONS, 1036, 80, 32, 30},  {ACT_MODE_CLASSIC, 40, 132, 504, 96},
+      {ACT_MODE_ENHANCED, 556, 132, 504, 96}, {ACT_FULLSCREEN, 315, 248, 220, 40},
+      {ACT_VOLUME, 832, 253, 186, 30},        {ACT_KEYS_PAD, 315, 294, 220, 40},
+      {ACT_KEYS_KEYBOARD, 840, 294, 220, 40}, {ACT_SIZE, 315, 340, 220, 40},
+      {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
+  auto keys = [](int page, int first) {
+    std::vector<Area> v = {{ACT_CLOSE_KEYS, 1036, 80, 32, 30}};
+    for (int r = 0; r < 9 && first + r < CTL_COUNT; r++) {
+      int a = first + r;
+      float y = 148 + 30.0f * r + 3;
+      if (page == 2) {
+        v.push_back({ACT_KEY_SLOT + 3 * a + 2, 492, y, 540, 24});
+      } else {
+        v.push_back({ACT_KEY_SLOT + 3 * a, 492, y, 260, 24});
+        v.push_back({ACT_KEY_SLOT + 3 * a + 1, 772, y, 260, 24});
+      }
+    }
+    v.push_back({ACT_RESET_KEYS, 860, 416, 200, 30});
+    return v;
+  };
+  auto join = [](std::initializer_list<std::vector<Area>> parts) {
+    std::vector<Area> v;
+    for (const auto &p : parts) v.insert(v.end(), p.begin(), p.end());
+    return v;
+  };
+  struct Case {
+    const char *what;
+    int options, keys, top_row, menu, failed;
+    std::vector<Area> want;
+  } cases[] = {
+      {"main page", 0, 0, 0, 0, 0,
+       join({top, {{ACT_RELEASES, 290, 84, 140, 30}}, bottom, {choose}})},
+      {"main page, menu open, both bars failed", 0, 0, 0, 1, 1,
+       join({top, {{ACT_RELEASES, 290, 84, 140, 30}}, bottom, retry, {choose}, menu})},
+      {"options page", 1, 0, 0, 0, 0, join({top, options, bottom, {choose}})},
+      {"keyboard page at row 20, menu open, both bars failed (the busiest)", 1, 1, 20, 1, 1,
+       join({top, keys(1, 20), bottom, retry, {choose}, menu})},
+      {"controller page at row 0", 1, 2, 0, 0, 0, join({top, keys(2, 0), bottom, {choose}})},
+  };
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    reset_model();
+    add_news(3);
+    g_m.st.need_rom = 1;
+    if (c.failed) g_m.dl.state = g_m.in.state = 2;
+    g_options = c.options, g_keys = c.keys, g_keys_top = c.top_row, g_lang_menu = c.menu;
+    draw(DESIGN_W, DESIGN_H);
+    ASSERT_EQ(g_nhits, (int)c.want.size()) << c.what << ": areas recorded";
+    for (int i = 0; i < g_nhits; i++) {
+      const Hit &got = g_hits[i];
+      const Area &w = c.want[i];
+      EXPECT_TRUE(got.id == w.id && fabsf(got.x - w.x) < 0.01f && fabsf(got.y - w.y) < 0.01f &&
+                  fabsf(got.w - w.w) < 0.01f && fabsf(got.h - w.h) < 0.01f)
+          << c.what << ", area " << i << ": expected id " << w.id << " (" << w.x << ", " << w.y
+          << ", " << w.w << ", " << w.h << "), got id " << got.id << " (" << got.x << ", "
+          << got.y << ", " << got.w << ", " << got.h << ")";
+    }
+  }
+  g_keys_top = 0;
   reset_model();
 }

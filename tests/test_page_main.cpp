@@ -396,3 +396,36 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
   g_keys_top = 0;
   reset_model();
 }
+
+// What the mouse lights on the options and bindings pages, and what it must
+// leave alone: the selected mode card and the cell being captured.
+TEST(PageMain, HoverLooksOnTheOptionsAndBindingsPages) {
+  struct Case {
+    const char *what;
+    int keys, mx, my;  // page (0 options, 1 keyboard) and mouse
+    int x, y;          // probe
+    uint32_t want;
+  } cases[] = {
+      {"Modern card hovered: its edge", 0, 800, 200, 557, 180, 0x6A80C0FF},
+      {"Modern card not hovered: its edge", 0, 300, 200, 557, 180, 0x2F4277FF},
+      {"selected Classic card hovered: gold edge", 0, 300, 200, 41, 180, 0xE8C46AFF},
+      {"selected Classic card hovered: its body", 0, 300, 200, 500, 140, 0x1A2A5EFF},
+      {"captured cell hovered: its body", 1, 600, 160, 497, 160, 0x3A2F10FF},
+      {"captured cell hovered: gold edge", 1, 600, 160, 492, 163, 0xE8C46AFF},
+      {"another cell hovered", 1, 900, 160, 777, 160, 0x1F3470FF},
+      {"a cell not hovered", 1, 900, 160, 777, 190, 0x0E1A3DFF},
+  };
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    reset_model();
+    g_classic = 1;
+    g_options = 1, g_keys = c.keys, g_keys_top = 0;
+    g_cap = c.keys ? 0 : -1, g_cap_slot = 0;
+    g_mx = c.mx, g_my = c.my;
+    draw(DESIGN_W, DESIGN_H);
+    EXPECT_PIXEL(cv, c.x, c.y, c.want, 8, c.what);
+  }
+  g_mx = g_my = -1;
+  g_classic = 0;
+  reset_model();
+}

@@ -302,9 +302,10 @@ TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
       size_t differ = 0, first = 0;
       for (size_t i = 0; i < direct.size(); i++)
         if (!near_colour(direct[i], composed[i], 1) && !differ++) first = i;
-      EXPECT_EQ(differ, 0u) << z.w << "x" << z.h << ", " << s.what << ": pixels that differ, first at ("
-                            << first % z.w << ", " << first / z.w << "): composed "
-                            << hex(composed[first]) << ", layer by layer " << hex(direct[first]);
+      EXPECT_EQ(differ, 0u) << z.w << "x" << z.h << ", " << s.what
+                            << ": pixels that differ, first at (" << first % z.w << ", "
+                            << first / z.w << "): composed " << hex(composed[first])
+                            << ", layer by layer " << hex(direct[first]);
     }
     g_mx = g_my = -1;
     if (target) {

@@ -163,6 +163,10 @@ extern int g_back_src_len;
 // under its lock: sets S, OX, OY, empties g_hits and records the frame's
 // areas. Decodes the background on first use (again each frame it fails).
 void draw(int W, int H);
+// 1 draws every layer of the frame in its own order each time instead of
+// copying the composed unchanging ones; the picture must not change (a test
+// compares the two). 0 in the launcher.
+extern int g_draw_direct;
 // Drops the composed unchanging layers of the frame (the renderer lost its
 // targets, or the window is going); the next frame composes them again.
 void draw_forget(void);

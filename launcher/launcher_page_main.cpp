@@ -44,6 +44,7 @@ SDL_Texture *g_back;    // the background picture, kept for the program's life
 int g_back_w, g_back_h; // its size in texels
 const unsigned char *g_back_src;  // other picture bytes, null for LAUNCHER_BACK
 int g_back_src_len;
+int g_draw_direct;  // every layer drawn each frame, for comparing with the base
 
 // What the base texture holds: its size and the height of the news panel
 // composed into it (0 for none).
@@ -291,7 +292,7 @@ void draw(int W, int H) {
   m.lock = nullptr;
 
   float panel_h = g_options ? 0 : news_height(&m);
-  int based = base_ready(W, H, panel_h);
+  int based = !g_draw_direct && base_ready(W, H, panel_h);
   if (based) SDL_RenderCopy(R, g_base, nullptr, nullptr);
   else draw_background(W, H);
   draw_top_bar();

@@ -106,7 +106,7 @@ void draw_bar(const char *title, const Bar *b, int style, float y) {
     if (b->state == 2) {
       const uint32_t red = col(0xC0453FFF);
       ui_round_rect(red, red, tx, ty, px_len(fill), px_len(9), px_len(5));
-    } else {
+    } else if (fill > 4) {  // the gradient sits 2 units inside each end; less would run backwards
       uint32_t left = style == 0 ? col(0xB8892FFF) : col(0x2B7FD0FF);
       uint32_t right = style == 0 ? col(0xFFF3C4FF) : col(0xCFE9FFFF);
       ui_hgrad(left, right, px_x(TRACK_X + 2), ty, px_len(fill - 4), px_len(9));

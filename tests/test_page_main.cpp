@@ -2,11 +2,13 @@
 // background and its darkening, the star sky when the picture cannot be
 // decoded, the PLAY area's three looks, the news panel, the language menu.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <string.h>
 
 #include <iterator>
 #include <vector>
 
+#include "controls.h"
 #include "draw_canvas.h"
 #include "launcher.h"
 #include "lnch_ini.h"
@@ -231,4 +233,200 @@ TEST(PageMain, TallWindowKeepsTheDesignCentredAndTheLayersToTheEdges) {
   SDL_SetRenderTarget(cv.ren, nullptr);
   SDL_DestroyTexture(tall);
   draw_forget();
+}
+
+namespace {
+
+// The whole current render target, W x H pixels as 0xRRGGBBAA.
+std::vector<uint32_t> whole_frame(SDL_Renderer *ren, int W, int H) {
+  std::vector<uint32_t> px((size_t)W * H);
+  if (SDL_RenderReadPixels(ren, nullptr, SDL_PIXELFORMAT_RGBA8888, px.data(), W * 4) != 0)
+    px.clear();
+  return px;
+}
+
+}  // namespace
+
+// The unchanging layers come from one composed picture per size; whatever
+// the page, the bars, the menu or the mouse, the frame must be the one drawn
+// layer by layer in its own order.
+TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
+  struct Scene {
+    const char *what;
+    int news, notes, options, keys, cap, menu, failed, mx, my;
+  } scenes[] = {
+      {"three entries, offline note, menu open", 3, 1, 0, 0, -1, 1, 0, 760, 130},
+      {"no entries, failed bar", 0, 0, 0, 0, -1, 0, 1, 900, 600},
+      {"options, a card under the mouse", 2, 0, 1, 0, -1, 0, 0, 600, 150},
+      {"keyboard page capturing, menu open", 1, 0, 1, 1, 8, 1, 1, 500, 300},
+      {"controller page", 0, 0, 1, 2, -1, 0, 0, -1, -1},
+  };
+  struct Size {
+    int w, h;
+  } sizes[] = {{DESIGN_W, DESIGN_H}, {1280, 900}, {1500, 700}};
+  for (const Size &z : sizes) {
+    NEED_CANVAS();
+    SDL_Texture *target = nullptr;
+    if (z.w != DESIGN_W || z.h != DESIGN_H) {
+      target = SDL_CreateTexture(cv.ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, z.w,
+                                 z.h);
+      ASSERT_NE(target, nullptr);
+      ASSERT_EQ(SDL_SetRenderTarget(cv.ren, target), 0);
+    }
+    for (const Scene &s : scenes) {
+      reset_model();
+      add_news(s.news);
+      g_m.news_from_notes = s.notes;
+      g_m.st.need_rom = 1;
+      snprintf(g_m.st.version, sizeof g_m.st.version, "v3.2");
+      snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-2");
+      if (s.failed) {
+        snprintf(g_m.dl.label, sizeof g_m.dl.label, "Download failed");
+        snprintf(g_m.dl.detail, sizeof g_m.dl.detail, "44%%");
+        g_m.dl.frac = 0.44f, g_m.dl.state = 2;
+      }
+      g_m.in.frac = 0.38f;
+      g_options = s.options, g_keys = s.keys, g_cap = s.cap, g_cap_slot = 0;
+      g_lang_menu = s.menu;
+      g_mx = s.mx, g_my = s.my;
+      draw_forget();
+      draw(z.w, z.h);  // composes the layers
+      draw(z.w, z.h);  // and copies them again
+      std::vector<uint32_t> composed = whole_frame(cv.ren, z.w, z.h);
+      g_draw_direct = 1;
+      draw(z.w, z.h);
+      g_draw_direct = 0;
+      std::vector<uint32_t> direct = whole_frame(cv.ren, z.w, z.h);
+      ASSERT_EQ(composed.size(), (size_t)z.w * z.h) << s.what;
+      ASSERT_EQ(direct.size(), composed.size()) << s.what;
+      size_t differ = 0, first = 0;
+      for (size_t i = 0; i < direct.size(); i++)
+        if (!near_colour(direct[i], composed[i], 1) && !differ++) first = i;
+      EXPECT_EQ(differ, 0u) << z.w << "x" << z.h << ", " << s.what
+                            << ": pixels that differ, first at (" << first % z.w << ", "
+                            << first / z.w << "): composed " << hex(composed[first])
+                            << ", layer by layer " << hex(direct[first]);
+    }
+    g_mx = g_my = -1;
+    if (target) {
+      SDL_SetRenderTarget(cv.ren, nullptr);
+      SDL_DestroyTexture(target);
+    }
+    draw_forget();
+  }
+  reset_model();
+}
+
+// Every area a frame records, in order, with its place in design units (the
+// canvas is the design size, so units are pixels): the top bar, the page,
+// the bottom area and the menu last, so the later ones win a click.
+TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
+  struct Area {
+    int id;
+    float x, y, w, h;
+  };
+  const std::vector<Area> top = {{ACT_FOLDER, 1038, 14, 40, 34},
+                                 {ACT_REPO, 948, 14, 82, 34},
+                                 {ACT_CHAT, 846, 14, 94, 34},
+                                 {ACT_LANG_MENU, 720, 14, 118, 34}};
+  const std::vector<Area> bottom = {{ACT_VERIFY, 22, 532, 165, 42},
+                                    {ACT_OPTIONS, 22, 588, 165, 42}};
+  const std::vector<Area> retry = {{ACT_RETRY, 734, 534, 100, 22}, {ACT_RETRY, 734, 592, 100, 22}};
+  const Area choose = {ACT_CHOOSE_ROM, 858, 546, 220, 74};
+  std::vector<Area> menu;
+  for (int n = 1; n <= 5; n++) menu.push_back({n + 1, 720, 56 + 32.0f * (n - 1), 118, 32});
+  const std::vector<Area> options = {
+      {ACT_CLOSE_OPTIONS, 1036, 80, 32, 30},  {ACT_MODE_CLASSIC, 40, 132, 504, 96},
+      {ACT_MODE_ENHANCED, 556, 132, 504, 96}, {ACT_FULLSCREEN, 315, 248, 220, 40},
+      {ACT_VOLUME, 832, 253, 186, 30},        {ACT_KEYS_PAD, 315, 294, 220, 40},
+      {ACT_KEYS_KEYBOARD, 840, 294, 220, 40}, {ACT_SIZE, 315, 340, 220, 40},
+      {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
+  auto keys = [](int page, int first) {
+    std::vector<Area> v = {{ACT_CLOSE_KEYS, 1036, 80, 32, 30}};
+    for (int r = 0; r < 9 && first + r < CTL_COUNT; r++) {
+      int a = first + r;
+      float y = 148 + 30.0f * r + 3;
+      if (page == 2) {
+        v.push_back({ACT_KEY_SLOT + 3 * a + 2, 492, y, 540, 24});
+      } else {
+        v.push_back({ACT_KEY_SLOT + 3 * a, 492, y, 260, 24});
+        v.push_back({ACT_KEY_SLOT + 3 * a + 1, 772, y, 260, 24});
+      }
+    }
+    v.push_back({ACT_RESET_KEYS, 860, 416, 200, 30});
+    return v;
+  };
+  auto join = [](std::initializer_list<std::vector<Area>> parts) {
+    std::vector<Area> v;
+    for (const auto &p : parts) v.insert(v.end(), p.begin(), p.end());
+    return v;
+  };
+  struct Case {
+    const char *what;
+    int options, keys, top_row, menu, failed;
+    std::vector<Area> want;
+  } cases[] = {
+      {"main page", 0, 0, 0, 0, 0,
+       join({top, {{ACT_RELEASES, 290, 84, 140, 30}}, bottom, {choose}})},
+      {"main page, menu open, both bars failed", 0, 0, 0, 1, 1,
+       join({top, {{ACT_RELEASES, 290, 84, 140, 30}}, bottom, retry, {choose}, menu})},
+      {"options page", 1, 0, 0, 0, 0, join({top, options, bottom, {choose}})},
+      {"keyboard page at row 20, menu open, both bars failed (the busiest)", 1, 1, 20, 1, 1,
+       join({top, keys(1, 20), bottom, retry, {choose}, menu})},
+      {"controller page at row 0", 1, 2, 0, 0, 0, join({top, keys(2, 0), bottom, {choose}})},
+  };
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    reset_model();
+    add_news(3);
+    g_m.st.need_rom = 1;
+    if (c.failed) g_m.dl.state = g_m.in.state = 2;
+    g_options = c.options, g_keys = c.keys, g_keys_top = c.top_row, g_lang_menu = c.menu;
+    draw(DESIGN_W, DESIGN_H);
+    ASSERT_EQ(g_nhits, (int)c.want.size()) << c.what << ": areas recorded";
+    for (int i = 0; i < g_nhits; i++) {
+      const Hit &got = g_hits[i];
+      const Area &w = c.want[i];
+      EXPECT_TRUE(got.id == w.id && fabsf(got.x - w.x) < 0.01f && fabsf(got.y - w.y) < 0.01f &&
+                  fabsf(got.w - w.w) < 0.01f && fabsf(got.h - w.h) < 0.01f)
+          << c.what << ", area " << i << ": expected id " << w.id << " (" << w.x << ", " << w.y
+          << ", " << w.w << ", " << w.h << "), got id " << got.id << " (" << got.x << ", "
+          << got.y << ", " << got.w << ", " << got.h << ")";
+    }
+  }
+  g_keys_top = 0;
+  reset_model();
+}
+
+// What the mouse lights on the options and bindings pages, and what it must
+// leave alone: the selected mode card and the cell being captured.
+TEST(PageMain, HoverLooksOnTheOptionsAndBindingsPages) {
+  struct Case {
+    const char *what;
+    int keys, mx, my;  // page (0 options, 1 keyboard) and mouse
+    int x, y;          // probe
+    uint32_t want;
+  } cases[] = {
+      {"Modern card hovered: its edge", 0, 800, 200, 557, 180, 0x6A80C0FF},
+      {"Modern card not hovered: its edge", 0, 300, 200, 557, 180, 0x2F4277FF},
+      {"selected Classic card hovered: gold edge", 0, 300, 200, 41, 180, 0xE8C46AFF},
+      {"selected Classic card hovered: its body", 0, 300, 200, 500, 140, 0x1A2A5EFF},
+      {"captured cell hovered: its body", 1, 600, 160, 497, 160, 0x3A2F10FF},
+      {"captured cell hovered: gold edge", 1, 600, 160, 492, 163, 0xE8C46AFF},
+      {"another cell hovered", 1, 900, 160, 777, 160, 0x1F3470FF},
+      {"a cell not hovered", 1, 900, 160, 777, 190, 0x0E1A3DFF},
+  };
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    reset_model();
+    g_classic = 1;
+    g_options = 1, g_keys = c.keys, g_keys_top = 0;
+    g_cap = c.keys ? 0 : -1, g_cap_slot = 0;
+    g_mx = c.mx, g_my = c.my;
+    draw(DESIGN_W, DESIGN_H);
+    EXPECT_PIXEL(cv, c.x, c.y, c.want, 8, c.what);
+  }
+  g_mx = g_my = -1;
+  g_classic = 0;
+  reset_model();
 }

@@ -154,3 +154,21 @@ TEST(Widgets, FailedBarShowsRedFillAndRetryLeftOfTheDetail) {
     EXPECT_GT(red, 10) << "red label pixels, detail '" << c.detail << "'";
   }
 }
+
+// The gradient starts 2 units in from the track's left end and is 4 units
+// shorter than the fill; a fill of 4 units or less must not turn into a
+// sliver drawn backwards, out of the track.
+TEST(Widgets, TinyFillStaysInsideTheTrack) {
+  struct Case {
+    float frac;
+    int style;
+  } cases[] = {{0.001f, 0}, {0.004f, 1}, {0.008f, 0}};
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    Bar b = make_bar(c.frac, 0, "");
+    draw_bar("download", &b, c.style, 538);
+    for (int x : {355, 358, 359})
+      EXPECT_PIXEL(cv, x, 538 + 28, 0x000000FF, 4,
+                   "left of the track, frac " << c.frac << " style " << c.style);
+  }
+}

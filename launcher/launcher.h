@@ -209,8 +209,9 @@ void show_install_error(const char *text);
 // size - 1); 0 nothing chosen (cancelled, or no absolute path printed); -1 a
 // chooser failed or ended by a signal, or none could be run.
 int rom_pick(char *path, size_t size);
-// The file: URL of a folder into url (cut to size - 1): "file://" + an
-// absolute path, "file:///" + anything else; backslashes become "/".
+// The file: URL of a folder into url (cut to size - 1): "file:///" followed
+// by the folder as given (so "file:////..." for an absolute Linux folder);
+// backslashes become "/".
 void folder_url(const char *base, char *url, size_t size);
 
 // ------------------------------------------------- headless, demo, icon --

@@ -90,7 +90,9 @@ void window_click(int x, int y) {
     return;
   }
   action(id);
-  if (id == ACT_VOLUME) volume_from_mouse(x);  // jump to the pressed point
+  // Jump to the pressed point, but only when the drag began: a press that
+  // merely closed the language menu would leave a volume nothing stores.
+  if (id == ACT_VOLUME && g_drag_volume) volume_from_mouse(x);
 }
 
 // Keys and controller buttons outside a capture. pad is 1 for a controller

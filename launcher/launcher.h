@@ -194,6 +194,9 @@ void action(int id);
 // 1 when key = value was written to settings.ini; else the error is shown in
 // the install bar and 0.
 int settings_set(const char *key, const char *value);
+// Reads settings.ini again after a refused write (settings_read), keeping
+// g_lang: a language chosen in this run holds even when it was not stored.
+void settings_reread(void);
 // Sets g_volume from a window x coordinate on the slider.
 void volume_from_mouse(int x);
 // Moves the first visible bindings row by delta, kept in 0..20.

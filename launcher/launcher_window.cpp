@@ -164,7 +164,7 @@ int window_event(const SDL_Event *e) {
       if (g_drag_volume) {
         char value[16];
         snprintf(value, sizeof value, "%d", g_volume);
-        if (!settings_set("volume", value)) settings_read();  // the slider shows what is stored
+        if (!settings_set("volume", value)) settings_reread();  // the slider shows what is stored
         g_drag_volume = 0;
       }
       break;

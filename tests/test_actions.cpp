@@ -425,6 +425,22 @@ TEST_F(Actions, RealZenityPicksAFile) {
   // Keys typed before the dialog takes them are lost: wait, and retry.
   for (int attempt = 0; attempt < 4 && !win.empty(); attempt++) {
     usleep(1000 * 1000);
+    // A path garbled by the field's completion (it can step in late on a
+    // loaded machine) leaves a modal error box that would take the next
+    // keys: press its OK first.
+    std::string pid = xdo(x, {"getwindowpid", win});
+    std::string wins = pid.empty() ? "" : xdo(x, {"search", "--onlyvisible", "--pid", pid});
+    for (size_t at = 0; at < wins.size();) {
+      size_t end = wins.find('\n', at);
+      if (end == std::string::npos) end = wins.size();
+      std::string other = wins.substr(at, end - at);
+      at = end + 1;
+      if (other.empty() || other == win) continue;
+      xdo(x, {"windowfocus", "--sync", other});
+      xdo(x, {"key", "Return"});
+      usleep(300 * 1000);
+    }
+    xdo(x, {"windowfocus", "--sync", win});
     xdo(x, {"key", "ctrl+l"});  // an empty location field
     usleep(500 * 1000);
     // At full speed, before the field's completion can step in.

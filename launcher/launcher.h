@@ -198,6 +198,9 @@ void action(int id);
 // 1 when key = value was written to settings.ini; else the error is shown in
 // the install bar and 0.
 int settings_set(const char *key, const char *value);
+// Reads settings.ini again after a refused write (settings_read), keeping
+// g_lang: a language chosen in this run holds even when it was not stored.
+void settings_reread(void);
 // Sets g_volume from a window x coordinate on the slider.
 void volume_from_mouse(int x);
 // Moves the first visible bindings row by delta, kept in 0..20.
@@ -213,8 +216,9 @@ void show_install_error(const char *text);
 // size - 1); 0 nothing chosen (cancelled, or no absolute path printed); -1 a
 // chooser failed or ended by a signal, or none could be run.
 int rom_pick(char *path, size_t size);
-// The file: URL of a folder into url (cut to size - 1): "file://" + an
-// absolute path, "file:///" + anything else; backslashes become "/".
+// The file: URL of a folder into url (cut to size - 1): "file:///" followed
+// by the folder as given (so "file:////..." for an absolute Linux folder);
+// backslashes become "/".
 void folder_url(const char *base, char *url, size_t size);
 
 // ------------------------------------------------- headless, demo, icon --

@@ -65,7 +65,7 @@ static void reset_options(void) {
     g_fullscreen = 0;
     g_volume = 100;
   }
-  settings_read();
+  settings_reread();
   work_settings_changed();
 }
 
@@ -171,6 +171,14 @@ void show_install_error(const char *msg) {
   snprintf(g_m.in.label, sizeof g_m.in.label, "%.199s", msg);
   g_m.in.state = 2;
   SDL_UnlockMutex(g_m.lock);
+}
+
+void settings_reread(void) {
+  // The texts on screen follow the language chosen in this run, stored or
+  // not; only the other settings go back to what the file holds.
+  int lang = g_lang;
+  settings_read();
+  g_lang = lang;
 }
 
 int settings_set(const char *key, const char *value) {

@@ -90,7 +90,9 @@ void window_click(int x, int y) {
     return;
   }
   action(id);
-  if (id == ACT_VOLUME) volume_from_mouse(x);  // jump to the pressed point
+  // Jump to the pressed point, but only when the drag began: a press that
+  // merely closed the language menu would leave a volume nothing stores.
+  if (id == ACT_VOLUME && g_drag_volume) volume_from_mouse(x);
 }
 
 // Keys and controller buttons outside a capture. pad is 1 for a controller
@@ -162,7 +164,7 @@ int window_event(const SDL_Event *e) {
       if (g_drag_volume) {
         char value[16];
         snprintf(value, sizeof value, "%d", g_volume);
-        if (!settings_set("volume", value)) settings_read();  // the slider shows what is stored
+        if (!settings_set("volume", value)) settings_reread();  // the slider shows what is stored
         g_drag_volume = 0;
       }
       break;

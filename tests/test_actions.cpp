@@ -217,6 +217,32 @@ TEST_F(Actions, OptionsResetWritesInOrderAndRereads) {
   EXPECT_EQ(g_volume, 30);
 }
 
+// A language chosen while settings.ini refuses writes holds for the whole
+// run: the rereads after a refused options reset or volume drag give the
+// other settings back from the file, not the language, which the texts on
+// screen already follow.
+TEST_F(Actions, RefusedLanguageHoldsThroughLaterRereads) {
+  ASSERT_TRUE(write_file("settings.ini", "language = english\nvolume = 30\n"));
+  refuse_writes("settings.ini");
+  action(ACT_LANG_FRENCH);
+  ASSERT_EQ(g_lang, 2);
+
+  action(ACT_RESET_OPTIONS);
+  EXPECT_EQ(g_lang, 2) << "after the options reset";
+  EXPECT_EQ(g_volume, 30) << "the other settings are the file's";
+
+  g_drag_volume = 1, g_volume = 80;
+  SDL_Event up;
+  memset(&up, 0, sizeof up);
+  up.type = SDL_MOUSEBUTTONUP;
+  up.button.button = SDL_BUTTON_LEFT;
+  window_event(&up);
+  EXPECT_EQ(g_lang, 2) << "after the volume drag";
+  EXPECT_EQ(g_volume, 30);
+  EXPECT_EQ(strcmp(tr("lang_name"), tr_in("lang_name", g_lang)), 0)
+      << "texts and language agree";
+}
+
 // The test display is small (the offscreen driver's), where only 100 % fits;
 // the steps on a large display are driven through the real window in
 // test_story.cpp.
@@ -399,6 +425,22 @@ TEST_F(Actions, RealZenityPicksAFile) {
   // Keys typed before the dialog takes them are lost: wait, and retry.
   for (int attempt = 0; attempt < 4 && !win.empty(); attempt++) {
     usleep(1000 * 1000);
+    // A path garbled by the field's completion (it can step in late on a
+    // loaded machine) leaves a modal error box that would take the next
+    // keys: press its OK first.
+    std::string pid = xdo(x, {"getwindowpid", win});
+    std::string wins = pid.empty() ? "" : xdo(x, {"search", "--onlyvisible", "--pid", pid});
+    for (size_t at = 0; at < wins.size();) {
+      size_t end = wins.find('\n', at);
+      if (end == std::string::npos) end = wins.size();
+      std::string other = wins.substr(at, end - at);
+      at = end + 1;
+      if (other.empty() || other == win) continue;
+      xdo(x, {"windowfocus", "--sync", other});
+      xdo(x, {"key", "Return"});
+      usleep(300 * 1000);
+    }
+    xdo(x, {"windowfocus", "--sync", win});
     xdo(x, {"key", "ctrl+l"});  // an empty location field
     usleep(500 * 1000);
     // At full speed, before the field's completion can step in.

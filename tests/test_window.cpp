@@ -153,6 +153,34 @@ TEST(Window, ClicksDuringACaptureCancelItOutsideTheCells) {
   g_nhits = 0;
 }
 
+// A press on the volume slider sets the volume at once and starts the drag,
+// but while the language menu is open it only closes the menu: the volume
+// stays, since no drag would ever store it.
+TEST(Window, PressOnTheVolumeSliderUnlessTheMenuIsOpen) {
+  design_space(DESIGN_W, DESIGN_H);
+  g_nhits = 0;
+  hit(ACT_VOLUME, 830, 300, 190, 30);
+  struct Case {
+    const char *what;
+    int lang_menu, x;
+    int want_volume, want_drag;
+  } cases[] = {
+      {"right end", 0, 1015, 100, 1},
+      {"middle", 0, 925, 50, 1},
+      {"menu open", 1, 1015, 30, 0},
+  };
+  for (const Case &c : cases) {
+    g_options = 1, g_keys = 0, g_cap = -1, g_lang_menu = c.lang_menu;
+    g_volume = 30, g_drag_volume = 0;
+    window_click(c.x, 310);
+    EXPECT_EQ(g_volume, c.want_volume) << c.what;
+    EXPECT_EQ(g_drag_volume, c.want_drag) << c.what;
+    EXPECT_EQ(g_lang_menu, 0) << c.what;
+  }
+  g_options = 0, g_drag_volume = 0, g_volume = 100;
+  g_nhits = 0;
+}
+
 // The end of a volume drag stores the volume; when settings.ini cannot be
 // written the slider goes back to what the file holds.
 TEST(Window, VolumeDragEndsByStoringTheVolume) {

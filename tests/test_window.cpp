@@ -261,6 +261,24 @@ TEST(WindowRun, MissingFontsStartTheGameInstead) {
   port_tree_remove(t);
 }
 
+// Runs the launcher of tree t in a real window on a virtual 1920 x 1080 X
+// display: a shell script starts it, finds its window as $wid, runs body
+// (which may use $wid and $pid), then waits for it and prints "exit <code>".
+static RunResult drive_real_window(const PortTree &t, const std::string &body,
+                                   const std::vector<std::string> &env) {
+  std::string script =
+      "./lmrk-launcher 2>launcher.err &\n"
+      "pid=$!\n"
+      "wid=$(xdotool search --sync --onlyvisible --name '^Lumarka Modern$' | head -n 1)\n"
+      "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 2; }\n" +
+      body +
+      "wait $pid\n"
+      "echo \"exit $?\"\n";
+  write_file(t.game + "/drive.sh", script);
+  return run_prog({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "sh", "drive.sh"}, t.game, env,
+                  90);
+}
+
 // A real window on a virtual X display, driven with xdotool: it opens at the
 // largest size the display allows, is made as small as it allows and still draws, then a
 // person presses Return twice: the first closes the language menu of the
@@ -273,11 +291,7 @@ TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
   put_recording_game(t);
   // 150 % is wanted, but on 1920 x 1080 only 125 % fits.
   write_file(t.game + "/launcher.ini", "size = 150\n");
-  const char *script =
-      "./lmrk-launcher 2>launcher.err &\n"
-      "pid=$!\n"
-      "wid=$(xdotool search --sync --onlyvisible --name '^Lumarka Modern$' | head -n 1)\n"
-      "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 2; }\n"
+  const char *body =
       "xdotool getwindowgeometry \"$wid\" | sed -n 's/.*Geometry: /opened /p'\n"
       "xdotool windowsize --sync \"$wid\" 960 588\n"
       "sleep 0.5\n"
@@ -287,13 +301,8 @@ TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
       "sleep 0.5\n"
       "kill -0 $pid 2>/dev/null && echo 'still open'\n"
       "[ -e game-ran ] && echo 'played too early'\n"
-      "xdotool key Return\n"
-      "wait $pid\n"
-      "echo \"exit $?\"\n";
-  write_file(t.game + "/drive.sh", script);
-  RunResult r = run_prog({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "sh", "drive.sh"},
-                         t.game,
-                         {"SDL_VIDEODRIVER=x11", "LMRK_LAUNCHER_DEMO=language"}, 90);
+      "xdotool key Return\n";
+  RunResult r = drive_real_window(t, body, {"SDL_VIDEODRIVER=x11", "LMRK_LAUNCHER_DEMO=language"});
   std::string err = read_file(t.game + "/launcher.err");
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("opened 1375x842"), std::string::npos)
@@ -319,17 +328,8 @@ TEST(WindowRun, RealWindowClosedByTheDesktopExitsWithZero) {
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
   put_recording_game(t);
-  std::string script =
-      "./lmrk-launcher 2>launcher.err &\n"
-      "pid=$!\n"
-      "wid=$(xdotool search --sync --onlyvisible --name '^Lumarka Modern$' | head -n 1)\n"
-      "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 2; }\n"
-      "sleep 0.5\n"
-      "'" LMRK_X_CLOSE "' \"$wid\"\n"
-      "wait $pid\n"
-      "echo \"exit $?\"\n";
-  write_file(t.game + "/drive.sh", script);
-  RunResult r = run_prog({"xvfb-run", "-a", "sh", "drive.sh"}, t.game, {"SDL_VIDEODRIVER=x11"}, 90);
+  RunResult r = drive_real_window(t, "sleep 0.5\n'" LMRK_X_CLOSE "' \"$wid\"\n",
+                                  {"SDL_VIDEODRIVER=x11"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("exit 0"), std::string::npos) << r.out << read_file(t.game + "/launcher.err");
   EXPECT_FALSE(wait_for_file(t.game + "/game-ran", 500)) << "closing must not start the game";

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "launcher.h"
+#include "launcher_hooks.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
 

@@ -1,17 +1,28 @@
-// launcher: the shell. The entry and its folder (launcher_main.cpp), the
-// window and main loop (launcher_window.cpp), the design space, widgets and
-// hit areas (launcher_widgets.cpp), the pages (launcher_page_*.cpp), what
-// every click and key does (launcher_actions.cpp), the headless report
-// (launcher_headless.cpp), the demo scenes (launcher_demo.cpp) and the
-// window icon (launcher_icon.cpp). Everything here belongs to the main
-// thread, except g_m, which is read under its lock.
+// launcher: the shell, the parts of the program that only make sense in this
+// launcher, sharing this one header. Two prefixes name the files of
+// launcher/: an lnch_* file is a module with a header of its own and a job
+// that stands alone (settings files, texts, the model, child processes, the
+// work thread, news, the drawing kit, key capture); a launcher_* file is a
+// part of the shell and declares what it offers here, under its own banner:
+//   launcher_main     the entry, its folder, the game start
+//   launcher_window   the window, its size, the main loop, event dispatch
+//   launcher_input    what every click, key, button, wheel and drag does
+//   launcher_desktop  what the launcher asks of the desktop: the file
+//                     chooser, opening links and folders
+//   launcher_widgets  the design space, hit areas and widgets
+//   launcher_page_*   the frame and its three pages
+//   launcher_headless, launcher_demo, launcher_icon
+// Everything here belongs to the main thread, except g_m, which is read
+// under its lock.
 #pragma once
 #include <SDL.h>
+#include <stddef.h>
 #include <stdint.h>
+#include "controls.h"
 #include "lnch_state.h"
 #include "lnch_ui.h"
 
-// ---------------------------------------------------------------- entry --
+// --------------------------------------------------------------- entry --
 
 // The program: headless report, window, or the fallback of starting the
 // game directly. Returns the exit code.
@@ -20,31 +31,22 @@ int launcher_main(void);
 // game folder now; 2 the launcher copy in game/ was started and this process
 // is done.
 int to_own_folder(void);
-// 1 when path opens for reading, else 0.
-int file_here(const char *path);
 // Starts ./lmrk in a session of its own with LMRK_LAUNCHER=1; 1 when the
-// process was created (it is not waited for), 0 when it could not be.
+// process was created (it is not waited for), 0 when it could not be (errno
+// says why).
 int start_game(void);
-// The child side of a game start: new session, exec ./lmrk, else _exit(127).
-[[noreturn]] void start_game_child(void);
 
-// --------------------------------------------------------------- window --
+// -------------------------------------------------------------- window --
 
 constexpr int DESIGN_W = 1100;
 constexpr int DESIGN_H = 674;
 
-extern SDL_Window *g_win;
-extern SDL_Renderer *g_ren;
-extern int g_size;         // launcher.ini size: 100, 125, 150, or 0 automatic
-extern int g_options;      // options page shown
-extern int g_keys;         // bindings page: 0 none, 1 keyboard, 2 controller
-extern int g_keys_top;     // first visible row of the bindings list, 0..20
-extern int g_cap;          // action being captured, or -1
-extern int g_cap_slot;     // 0 first key, 1 second key, 2 controller button
-extern int g_lang_menu;    // language menu open
-extern int g_drag_volume;  // volume slider being dragged
-extern SDL_GameController *g_pad;  // the controller the bindings page names
-extern int g_mx, g_my;     // last mouse position in output pixels (as the hit areas), -1 before
+extern SDL_Window *g_win;    // the window
+extern SDL_Renderer *g_ren;  // its renderer
+extern int g_size;           // launcher.ini size: 100, 125, 150, or 0 automatic
+// Output pixels per window unit (they differ on a high-density display):
+// mouse events come in window units, hit areas in output pixels.
+extern float g_px_per_x, g_px_per_y;
 
 // Window start-up, main loop and shutdown after the entry has set up SDL,
 // the settings and g_m.lock. Reads LMRK_LAUNCHER_DEMO (a demo scene instead
@@ -62,17 +64,83 @@ int size_fit(int wanted);
 int size_fit_in(int wanted, int usable_w, int usable_h);
 // Resizes and re-centres the window for g_size unless fullscreen/maximised.
 void size_apply(void);
-// One SDL event of the main loop (clicks, keys, controllers, window size).
-// Returns 1 for a quit event, else 0. Main thread, between frames.
+// One SDL event of the main loop: the window's own events here, input events
+// to input_event. Returns 1 for a quit event, else 0. Main thread, between
+// frames.
 int window_event(const SDL_Event *e);
-// Called right after every presented frame when set; null in the launcher
-// itself. The first-frame benchmark sets it to time the first present.
-extern void (*g_presented)(void);
-// A left click at window pixel (x, y), matched against the last frame's
-// areas: an action, a capture moved or cancelled, or the language menu shut.
-void window_click(int x, int y);
+// Asks the main loop to end after the current frame (a quit event).
+void window_close(void);
 
-// ------------------------------------------------------ design and widgets --
+// --------------------------------------------------------------- input --
+
+// The state of the window that input changes: the page shown, the open menu,
+// a capture, a drag, the controller and the mouse. Written only by the input
+// module (launcher_input.cpp) and by the demo set-up; the pages read it while
+// they draw. Main thread.
+struct Shell {
+  int options;              // the options page is shown
+  int keys;                 // bindings page: 0 none, 1 keyboard, 2 controller;
+                            // shown only while options is set
+  int keys_top;             // first visible row of the bindings list, 0..KEYS_TOP_MAX
+  int cap;                  // game action whose binding is captured, or -1
+  int cap_slot;             // 0 first key, 1 second key, 2 controller button
+  int lang_menu;            // the language menu is open
+  int drag_volume;          // the volume slider is being dragged
+  SDL_GameController *pad;  // the controller the bindings page names, or null
+  int mx, my;               // last mouse position in output pixels, -1 before
+};
+extern Shell g_shell;
+
+// Geometry that the drawing and the input both need, in design units.
+constexpr float VOLUME_X = 840, VOLUME_W = 170;  // the volume slider's track
+constexpr int KEY_ROWS = 9;                      // bindings rows shown at once
+constexpr int KEYS_TOP_MAX = CTL_COUNT - KEY_ROWS;
+
+// An input event (mouse, wheel, key, controller button, axis or hot-plug):
+// what it means on the page shown, done at once. Other events are ignored.
+void input_event(const SDL_Event *e);
+// A left click at output pixel (x, y), matched against the last frame's
+// areas: an action, a capture moved or cancelled, or the language menu shut.
+void input_click(int x, int y);
+// Performs one action id (unknown ids do nothing).
+void action(int id);
+// 1 when key = value was written to settings.ini; else the error is shown in
+// the install bar and 0.
+int settings_set(const char *key, const char *value);
+// Reads settings.ini again after a refused write (settings_read), keeping
+// g_lang: a language chosen in this run holds even when it was not stored.
+void settings_reread(void);
+// Sets g_volume from an output x coordinate on the slider: 0 at VOLUME_X,
+// 100 at its end, limited to 0..100.
+void volume_from_mouse(int x);
+// Moves the first visible bindings row by delta, kept in 0..KEYS_TOP_MAX.
+void keys_scroll(int delta);
+// Opens bindings page 1 (keyboard) or 2 (controller): loads the bindings and
+// the menu texts, opens a controller when none is.
+void keys_open(int page);
+// Ends a capture; result 1 saves the bindings (a failed save is shown and
+// the file reloaded).
+void keys_done(int result);
+// Shows text (cut to 199 characters) in the install bar as failed. Takes
+// g_m.lock.
+void show_install_error(const char *text);
+
+// ------------------------------------------------------------- desktop --
+
+// Runs the file choosers (zenity, then kdialog when zenity is missing) and
+// waits for the player. 1 an absolute path was chosen into path (cut to
+// size - 1); 0 nothing chosen (cancelled, or no absolute path printed); -1 a
+// chooser failed or ended by a signal, or none could be run.
+int rom_pick(char *path, size_t size);
+// The file: URL of a folder into url (cut to size - 1): "file:///" followed
+// by the folder as given (so "file:////..." for an absolute Linux folder);
+// backslashes become "/".
+void folder_url(const char *base, char *url, size_t size);
+// Opens a link with the desktop's opener; a failure is written to standard
+// error ("launcher: can't open <url>").
+void open_url(const char *url);
+
+// ---------------------------------------------------- design and widgets --
 
 extern float S, OX, OY;  // pixels per design unit and the centring margins
 
@@ -113,6 +181,7 @@ enum {
   ACT_CLOSE_KEYS = 25,
   ACT_RESET_KEYS = 26,
   ACT_KEY_SLOT = 1000,  // + 3 x action + slot, up to 1086
+  ACT_KEY_SLOT_END = ACT_KEY_SLOT + 3 * CTL_COUNT,  // one past the last cell
 };
 
 struct Hit {
@@ -132,7 +201,7 @@ void hit(int id, float x, float y, float w, float h);
 // The id of the last recorded area holding window pixel (x, y), or 0. Left
 // and top edges are inside, right and bottom edges outside.
 int hit_at(float x, float y);
-// 1 when the mouse (g_mx, g_my) is inside the design-unit area, with the same
+// 1 when the mouse (g_shell.mx, my) is inside the design-unit area, with the same
 // edge rule as hit_at; 0 before the mouse has moved.
 int hover(float x, float y, float w, float h);
 // ui_text in design units (max_w 0 or less: no limit); returns the drawn
@@ -145,28 +214,29 @@ void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t 
             float x, float y, float w, float h);
 // A panel with shadow, body and edge whose left edge is at x = 22.
 void frame(float y, float w, float h);
+// Shapes in design units: a rounded box of one colour, its outline, a plain
+// rectangle.
+void box(uint32_t c, float x, float y, float w, float h, float radius);
+void edge(uint32_t c, float x, float y, float w, float h, float radius, float thickness);
+void rule(uint32_t c, float x, float y, float w, float h);
+// The close mark "×" carrying id and the rule under a page's heading.
+void page_close(int id);
+// The foot of a page: rule, help line and the reset button carrying reset_id.
+void page_foot(const char *help, int reset_id);
 // One progress row at row top y from b (a frame's copy, never g_m itself):
 // label, detail, title, track, fill (style 0 gold, 1 blue, red when failed)
 // and, when b->state is 2, the RETRY button recorded as ACT_RETRY.
 void draw_bar(const char *title, const Bar *b, int style, float y);
 
-// ----------------------------------------------------------------- pages --
+// --------------------------------------------------------------- pages --
 
 extern SDL_Texture *g_back;  // the background picture, decoded on first use
 extern int g_back_w, g_back_h;
-// The encoded picture the frame decodes into g_back: LAUNCHER_BACK while
-// g_back_src is null (a test may point it at other bytes).
-extern const unsigned char *g_back_src;
-extern int g_back_src_len;
 
 // One whole frame for an output of W x H pixels, from a copy of g_m taken
 // under its lock: sets S, OX, OY, empties g_hits and records the frame's
 // areas. Decodes the background on first use (again each frame it fails).
 void draw(int W, int H);
-// 1 draws every layer of the frame in its own order each time instead of
-// copying the composed unchanging ones; the picture must not change (a test
-// compares the two). 0 in the launcher.
-extern int g_draw_direct;
 // Drops the composed unchanging layers of the frame (the renderer lost its
 // targets, or the window is going); the next frame composes them again.
 void draw_forget(void);
@@ -181,52 +251,13 @@ void news_month(const char *date, char out[8]);
 // The options page and the bindings page, drawn by draw() in the middle.
 void draw_options(void);
 void draw_keys(void);
-// Shapes in design units (launcher_widgets.cpp): a rounded box of one
-// colour, its outline, a plain rectangle.
-void box(uint32_t c, float x, float y, float w, float h, float radius);
-void edge(uint32_t c, float x, float y, float w, float h, float radius, float thickness);
-void rule(uint32_t c, float x, float y, float w, float h);
-// The close mark "×" carrying id and the rule under a page's heading.
-void page_close(int id);
-// The foot of a page: rule, help line and the reset button carrying reset_id.
-void page_foot(const char *help, int reset_id);
 
-// --------------------------------------------------------------- actions --
-
-// Performs one action id (unknown ids do nothing).
-void action(int id);
-// 1 when key = value was written to settings.ini; else the error is shown in
-// the install bar and 0.
-int settings_set(const char *key, const char *value);
-// Reads settings.ini again after a refused write (settings_read), keeping
-// g_lang: a language chosen in this run holds even when it was not stored.
-void settings_reread(void);
-// Sets g_volume from a window x coordinate on the slider.
-void volume_from_mouse(int x);
-// Moves the first visible bindings row by delta, kept in 0..20.
-void keys_scroll(int delta);
-// Opens bindings page 1 (keyboard) or 2 (controller).
-void keys_open(int page);
-// Ends a capture; result 1 saves the bindings.
-void keys_done(int result);
-// Shows text (cut to 199 characters) in the install bar as failed.
-void show_install_error(const char *text);
-// Runs the file choosers (zenity, then kdialog when zenity is missing) and
-// waits for the player. 1 an absolute path was chosen into path (cut to
-// size - 1); 0 nothing chosen (cancelled, or no absolute path printed); -1 a
-// chooser failed or ended by a signal, or none could be run.
-int rom_pick(char *path, size_t size);
-// The file: URL of a folder into url (cut to size - 1): "file:///" followed
-// by the folder as given (so "file:////..." for an absolute Linux folder);
-// backslashes become "/".
-void folder_url(const char *base, char *url, size_t size);
-
-// ------------------------------------------------- headless, demo, icon --
+// ----------------------------------------------- headless, demo, icon --
 
 // The report without a window; returns the exit code (0 playable, 1 not, 2
 // folder not entered or handed over).
 int headless(void);
-// Fills g_m and the shell's globals for a demo scene instead of the work.
+// Fills g_m and g_shell for a demo scene instead of the work.
 void demo_setup(const char *scene);
 // Sets the window icon from the banner of data/lmrk.nds; silent on failure.
 void window_icon(void);

@@ -29,14 +29,6 @@ static int starts_with(const char *s, const char *prefix) {
   return strncmp(s, prefix, strlen(prefix)) == 0;
 }
 
-// Sets a bar's four fields; label and detail are cut to the bar's arrays.
-static void set_bar(Bar *b, const char *label, const char *detail, float frac, int state) {
-  snprintf(b->label, sizeof b->label, "%s", label);
-  snprintf(b->detail, sizeof b->detail, "%s", detail);
-  b->frac = frac;
-  b->state = state;
-}
-
 static void base_state(void) {
   Lstate *st = &g_m.st;
   st->updates_here = st->online = st->update_check = st->pack_wanted = 1;
@@ -57,20 +49,20 @@ static void base_state(void) {
       if (strcmp(item.tag, local[i].tag) == 0)
         memcpy(item.title, local[i].title, sizeof item.title);
 
-  set_bar(&g_m.dl, tr("dl_done"), "", 1.0f, 1);
-  set_bar(&g_m.in, tr("st_ready"), "v3.2 · hd-pack-2", 1.0f, 1);
+  bar_set(&g_m.dl, tr("dl_done"), "", 1.0f, 1);
+  bar_set(&g_m.in, tr("st_ready"), "v3.2 · hd-pack-2", 1.0f, 1);
 }
 
 static void downloading(void) {
   char label[200];
   g_m.st.pack_installed = 0;
   g_m.st.pack_job = JOB_RUNNING;
-  snprintf(label, sizeof label, tr("dl_pack"), 2, 3);
-  set_bar(&g_m.dl, label,
+  tr_fill(label, sizeof label, tr("dl_pack"), "2", "3");
+  bar_set(&g_m.dl, label,
           g_lang == FRENCH ? "610 Mo / 1,4 Go · 8 Mo/s · 1 min 40"
                            : "610 MB / 1.4 GB · 8 MB/s · 1 min 40",
           0.44f, 0);
-  set_bar(&g_m.in, tr("dl_waiting"), "", 0, 0);
+  bar_set(&g_m.in, tr("dl_waiting"), "", 0, 0);
 }
 
 static void building(void) {
@@ -78,21 +70,20 @@ static void building(void) {
   g_m.st.update_job = JOB_DONE;
   g_m.st.build_job = JOB_RUNNING;
   snprintf(g_m.st.latest, sizeof g_m.st.latest, "v3.3");
-  snprintf(label, sizeof label, tr("dl_update"), "v3.3");
-  snprintf(g_m.dl.label, sizeof g_m.dl.label, "%s", label);
-  snprintf(g_m.dl.detail, sizeof g_m.dl.detail, "%s", g_lang == FRENCH ? "12 Mo" : "12 MB");
-  snprintf(label, sizeof label, tr("in_build"),
-           tr("Compiling (the first time takes a while; later builds only redo what changed)"));
-  set_bar(&g_m.in, label, "38%", 0.38f, 0);
+  tr_fill(g_m.dl.label, sizeof g_m.dl.label, tr("dl_update"), "v3.3");
+  text_copy(g_m.dl.detail, sizeof g_m.dl.detail, g_lang == FRENCH ? "12 Mo" : "12 MB");
+  tr_fill(label, sizeof label, tr("in_build"),
+          tr("Compiling (the first time takes a while; later builds only redo what changed)"));
+  bar_set(&g_m.in, label, "38%", 0.38f, 0);
 }
 
 static void failed(void) {
   char label[200];
   g_m.st.pack_installed = 0;
   g_m.st.pack_job = JOB_FAILED;
-  snprintf(label, sizeof label, tr("err_download"), tr("err_github"));
-  set_bar(&g_m.dl, label, "", 0.44f, 2);
-  set_bar(&g_m.in, tr("dl_waiting"), "", 0, 0);
+  tr_fill(label, sizeof label, tr("err_download"), tr("err_github"));
+  bar_set(&g_m.dl, label, "", 0.44f, 2);
+  bar_set(&g_m.in, tr("dl_waiting"), "", 0, 0);
 }
 
 static void needs_rom(void) {
@@ -100,8 +91,8 @@ static void needs_rom(void) {
   st->need_rom = 1;
   st->build_job = st->pack_job = JOB_IDLE;
   st->built = st->pack_installed = 0;
-  set_bar(&g_m.dl, tr("dl_waiting"), "", 0, 0);
-  set_bar(&g_m.in, tr("st_rom"), "", 0, 0);
+  bar_set(&g_m.dl, tr("dl_waiting"), "", 0, 0);
+  bar_set(&g_m.in, tr("st_rom"), "", 0, 0);
 }
 
 // ---------------------------------------------------------------- public --
@@ -111,7 +102,7 @@ void demo_setup(const char *scene) {
   base_state();
   if (strcmp(scene, "download") == 0 || starts_with(scene, "options")) {
     downloading();
-    if (starts_with(scene, "options")) g_options = 1;
+    if (starts_with(scene, "options")) g_shell.options = 1;
     if (strcmp(scene, "options-classic") == 0) g_classic = 1;
   } else if (strcmp(scene, "build") == 0) {
     building();
@@ -119,14 +110,14 @@ void demo_setup(const char *scene) {
     failed();
   }
   if (starts_with(scene, "keys")) {
-    g_options = 1;
+    g_shell.options = 1;
     keys_open(strcmp(scene, "keys-pad") == 0 ? 2 : 1);
     if (strcmp(scene, "keys-wait") == 0) {
-      g_cap = CTL_COUNT - 1;  // the last game action
-      g_cap_slot = 0;
-      g_keys_top = 20;
+      g_shell.cap = CTL_COUNT - 1;  // the last game action
+      g_shell.cap_slot = 0;
+      g_shell.keys_top = KEYS_TOP_MAX;
     }
   }
-  if (strcmp(scene, "language") == 0) g_lang_menu = 1;
+  if (strcmp(scene, "language") == 0) g_shell.lang_menu = 1;
   if (strcmp(scene, "rom") == 0) needs_rom();
 }

@@ -39,7 +39,7 @@ int headless(void) {
   settings_read();
   tr_set_language(g_lang);
   g_m.lock = SDL_CreateMutex();
-  work_init(NOTES_LANG[(g_lang >= 1 && g_lang <= 5) ? g_lang : 1]);
+  work_init(NOTES_LANG[lang_number(g_lang)]);
 
   const char *rom = getenv("LMRK_LAUNCHER_ROM");
   if (rom && *rom)
@@ -58,10 +58,7 @@ int headless(void) {
   while (SDL_AtomicGet(&g_done) == 0) SDL_Delay(1);
   work_stop();
 
-  Model m;
-  SDL_LockMutex(g_m.lock);
-  m = g_m;
-  SDL_UnlockMutex(g_m.lock);
+  Model m = model_copy();
   int can_play = lstate_can_play(&m.st);
   report(m, can_play);
   if (!can_play) return 1;

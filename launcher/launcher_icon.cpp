@@ -3,8 +3,10 @@
 // four-bit icon is doubled to 64 x 64 so it stays crisp in task bars. Any
 // failure keeps the platform's default icon and is not reported: the icon is
 // a nicety. Main thread, once at window start-up.
-#include <stdio.h>
+#include <errno.h>
+#include <unistd.h>
 
+#include "files.h"
 #include "launcher.h"
 
 // ------------------------------------------------------------- constants --
@@ -31,25 +33,28 @@ static uint32_t read_le32(const unsigned char *p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-// Closes a FILE on every path out of a function.
-struct FileCloser {
-  FILE *f;
-  ~FileCloser() {
-    if (f) fclose(f);
+// Reads exactly len bytes at offset; 1 when they were all there.
+static int read_at(int fd, unsigned char *buf, size_t len, off_t offset) {
+  size_t got = 0;
+  while (got < len) {
+    ssize_t n = pread(fd, buf + got, len - got, offset + (off_t)got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 0;
+    got += (size_t)n;
   }
-};
+  return 1;
+}
 
 // ---------------------------------------------------------------- public --
 
 int icon_banner_read(const char *path, unsigned char banner[BANNER_SIZE]) {
-  FileCloser file{fopen(path, "rb")};
-  if (!file.f) return 0;
+  Fd file(file_open(path));
+  if (file.fd < 0) return 0;
   unsigned char header[HEADER_SIZE];
-  if (fread(header, 1, sizeof header, file.f) != sizeof header) return 0;
+  if (!read_at(file.fd, header, sizeof header, 0)) return 0;
   uint32_t offset = read_le32(header + BANNER_AT);
   if (offset == 0) return 0;
-  if (fseek(file.f, (long)offset, SEEK_SET) != 0) return 0;
-  return fread(banner, 1, BANNER_SIZE, file.f) == (size_t)BANNER_SIZE;
+  return read_at(file.fd, banner, BANNER_SIZE, (off_t)offset);
 }
 
 void icon_from_banner(const unsigned char *banner, uint32_t px[ICON_SIDE * ICON_SIDE]) {

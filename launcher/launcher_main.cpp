@@ -2,15 +2,16 @@
 // the window, settles the process in the game folder (handing over to the
 // launcher copy in game/ when started from the port's top folder), and when
 // no window can be had starts the game directly so the player still plays.
-#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files.h"
 #include "launcher.h"
 #include "lnch_ini.h"
+#include "lnch_proc.h"
 #include "lnch_text.h"
 
 // ---------------------------------------------------------------- helpers --
@@ -20,13 +21,6 @@ static int fallback(void) { return start_game() ? 0 : 1; }
 
 // ---------------------------------------------------------------- public --
 
-int file_here(const char *path) {
-  FILE *f = fopen(path, "rb");
-  if (!f) return 0;
-  fclose(f);
-  return 1;
-}
-
 int to_own_folder(void) {
   char *base = SDL_GetBasePath();
   if (!base) return 0;
@@ -34,34 +28,18 @@ int to_own_folder(void) {
   SDL_free(base);
   if (!entered) return 0;
   // Only a build script beside us means we sit in the port's top folder.
-  if (!file_here("BUILD.bat") && !file_here("BUILD.sh")) return 1;
+  if (!file_regular("BUILD.bat") && !file_regular("BUILD.sh")) return 1;
   (void)mkdir("game", 0755);  // only the change of folder decides
   if (chdir("game") != 0) return 0;
-  if (!file_here("lmrk-launcher")) return 1;
-  pid_t pid = fork();
-  if (pid < 0) return 1;  // carry on ourselves, inside game/
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_DFL);
-    setsid();
-    execl("./lmrk-launcher", "./lmrk-launcher", (char *)nullptr);
-    _exit(127);
-  }
-  return 2;
-}
-
-void start_game_child(void) {
-  signal(SIGXFSZ, SIG_DFL);  // ignored dispositions survive exec
-  setsid();
-  execl("./lmrk", "./lmrk", (char *)nullptr);
-  _exit(127);  // no exit handlers of the launcher in the child
+  if (!file_regular("lmrk-launcher")) return 1;
+  // When no process can be made, carry on ourselves, inside game/.
+  return proc_detach("./lmrk-launcher", nullptr) ? 2 : 1;
 }
 
 int start_game(void) {
-  setenv("LMRK_LAUNCHER", "1", 1);
-  pid_t pid = fork();
-  if (pid < 0) return 0;
-  if (pid == 0) start_game_child();
-  return 1;
+  static char launcher[] = "LMRK_LAUNCHER=1";
+  char *const env[] = {launcher, nullptr};
+  return proc_detach("./lmrk", env);
 }
 
 int launcher_main(void) {

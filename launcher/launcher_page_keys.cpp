@@ -1,8 +1,8 @@
 // launcher_page_keys: the bindings page (keyboard or controller) that
-// replaces the options page while g_keys is set. It lists the game's 29
-// actions nine rows at a time from g_keys_top, one cell per binding, and the
-// prompt of a running capture; opening, scrolling and capturing are the
-// actions' and the main loop's. Main thread.
+// replaces the options page while g_shell.keys is set. It lists the game's
+// 29 actions KEY_KEY_ROWS rows at a time from g_shell.keys_top, one cell per
+// binding, and the prompt of a running capture; opening, scrolling and
+// capturing are launcher_input's. Main thread.
 #include "controls.h"
 #include "launcher.h"
 #include "lnch_text.h"
@@ -10,7 +10,6 @@
 
 // ------------------------------------------------------------- constants --
 
-static constexpr int ROWS = 9;
 static constexpr float LIST_Y = 148, ROW_H = 30;
 static constexpr float CELL_X[2] = {492, 772};
 static constexpr float TRACK_H = 270;
@@ -25,10 +24,10 @@ static void cell(int a, int s, float x, float y, float w) {
   char name[64];
   int font = FONT_BODY;
   uint32_t colour = INK;
-  if (a == g_cap && s == g_cap_slot) {
+  if (a == g_shell.cap && s == g_shell.cap_slot) {
     box(col(0x3A2F10FF), x, top, w, h, 6);
     edge(GOLD, x, top, w, h, 6, 1);
-    label = s < 2 ? tr("keys_press_key") : g_pad ? tr("keys_press_button") : tr("keys_no_pad");
+    label = s < 2 ? tr("keys_press_key") : g_shell.pad ? tr("keys_press_button") : tr("keys_no_pad");
     font = FONT_BOLD;
     colour = GOLD;
   } else {
@@ -53,12 +52,12 @@ static void cell(int a, int s, float x, float y, float w) {
 // ---------------------------------------------------------------- public --
 
 void draw_keys(void) {
-  int pad = g_keys == 2;
+  int pad = g_shell.keys == 2;
   float w = pad ? 540 : 260;
   frame(72, 1056, 382);
   text(FONT_TITLE, GOLD, tr(pad ? "keys_pad" : "keys_keyboard"), ALIGN_LEFT, 15, 40, 86, 0);
   if (pad) {
-    if (g_pad)
+    if (g_shell.pad)
       text(FONT_BODY, MUTE, g_ctl_pad_label, ALIGN_RIGHT, 13, 1026, 88, 420);
     else
       text(FONT_BODY, col(0xFF9A8FFF), tr("keys_no_pad"), ALIGN_RIGHT, 13, 1026, 88, 420);
@@ -73,8 +72,8 @@ void draw_keys(void) {
     text(FONT_BOLD, MUTE, tr("keys_key2"), ALIGN_LEFT, 12, CELL_X[1], 126, 0);
   }
 
-  for (int r = 0; r < ROWS; r++) {
-    int a = g_keys_top + r;
+  for (int r = 0; r < KEY_ROWS; r++) {
+    int a = g_shell.keys_top + r;
     if (a >= CTL_COUNT) break;
     float y = LIST_Y + ROW_H * r;
     if (r > 0) rule(col(0xFFFFFF0E), 36, y, 1028, 1);
@@ -88,8 +87,8 @@ void draw_keys(void) {
   }
 
   box(col(0x1A2547FF), 1066, LIST_Y, 4, TRACK_H, 2);
-  box(col(0x6A80C0FF), 1066, LIST_Y + g_keys_top * TRACK_H / CTL_COUNT, 4,
-      TRACK_H * ROWS / CTL_COUNT, 2);
+  box(col(0x6A80C0FF), 1066, LIST_Y + g_shell.keys_top * TRACK_H / CTL_COUNT, 4,
+      TRACK_H * KEY_ROWS / CTL_COUNT, 2);
 
-  page_foot(tr(g_cap < 0 ? "keys_help" : "keys_esc_cancels"), ACT_RESET_KEYS);
+  page_foot(tr(g_shell.cap < 0 ? "keys_help" : "keys_esc_cancels"), ACT_RESET_KEYS);
 }

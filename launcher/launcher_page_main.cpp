@@ -23,6 +23,7 @@
 
 #include "back_jpg.h"
 #include "launcher.h"
+#include "launcher_hooks.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
 
@@ -241,7 +242,7 @@ static void draw_footer(const Model *m) {
 
 static void draw_bottom(const Model *m) {
   button(tr("verify"), ACT_VERIFY, BOTTOM_FILL, BOTTOM_EDGE, BOTTOM_TEXT, 22, 532, 165, 42);
-  button(tr("options"), ACT_OPTIONS, BOTTOM_FILL, g_options ? GOLD : BOTTOM_EDGE, BOTTOM_TEXT, 22,
+  button(tr("options"), ACT_OPTIONS, BOTTOM_FILL, g_shell.options ? GOLD : BOTTOM_EDGE, BOTTOM_TEXT, 22,
          588, 165, 42);
   draw_bar(tr("download"), &m->dl, 0, 538);
   draw_bar(tr("install"), &m->in, 1, 596);
@@ -285,21 +286,17 @@ void draw(int W, int H) {
   SDL_RenderClear(R);
 
   // The model is too big to draw under the lock: copy it whole and let go.
-  Model m;
-  SDL_LockMutex(g_m.lock);
-  m = g_m;
-  SDL_UnlockMutex(g_m.lock);
-  m.lock = nullptr;
+  Model m = model_copy();
 
-  float panel_h = g_options ? 0 : news_height(&m);
+  float panel_h = g_shell.options ? 0 : news_height(&m);
   int based = !g_draw_direct && base_ready(W, H, panel_h);
   if (based) SDL_RenderCopy(R, g_base, nullptr, nullptr);
   else draw_background(W, H);
   draw_top_bar();
-  if (!g_options) draw_news(&m, based);
-  else if (!g_keys) draw_options();
+  if (!g_shell.options) draw_news(&m, based);
+  else if (!g_shell.keys) draw_options();
   else draw_keys();
   if (!based) draw_band(W, H);
   draw_bottom(&m);
-  if (g_lang_menu) draw_language_menu();
+  if (g_shell.lang_menu) draw_language_menu();
 }

@@ -1,5 +1,5 @@
 // launcher_page_options: the options page that replaces the news panel while
-// g_options is set and no bindings page is open. It draws the settings as
+// g_shell.options is set and no bindings page is open. It draws the settings as
 // the shell holds them (mode cards, five setting rows, reset) and records
 // one area per setting; what a click does is action()'s. Main thread.
 #include <stdio.h>
@@ -12,7 +12,6 @@
 
 static constexpr float CARD_Y = 132, CARD_W = 504, CARD_H = 96;
 static constexpr float ROW_W = 495, ROW_H = 40;
-static constexpr float TRACK = 170;  // volume track length
 static constexpr uint32_t ICON = col(0x9FD0FFFF);
 
 // --------------------------------------------------------------- helpers --
@@ -37,9 +36,10 @@ static void mode_card(int card) {
   hit(card == 0 ? ACT_MODE_CLASSIC : ACT_MODE_ENHANCED, c, CARD_Y, CARD_W, CARD_H);
 }
 
-static void volume_slider(float t, float y, float r) {
-  float fill = g_volume * TRACK / 100;
-  box(col(0x38446BFF), t, y + 17, TRACK, 6, 3);
+static void volume_slider(float y, float r) {
+  const float t = VOLUME_X;
+  float fill = g_volume * VOLUME_W / 100;
+  box(col(0x38446BFF), t, y + 17, VOLUME_W, 6, 3);
   box(GOLD, t, y + 17, fill, 6, 3);
   box(INK, t + fill - 7, y + 13, 14, 14, 7);  // the knob, centred on the fill's end
   char number[16];
@@ -63,7 +63,7 @@ static void setting_row(int j) {
       text(FONT_BOLD, GOLD, value, ALIGN_RIGHT, 14, r, y + 10, 0);
       hit(ACT_FULLSCREEN, r - 220, y, 220, ROW_H);
       break;
-    case 1: volume_slider(r - 220, y, r); break;
+    case 1: volume_slider(y, r); break;  // the track starts at r - 220 = VOLUME_X
     case 2:
     case 3: {
       uint32_t c = hover(r - 220, y, 220, ROW_H) ? INK : GOLD;
@@ -82,18 +82,6 @@ static void setting_row(int j) {
 }
 
 // ---------------------------------------------------------------- public --
-void page_close(int id) {
-  uint32_t c = hover(1036, 80, 32, 30) ? GOLD : INK;
-  text(FONT_BOLD, c, "×", ALIGN_CENTER, 18, 1052, 81, 0);
-  hit(id, 1036, 80, 32, 30);
-  rule(col(0xFFFFFF22), 22, 117, 1056, 1);
-}
-
-void page_foot(const char *help, int reset_id) {
-  rule(col(0xFFFFFF18), 22, 408, 1056, 1);
-  text(FONT_BODY, MUTE, help, ALIGN_LEFT, 13, 40, 423, 796);
-  button(tr("reset_defaults"), reset_id, col(0x0E1A3DFF), col(0x3A4F86FF), INK, 860, 416, 200, 30);
-}
 
 void draw_options(void) {
   frame(72, 1056, 382);

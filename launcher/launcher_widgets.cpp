@@ -58,7 +58,7 @@ int hit_at(float x, float y) {
 }
 
 int hover(float x, float y, float w, float h) {
-  float mx = (g_mx - OX) / S, my = (g_my - OY) / S;
+  float mx = (g_shell.mx - OX) / S, my = (g_shell.my - OY) / S;
   return mx >= x && mx < x + w && my >= y && my < y + h;
 }
 
@@ -85,6 +85,19 @@ void frame(float y, float w, float h) {
   ui_round_rect(col(0x14275AD7), col(0x0B1638EE), px_x(22), px_y(y), px_len(w), px_len(h),
                 px_len(12));
   edge(col(0xC9D6FFFF), 22, y, w, h, 12, 2);
+}
+
+void page_close(int id) {
+  uint32_t c = hover(1036, 80, 32, 30) ? GOLD : INK;
+  text(FONT_BOLD, c, "×", ALIGN_CENTER, 18, 1052, 81, 0);
+  hit(id, 1036, 80, 32, 30);
+  rule(col(0xFFFFFF22), 22, 117, 1056, 1);
+}
+
+void page_foot(const char *help, int reset_id) {
+  rule(col(0xFFFFFF18), 22, 408, 1056, 1);
+  text(FONT_BODY, MUTE, help, ALIGN_LEFT, 13, 40, 423, 796);
+  button(tr("reset_defaults"), reset_id, col(0x0E1A3DFF), col(0x3A4F86FF), INK, 860, 416, 200, 30);
 }
 
 void draw_bar(const char *title, const Bar *b, int style, float y) {

@@ -1,21 +1,21 @@
 // launcher_window: the window and its main loop. Brings up the window and
 // the renderer, sizes the window from launcher.ini and the display, starts
 // the background work (or a demo scene), then runs one frame about every
-// 15 ms: every pending event, work_poll, draw, present. Screenshot mode draws
-// two frames into a hidden window and saves the second as a PNG. Owns the
-// shell's globals; everything here runs on the main thread.
+// 15 ms: every pending event, work_poll, draw, present. The window's own
+// events are handled here; every input event goes to launcher_input.
+// Screenshot mode draws two frames into a hidden window and saves the second
+// as a PNG. Everything here runs on the main thread.
 //
-// Index: [size] launcher sizes, [events] clicks, keys and controllers,
-// [run] start-up, loop and shutdown.
+// Index: [size] launcher sizes, [events] event dispatch, [run] start-up,
+// loop and shutdown.
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "launcher.h"
+#include "launcher_hooks.h"
 #include "lnch_ini.h"
-#include "lnch_keys.h"
 #include "lnch_text.h"
 #include "lnch_work.h"
-#include "controls.h"
 
 // ------------------------------------------------------------- constants --
 
@@ -27,20 +27,11 @@ constexpr const char *CANT_DRAW =
 
 // --------------------------------------------------------------- globals --
 
-SDL_Window *g_win;                   // the window
-SDL_Renderer *g_ren;                 // its renderer
-int g_size;                          // launcher.ini size, 0 automatic
-int g_options;                       // options page shown
-int g_keys;                          // bindings page: 0 none, 1 keys, 2 controller
-int g_keys_top;                      // first visible bindings row
-int g_cap = -1;                      // action whose binding is captured, or -1
-int g_cap_slot;                      // slot being captured
-int g_lang_menu;                     // language menu open
-int g_drag_volume;                   // volume slider dragged
-SDL_GameController *g_pad;           // controller named by the bindings page
-int g_mx = -1, g_my = -1;            // last mouse position, output pixels
-static float g_px_per_x = 1, g_px_per_y = 1;  // output pixels per window unit
-void (*g_presented)(void);                    // benchmark hook after a present
+SDL_Window *g_win;                  // the window
+SDL_Renderer *g_ren;                // its renderer
+int g_size;                         // launcher.ini size, 0 automatic
+float g_px_per_x = 1, g_px_per_y = 1;  // output pixels per window unit
+void (*g_presented)(void);             // benchmark hook after a present
 
 // --------------------------------------------------------------- [size] --
 
@@ -74,68 +65,7 @@ void size_apply(void) {
   SDL_SetWindowPosition(g_win, SDL_WINDOWPOS_CENTERED_DISPLAY(d), SDL_WINDOWPOS_CENTERED_DISPLAY(d));
 }
 
-// ------------------------------------------------------------- [events] --
-
-void window_click(int x, int y) {
-  int id = hit_at((float)x, (float)y);
-  if (g_cap >= 0) {
-    if (id >= ACT_KEY_SLOT && id <= ACT_KEY_SLOT + 86) {
-      action(id);  // moves the capture to that cell
-      return;
-    }
-    g_cap = -1;  // anywhere else ends the capture, then acts as usual
-  }
-  if (!id) {
-    g_lang_menu = 0;
-    return;
-  }
-  action(id);
-  // Jump to the pressed point, but only when the drag began: a press that
-  // merely closed the language menu would leave a volume nothing stores.
-  if (id == ACT_VOLUME && g_drag_volume) volume_from_mouse(x);
-}
-
-// Keys and controller buttons outside a capture. pad is 1 for a controller
-// button (then code is the button), 0 for a key (code is the key code).
-static void navigate(int pad, int code) {
-  int bindings = g_options && g_keys;
-  int back = pad ? code == SDL_CONTROLLER_BUTTON_B : code == SDLK_ESCAPE;
-  int play = pad ? code == SDL_CONTROLLER_BUTTON_A || code == SDL_CONTROLLER_BUTTON_START
-                 : code == SDLK_RETURN;
-  if (!pad && bindings) {
-    if (code == SDLK_PAGEUP) keys_scroll(-9);
-    if (code == SDLK_PAGEDOWN) keys_scroll(9);
-    if (code == SDLK_UP) keys_scroll(-1);
-    if (code == SDLK_DOWN) keys_scroll(1);
-  }
-  if (back) {
-    if (bindings) g_keys = 0;
-    else if (g_options) g_options = 0;
-    else if (g_keys) g_keys = 0;
-    else g_options = 0;
-    g_lang_menu = 0;
-  }
-  if (play) {
-    SDL_LockMutex(g_m.lock);
-    int can = lstate_can_play(&g_m.st) == 1 && !g_m.busy;
-    SDL_UnlockMutex(g_m.lock);
-    if (can) action(ACT_PLAY);
-  }
-  if (pad && code == SDL_CONTROLLER_BUTTON_Y) g_options = 1 - g_options;
-}
-
-static SDL_JoystickID pad_instance(SDL_GameController *pad) {
-  return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-}
-
-static void pad_removed(SDL_JoystickID which) {
-  if (!g_pad || pad_instance(g_pad) != which) return;
-  SDL_GameControllerClose(g_pad);
-  g_pad = nullptr;
-  for (int i = 0; i < SDL_NumJoysticks() && !g_pad; i++)
-    if (SDL_IsGameController(i)) g_pad = SDL_GameControllerOpen(i);
-  controls_pad_detect(g_pad);
-}
+// ------------------------------------------------------------ [events] --
 
 int window_event(const SDL_Event *e) {
   switch (e->type) {
@@ -148,59 +78,18 @@ int window_event(const SDL_Event *e) {
     case SDL_RENDER_DEVICE_RESET:
       draw_forget();  // the composed layers may be gone with the targets
       break;
-    case SDL_MOUSEMOTION:
-      g_mx = (int)(e->motion.x * g_px_per_x);
-      g_my = (int)(e->motion.y * g_px_per_y);
-      if (g_drag_volume) volume_from_mouse(g_mx);
-      break;
-    case SDL_MOUSEWHEEL:
-      if (g_options && g_keys) keys_scroll(-2 * e->wheel.y);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      if (e->button.button == SDL_BUTTON_LEFT)
-        window_click((int)(e->button.x * g_px_per_x), (int)(e->button.y * g_px_per_y));
-      break;
-    case SDL_MOUSEBUTTONUP:
-      if (g_drag_volume) {
-        char value[16];
-        snprintf(value, sizeof value, "%d", g_volume);
-        if (!settings_set("volume", value)) settings_reread();  // the slider shows what is stored
-        g_drag_volume = 0;
-      }
-      break;
-    case SDL_KEYDOWN:
-      if (e->key.repeat) break;
-      if (g_cap < 0) navigate(0, e->key.keysym.sym);
-      else if (g_cap_slot != 2)
-        keys_done(keys_take_key(g_cap, g_cap_slot, e->key.keysym.scancode, e->key.keysym.mod));
-      else if (e->key.keysym.scancode == SDL_SCANCODE_ESCAPE)
-        g_cap = -1;
-      break;
-    case SDL_CONTROLLERBUTTONDOWN:
-      if (g_cap < 0) navigate(1, e->cbutton.button);
-      else if (g_cap_slot == 2) keys_done(keys_take_pad(g_cap, e->cbutton.button));
-      break;
-    case SDL_CONTROLLERAXISMOTION:
-      if (g_cap >= 0) {
-        int t = keys_trigger(e->caxis.axis, e->caxis.value);
-        if (g_cap_slot == 2 && t != -1) keys_done(keys_take_pad(g_cap, t));
-      }
-      break;
-    case SDL_CONTROLLERDEVICEADDED: {
-      // Every controller is opened so its buttons navigate; the first one is
-      // the one the bindings page names.
-      SDL_GameController *c = SDL_GameControllerOpen(e->cdevice.which);
-      if (!g_pad && c) {
-        g_pad = c;
-        controls_pad_detect(g_pad);
-      }
-      break;
-    }
-    case SDL_CONTROLLERDEVICEREMOVED:
-      pad_removed(e->cdevice.which);
+    default:
+      input_event(e);
       break;
   }
   return 0;
+}
+
+void window_close(void) {
+  SDL_Event quit;
+  SDL_zero(quit);
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
 }
 
 // ---------------------------------------------------------------- [run] --
@@ -263,7 +152,7 @@ static void start_work(const char *demo) {
     demo_setup(demo);
     return;
   }
-  work_init(NOTES_LANG[g_lang >= 1 && g_lang <= 5 ? g_lang : 1]);
+  work_init(NOTES_LANG[lang_number(g_lang)]);
   work_start();
   if (g_settings_unreadable) show_install_error(tr("err_settings_read"));
 }
@@ -279,7 +168,7 @@ int window_run(void) {
     Uint32 began = SDL_GetTicks();
     SDL_Event e;
     while (SDL_PollEvent(&e)) quit |= window_event(&e);  // events behind a quit still count
-    if (!demo) work_poll();
+    if (!demo && work_poll()) quit = 1;  // a new launcher took over
     int ow, oh;
     if (SDL_GetRendererOutputSize(g_ren, &ow, &oh) == 0) w = ow, h = oh;
     note_pixel_ratio(w, h);

@@ -8,20 +8,15 @@
 // (the game, the work thread) sees either the old or the new file.
 #include "lnch_ini.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "files.h"
 #include "lnch_text.h"
 
 // ---------------------------------------------------------------- constants
 
-// A "<path>.tmp" name of this many bytes or more cannot be written.
-static constexpr size_t TMP_PATH_MAX = 1100;
 // The first line of every file that the launcher creates.
 static constexpr char NEW_FILE_TEXT[] = "settings_version = 5\n";
 // Value buffers of settings_read: 63 characters and the terminator.
@@ -40,14 +35,6 @@ int g_settings_unreadable;
 // ---------------------------------------------------------------- helpers
 
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// Closes a descriptor when the scope ends, whatever path leaves it.
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 // Inside the line [line, eol): when it sets key, the value's bounds.
 static bool line_sets(const char *line, const char *eol, const char *key, size_t key_len,
@@ -72,32 +59,6 @@ static bool line_sets(const char *line, const char *eol, const char *key, size_t
 static bool key_storable(const char *key) {
   if (!key || !*key || is_blank(*key)) return false;
   return strpbrk(key, "=\r\n") == nullptr;
-}
-
-// Writes all of [data, data + len) to fd; false on any error.
-static bool write_all(int fd, const char *data, size_t len) {
-  while (len > 0) {
-    ssize_t n = write(fd, data, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    len -= (size_t)n;
-  }
-  return true;
-}
-
-// Flushes the folder holding path, so that a finished rename survives a crash.
-static void sync_folder_of(const char *path) {
-  char dir[TMP_PATH_MAX];
-  const char *slash = strrchr(path, '/');
-  if (!slash)
-    snprintf(dir, sizeof dir, ".");
-  else if (slash == path)
-    snprintf(dir, sizeof dir, "/");
-  else
-    snprintf(dir, sizeof dir, "%.*s", (int)(slash - path), path);
-  FdCloser d{open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (d.fd >= 0) fsync(d.fd);
 }
 
 // ---------------------------------------------------------------- text
@@ -170,63 +131,23 @@ long long ini_int(const char *s) {
 // ---------------------------------------------------------------- files
 
 int ini_load(const char *path, char **text) {
-  char *empty = (char *)calloc(1, 1);
-  *text = empty;
-  if (!empty || !path) return -1;
-  // Non-blocking so that a pipe where the file should be cannot stall us.
-  FdCloser f{open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (f.fd < 0) {
-    struct stat st;
-    return stat(path, &st) == 0 ? -1 : 0;
-  }
-  struct stat st;
-  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INI_MAX_FILE) return -1;
-  size_t len = (size_t)st.st_size;
-  char *buf = (char *)malloc(len + 1);
-  if (!buf) return -1;
-  size_t got = 0;
-  while (got < len) {
-    ssize_t n = read(f.fd, buf + got, len - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += (size_t)n;
-  }
+  *text = nullptr;
+  size_t len = 0;
+  int r = file_read_all(path, INI_MAX_FILE, text, &len);
   // A NUL byte would end the text early, and a rewrite would cut the file
   // there: such a file is treated as unreadable and never replaced.
-  if (got != len || memchr(buf, '\0', len)) {
-    free(buf);
-    return -1;
+  if (r == 1 && memchr(*text, '\0', len)) r = -1;
+  if (r != 1) {
+    free(*text);
+    *text = (char *)calloc(1, 1);
+    if (!*text) r = -1;
   }
-  buf[len] = '\0';
-  free(empty);
-  *text = buf;
-  return 1;
+  return r;
 }
 
 int ini_save(const char *path, const char *text) {
   if (!path || !text) return 0;
-  char tmp[TMP_PATH_MAX];
-  if ((size_t)snprintf(tmp, sizeof tmp, "%s.tmp", path) >= sizeof tmp) return 0;
-  // Keep the permissions of the file that is replaced.
-  struct stat old;
-  mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
-  // A temporary file left by a refused rename is replaced, never followed.
-  unlink(tmp);
-  FdCloser f{open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-  if (f.fd < 0) return 0;
-  // fsync before the rename: after a crash the old or the new content is
-  // there, never an empty file.
-  bool ok = write_all(f.fd, text, strlen(text)) && fchmod(f.fd, mode) == 0 && fsync(f.fd) == 0;
-  int fd = f.fd;
-  f.fd = -1;
-  if (close(fd) != 0) ok = false;
-  if (!ok) {
-    unlink(tmp);
-    return 0;
-  }
-  if (rename(tmp, path) != 0) return 0;
-  sync_folder_of(path);
-  return 1;
+  return file_write(path, text, strlen(text));
 }
 
 int settings_update(const char *path, const char *key, const char *value) {

@@ -46,11 +46,11 @@ long long ini_int(const char *s);
 // otherwise (null only when even that allocation failed).
 int ini_load(const char *path, char **text);
 
-// 1 when the text was written whole to "<path>.tmp", flushed to disk and
-// renamed over path (the old file's permissions are kept); 0 otherwise, and
-// then path is exactly as it was. A "<path>.tmp" of 1100 bytes or more is
-// refused. After a refused rename the temporary file stays and the next save
-// overwrites it; after any other failure it is removed.
+// 1 when the text was written whole to a temporary file of its own beside
+// path ("<path>.XXXXXX", created exclusively), flushed to disk and renamed
+// over path (the old file's permissions are kept); 0 otherwise, and then path
+// is exactly as it was and no temporary file is left. A temporary name of
+// 1100 bytes or more is refused.
 int ini_save(const char *path, const char *text);
 
 // 1 when key = value was written to the file at path; 0 otherwise, with the

@@ -16,12 +16,10 @@
 #include "lnch_news.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "files.h"
 #include "update.h"
 
 // ---------------------------------------------------------------------------
@@ -118,31 +116,8 @@ static void json_string(const char **cursor, char *dst, size_t size) {
   *cursor = p;
 }
 
-// Reads at most size - 1 bytes of the regular file at path into buf and
-// terminates them. 1 read (possibly nothing), 0 no such regular file.
-// Anything but a regular file (a folder, a pipe that would block) counts as
-// missing.
-static int read_file(const char *path, char *buf, size_t size) {
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 0;
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  size_t got = 0;
-  while (got < size - 1) {
-    ssize_t r = read(fd, buf + got, size - 1 - got);
-    if (r <= 0) break;
-    got += (size_t)r;
-  }
-  buf[got] = '\0';
-  return 1;
-}
-
 // Reads path into the module's text buffer. 1 read, 0 cannot be opened.
-static int read_text(const char *path) { return read_file(path, g_text, sizeof g_text); }
+static int read_text(const char *path) { return file_read_start(path, g_text, sizeof g_text) >= 0; }
 
 // 1 when a folder entry is a version's notes file: "v*.md", 5..23 bytes.
 static int notes_name(const char *name) {
@@ -153,7 +128,7 @@ static int notes_name(const char *name) {
 // The title from the notes file at path into title, when the file exists and
 // is not blank. buf is the caller's text buffer. 1 title written, 0 not.
 static int title_from_file(const char *path, char *buf, size_t buf_size, char *title, size_t title_size) {
-  return read_file(path, buf, buf_size) && news_title_from_notes(buf, title, title_size);
+  return file_read_start(path, buf, buf_size) >= 0 && news_title_from_notes(buf, title, title_size);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,18 +1,53 @@
-// lnch_proc: outside programs with standard output and standard error merged
-// on one non-blocking pipe, handed out line by line. The callers poll: a line,
-// "nothing yet", or "ended and reaped". A handle belongs to one thread; no
-// locks are taken here.
+// lnch_proc: outside programs. Read children have standard output and
+// standard error merged on one non-blocking pipe, handed out line by line:
+// the callers poll (a line, "nothing yet", or "ended and reaped") or wait for
+// the next line. Detached children are started in a session of their own and
+// forgotten. A handle belongs to one thread; no locks are taken here.
 #include "lnch_proc.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-// ---------------------------------------------------------------- helpers --
+extern char **environ;
+
+// --------------------------------------------------------------- helpers --
+
+// Our environment with the entries of add ("NAME=value") replacing those of
+// the same name or added at the end, as a new null-terminated array that the
+// caller frees with free() (the strings are not copied). Null when memory
+// runs out. Built in the parent: a child must not allocate before exec.
+static char **environment_with(char *const add[]) {
+  size_t own = 0, extra = 0;
+  while (environ && environ[own]) own++;
+  while (add && add[extra]) extra++;
+  char **env = (char **)malloc((own + extra + 1) * sizeof *env);
+  if (!env) return nullptr;
+  size_t n = 0;
+  for (size_t i = 0; i < own; i++) {
+    const char *eq = strchr(environ[i], '=');
+    size_t name = eq ? (size_t)(eq - environ[i]) + 1 : strlen(environ[i]);
+    bool replaced = false;
+    for (size_t k = 0; k < extra && !replaced; k++) replaced = strncmp(add[k], environ[i], name) == 0;
+    if (!replaced) env[n++] = environ[i];
+  }
+  for (size_t k = 0; k < extra; k++) env[n++] = add[k];
+  env[n] = nullptr;
+  return env;
+}
+
+// The first steps of every child: the default for SIGXFSZ (the launcher
+// ignores it so that a file-size limit fails a write; an ignored signal would
+// survive exec) and, for a detached one, a session of its own.
+static void child_setup(bool detached) {
+  signal(SIGXFSZ, SIG_DFL);
+  if (detached) setsid();
+}
 
 // Hands out the next line of p->buf into dst, if a whole one is there (or the
 // buffer is full, or the output has ended). 1 taken, 0 not yet.
@@ -61,20 +96,16 @@ static void fill(Proc *p) {
   }
 }
 
-// The child side: never returns.
+// The child side of a read child: never returns.
 [[noreturn]] static void child(int wfd, int rfd, char *const argv[], char *const env[],
                                const char *dir) {
   dup2(wfd, 1);
   dup2(wfd, 2);
   if (wfd != 1 && wfd != 2) close(wfd);
   if (rfd != 1 && rfd != 2) close(rfd);
-  // The launcher ignores SIGXFSZ so that a file-size limit fails a write;
-  // an ignored signal would survive exec, and the child deserves the default.
-  signal(SIGXFSZ, SIG_DFL);
+  child_setup(false);
   if (dir && chdir(dir) != 0) _exit(127);
-  if (env)
-    for (int i = 0; env[i]; i++) putenv(env[i]);
-  execvp(argv[0], argv);
+  execvpe(argv[0], argv, env);
   _exit(127);  // no exit handlers of the launcher in the child
 }
 
@@ -82,17 +113,23 @@ static void fill(Proc *p) {
 
 Proc *proc_start(char *const argv[], char *const env[], const char *dir) {
   if (!argv || !argv[0]) return nullptr;
+  char **child_env = environment_with(env);
+  if (!child_env) return nullptr;
   int fds[2];
-  if (pipe(fds) != 0) return nullptr;
+  if (pipe(fds) != 0) {
+    free(child_env);
+    return nullptr;
+  }
   // The read end must not leak into other children we start meanwhile.
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   pid_t pid = fork();
+  if (pid == 0) child(fds[1], fds[0], argv, child_env, dir);
+  free(child_env);
   if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
     return nullptr;
   }
-  if (pid == 0) child(fds[1], fds[0], argv, env, dir);
 
   close(fds[1]);
   int fl = fcntl(fds[0], F_GETFL);
@@ -128,10 +165,39 @@ int proc_read_line(Proc *p, char *dst, size_t size) {
   return -1;
 }
 
+int proc_wait_line(Proc *p, char *dst, size_t size) {
+  for (;;) {
+    int r = proc_read_line(p, dst, size);
+    if (r != 0) return r;
+    // Nothing whole yet: sleep in the kernel until more output or the end.
+    struct pollfd pfd = {p->fd, POLLIN, 0};
+    if (poll(&pfd, 1, -1) < 0 && errno != EINTR) poll(nullptr, 0, 20);  // never spin
+  }
+}
+
 int proc_exit_code(const Proc *p) { return p ? p->exit_code : -1; }
 
 void proc_free(Proc *p) {
   if (!p) return;
   close(p->fd);
   free(p);
+}
+
+int proc_detach(const char *path, char *const env[]) {
+  char **child_env = environment_with(env);
+  if (!child_env) {
+    errno = ENOMEM;
+    return 0;
+  }
+  char *const argv[] = {(char *)path, nullptr};
+  pid_t pid = fork();
+  if (pid == 0) {
+    child_setup(true);
+    execve(path, argv, child_env);
+    _exit(127);  // no exit handlers of the launcher in the child
+  }
+  int err = errno;
+  free(child_env);
+  errno = err;
+  return pid > 0;
 }

@@ -1,7 +1,10 @@
-// lnch_proc: outside programs (curl, the build script, the file choosers)
-// with standard output and standard error on one pipe, read line by line
-// without ever blocking while the program runs. A handle belongs to the one
-// thread that started it.
+// lnch_proc: outside programs. Those whose output we read (curl, the build
+// script, the file choosers) get standard output and standard error on one
+// pipe, read line by line without ever blocking while the program runs; a
+// handle belongs to the one thread that started it. Those we hand the player
+// over to (the game, a new launcher) are started detached, in a session of
+// their own, and never waited for. Every child gets its environment built
+// before the fork, so nothing in a child allocates between fork and exec.
 #pragma once
 #include <stddef.h>
 
@@ -29,9 +32,21 @@ Proc *proc_start(char *const argv[], char *const env[], const char *dir);
 // ended, every line was handed out and the child has been waited for.
 int proc_read_line(Proc *p, char *dst, size_t size);
 
+// Like proc_read_line, but waits (without spinning) until a line is there or
+// the output has ended: 1 a line was copied, -1 ended and waited for. For a
+// thread that has nothing else to do meanwhile.
+int proc_wait_line(Proc *p, char *dst, size_t size);
+
 // The exit code: -1 before the wait or for a child ended by a signal.
 int proc_exit_code(const Proc *p);
 
 // Closes the pipe and frees the handle; neither waits for nor stops the
 // child. Null does nothing.
 void proc_free(Proc *p);
+
+// Starts the program at path (not searched on PATH; argument zero is path
+// itself, no other arguments) in a new session, with the environment entries
+// of env ("NAME=value", null-terminated, may be null) replacing or added to
+// ours. It is never waited for. 1 when the process was created; 0 when it
+// could not be, with errno set. A program that cannot be run ends with 127.
+int proc_detach(const char *path, char *const env[]);

@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "lnch_ini.h"
+#include "lnch_text.h"
 #include "update.h"
 
 // ---------------------------------------------------------------- constants
@@ -219,4 +220,22 @@ int pack_outcome(int wanted, int run_result, int has_status, const PackStatus *s
   if (strncmp(status->text, "offline", 7) == 0 || strncmp(status->text, "download", 8) == 0)
     return 1;
   return 2;
+}
+
+// ----------------------------------------------------------------- model --
+
+Model model_copy(void) {
+  Model m;
+  SDL_LockMutex(g_m.lock);
+  m = g_m;
+  SDL_UnlockMutex(g_m.lock);
+  m.lock = nullptr;
+  return m;
+}
+
+void bar_set(Bar *b, const char *label, const char *detail, float frac, int state) {
+  text_copy(b->label, sizeof b->label, label);
+  text_copy(b->detail, sizeof b->detail, detail);
+  b->frac = frac;
+  b->state = state;
 }

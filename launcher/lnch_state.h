@@ -63,6 +63,25 @@ struct Model {
 // The one model. Zero at start; the program entry creates lock.
 extern Model g_m;
 
+// Holds g_m.lock for one scope: for a few assignments, never across a child
+// process, a file copy or a sleep.
+struct ModelLock {
+  ModelLock() { SDL_LockMutex(g_m.lock); }
+  ~ModelLock() { SDL_UnlockMutex(g_m.lock); }
+  ModelLock(const ModelLock &) = delete;
+  ModelLock &operator=(const ModelLock &) = delete;
+};
+
+// A copy of the whole of g_m taken under its lock, with the copy's lock
+// null: how a reader that needs several fields (a frame, the report, a key
+// that asks whether PLAY is on) looks at the model. Any thread that does not
+// hold the lock.
+Model model_copy(void);
+
+// Sets every field of a bar; label and detail (null reads as empty) are cut
+// to the bar's arrays. For g_m's bars the caller holds g_m.lock.
+void bar_set(Bar *b, const char *label, const char *detail, float frac, int state);
+
 // 1 when PLAY may be offered for st, else 0. Reads nothing but st: call it on
 // a copy of g_m.st or with g_m.lock held.
 int lstate_can_play(const Lstate *st);

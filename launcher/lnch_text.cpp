@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <iterator>
+#include <stdio.h>
 #include <string.h>
 
 // ---------------------------------------------------------------------------
@@ -270,8 +271,6 @@ static std::atomic<int> g_lang{1};
 // Helpers
 // ---------------------------------------------------------------------------
 
-static int lang_norm(int language) { return language >= 1 && language <= 5 ? language : 1; }
-
 static int cell_set(const char *cell) { return cell && cell[0]; }
 
 // The text of key in language (1..5), or key itself when no row has it.
@@ -288,15 +287,45 @@ static const char *lookup(const char *key, int language) {
 // Public functions
 // ---------------------------------------------------------------------------
 
+int lang_number(int language) { return language >= 1 && language <= 5 ? language : 1; }
+
 const char *tr(const char *key) { return lookup(key, g_lang.load(std::memory_order_relaxed)); }
 
-const char *tr_in(const char *key, int language) { return lookup(key, lang_norm(language)); }
+const char *tr_in(const char *key, int language) { return lookup(key, lang_number(language)); }
 
-void tr_set_language(int language) { g_lang.store(lang_norm(language), std::memory_order_relaxed); }
+void tr_set_language(int language) { g_lang.store(lang_number(language), std::memory_order_relaxed); }
 
 const char *tr_key(int index) { return index >= 0 && index < TEXT_ROWS ? T[index][COL_KEY] : nullptr; }
 
 int tr_has(int index, int language) {
   if (index < 0 || index >= TEXT_ROWS || language < 1 || language > 5) return 0;
   return cell_set(T[index][language]);
+}
+
+void text_copy(char *dst, size_t size, const char *src) {
+  if (size == 0) return;
+  snprintf(dst, size, "%s", src ? src : "");
+}
+
+void tr_fill(char *dst, size_t size, const char *frame, const char *a, const char *b) {
+  if (size == 0) return;
+  const char *args[2] = {a, b};
+  int next = 0;
+  size_t n = 0;
+  auto put = [&](char c) {
+    if (n + 1 < size) dst[n++] = c;
+  };
+  for (const char *s = frame ? frame : ""; *s; s++) {
+    if (s[0] == '%' && (s[1] == 's' || s[1] == 'd')) {
+      const char *arg = next < 2 ? args[next++] : nullptr;
+      for (const char *p = arg ? arg : ""; *p; p++) put(*p);
+      s++;
+    } else if (s[0] == '%' && s[1] == '%') {
+      put('%');
+      s++;
+    } else {
+      put(*s);
+    }
+  }
+  dst[n] = 0;
 }

@@ -2,6 +2,7 @@
 // Italian and Spanish, compiled in. The table is constant and read from both
 // threads; the current language is one int written by the main thread only.
 #pragma once
+#include <stddef.h>
 
 constexpr int TEXT_ROWS = 84;
 
@@ -25,3 +26,20 @@ const char *tr_key(int index);
 
 // 1 when index is 0..83, language 1..5 and that cell is non-empty; else 0.
 int tr_has(int index, int language);
+
+// language when it is a language number (1..5), else 1 (English): the one
+// rule for a number read from a file or a global that might be stale.
+int lang_number(int language);
+
+// src (null reads as empty) into dst of size bytes, cut to size - 1 and
+// always terminated (nothing when size is 0). Any thread.
+void text_copy(char *dst, size_t size, const char *src);
+
+// A text frame (usually from tr) with its conversions filled, into dst (cut
+// to size - 1, always terminated): each "%s" or "%d" takes the next of a and
+// b as text (null or missing reads as empty; numbers are formatted by the
+// caller), "%%" is a percent sign, anything else is copied. The frame is
+// never used as a printf format, so a stray directive in a translation can
+// read nothing. Any thread.
+void tr_fill(char *dst, size_t size, const char *frame, const char *a = nullptr,
+             const char *b = nullptr);

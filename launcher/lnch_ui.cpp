@@ -16,10 +16,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
-
 #include <stb_image.h>
 #include <stb_image_write.h>
+
+#include "files.h"
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -52,24 +52,14 @@ static unsigned char *g_ttf[3];
 // [FILES]
 // ---------------------------------------------------------------------------
 
-struct FileCloser {
-  void operator()(FILE *f) const { fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 unsigned char *read_all(const char *path) {
-  if (!path) return nullptr;
-  File f(fopen(path, "rb"));
-  if (!f || fseek(f.get(), 0, SEEK_END) != 0) return nullptr;
-  long size = ftell(f.get());
-  if (size < 1 || size > READ_ALL_MAX || fseek(f.get(), 0, SEEK_SET) != 0) return nullptr;
-  unsigned char *bytes = (unsigned char *)malloc((size_t)size);
-  if (!bytes) return nullptr;
-  if (fread(bytes, 1, (size_t)size, f.get()) != (size_t)size) {
+  char *bytes = nullptr;
+  size_t len = 0;
+  if (file_read_all(path, READ_ALL_MAX, &bytes, &len) != 1 || len == 0) {
     free(bytes);
     return nullptr;
   }
-  return bytes;
+  return (unsigned char *)bytes;
 }
 
 // ---------------------------------------------------------------------------

@@ -17,13 +17,13 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files.h"
 #include "lnch_ini.h"
 #include "lnch_news.h"
 #include "lnch_proc.h"
@@ -39,6 +39,7 @@ constexpr size_t RELEASES_FILE_MAX = 1048575;     // releases.json read at most
 constexpr size_t REPLY_START = 65536;             // first size of curl's reply buffer
 constexpr size_t REPLY_GROW_LIMIT = 4u << 20;     // no doubling beyond this size
 constexpr int COPY_BLOCK = 65536;
+constexpr size_t VERSION_FILE_READ = 16384;  // version.h is read this far
 constexpr const char *ROM_DIR = "../rom";
 
 // ---------------------------------------------------------------- globals --
@@ -56,58 +57,8 @@ static char line[65536];     // one line of curl's reply; work thread
 
 // ------------------------------------------------------------- [helpers] --
 
-// Holds g_m.lock for one scope.
-struct Locked {
-  Locked() { SDL_LockMutex(g_m.lock); }
-  ~Locked() { SDL_UnlockMutex(g_m.lock); }
-  Locked(const Locked &) = delete;
-  Locked &operator=(const Locked &) = delete;
-};
-
-static int can_open(const char *path) {
-  FILE *f = fopen(path, "rb");
-  if (!f) return 0;
-  fclose(f);
-  return 1;
-}
-
-// src (null reads as empty) into dst of size bytes, cut, always terminated.
-static void copy_cut(char *dst, size_t size, const char *src) {
-  if (size == 0) return;
-  snprintf(dst, size, "%s", src ? src : "");
-}
-
-// A translated frame with its "%s" filled by arg ("%%" is a percent sign).
-// The frames come from our own table, but they are never used as a printf
-// format: a stray directive must not read arguments that are not there.
-static void fill_frame(char *dst, size_t size, const char *frame, const char *arg) {
-  size_t n = 0;
-  int used = 0;
-  for (const char *s = frame; *s && n + 1 < size; s++) {
-    if (s[0] == '%' && s[1] == 's' && !used) {
-      for (const char *a = arg; *a && n + 1 < size; a++) dst[n++] = *a;
-      used = 1;
-      s++;
-    } else if (s[0] == '%' && s[1] == '%') {
-      dst[n++] = '%';
-      s++;
-    } else {
-      dst[n++] = *s;
-    }
-  }
-  if (size) dst[n] = 0;
-}
-
-// Sets every field of a bar. Caller holds g_m.lock.
-static void set_bar(Bar *b, const char *label, const char *detail, float frac, int state) {
-  copy_cut(b->label, sizeof b->label, label);
-  copy_cut(b->detail, sizeof b->detail, detail);
-  b->frac = frac;
-  b->state = state;
-}
-
 static void set_build_job(JobState j) {
-  Locked l;
+  ModelLock l;
   g_m.st.build_job = j;
 }
 
@@ -129,14 +80,11 @@ static Stamp stamp(const char *path) {
 static char *releases_from_file(const char *folder) {
   char path[1024];
   snprintf(path, sizeof path, "%s/releases.json", folder);
-  FILE *f = fopen(path, "rb");
-  if (!f) return nullptr;
-  char *text = (char *)calloc(1, RELEASES_FILE_MAX + 1);
-  if (text) {
-    size_t n = fread(text, 1, RELEASES_FILE_MAX, f);
-    text[n] = 0;
+  char *text = (char *)malloc(RELEASES_FILE_MAX + 1);
+  if (text && file_read_start(path, text, RELEASES_FILE_MAX + 1) < 0) {
+    free(text);
+    return nullptr;
   }
-  fclose(f);
   return text;
 }
 
@@ -169,13 +117,7 @@ static char *releases_from_curl(void) {
     proc_free(p);
     return nullptr;
   }
-  for (;;) {
-    int r = proc_read_line(p, line, sizeof line);
-    if (r == 0) {
-      SDL_Delay(20);
-      continue;
-    }
-    if (r < 0) break;
+  while (proc_wait_line(p, line, sizeof line) == 1) {
     size_t n = strlen(line);
     // A piece of a line longer than the pipe buffer: the JSON goes on in the
     // next piece, and a line feed put here could split a tag or a key.
@@ -203,7 +145,7 @@ static int fetch_news(void) {
   free(text);
   if (n <= 0) return 0;
   news_titles_from_notes(items, n, g_work_lang);
-  Locked l;
+  ModelLock l;
   memcpy(g_m.news, items, sizeof items);
   g_m.news_count = n;
   g_m.news_from_notes = 0;
@@ -215,30 +157,25 @@ static int fetch_news(void) {
 void local_version(char out[32]) {
   static const char MACRO[] = "#define LMRK_VERSION \"";  // 22 characters and the quote
   out[0] = 0;
-  FILE *f = fopen("../runtime/version.h", "rb");
-  if (!f) return;
-  char buf[256];
-  while (fgets(buf, sizeof buf, f)) {
-    if (strncmp(buf, MACRO, sizeof MACRO - 1) != 0) continue;
-    const char *v = buf + sizeof MACRO - 1;
+  char text[VERSION_FILE_READ];
+  long len = file_read_start("../runtime/version.h", text, sizeof text);
+  char *cursor = text;
+  while (char *l = file_line(&cursor, text + (len > 0 ? len : 0))) {
+    if (strncmp(l, MACRO, sizeof MACRO - 1) != 0) continue;
+    const char *v = l + sizeof MACRO - 1;
     const char *q = strchr(v, '"');
-    if (q) {
-      size_t n = (size_t)(q - v) < 31 ? (size_t)(q - v) : 31;
-      memcpy(out, v, n);
-      out[n] = 0;
-    }
+    if (q) text_copy(out, (size_t)(q - v) < 31 ? (size_t)(q - v) + 1 : 32, v);
     break;
   }
-  fclose(f);
 }
 
 void scan_local(void) {
   Lstate *st = &g_m.st;
   st->updates_here = 0;
-  int rom = can_open("data/lmrk.nds");
-  st->built = can_open("lmrk") && rom;
-  st->pack_installed = can_open("textures/hd-pack/hd-pack.txt");
-  st->update_zip = can_open("../update/download.zip");
+  int rom = file_regular("data/lmrk.nds");
+  st->built = file_regular("lmrk") && rom;
+  st->pack_installed = file_regular("textures/hd-pack/hd-pack.txt");
+  st->update_zip = file_regular("../update/download.zip");
   st->need_rom = !rom;
   local_version(st->version);
 
@@ -248,14 +185,11 @@ void scan_local(void) {
   free(ini);
 
   g_m.pack[0] = 0;
-  FILE *f = fopen("textures/hd-pack/hd-pack.txt", "rb");
-  if (f) {
-    char first[128] = "";
-    int n = 0;
-    if (fgets(first, sizeof first, f) && sscanf(first, "hd-pack %d", &n) == 1 && n > 0)
-      snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-%d", n);
-    fclose(f);
-  }
+  char first[128];
+  int n = 0;
+  if (file_read_start("textures/hd-pack/hd-pack.txt", first, sizeof first) >= 0 &&
+      sscanf(first, "hd-pack %d", &n) == 1 && n > 0)
+    snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-%d", n);
 }
 
 // ----------------------------------------------------------------- [rom] --
@@ -271,8 +205,8 @@ static int same_file(const char *a, const char *b) {
 static int find_rom(char src[1024]) {
   const char *fixed[] = {"../rom/lmk-rom.nds", "../rom/lmk-rom.zip"};
   for (const char *f : fixed)
-    if (can_open(f)) {
-      copy_cut(src, 1024, f);
+    if (file_regular(f)) {
+      text_copy(src, 1024, f);
       return 1;
     }
   DIR *d = opendir(ROM_DIR);
@@ -320,35 +254,33 @@ static int copy_blocks(int in, int out) {
   }
 }
 
-// Copies src to dst through dst + ".part", renamed over dst only when whole,
-// so neither a failure nor a kill mid-copy leaves a partial ROM under the
-// name the build takes, and a ROM already there survives a failed copy.
-// 1 done; -1 failed with g_copy_error set.
+// Copies src to dst through a temporary file of its own beside dst, renamed
+// over dst only when whole, so neither a failure nor a kill mid-copy leaves a
+// partial ROM under the name the build takes, and a ROM already there
+// survives a failed copy. 1 done; -1 failed with g_copy_error set.
 static int copy_file(const char *src, const char *dst) {
-  char part[80];
-  snprintf(part, sizeof part, "%s.part", dst);
-  int in = open(src, O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
+  Fd in(file_open(src));
+  if (in.fd < 0) {
     g_copy_error = errno;
     return -1;
   }
-  // A leftover of a copy that was cut short goes first; the new file is ours
-  // alone (never a link someone left under that name).
-  remove(part);
-  int out = open(part, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  char tmp[128];
+  int out = file_temp(dst, tmp, sizeof tmp);
   if (out < 0) {
     g_copy_error = errno;
-    close(in);
     return -1;
   }
-  int err = copy_in_kernel(in, out);
-  if (err < 0) err = copy_blocks(in, out);
-  close(in);
-  if (close(out) != 0 && !err) err = errno;
-  if (!err && rename(part, dst) != 0) err = errno;
+  int err = copy_in_kernel(in.fd, out);
+  if (err < 0) err = copy_blocks(in.fd, out);
   if (err) {
-    remove(part);
+    file_discard(out, tmp);
     g_copy_error = err;
+    return -1;
+  }
+  // Not flushed to disk: that would double the time of a copy of hundreds
+  // of megabytes, and the player's own file stays where it was.
+  if (!file_publish(out, tmp, dst, 0)) {
+    g_copy_error = errno;
     return -1;
   }
   return 1;
@@ -357,12 +289,12 @@ static int copy_file(const char *src, const char *dst) {
 int copy_rom(char out[64]) {
   char src[1024];
   {
-    Locked l;
-    copy_cut(src, sizeof src, g_rom_src);
+    ModelLock l;
+    text_copy(src, sizeof src, g_rom_src);
   }
   if (!src[0] && !find_rom(src)) return 0;
   if (strncmp(src, "../rom/lmk-rom.", 15) == 0) {
-    copy_cut(out, 61, src + 3);
+    text_copy(out, 61, src + 3);
     return 1;
   }
   size_t n = strlen(src);
@@ -397,8 +329,8 @@ void install_share(int weight, int weight_after, float *lo, float *hi, float sta
 
 void bar(const char *label, const char *detail, int state, float frac) {
   if (state == 0) frac = install_frac(g_in_lo, g_in_hi, frac);
-  Locked l;
-  set_bar(&g_m.in, label, detail, frac, state);
+  ModelLock l;
+  bar_set(&g_m.in, label, detail, frac, state);
 }
 
 void on_build_line(const char *line_in, char failure[200]) {
@@ -407,12 +339,12 @@ void on_build_line(const char *line_in, char failure[200]) {
   int kind = parse_build_line(line_in, &frac, text, sizeof text);
   if (kind == 1) {
     char label[200], detail[16];
-    fill_frame(label, sizeof label, tr("in_build"), tr(text));
+    tr_fill(label, sizeof label, tr("in_build"), tr(text));
     float pct = install_frac(g_in_lo, g_in_hi, frac) * 100.0f;
     snprintf(detail, sizeof detail, "%d%%", (int)pct);
     bar(label, detail, 0, frac);
   } else if (kind == 2) {
-    copy_cut(failure, 200, text);
+    text_copy(failure, 200, text);
   }
 }
 
@@ -431,12 +363,7 @@ int do_build(const char *rom) {
     msg = tr("err_build_start");
   } else {
     char buf[1024];
-    for (;;) {
-      int r = proc_read_line(p, buf, sizeof buf);
-      if (r == 1) on_build_line(buf, failure);
-      else if (r == 0) SDL_Delay(30);
-      else break;
-    }
+    while (proc_wait_line(p, buf, sizeof buf) == 1) on_build_line(buf, failure);
     int code = proc_exit_code(p);
     proc_free(p);
     if (code == 0) {
@@ -451,13 +378,13 @@ int do_build(const char *rom) {
   }
 
   char text[260];
-  if (can_open("../update/download.zip") && can_open("../update/rollback.bat"))
-    fill_frame(text, sizeof text, tr("err_build_rollback"), msg);
+  if (file_regular("../update/download.zip") && file_regular("../update/rollback.bat"))
+    tr_fill(text, sizeof text, tr("err_build_rollback"), msg);
   else
-    copy_cut(text, sizeof text, msg);
+    text_copy(text, sizeof text, msg);
   float at;
   {
-    Locked l;
+    ModelLock l;
     at = g_m.in.frac;
   }
   bar(text, "", 2, at);
@@ -470,22 +397,22 @@ int do_build(const char *rom) {
 // The finished texts when the game is ready. Caller holds g_m.lock.
 static void finish_ready(int online) {
   if (g_m.dl.state != 2) {
-    set_bar(&g_m.dl, tr(online ? "dl_done" : "st_offline"), "", 1.0f, online ? 1 : 0);
+    bar_set(&g_m.dl, tr(online ? "dl_done" : "st_offline"), "", 1.0f, online ? 1 : 0);
     const Lstate &st = g_m.st;
     if (online && st.update_check == 0 && st.latest[0] && update_newer(st.latest, st.version))
-      fill_frame(g_m.dl.label, sizeof g_m.dl.label, tr("update_available"), st.latest);
+      tr_fill(g_m.dl.label, sizeof g_m.dl.label, tr("update_available"), st.latest);
   }
   char detail[80];
   snprintf(detail, sizeof detail, "%s%s%s", g_m.st.version, g_m.pack[0] ? " \xC2\xB7 " : "",
            g_m.pack);
-  set_bar(&g_m.in, tr(lstate_status_key(&g_m.st)), detail, 1.0f, 1);
+  bar_set(&g_m.in, tr(lstate_status_key(&g_m.st)), detail, 1.0f, 1);
 }
 
 // The end without a game: ask for a ROM unless a failure is on show. Caller
 // holds g_m.lock.
 static void finish_no_game(void) {
   if (g_m.st.need_rom && g_m.st.build_job != JOB_FAILED)
-    set_bar(&g_m.in, tr("st_rom"), "", 0.0f, 0);
+    bar_set(&g_m.in, tr("st_rom"), "", 0.0f, 0);
 }
 
 // 1 the game is ready for the finish; 0 it is not.
@@ -493,51 +420,51 @@ static int build_if_needed(void) {
   float start = g_in_hi < 1.0f ? g_in_hi : g_in_lo;
   install_share(6, 0, &g_in_lo, &g_in_hi, start);
   char rom[64];
-  if (can_open("data/lmrk.nds")) {
-    copy_cut(rom, sizeof rom, "game/data/lmrk.nds");
+  if (file_regular("data/lmrk.nds")) {
+    text_copy(rom, sizeof rom, "game/data/lmrk.nds");
   } else {
     int got = copy_rom(rom);
     if (got < 0) {
       char err[32], msg[200];
       snprintf(err, sizeof err, "error %ld", g_copy_error);
-      fill_frame(msg, sizeof msg, tr("err_rom_copy"), err);
+      tr_fill(msg, sizeof msg, tr("err_rom_copy"), err);
       bar(msg, "", 2, 0.0f);
       set_build_job(JOB_FAILED);
     }
     if (got <= 0) {
-      Locked l;
+      ModelLock l;
       scan_local();
       return 0;
     }
   }
   int ok = do_build(rom);
-  Locked l;
+  ModelLock l;
   scan_local();
   return ok;
 }
 
 static int work_thread(void *) {
   {
-    Locked l;
-    copy_cut(g_work_lang, sizeof g_work_lang, g_notes_lang);
+    ModelLock l;
+    text_copy(g_work_lang, sizeof g_work_lang, g_notes_lang);
     scan_local();
     g_m.st.update_job = g_m.st.build_job = g_m.st.pack_job = JOB_IDLE;
     g_m.st.pack_tool_missing = 0;
-    set_bar(&g_m.dl, tr("dl_waiting"), "", 0.0f, 0);
-    set_bar(&g_m.in, tr("dl_waiting"), "", 0.0f, 0);
+    bar_set(&g_m.dl, tr("dl_waiting"), "", 0.0f, 0);
+    bar_set(&g_m.in, tr("dl_waiting"), "", 0.0f, 0);
     g_in_lo = g_in_hi = 0.0f;
   }
   int online = fetch_news();
   int built;
   {
-    Locked l;
+    ModelLock l;
     g_m.st.online = online;
     g_m.st.update_job = g_m.st.pack_job = JOB_SKIPPED;
     built = g_m.st.built;
   }
   int ready;
   if (built) {
-    Locked l;
+    ModelLock l;
     g_m.st.build_job = JOB_SKIPPED;
     scan_local();
     ready = 1;
@@ -545,7 +472,7 @@ static int work_thread(void *) {
     ready = build_if_needed();
   }
   {
-    Locked l;
+    ModelLock l;
     if (ready) finish_ready(online);
     else finish_no_game();
     g_m.busy = 0;
@@ -557,15 +484,15 @@ static int work_thread(void *) {
 // -------------------------------------------------------------- [public] --
 
 void work_init(const char *notes_lang) {
-  copy_cut(g_notes_lang, sizeof g_notes_lang, notes_lang);
+  text_copy(g_notes_lang, sizeof g_notes_lang, notes_lang);
   remove("lmrk-launcher.old");
-  Locked l;
+  ModelLock l;
   g_m.st.online = -1;
   scan_local();
   g_m.news_count = news_local("notes", g_notes_lang, g_m.news, 3);
   g_m.news_from_notes = 1;
-  copy_cut(g_m.dl.label, sizeof g_m.dl.label, tr("dl_waiting"));
-  copy_cut(g_m.in.label, sizeof g_m.in.label, tr("dl_waiting"));
+  text_copy(g_m.dl.label, sizeof g_m.dl.label, tr("dl_waiting"));
+  text_copy(g_m.in.label, sizeof g_m.in.label, tr("dl_waiting"));
 }
 
 // Starts a run; the caller has seen g_done at 1.
@@ -576,15 +503,15 @@ static void start_run(void) {
   }
   SDL_AtomicSet(&g_done, 0);
   {
-    Locked l;
+    ModelLock l;
     g_m.busy = 1;
   }
   g_thread = SDL_CreateThread(work_thread, "work", nullptr);
   if (g_thread) return;
   SDL_AtomicSet(&g_done, 1);
-  Locked l;
+  ModelLock l;
   g_m.busy = 0;
-  copy_cut(g_m.in.label, sizeof g_m.in.label, tr("err_thread"));
+  text_copy(g_m.in.label, sizeof g_m.in.label, tr("err_thread"));
   g_m.in.state = 2;
 }
 
@@ -594,8 +521,8 @@ void work_start(void) {
 
 void work_set_rom(const char *path) {
   {
-    Locked l;
-    copy_cut(g_rom_src, sizeof g_rom_src, path);
+    ModelLock l;
+    text_copy(g_rom_src, sizeof g_rom_src, path);
   }
   work_start();
 }
@@ -603,7 +530,7 @@ void work_set_rom(const char *path) {
 void work_settings_changed(void) {
   int start = 0;
   {
-    Locked l;
+    ModelLock l;
     char *ini = nullptr;
     ini_load("settings.ini", &ini);
     lstate_settings(ini, &g_m.st);
@@ -615,36 +542,25 @@ void work_settings_changed(void) {
 }
 
 void work_news_language(const char *notes_lang) {
-  Locked l;
-  copy_cut(g_notes_lang, sizeof g_notes_lang, notes_lang);
+  ModelLock l;
+  text_copy(g_notes_lang, sizeof g_notes_lang, notes_lang);
   if (g_m.news_from_notes == 1)
     g_m.news_count = news_local("notes", g_notes_lang, g_m.news, 3);
   else
     news_titles_from_notes(g_m.news, g_m.news_count, g_notes_lang);
   if (g_m.busy) return;
   if (g_m.dl.state == 1)
-    copy_cut(g_m.dl.label, sizeof g_m.dl.label, tr(g_m.st.online != 0 ? "dl_done" : "st_offline"));
+    text_copy(g_m.dl.label, sizeof g_m.dl.label, tr(g_m.st.online != 0 ? "dl_done" : "st_offline"));
   if (g_m.in.state == 1)
-    copy_cut(g_m.in.label, sizeof g_m.in.label, tr(lstate_status_key(&g_m.st)));
+    text_copy(g_m.in.label, sizeof g_m.in.label, tr(lstate_status_key(&g_m.st)));
 }
 
-void work_poll(void) {
-  if (SDL_AtomicGet(&g_done) != 1 || SDL_AtomicGet(&g_restart) != 1) return;
+int work_poll(void) {
+  if (SDL_AtomicGet(&g_done) != 1 || SDL_AtomicGet(&g_restart) != 1) return 0;
   SDL_AtomicSet(&g_restart, 0);
-  setenv("LMRK_LAUNCHER_RESTARTED", "1", 1);
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_DFL);  // ignored dispositions survive exec
-    setsid();
-    execl("./lmrk-launcher", "./lmrk-launcher", (char *)nullptr);
-    _exit(127);
-  }
-  if (pid > 0) {
-    SDL_Event quit;
-    SDL_zero(quit);
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-  }
+  static char restarted[] = "LMRK_LAUNCHER_RESTARTED=1";
+  char *const env[] = {restarted, nullptr};
+  return proc_detach("./lmrk-launcher", env);
 }
 
 void work_stop(void) {

@@ -24,8 +24,12 @@ void work_set_rom(const char *path);
 void work_settings_changed(void);
 // After the language changed: news titles and finished bar texts follow.
 void work_news_language(const char *notes_lang);
-// Every frame of the window: restarts the launcher after a build replaced it.
-void work_poll(void);
+// Every frame of the window: once a run has ended whose build replaced
+// lmrk-launcher, starts the new launcher (detached, with
+// LMRK_LAUNCHER_RESTARTED=1). 1 when it was started and this launcher must
+// close; 0 otherwise (nothing to do, or it could not be started and this
+// launcher stays open). Main thread.
+int work_poll(void);
 // At exit: joins an ended run; a run still going is not waited for.
 void work_stop(void);
 

@@ -1,18 +1,24 @@
 // controls: the game's actions and their bindings, shared by the game and
 // the launcher. The tables are fixed; the bindings live in module globals
-// that the launcher's key pages read directly. controls.ini is read line by
-// line and written whole through a temporary file. Input thread only.
+// that the launcher's key pages read directly. controls.ini is read whole and
+// taken line by line, and written whole through a temporary file. Input
+// thread only.
 #include "controls.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
+
+#include "files.h"
 
 // ---------------------------------------------------------------- constants
 
 static const char CONTROLS_PATH[] = "controls.ini";
-static const char CONTROLS_TMP[] = "controls.ini.tmp";
+// controls.ini is a few kilobytes; anything far larger is not ours.
+static const size_t CONTROLS_MAX = 1 << 20;
+// Lines of a real file are far shorter; a longer one is skipped whole, so
+// that the tail of a long comment is never read as a binding.
+static const size_t LINE_MAX_BYTES = 299;
 static const char SEP[] = " | ";
 static const int SCANCODE_RETURN = 40;
 
@@ -97,13 +103,6 @@ char g_ctl_pad_label[96];     // name of the open controller
 // ---------------------------------------------------------------- helpers
 
 // Closes a FILE when the scope ends.
-struct FileCloser {
-  FILE *f;
-  ~FileCloser() {
-    if (f) fclose(f);
-  }
-};
-
 static bool valid_action(int action) { return action >= 0 && action < CTL_COUNT; }
 
 // The PADS row of a controller binding, or null.
@@ -183,16 +182,19 @@ static void load_line(char *line) {
   g_ctl_pad[action] = pad ? pad->number : -1;
 }
 
-// Writes the header and one line per action; 1 when every byte reached the
-// disk (flushed and synced, so the rename cannot expose a short file).
-static int write_bindings(FILE *f) {
-  for (const char *line : HEADER) fprintf(f, "%s\n", line);
+// The whole file into text: the header and one line per action. Returns its
+// length. The buffer holds the longest lines controls_line can give.
+static constexpr size_t LINE_BYTES = 256;
+static constexpr size_t TEXT_BYTES = 1024 + CTL_COUNT * LINE_BYTES;
+static size_t bindings_text(char (&text)[TEXT_BYTES]) {
+  size_t n = 0;
+  for (const char *line : HEADER) n += (size_t)snprintf(text + n, TEXT_BYTES - n, "%s\n", line);
   for (int a = 0; a < CTL_COUNT; a++) {
-    char line[256];
+    char line[LINE_BYTES];
     controls_line(a, line, sizeof line);
-    fprintf(f, "%s\n", line);
+    n += (size_t)snprintf(text + n, TEXT_BYTES - n, "%s\n", line);
   }
-  return fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
+  return n;
 }
 
 // Whether a key binding's modifiers are all held (mods: binding bits).
@@ -291,10 +293,13 @@ void controls_pad_detect(SDL_GameController *controller) {
 
 void controls_load(void) {
   controls_defaults();
-  FileCloser f{fopen(CONTROLS_PATH, "rb")};
-  if (!f.f) return;
-  char line[300];
-  while (fgets(line, sizeof line, f.f)) load_line(line);
+  char *text = nullptr;
+  size_t len = 0;
+  if (file_read_all(CONTROLS_PATH, CONTROLS_MAX, &text, &len) != 1) return;
+  char *cursor = text;
+  while (char *line = file_line(&cursor, text + len))
+    if (strlen(line) <= LINE_MAX_BYTES) load_line(line);
+  free(text);
 }
 
 int controls_line(int action, char *buf, size_t size) {
@@ -312,13 +317,9 @@ int controls_line(int action, char *buf, size_t size) {
 
 int controls_save(void) {
   if (getenv("LMRK_NO_SETTINGS")) return 1;
-  FILE *f = fopen(CONTROLS_TMP, "wb");
-  if (!f) return 0;
-  int ok = write_bindings(f);
-  if (fclose(f) != 0) ok = 0;
-  if (ok && rename(CONTROLS_TMP, CONTROLS_PATH) == 0) return 1;
-  remove(CONTROLS_TMP);
-  return 0;
+  static char text[TEXT_BYTES];  // input thread only
+  size_t len = bindings_text(text);
+  return file_write(CONTROLS_PATH, text, len);
 }
 
 // ---------------------------------------------------------------- setters

@@ -72,7 +72,8 @@ int controls_pad_name(int button, char *buf, size_t size);
 void controls_pad_detect(SDL_GameController *controller);
 
 // The defaults, then every usable line of controls.ini in the current
-// folder. Never fails: a missing file or bad lines leave the defaults.
+// folder. Never fails: a missing file, anything but a regular file, bad
+// lines and lines over 299 bytes leave the defaults.
 void controls_load(void);
 
 // The line of controls.ini for action (without the line feed) into buf:
@@ -80,8 +81,8 @@ void controls_load(void);
 // snprintf's result; an action out of range writes "".
 int controls_line(int action, char *buf, size_t size);
 
-// Writes every binding to controls.ini: a complete controls.ini.tmp is
-// renamed over it, so a failure leaves the old file as it was. 1 done, or
+// Writes every binding to controls.ini: a complete temporary file of its own
+// is renamed over it (files.h), so a failure leaves the old file as it was. 1 done, or
 // LMRK_NO_SETTINGS is set (nothing written); 0 when it could not be written.
 int controls_save(void);
 

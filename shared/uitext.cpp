@@ -10,12 +10,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "files.h"
+
 // ---------------------------------------------------------------- constants
 
 const char *const UI_LANG_KEY[6] = {"", "english", "french", "german", "italian", "spanish"};
 
 static const unsigned FIRST_CAP = 1024;  // capacity of a new table
 static const size_t SIG_MAX = 64;        // a conversion signature, NUL included
+static const size_t UITEXT_FILE_MAX = 8u << 20;  // far above any language file
 static const char SKIPPED_IN_CONVERSION[] = "-+ #0123456789.*hlLzjt";
 
 // ---------------------------------------------------------------- types
@@ -31,8 +34,8 @@ static Entry *g_tab;          // the slots, null when the table is empty
 static unsigned g_cap;        // number of slots: 0 or a power of two
 static unsigned g_n;          // entries stored
 static int g_lang = 1;        // language of the last load
-static char g_line[16384];    // line buffer of the loader
-
+static char g_line[16384];    // one line (or piece of a longer one) of the loader
+static const size_t LINE_PIECE = sizeof g_line - 1;
 // ---------------------------------------------------------------- helpers
 
 static unsigned fnv1a(const char *text) {
@@ -149,20 +152,28 @@ void ui_lang_load(int language) {
   if (language == 1) return;
   char path[64];
   snprintf(path, sizeof path, "lang/%s.txt", UI_LANG_KEY[language]);
-  FILE *f = fopen(path, "rb");
-  if (!f) {
+  char *text = nullptr;
+  size_t len = 0;
+  if (file_read_all(path, UITEXT_FILE_MAX, &text, &len) != 1) {
     fprintf(stderr, "uitext: no %s, the menus stay in English\n", path);
     return;
   }
   char *pending = nullptr;  // English line waiting for its translation
   int line_no = 0;
   bool skipped = false;
-  while (fgets(g_line, sizeof g_line, f)) {
-    line_no++;
+  for (size_t at = 0; at < len;) {
+    // Lines longer than LINE_PIECE bytes arrive in pieces, each a line.
+    size_t piece = len - at < LINE_PIECE ? len - at : LINE_PIECE;
+    const char *nl = (const char *)memchr(text + at, '\n', piece);
+    if (nl) piece = (size_t)(nl - (text + at)) + 1;
+    memcpy(g_line, text + at, piece);
+    g_line[piece] = 0;
+    at += piece;
     char *line = g_line;
+    line_no++;
     if (line_no == 1 && strncmp(line, "\xEF\xBB\xBF", 3) == 0) line += 3;
-    size_t len = strlen(line);
-    while (len > 0 && (line[len - 1] == '\r' || line[len - 1] == '\n')) line[--len] = 0;
+    size_t n = strlen(line);
+    while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) line[--n] = 0;
     if (char *en = value(line, "en")) {
       free(pending);
       unescape(en);
@@ -188,7 +199,7 @@ void ui_lang_load(int language) {
     pending = nullptr;
   }
   free(pending);
-  fclose(f);
+  free(text);
   fprintf(stderr, "uitext: %s, %u texts%s\n", path, g_n, skipped ? " (some skipped)" : "");
 }
 

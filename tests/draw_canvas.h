@@ -50,7 +50,7 @@ inline Canvas &canvas(void) {
   SDL_RenderClear(cv.ren);                                                          \
   design_space(DESIGN_W, DESIGN_H);                                                 \
   g_nhits = 0;                                                                      \
-  g_mx = -1, g_my = -1
+  g_shell.mx = -1, g_shell.my = -1
 
 // The pixel at window (x, y) as 0xRRGGBBAA.
 inline uint32_t pixel(const Canvas &c, int x, int y) {

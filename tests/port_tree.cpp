@@ -1,4 +1,5 @@
 // Temporary port trees and the child-program runner of the tests.
+#include <dirent.h>
 #include "port_tree.h"
 
 #include <errno.h>
@@ -128,6 +129,19 @@ int write_file(const std::string &path, const std::string &content) {
   if (!f) return 0;
   size_t n = fwrite(content.data(), 1, content.size(), f);
   return (fclose(f) == 0 && n == content.size()) ? 1 : 0;
+}
+
+std::string temp_files_of(const std::string &path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+  std::string found;
+  DIR *d = opendir(folder.c_str());
+  if (!d) return found;
+  while (struct dirent *e = readdir(d))
+    if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) found += std::string(e->d_name) + " ";
+  closedir(d);
+  return found;
 }
 
 int wait_for_file(const std::string &path, int timeout_ms) {

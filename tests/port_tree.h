@@ -31,6 +31,10 @@ RunResult run_prog(const std::vector<std::string> &argv, const std::string &cwd,
 // Whole file as a string ("" when missing); writes a file (1 on success).
 std::string read_file(const std::string &path);
 int write_file(const std::string &path, const std::string &content);
+// The names (space-separated) of the files beside path whose names begin with
+// path's own name and a dot, such as the temporary files of a write that
+// replaces path; "" when there are none.
+std::string temp_files_of(const std::string &path);
 // The staged sample port (built and installed by the "stage" fixture).
 std::string stage_dir(void);
 

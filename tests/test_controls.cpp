@@ -208,7 +208,7 @@ TEST_F(Controls, NoFileGivesDefaults) {
 TEST_F(Controls, SavedDefaultsReadExactly) {
   ASSERT_EQ(controls_save(), 1);
   EXPECT_EQ(read_file("controls.ini"), DEFAULT_FILE);
-  EXPECT_EQ(access("controls.ini.tmp", F_OK), -1) << "the temporary file is gone";
+  EXPECT_EQ(temp_files_of("controls.ini"), "") << "the temporary file is gone";
 }
 
 TEST_F(Controls, FileLines) {
@@ -252,17 +252,25 @@ TEST_F(Controls, FileLines) {
   }
 }
 
-TEST_F(Controls, LongLinesArriveInPieces) {
-  // 299 bytes of a comment, then the rest of that line reads as a line.
-  std::string file = "#" + std::string(298, 'x') + "pause = none | none | none\n";
+TEST_F(Controls, LongLinesAreSkippedWhole) {
+  controls_defaults();
+  Bindings def = snapshot();
+  // The tail of a long comment is never read as a line of its own; a line
+  // of 299 bytes is still read.
+  std::string fits = "pause = none | none | none";
+  std::string file = "#" + std::string(298, 'x') + "pause = none | none | none\n" +
+                     std::string(5000, '=') + "\n" + std::string(3000, '|') + "\n" +
+                     fits + std::string(299 - fits.size(), ' ') + "\n";
   ASSERT_TRUE(write_file("controls.ini", file));
   controls_load();
-  EXPECT_EQ(g_ctl_key[13][0], 0);
-  ASSERT_TRUE(write_file("controls.ini", std::string(5000, '=') + "\n" + std::string(3000, '|')));
+  EXPECT_EQ(g_ctl_key[13][0], 0) << "the 299-byte line is read";
+  g_ctl_key[13][0] = def.key[13][0];
+  g_ctl_key[13][1] = def.key[13][1];
+  g_ctl_pad[13] = def.pad[13];
+  EXPECT_EQ(diff(snapshot(), def), "") << "nothing else changed";
+  ASSERT_TRUE(write_file("controls.ini", "#" + std::string(299, 'x') + "pause = none | none | none\n"));
   controls_load();
-  Bindings def = snapshot();
-  controls_defaults();
-  EXPECT_EQ(diff(snapshot(), def), "");
+  EXPECT_EQ(diff(snapshot(), def), "") << "a 300-byte line is skipped";
 }
 
 TEST_F(Controls, EveryNameSurvivesTheFile) {
@@ -310,7 +318,7 @@ TEST_F(Controls, NoSettingsWritesNothing) {
   EXPECT_EQ(controls_save(), 1);
   unsetenv("LMRK_NO_SETTINGS");
   EXPECT_EQ(read_file("controls.ini"), "pause = none | none | none\n");
-  EXPECT_EQ(access("controls.ini.tmp", F_OK), -1);
+  EXPECT_EQ(temp_files_of("controls.ini"), "");
 }
 
 // What a save in a child process did (SaveOutcome in its exit code).
@@ -326,7 +334,7 @@ int save_in_child(Limit limit, const std::string &old) {
     if (!limit(old)) _exit(NO_SETUP);
     controls_set_key(13, 0, SDL_SCANCODE_F1);
     if (controls_save() == 1) _exit(SAVED);
-    bool intact = read_file("controls.ini") == old && access("controls.ini.tmp", F_OK) != 0;
+    bool intact = read_file("controls.ini") == old && temp_files_of("controls.ini").empty();
     _exit(intact ? REFUSED_INTACT : DAMAGED);
   }
   int status = 0;

@@ -50,9 +50,9 @@ class DemoModel : public ScratchDir {
     SDL_mutex *lock = g_m.lock;
     g_m = Model{};
     g_m.lock = lock;
-    g_options = g_keys = g_keys_top = g_lang_menu = 0;
-    g_cap = -1;
-    g_cap_slot = 0;
+    g_shell.options = g_shell.keys = g_shell.keys_top = g_shell.lang_menu = 0;
+    g_shell.cap = -1;
+    g_shell.cap_slot = 0;
     g_classic = 0;
     g_lang = lang;
     tr_set_language(lang);
@@ -94,12 +94,12 @@ TEST_F(DemoModel, EveryScene) {
       EXPECT_EQ(std::string(g_m.in.label).substr(0, in_fixed.size()), in_fixed) << where;
       EXPECT_EQ(g_m.dl.state, c.dl_state) << where;
       EXPECT_EQ(g_m.in.state, c.in_state) << where;
-      EXPECT_EQ(g_options, c.options) << where;
-      EXPECT_EQ(g_keys, c.keys) << where;
-      EXPECT_EQ(g_cap, c.cap) << where;
-      EXPECT_EQ(g_keys_top, c.top) << where;
+      EXPECT_EQ(g_shell.options, c.options) << where;
+      EXPECT_EQ(g_shell.keys, c.keys) << where;
+      EXPECT_EQ(g_shell.cap, c.cap) << where;
+      EXPECT_EQ(g_shell.keys_top, c.top) << where;
       EXPECT_EQ(g_classic, c.classic) << where;
-      EXPECT_EQ(g_lang_menu, c.menu) << where;
+      EXPECT_EQ(g_shell.lang_menu, c.menu) << where;
       EXPECT_EQ(g_m.st.need_rom, c.need_rom) << where;
       EXPECT_EQ(g_m.news_count, 3) << where;
       // v3.1 takes the local title (French has its own, the others fall

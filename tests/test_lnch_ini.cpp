@@ -71,11 +71,6 @@ std::string in_child(bool as_nobody, const std::function<std::string()> &fn,
   return out;
 }
 
-bool exists(const std::string &path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ text
@@ -294,7 +289,7 @@ TEST(SettingsUpdate, CreatesAndRewritesFiles) {
   struct stat st;
   ASSERT_EQ(0, stat("settings.ini", &st));
   EXPECT_EQ(0600u, st.st_mode & 07777) << "the file keeps its permissions";
-  EXPECT_FALSE(exists("settings.ini.tmp"));
+  EXPECT_EQ(temp_files_of("settings.ini"), "") << "no temporary file is left";
 
   // A file of exactly the limit can still be written; one byte more is refused.
   std::string exact(INI_MAX_FILE - 11, '#');
@@ -328,16 +323,15 @@ TEST(SettingsUpdate, FailedWritesLeaveTheOldFileAsItWas) {
     mode_t file_mode;
     bool as_nobody;
     long size_limit;  // 0: none
-    bool tmp_stays;
   } cases[] = {
       // The player may read the file but not create the temporary file.
-      {"read-only folder", dir / "ro", 0755, 0644, true, 0, false},
+      {"read-only folder", dir / "ro", 0755, 0644, true, 0},
       // The temporary file cannot grow to the whole text.
-      {"file-size limit", dir / "fsize", 0755, 0644, false, 20, false},
+      {"file-size limit", dir / "fsize", 0755, 0644, false, 20},
       // In a sticky folder, nobody may replace root's file: the rename fails.
-      {"rename refused", dir / "sticky", 01777, 0644, true, 0, true},
+      {"rename refused", dir / "sticky", 01777, 0644, true, 0},
       // Readable to nobody, in a folder where the player could write.
-      {"unreadable file", dir / "noread", 0777, 0, true, 0, false},
+      {"unreadable file", dir / "noread", 0777, 0, true, 0},
   };
   for (const Case &c : cases) {
     ASSERT_EQ(0, mkdir(c.folder.c_str(), 0755));
@@ -355,7 +349,7 @@ TEST(SettingsUpdate, FailedWritesLeaveTheOldFileAsItWas) {
     EXPECT_EQ("0", got) << c.name;
     EXPECT_TRUE(read_file(path) == old) << c.name << ": the old file changed to "
                                         << show(read_file(path).c_str());
-    EXPECT_EQ(c.tmp_stays, exists(path + ".tmp")) << c.name;
+    EXPECT_EQ(temp_files_of(path), "") << c.name << ": no temporary file is left";
   }
 
   // The same writes succeed once the obstacle is gone.

@@ -292,3 +292,32 @@ TEST(Text, LookupEdges) {
     EXPECT_EQ(tr_has(h.index, h.lang), h.expected) << "tr_has(" << h.index << ", " << h.lang << ")";
   tr_set_language(1);
 }
+
+// Frames with arguments are filled by one helper that never hands a text to
+// printf: a translation with a stray directive reads nothing it should not.
+TEST(Text, FramesAreFilledWithoutPrintf) {
+  struct Case {
+    const char *frame, *a, *b;
+    size_t size;
+    const char *want;
+  } cases[] = {
+      {"Update %s", "v3.3", nullptr, 64, "Update v3.3"},
+      {"HD pack (%d/%d)", "2", "3", 64, "HD pack (2/3)"},
+      {"%s", "Compiling", nullptr, 64, "Compiling"},
+      {"100%% of %s", "it", nullptr, 64, "100% of it"},
+      {"%s and %s and %s", "a", "b", 64, "a and b and "},  // a third has nothing to read
+      {"%n%x%p %", "a", nullptr, 64, "%n%x%p %"},          // not conversions of ours
+      {"Your ROM couldn't be copied (%s)", "error 13", nullptr, 20, "Your ROM couldn't b"},
+      {"%s", nullptr, nullptr, 8, ""},
+      {nullptr, "a", nullptr, 8, ""},
+  };
+  for (const Case &c : cases) {
+    char out[64];
+    memset(out, 'z', sizeof out);
+    tr_fill(out, c.size, c.frame, c.a, c.b);
+    EXPECT_STREQ(out, c.want) << "frame " << (c.frame ? c.frame : "(null)");
+  }
+  char none[1] = {'z'};
+  tr_fill(none, 0, "x", nullptr, nullptr);
+  EXPECT_EQ(none[0], 'z') << "a size of 0 writes nothing";
+}

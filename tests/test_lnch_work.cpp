@@ -546,7 +546,6 @@ TEST_F(Work, LanguageChangeKeepsTheNewsSourceAndWaitsForTheRun) {
 }
 
 TEST_F(Work, RestartStartsTheNewLauncher) {
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
   // It records how it was started: argument zero and count, its own process
   // id beside its session's (a session leader has both the same), then env.
   write_file(t.game + "/lmrk-launcher",
@@ -554,12 +553,10 @@ TEST_F(Work, RestartStartsTheNewLauncher) {
              "echo \"$$ $(cut -d' ' -f6 /proc/$$/stat)\" > restarted.session\nenv > restarted.env\n");
   chmod((t.game + "/lmrk-launcher").c_str(), 0755);
   SDL_AtomicSet(&g_restart, 1);
-  SDL_FlushEvent(SDL_QUIT);
-  work_poll();
-  unsetenv("LMRK_LAUNCHER_RESTARTED");
+  EXPECT_EQ(work_poll(), 1) << "this launcher must close";
+  EXPECT_EQ(getenv("LMRK_LAUNCHER_RESTARTED"), nullptr) << "only the new launcher has it";
   EXPECT_EQ(SDL_AtomicGet(&g_restart), 0);
-  SDL_Event e;
-  EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT), 1) << "no quit event";
+  EXPECT_EQ(work_poll(), 0) << "once";
   std::string env;
   for (int i = 0; i < 200 && env.find("LMRK_LAUNCHER_RESTARTED=1\n") == std::string::npos; i++) {
     usleep(10000);
@@ -571,5 +568,4 @@ TEST_F(Work, RestartStartsTheNewLauncher) {
   size_t blank = session.find(' ');
   ASSERT_NE(blank, std::string::npos) << session;
   EXPECT_EQ(session.substr(0, blank) + "\n", session.substr(blank + 1)) << "not in a session of its own";
-  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

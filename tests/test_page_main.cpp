@@ -11,6 +11,7 @@
 #include "controls.h"
 #include "draw_canvas.h"
 #include "launcher.h"
+#include "launcher_hooks.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
 
@@ -21,8 +22,8 @@ void reset_model(void) {
   SDL_mutex *lock = g_m.lock;
   memset(&g_m, 0, sizeof g_m);
   g_m.lock = lock;
-  g_options = g_keys = g_lang_menu = 0;
-  g_cap = -1;
+  g_shell.options = g_shell.keys = g_shell.lang_menu = 0;
+  g_shell.cap = -1;
   g_lang = 1;
 }
 
@@ -140,11 +141,11 @@ TEST(PageMain, PlayAreaInItsThreeLooks) {
     if (c.want_id) {
       // The glow shows 2 units outside the body, brighter under the mouse.
       uint32_t calm = pixel(cv, 968, 544);
-      g_mx = 900, g_my = 600;
+      g_shell.mx = 900, g_shell.my = 600;
       draw(DESIGN_W, DESIGN_H);
       uint32_t lit = pixel(cv, 968, 544);
       EXPECT_GT((lit >> 24) & 0xFF, (calm >> 24) & 0xFF) << c.what << ": hovered glow is brighter";
-      g_mx = g_my = -1;
+      g_shell.mx = g_shell.my = -1;
     }
   }
 }
@@ -193,7 +194,7 @@ TEST(PageMain, LanguageMenuHighlightsTheCurrentLanguageAndWinsClicks) {
   NEED_CANVAS();
   reset_model();
   g_lang = 2;
-  g_lang_menu = 1;
+  g_shell.lang_menu = 1;
   draw(DESIGN_W, DESIGN_H);
   EXPECT_PIXEL(cv, 828, 92, 0x1F3470FF, 8, "the current language's row");
   EXPECT_PIXEL(cv, 828, 60, 0x0B1638FF, 8, "another row");
@@ -204,10 +205,10 @@ TEST(PageMain, LanguageMenuHighlightsTheCurrentLanguageAndWinsClicks) {
   for (const Case &c : cases)
     EXPECT_EQ(hit_at(c.x, c.y), c.want) << "click (" << c.x << ", " << c.y << ")";
   // Under the mouse another row lights up too.
-  g_mx = 760, g_my = 130;
+  g_shell.mx = 760, g_shell.my = 130;
   draw(DESIGN_W, DESIGN_H);
   EXPECT_PIXEL(cv, 828, 124, 0x1F3470FF, 8, "the hovered row");
-  g_mx = g_my = -1;
+  g_shell.mx = g_shell.my = -1;
   reset_model();
 }
 
@@ -286,9 +287,9 @@ TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
         g_m.dl.frac = 0.44f, g_m.dl.state = 2;
       }
       g_m.in.frac = 0.38f;
-      g_options = s.options, g_keys = s.keys, g_cap = s.cap, g_cap_slot = 0;
-      g_lang_menu = s.menu;
-      g_mx = s.mx, g_my = s.my;
+      g_shell.options = s.options, g_shell.keys = s.keys, g_shell.cap = s.cap, g_shell.cap_slot = 0;
+      g_shell.lang_menu = s.menu;
+      g_shell.mx = s.mx, g_shell.my = s.my;
       draw_forget();
       draw(z.w, z.h);  // composes the layers
       draw(z.w, z.h);  // and copies them again
@@ -307,7 +308,7 @@ TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
                             << first / z.w << "): composed " << hex(composed[first])
                             << ", layer by layer " << hex(direct[first]);
     }
-    g_mx = g_my = -1;
+    g_shell.mx = g_shell.my = -1;
     if (target) {
       SDL_SetRenderTarget(cv.ren, nullptr);
       SDL_DestroyTexture(target);
@@ -381,7 +382,7 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
     add_news(3);
     g_m.st.need_rom = 1;
     if (c.failed) g_m.dl.state = g_m.in.state = 2;
-    g_options = c.options, g_keys = c.keys, g_keys_top = c.top_row, g_lang_menu = c.menu;
+    g_shell.options = c.options, g_shell.keys = c.keys, g_shell.keys_top = c.top_row, g_shell.lang_menu = c.menu;
     draw(DESIGN_W, DESIGN_H);
     ASSERT_EQ(g_nhits, (int)c.want.size()) << c.what << ": areas recorded";
     for (int i = 0; i < g_nhits; i++) {
@@ -394,7 +395,7 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
           << got.y << ", " << got.w << ", " << got.h << ")";
     }
   }
-  g_keys_top = 0;
+  g_shell.keys_top = 0;
   reset_model();
 }
 
@@ -420,13 +421,13 @@ TEST(PageMain, HoverLooksOnTheOptionsAndBindingsPages) {
     NEED_CANVAS();
     reset_model();
     g_classic = 1;
-    g_options = 1, g_keys = c.keys, g_keys_top = 0;
-    g_cap = c.keys ? 0 : -1, g_cap_slot = 0;
-    g_mx = c.mx, g_my = c.my;
+    g_shell.options = 1, g_shell.keys = c.keys, g_shell.keys_top = 0;
+    g_shell.cap = c.keys ? 0 : -1, g_shell.cap_slot = 0;
+    g_shell.mx = c.mx, g_shell.my = c.my;
     draw(DESIGN_W, DESIGN_H);
     EXPECT_PIXEL(cv, c.x, c.y, c.want, 8, c.what);
   }
-  g_mx = g_my = -1;
+  g_shell.mx = g_shell.my = -1;
   g_classic = 0;
   reset_model();
 }

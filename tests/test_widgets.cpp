@@ -67,12 +67,12 @@ TEST(Widgets, HoverIncludesLeftAndTopEdgesOnly) {
       {-1, -1, 0},                              // the mouse never moved
   };
   for (const Case &c : cases) {
-    g_mx = c.mx, g_my = c.my;
+    g_shell.mx = c.mx, g_shell.my = c.my;
     int got = hover(100, 50, 50, 20);
     EXPECT_EQ(got, c.want) << "mouse (" << c.mx << ", " << c.my << "): expected " << c.want
                            << ", got " << got;
   }
-  g_mx = g_my = -1;
+  g_shell.mx = g_shell.my = -1;
   design_space(DESIGN_W, DESIGN_H);
 }
 

@@ -14,6 +14,7 @@
 #include "launcher.h"
 #include "lnch_ini.h"
 #include "port_tree.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -102,31 +103,31 @@ TEST(Window, EscapeAndControllerButtonsNavigateThePages) {
       {"the pad's direction does nothing", 1, 1, 0, pad_event(SDL_CONTROLLER_BUTTON_DPAD_DOWN), 1, 1,
        0},
   };
-  g_cap = -1;
+  g_shell.cap = -1;
   for (Case &c : cases) {
-    g_options = c.options, g_keys = c.keys, g_lang_menu = c.lang_menu, g_keys_top = 0;
+    g_shell.options = c.options, g_shell.keys = c.keys, g_shell.lang_menu = c.lang_menu, g_shell.keys_top = 0;
     EXPECT_EQ(window_event(&c.e), 0) << c.what;
-    EXPECT_EQ(g_options, c.want_options) << c.what << ": g_options";
-    EXPECT_EQ(g_keys, c.want_keys) << c.what << ": g_keys";
-    EXPECT_EQ(g_lang_menu, c.want_lang_menu) << c.what << ": g_lang_menu";
-    EXPECT_EQ(g_keys_top, 0) << c.what << ": no scrolling outside a bindings page";
+    EXPECT_EQ(g_shell.options, c.want_options) << c.what << ": g_shell.options";
+    EXPECT_EQ(g_shell.keys, c.want_keys) << c.what << ": g_shell.keys";
+    EXPECT_EQ(g_shell.lang_menu, c.want_lang_menu) << c.what << ": g_shell.lang_menu";
+    EXPECT_EQ(g_shell.keys_top, 0) << c.what << ": no scrolling outside a bindings page";
   }
   SDL_Event quit;
   quit.type = SDL_QUIT;
   EXPECT_EQ(window_event(&quit), 1);
-  g_options = g_keys = g_lang_menu = 0;
+  g_shell.options = g_shell.keys = g_shell.lang_menu = 0;
 }
 
 TEST(Window, ControllerSlotCaptureEndsWithEscapeOnly) {
-  g_options = 1, g_keys = 2, g_cap = 4, g_cap_slot = 2;
+  g_shell.options = 1, g_shell.keys = 2, g_shell.cap = 4, g_shell.cap_slot = 2;
   SDL_Event other = key_event(SDLK_a, SDL_SCANCODE_A);
   window_event(&other);
-  EXPECT_EQ(g_cap, 4) << "a key does not end a capture of the controller slot";
+  EXPECT_EQ(g_shell.cap, 4) << "a key does not end a capture of the controller slot";
   SDL_Event esc = key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
   window_event(&esc);
-  EXPECT_EQ(g_cap, -1) << "Escape cancels it";
-  EXPECT_EQ(g_keys, 2) << "and leaves the page as it was";
-  g_options = g_keys = 0;
+  EXPECT_EQ(g_shell.cap, -1) << "Escape cancels it";
+  EXPECT_EQ(g_shell.keys, 2) << "and leaves the page as it was";
+  g_shell.options = g_shell.keys = 0;
 }
 
 TEST(Window, ClicksDuringACaptureCancelItOutsideTheCells) {
@@ -142,14 +143,14 @@ TEST(Window, ClicksDuringACaptureCancelItOutsideTheCells) {
       {"click on another area", 120, 120, -1, -1},  // the action decides about the menu
   };
   for (const Case &c : cases) {
-    g_cap = 7, g_cap_slot = 1, g_lang_menu = 1, g_options = 1, g_keys = 1;
-    window_click(c.x, c.y);
-    EXPECT_EQ(g_cap, c.want_cap) << c.what;
+    g_shell.cap = 7, g_shell.cap_slot = 1, g_shell.lang_menu = 1, g_shell.options = 1, g_shell.keys = 1;
+    input_click(c.x, c.y);
+    EXPECT_EQ(g_shell.cap, c.want_cap) << c.what;
     if (c.want_lang_menu >= 0) {
-      EXPECT_EQ(g_lang_menu, c.want_lang_menu) << c.what;
+      EXPECT_EQ(g_shell.lang_menu, c.want_lang_menu) << c.what;
     }
   }
-  g_cap = -1, g_lang_menu = 0, g_options = 0, g_keys = 0;
+  g_shell.cap = -1, g_shell.lang_menu = 0, g_shell.options = 0, g_shell.keys = 0;
   g_nhits = 0;
 }
 
@@ -170,25 +171,22 @@ TEST(Window, PressOnTheVolumeSliderUnlessTheMenuIsOpen) {
       {"menu open", 1, 1015, 30, 0},
   };
   for (const Case &c : cases) {
-    g_options = 1, g_keys = 0, g_cap = -1, g_lang_menu = c.lang_menu;
-    g_volume = 30, g_drag_volume = 0;
-    window_click(c.x, 310);
+    g_shell.options = 1, g_shell.keys = 0, g_shell.cap = -1, g_shell.lang_menu = c.lang_menu;
+    g_volume = 30, g_shell.drag_volume = 0;
+    input_click(c.x, 310);
     EXPECT_EQ(g_volume, c.want_volume) << c.what;
-    EXPECT_EQ(g_drag_volume, c.want_drag) << c.what;
-    EXPECT_EQ(g_lang_menu, 0) << c.what;
+    EXPECT_EQ(g_shell.drag_volume, c.want_drag) << c.what;
+    EXPECT_EQ(g_shell.lang_menu, 0) << c.what;
   }
-  g_options = 0, g_drag_volume = 0, g_volume = 100;
+  g_shell.options = 0, g_shell.drag_volume = 0, g_volume = 100;
   g_nhits = 0;
 }
 
 // The end of a volume drag stores the volume; when settings.ini cannot be
 // written the slider goes back to what the file holds.
-TEST(Window, VolumeDragEndsByStoringTheVolume) {
-  char here[4096];
-  ASSERT_NE(getcwd(here, sizeof here), nullptr);
-  char dir[] = "/tmp/lmrk-volume-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  ASSERT_EQ(chdir(dir), 0);
+class WindowFiles : public ScratchDir {};
+
+TEST_F(WindowFiles, VolumeDragEndsByStoringTheVolume) {
   write_file("settings.ini", "settings_version = 5\nvolume = 30\n");
   struct Case {
     const char *what;
@@ -199,22 +197,18 @@ TEST(Window, VolumeDragEndsByStoringTheVolume) {
       {"not writable", 0, 77, 42, "volume = 42"},
   };
   for (const Case &c : cases) {
-    if (!c.writable) mkdir("settings.ini.tmp", 0755);  // the new file cannot be made
-    g_drag_volume = 1, g_volume = c.dragged_to;
+    if (!c.writable) refuse_writes();
+    g_shell.drag_volume = 1, g_volume = c.dragged_to;
     SDL_Event up;
     memset(&up, 0, sizeof up);
     up.type = SDL_MOUSEBUTTONUP;
     up.button.button = SDL_BUTTON_RIGHT;  // any button ends the drag
     window_event(&up);
-    EXPECT_EQ(g_drag_volume, 0) << c.what;
+    EXPECT_EQ(g_shell.drag_volume, 0) << c.what;
     EXPECT_EQ(g_volume, c.want_volume) << c.what;
     EXPECT_NE(read_file("settings.ini").find(c.want_line), std::string::npos)
         << c.what << ": " << read_file("settings.ini");
   }
-  rmdir("settings.ini.tmp");
-  unlink("settings.ini");
-  EXPECT_EQ(chdir(here), 0);
-  rmdir(dir);
 }
 
 // The real launcher, in screenshot mode, in a copy of the sample port.

@@ -40,9 +40,9 @@ class Actions : public ScratchDir {
     SDL_mutex *lock = g_m.lock;
     g_m = Model{};
     g_m.lock = lock;
-    g_options = g_keys = g_keys_top = g_lang_menu = g_drag_volume = 0;
-    g_cap = -1;
-    g_cap_slot = 0;
+    g_shell.options = g_shell.keys = g_shell.keys_top = g_shell.lang_menu = g_shell.drag_volume = 0;
+    g_shell.cap = -1;
+    g_shell.cap_slot = 0;
     g_size = 0;
     g_lang = 1;
     g_classic = g_fullscreen = 0;
@@ -57,11 +57,6 @@ class Actions : public ScratchDir {
     setenv("PATH", old_path.c_str(), 1);
     tr_set_language(1);
     ScratchDir::TearDown();
-  }
-
-  // The next writes of name fail: its temporary file is taken by a folder.
-  void refuse_writes(const char *name) {
-    ASSERT_EQ(mkdir((std::string(name) + ".tmp").c_str(), 0755), 0);
   }
 
   std::string file(const char *name) { return read_file(dir + "/" + name); }
@@ -97,19 +92,19 @@ TEST_F(Actions, OpenLanguageMenuOnlyClosesOnAClickElsewhere) {
   };
   for (const Case &c : cases) {
     g_lang = 1;
-    g_options = 0;
-    g_lang_menu = 1;
+    g_shell.options = 0;
+    g_shell.lang_menu = 1;
     action(c.id);
-    EXPECT_EQ(g_options, c.options) << "id " << c.id;
+    EXPECT_EQ(g_shell.options, c.options) << "id " << c.id;
     EXPECT_EQ(g_lang, c.lang) << "id " << c.id;
-    EXPECT_EQ(g_lang_menu, c.menu) << "id " << c.id;
+    EXPECT_EQ(g_shell.lang_menu, c.menu) << "id " << c.id;
     EXPECT_FALSE(quit_pending()) << "id " << c.id;
   }
   // The second click, with the menu shut, acts.
-  g_lang_menu = 1;
+  g_shell.lang_menu = 1;
   action(ACT_OPTIONS);
   action(ACT_OPTIONS);
-  EXPECT_EQ(g_options, 1);
+  EXPECT_EQ(g_shell.options, 1);
 }
 
 TEST_F(Actions, LanguageChangeWritesBothKeysAndFollowsEvenWhenRefused) {
@@ -124,14 +119,14 @@ TEST_F(Actions, LanguageChangeWritesBothKeysAndFollowsEvenWhenRefused) {
   ui_lang_load(1);
   action(ACT_LANG_FRENCH);
   EXPECT_EQ(ui_lang(), 1);
-  g_keys = 1;
+  g_shell.keys = 1;
   action(ACT_LANG_SPANISH);
   EXPECT_EQ(ui_lang(), 5);
-  g_keys = 0;
+  g_shell.keys = 0;
   ui_lang_load(1);
 
   std::string before = file("settings.ini");
-  refuse_writes("settings.ini");
+  refuse_writes();
   action(ACT_LANG_ITALIAN);
   EXPECT_EQ(g_lang, 4) << "the language follows for this run";
   EXPECT_EQ(file("settings.ini"), before);
@@ -154,7 +149,7 @@ TEST_F(Actions, SettingsFlipOnlyAfterTheWriteLanded) {
   };
   for (const Case &c : cases) {
     fresh();
-    if (c.refused) refuse_writes("settings.ini");
+    if (c.refused) refuse_writes();
     action(c.id);
     EXPECT_EQ(g_classic, c.classic) << "id " << c.id << " refused " << c.refused;
     EXPECT_EQ(g_fullscreen, c.fullscreen) << "id " << c.id << " refused " << c.refused;
@@ -207,7 +202,7 @@ TEST_F(Actions, OptionsResetWritesInOrderAndRereads) {
   // Refused from the first key: nothing changes, and the memory is the file's.
   fresh();
   ASSERT_TRUE(write_file("settings.ini", start));
-  refuse_writes("settings.ini");
+  refuse_writes();
   g_classic = 0;
   g_volume = 55;
   action(ACT_RESET_OPTIONS);
@@ -223,7 +218,7 @@ TEST_F(Actions, OptionsResetWritesInOrderAndRereads) {
 // screen already follow.
 TEST_F(Actions, RefusedLanguageHoldsThroughLaterRereads) {
   ASSERT_TRUE(write_file("settings.ini", "language = english\nvolume = 30\n"));
-  refuse_writes("settings.ini");
+  refuse_writes();
   action(ACT_LANG_FRENCH);
   ASSERT_EQ(g_lang, 2);
 
@@ -231,7 +226,7 @@ TEST_F(Actions, RefusedLanguageHoldsThroughLaterRereads) {
   EXPECT_EQ(g_lang, 2) << "after the options reset";
   EXPECT_EQ(g_volume, 30) << "the other settings are the file's";
 
-  g_drag_volume = 1, g_volume = 80;
+  g_shell.drag_volume = 1, g_volume = 80;
   SDL_Event up;
   memset(&up, 0, sizeof up);
   up.type = SDL_MOUSEBUTTONUP;
@@ -255,7 +250,7 @@ TEST_F(Actions, SizeSwitchOnASmallDisplayStaysAt100) {
   }
   // A refused launcher.ini write keeps the size and says so.
   g_size = 0;
-  refuse_writes("launcher.ini");
+  refuse_writes();
   action(ACT_SIZE);
   EXPECT_EQ(g_size, 0);
   EXPECT_EQ(install_label(), tr("err_settings"));
@@ -291,11 +286,11 @@ TEST(ActionMaths, ScrollStaysInsideTheList) {
       {3, -9, 0}, {20, -2, 18}, {10, INT_MAX, 20}, {10, INT_MIN, 0}, {0, 0, 0},
   };
   for (const Case &c : cases) {
-    g_keys_top = c.top;
+    g_shell.keys_top = c.top;
     keys_scroll(c.delta);
-    EXPECT_EQ(g_keys_top, c.expected) << "top " << c.top << " delta " << c.delta;
+    EXPECT_EQ(g_shell.keys_top, c.expected) << "top " << c.top << " delta " << c.delta;
   }
-  g_keys_top = 0;
+  g_shell.keys_top = 0;
 }
 
 TEST(ActionMaths, FolderUrl) {
@@ -475,58 +470,58 @@ TEST_F(Actions, BindingsThatCannotBeSavedAreReloadedFromTheFile) {
   controls_defaults();
   int default_key = g_ctl_key[0][0];
   g_ctl_key[0][0] = default_key + 1;
-  g_cap = 0;
+  g_shell.cap = 0;
   keys_done(1);
-  EXPECT_EQ(g_cap, -1);
+  EXPECT_EQ(g_shell.cap, -1);
   EXPECT_EQ(install_label(), tr("err_keys"));
   EXPECT_EQ(g_m.in.state, 2);
   EXPECT_EQ(g_ctl_key[0][0], default_key) << "what is shown is what the file gives";
 
   // A capture that changed nothing saves nothing and reports nothing.
   fresh();
-  g_cap = 4;
+  g_shell.cap = 4;
   keys_done(0);
-  EXPECT_EQ(g_cap, -1);
+  EXPECT_EQ(g_shell.cap, -1);
   EXPECT_EQ(g_m.in.state, 0);
 
   // Reset with a writable file: defaults on disk, capture over.
   g_ctl_key[0][0] = default_key + 1;
-  g_cap = 3;
+  g_shell.cap = 3;
   action(ACT_RESET_KEYS);
-  EXPECT_EQ(g_cap, -1);
+  EXPECT_EQ(g_shell.cap, -1);
   EXPECT_EQ(g_ctl_key[0][0], default_key);
   EXPECT_NE(file("controls.ini"), "");
 }
 
 TEST_F(Actions, PagesAndCells) {
   action(ACT_OPTIONS);
-  EXPECT_EQ(g_options, 1);
+  EXPECT_EQ(g_shell.options, 1);
   action(ACT_KEYS_KEYBOARD);
-  EXPECT_EQ(g_keys, 1);
-  EXPECT_EQ(g_options, 1);
+  EXPECT_EQ(g_shell.keys, 1);
+  EXPECT_EQ(g_shell.options, 1);
   action(ACT_KEY_SLOT + 3 * 5 + 1);
-  EXPECT_EQ(g_cap, 5);
-  EXPECT_EQ(g_cap_slot, 1);
+  EXPECT_EQ(g_shell.cap, 5);
+  EXPECT_EQ(g_shell.cap_slot, 1);
   action(ACT_KEY_SLOT + 3 * 28 + 2);
-  EXPECT_EQ(g_cap, 28);
-  EXPECT_EQ(g_cap_slot, 2);
-  g_keys_top = 12;
+  EXPECT_EQ(g_shell.cap, 28);
+  EXPECT_EQ(g_shell.cap_slot, 2);
+  g_shell.keys_top = 12;
   action(ACT_KEYS_PAD);  // reopening starts at the top, without capture
-  EXPECT_EQ(g_keys, 2);
-  EXPECT_EQ(g_keys_top, 0);
-  EXPECT_EQ(g_cap, -1);
+  EXPECT_EQ(g_shell.keys, 2);
+  EXPECT_EQ(g_shell.keys_top, 0);
+  EXPECT_EQ(g_shell.cap, -1);
   action(ACT_CLOSE_KEYS);
-  EXPECT_EQ(g_keys, 0);
-  EXPECT_EQ(g_options, 1);
+  EXPECT_EQ(g_shell.keys, 0);
+  EXPECT_EQ(g_shell.options, 1);
   action(ACT_KEYS_PAD);
   action(ACT_OPTIONS);  // leaves the bindings page and the options
-  EXPECT_EQ(g_keys, 0);
-  EXPECT_EQ(g_options, 0);
+  EXPECT_EQ(g_shell.keys, 0);
+  EXPECT_EQ(g_shell.options, 0);
   action(ACT_VOLUME);
-  EXPECT_EQ(g_drag_volume, 1);
+  EXPECT_EQ(g_shell.drag_volume, 1);
   action(999);  // unknown ids do nothing
   action(ACT_KEY_SLOT + 3 * CTL_COUNT);
-  EXPECT_EQ(g_cap, -1);
+  EXPECT_EQ(g_shell.cap, -1);
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// launcher_desktop: what the launcher asks of the desktop's own programs.
+// The file chooser (zenity, or kdialog where zenity is missing) for the
+// player's ROM, and the desktop's opener for links and the launcher's folder.
+// Main thread.
+#include <stdio.h>
+#include <string.h>
+
+#include "launcher.h"
+#include "lnch_proc.h"
+#include "lnch_text.h"
+
+// ------------------------------------------------------------- constants --
+
+static constexpr int PICKER_LINE = 1024;
+static constexpr const char ROM_FILTER[] = "Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP";
+
+// --------------------------------------------------------------- helpers --
+
+// One file chooser run to its end. 1 a path was chosen; 0 nothing chosen
+// (cancelled, or no absolute path printed); -1 it failed; 127 it is missing.
+static int picker_run(char *const argv[], char *path, size_t size) {
+  Proc *p = proc_start(argv, nullptr, nullptr);
+  if (!p) return 127;
+  char line[PICKER_LINE];
+  int got = 0;
+  while (proc_wait_line(p, line, sizeof line) == 1) {
+    // Warnings arrive on the same pipe; only an absolute path is an answer.
+    if (line[0] == '/') {
+      snprintf(path, size, "%s", line);
+      got = 1;
+    }
+  }
+  int code = proc_exit_code(p);
+  proc_free(p);
+  if (code == 127) return 127;
+  if (code != 0 && code != 1) return -1;
+  return code == 0 && got ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- public --
+
+int rom_pick(char *path, size_t size) {
+  char title[200];
+  snprintf(title, sizeof title, "%s", tr("rom_title"));
+  char filter[sizeof ROM_FILTER];
+  memcpy(filter, ROM_FILTER, sizeof filter);
+  char zenity[] = "zenity", sel[] = "--file-selection", ttl[] = "--title", flt[] = "--file-filter";
+  char kdialog[] = "kdialog", open[] = "--getopenfilename", here[] = ".";
+  char kfilter[] = "*.nds *.NDS *.zip *.ZIP";
+  char *const zenity_argv[] = {zenity, sel, ttl, title, flt, filter, nullptr};
+  char *const kdialog_argv[] = {kdialog, open, here, kfilter, nullptr};
+  char *const *const candidates[] = {zenity_argv, kdialog_argv};
+  for (char *const *argv : candidates) {
+    int r = picker_run(argv, path, size);
+    if (r != 127) return r;
+  }
+  return -1;
+}
+
+void folder_url(const char *base, char *url, size_t size) {
+  // Always "file:///" and the folder as SDL gives it: an absolute Linux
+  // folder so reads "file:////...", which the desktop openers take as the
+  // same local path.
+  snprintf(url, size, "file:///%s", base);
+  for (char *c = url; *c; c++)
+    if (*c == '\\') *c = '/';
+}
+
+void open_url(const char *url) {
+  if (SDL_OpenURL(url) != 0) fprintf(stderr, "launcher: can't open %s\n", url);
+}

@@ -1,0 +1,16 @@
+// launcher_hooks: switches and hooks of the shell that only tests and
+// benchmarks set. The launcher itself leaves them all at their start values.
+// Main thread.
+#pragma once
+
+// Draws every layer of the frame in its own order each time instead of
+// copying the composed unchanging ones, when 1; the picture must not change
+// (a test compares the two). 0 in the launcher.
+extern int g_draw_direct;
+// The encoded picture the frame decodes for its background: LAUNCHER_BACK
+// while g_back_src is null (a test points it at other bytes).
+extern const unsigned char *g_back_src;
+extern int g_back_src_len;
+// Called right after every presented frame when set; null in the launcher.
+// The first-frame benchmark sets it to time the first present.
+extern void (*g_presented)(void);

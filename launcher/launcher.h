@@ -22,7 +22,7 @@
 #include "lnch_state.h"
 #include "lnch_ui.h"
 
-// --------------------------------------------------------------- entry --
+// ------------------------------------------------------------------ entry --
 
 // The program: headless report, window, or the fallback of starting the
 // game directly. Returns the exit code.
@@ -36,7 +36,7 @@ int to_own_folder(void);
 // says why).
 int start_game(void);
 
-// -------------------------------------------------------------- window --
+// ----------------------------------------------------------------- window --
 
 constexpr int DESIGN_W = 1100;
 constexpr int DESIGN_H = 674;
@@ -71,7 +71,7 @@ int window_event(const SDL_Event *e);
 // Asks the main loop to end after the current frame (a quit event).
 void window_close(void);
 
-// --------------------------------------------------------------- input --
+// ------------------------------------------------------------------ input --
 
 // The state of the window that input changes: the page shown, the open menu,
 // a capture, a drag, the controller and the mouse. Written only by the input
@@ -125,7 +125,7 @@ void keys_done(int result);
 // g_m.lock.
 void show_install_error(const char *text);
 
-// ------------------------------------------------------------- desktop --
+// ---------------------------------------------------------------- desktop --
 
 // Runs the file choosers (zenity, then kdialog when zenity is missing) and
 // waits for the player. 1 an absolute path was chosen into path (cut to
@@ -140,7 +140,7 @@ void folder_url(const char *base, char *url, size_t size);
 // error ("launcher: can't open <url>").
 void open_url(const char *url);
 
-// ---------------------------------------------------- design and widgets --
+// ----------------------------------------------------- design and widgets --
 
 extern float S, OX, OY;  // pixels per design unit and the centring margins
 
@@ -228,7 +228,7 @@ void page_foot(const char *help, int reset_id);
 // and, when b->state is 2, the RETRY button recorded as ACT_RETRY.
 void draw_bar(const char *title, const Bar *b, int style, float y);
 
-// --------------------------------------------------------------- pages --
+// ------------------------------------------------------------------ pages --
 
 extern SDL_Texture *g_back;  // the background picture, decoded on first use
 extern int g_back_w, g_back_h;
@@ -252,7 +252,7 @@ void news_month(const char *date, char out[8]);
 void draw_options(void);
 void draw_keys(void);
 
-// ----------------------------------------------- headless, demo, icon --
+// --------------------------------------------------- headless, demo, icon --
 
 // The report without a window; returns the exit code (0 playable, 1 not, 2
 // folder not entered or handed over).

@@ -13,7 +13,7 @@
 #include "lnch_news.h"
 #include "lnch_text.h"
 
-// ------------------------------------------------------------- constants --
+// -------------------------------------------------------------- constants --
 
 static constexpr NewsItem DEMO_NEWS[3] = {
     {"v3.2", "2026-11-22", "Installing and updating work again"},
@@ -23,7 +23,7 @@ static constexpr NewsItem DEMO_NEWS[3] = {
 
 static constexpr int FRENCH = 2;
 
-// --------------------------------------------------------------- helpers --
+// ---------------------------------------------------------------- helpers --
 
 static int starts_with(const char *s, const char *prefix) {
   return strncmp(s, prefix, strlen(prefix)) == 0;
@@ -95,7 +95,7 @@ static void needs_rom(void) {
   bar_set(&g_m.in, tr("st_rom"), "", 0, 0);
 }
 
-// ---------------------------------------------------------------- public --
+// ----------------------------------------------------------------- public --
 
 void demo_setup(const char *scene) {
   if (!scene) scene = "";

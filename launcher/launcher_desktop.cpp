@@ -9,12 +9,12 @@
 #include "lnch_proc.h"
 #include "lnch_text.h"
 
-// ------------------------------------------------------------- constants --
+// -------------------------------------------------------------- constants --
 
 static constexpr int PICKER_LINE = 1024;
 static constexpr const char ROM_FILTER[] = "Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP";
 
-// --------------------------------------------------------------- helpers --
+// ---------------------------------------------------------------- helpers --
 
 // One file chooser run to its end. 1 a path was chosen; 0 nothing chosen
 // (cancelled, or no absolute path printed); -1 it failed; 127 it is missing.
@@ -37,7 +37,7 @@ static int picker_run(char *const argv[], char *path, size_t size) {
   return code == 0 && got ? 1 : 0;
 }
 
-// ---------------------------------------------------------------- public --
+// ----------------------------------------------------------------- public --
 
 int rom_pick(char *path, size_t size) {
   char title[200];

@@ -32,7 +32,7 @@ static void report(const Model &m, int can_play) {
     printf("news: %s %s %s\n", m.news[i].tag, m.news[i].date, m.news[i].title);
 }
 
-// ---------------------------------------------------------------- public --
+// ----------------------------------------------------------------- public --
 
 int headless(void) {
   if (to_own_folder() != 1) return 2;

@@ -9,7 +9,7 @@
 #include "files.h"
 #include "launcher.h"
 
-// ------------------------------------------------------------- constants --
+// -------------------------------------------------------------- constants --
 
 constexpr int HEADER_SIZE = 108;       // enough to reach the banner offset
 constexpr long BANNER_AT = 0x68;       // header field: file offset of the banner
@@ -18,13 +18,13 @@ constexpr int BITMAP_AT = 0x20;        // 4 x 4 tiles of 8 x 8 pixels, 4 bits ea
 constexpr int PALETTE_AT = 0x220;      // 16 colours of 15 bits
 constexpr int ICON_SIDE = 64;
 
-// --------------------------------------------------------------- globals --
+// ---------------------------------------------------------------- globals --
 
 // The picture handed to SDL; static so it outlives the call, as SDL's
 // surface only wraps it.
 static uint32_t g_icon_px[ICON_SIDE * ICON_SIDE];
 
-// --------------------------------------------------------------- helpers --
+// ---------------------------------------------------------------- helpers --
 
 // A 5-bit colour component stretched to 8 bits: 0 stays 0, 31 becomes 255.
 static uint32_t widen(uint32_t c) { return (c * 8) | (c / 4); }
@@ -45,7 +45,7 @@ static int read_at(int fd, unsigned char *buf, size_t len, off_t offset) {
   return 1;
 }
 
-// ---------------------------------------------------------------- public --
+// ----------------------------------------------------------------- public --
 
 int icon_banner_read(const char *path, unsigned char banner[BANNER_SIZE]) {
   Fd file(file_open(path));

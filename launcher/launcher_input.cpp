@@ -24,17 +24,17 @@
 #include "lnch_work.h"
 #include "uitext.h"
 
-// ------------------------------------------------------------- constants --
+// -------------------------------------------------------------- constants --
 
 static constexpr const char CHAT_URL[] = LMRK_CHAT_URL;
 static constexpr const char REPO_URL[] = LMRK_REPO_URL;
 static constexpr const char RELEASES_URL[] = LMRK_REPO_URL "/releases";
 
-// ------------------------------------------------------------- [state] --
+// ---------------------------------------------------------------- [state] --
 
 Shell g_shell = {0, 0, 0, -1, 0, 0, 0, nullptr, -1, -1};
 
-// --------------------------------------------------------------- helpers --
+// ---------------------------------------------------------------- helpers --
 
 static void change_language(int n) {
   g_lang = n;
@@ -128,7 +128,7 @@ static void pad_open_first(void) {
     if (SDL_IsGameController(i)) g_shell.pad = SDL_GameControllerOpen(i);
 }
 
-// ----------------------------------------------------------- [actions] --
+// -------------------------------------------------------------- [actions] --
 
 void show_install_error(const char *msg) {
   ModelLock l;
@@ -225,7 +225,7 @@ void action(int id) {
   }
 }
 
-// ------------------------------------------------------------ [events] --
+// --------------------------------------------------------------- [events] --
 
 void input_click(int x, int y) {
   int id = hit_at((float)x, (float)y);

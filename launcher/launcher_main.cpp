@@ -19,7 +19,7 @@
 // Without a window the player still gets the game: 0 when it was started.
 static int fallback(void) { return start_game() ? 0 : 1; }
 
-// ---------------------------------------------------------------- public --
+// ----------------------------------------------------------------- public --
 
 int to_own_folder(void) {
   char *base = SDL_GetBasePath();

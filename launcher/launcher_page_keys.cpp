@@ -8,14 +8,14 @@
 #include "lnch_text.h"
 #include "uitext.h"
 
-// ------------------------------------------------------------- constants --
+// -------------------------------------------------------------- constants --
 
 static constexpr float LIST_Y = 148, ROW_H = 30;
 static constexpr float CELL_X[2] = {492, 772};
 static constexpr float TRACK_H = 270;
 static constexpr const char NONE[] = "—";
 
-// --------------------------------------------------------------- helpers --
+// ---------------------------------------------------------------- helpers --
 
 // One binding cell of action a, slot s, with its box at (x, y + 3).
 static void cell(int a, int s, float x, float y, float w) {
@@ -49,7 +49,7 @@ static void cell(int a, int s, float x, float y, float w) {
   hit(ACT_KEY_SLOT + 3 * a + s, x, top, w, h);
 }
 
-// ---------------------------------------------------------------- public --
+// ----------------------------------------------------------------- public --
 
 void draw_keys(void) {
   int pad = g_shell.keys == 2;

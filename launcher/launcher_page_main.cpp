@@ -27,7 +27,7 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 
-// ------------------------------------------------------------- constants --
+// -------------------------------------------------------------- constants --
 
 constexpr uint32_t CLEAR = col(0x050916FF);
 constexpr uint32_t BUTTON_FILL = col(0x0B1430AA);
@@ -39,7 +39,7 @@ constexpr uint32_t LINK = col(0x5FB4FFFF);
 constexpr uint32_t NAVY = col(0x0B1430FF);
 constexpr float PLAY_X = 858, PLAY_Y = 546, PLAY_W = 220, PLAY_H = 74;
 
-// --------------------------------------------------------------- globals --
+// ---------------------------------------------------------------- globals --
 
 SDL_Texture *g_back;    // the background picture, kept for the program's life
 int g_back_w, g_back_h; // its size in texels
@@ -56,7 +56,7 @@ struct BaseKey {
 static SDL_Texture *g_base;  // the composed unchanging layers, or null
 static BaseKey g_base_key;   // what g_base was composed for
 
-// --------------------------------------------------------------- helpers --
+// ---------------------------------------------------------------- helpers --
 
 // The drawn width of a bold text as ui_text reports it, the sideways shift of
 // the second pass included, in design units.
@@ -68,7 +68,7 @@ static float bold_width(const char *s, float size) {
   return (ui_text_width(FONT_BOLD, s, px_len(size)) + shift) / S;
 }
 
-// --------------------------------------------------------------- [frame] --
+// ---------------------------------------------------------------- [frame] --
 
 static void draw_background(int W, int H) {
   if (!g_back) {
@@ -134,7 +134,7 @@ static void draw_top_bar(void) {
   ui_triangle(INK, px_x(804), px_y(28), px_x(814), px_y(28), px_x(809), px_y(34));
 }
 
-// ---------------------------------------------------------------- [news] --
+// ----------------------------------------------------------------- [news] --
 
 // The date's character at i, or NUL past its end: a short date must not
 // read what an earlier, longer one left in the array.
@@ -204,7 +204,7 @@ static void draw_news(const Model *m, int framed) {
   if (m->news_from_notes) text(FONT_BODY, MUTE, tr("offline_news"), ALIGN_LEFT, 12, 40, 76 + h + 6, 0);
 }
 
-// -------------------------------------------------------------- [bottom] --
+// --------------------------------------------------------------- [bottom] --
 
 static void draw_play(const Model *m) {
   const char *label = nullptr;
@@ -250,7 +250,7 @@ static void draw_bottom(const Model *m) {
   draw_footer(m);
 }
 
-// ---------------------------------------------------------------- [menu] --
+// ----------------------------------------------------------------- [menu] --
 
 static void draw_language_menu(void) {
   box(col(0x0B1638FA), 720, 52, 118, 168, 10);
@@ -263,7 +263,7 @@ static void draw_language_menu(void) {
   }
 }
 
-// ---------------------------------------------------------------- [draw] --
+// ----------------------------------------------------------------- [draw] --
 
 int back_decode(const unsigned char *bytes, int len) {
   int w = 0, h = 0;

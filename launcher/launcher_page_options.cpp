@@ -8,13 +8,13 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 
-// ------------------------------------------------------------- constants --
+// -------------------------------------------------------------- constants --
 
 static constexpr float CARD_Y = 132, CARD_W = 504, CARD_H = 96;
 static constexpr float ROW_W = 495, ROW_H = 40;
 static constexpr uint32_t ICON = col(0x9FD0FFFF);
 
-// --------------------------------------------------------------- helpers --
+// ---------------------------------------------------------------- helpers --
 
 static void mode_card(int card) {
   float c = card == 0 ? 40 : 556;
@@ -81,7 +81,7 @@ static void setting_row(int j) {
   }
 }
 
-// ---------------------------------------------------------------- public --
+// ----------------------------------------------------------------- public --
 
 void draw_options(void) {
   frame(72, 1056, 382);

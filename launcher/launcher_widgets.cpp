@@ -6,20 +6,20 @@
 #include "launcher.h"
 #include "lnch_text.h"
 
-// ------------------------------------------------------------- constants --
+// -------------------------------------------------------------- constants --
 
 constexpr uint32_t HOVER_FILL = col(0x1A2B5EFF);
 constexpr uint32_t LABEL_DONE = col(0x9FF0B5FF);
 constexpr uint32_t LABEL_FAILED = col(0xFF9A8FFF);
 constexpr float TRACK_X = 360, TRACK_W = 474;  // the progress track of a row
 
-// --------------------------------------------------------------- globals --
+// ---------------------------------------------------------------- globals --
 
 float S = 1, OX = 0, OY = 0;  // pixels per unit and margins; set each frame
 Hit g_hits[MAX_HITS];         // the areas of the last drawn frame
 int g_nhits;                  // how many of g_hits the frame recorded
 
-// ---------------------------------------------------------------- public --
+// ----------------------------------------------------------------- public --
 
 void design_space(int W, int H) {
   float sx = (float)W / DESIGN_W, sy = (float)H / DESIGN_H;

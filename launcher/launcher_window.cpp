@@ -17,7 +17,7 @@
 #include "lnch_text.h"
 #include "lnch_work.h"
 
-// ------------------------------------------------------------- constants --
+// -------------------------------------------------------------- constants --
 
 constexpr int SZ[] = {150, 125, 100};  // launcher sizes, largest first
 constexpr int MIN_W = 960, MIN_H = 588;
@@ -25,7 +25,7 @@ constexpr Uint32 FRAME_MS = 15;
 constexpr const char *CANT_DRAW =
     "launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n";
 
-// --------------------------------------------------------------- globals --
+// ---------------------------------------------------------------- globals --
 
 SDL_Window *g_win;                  // the window
 SDL_Renderer *g_ren;                // its renderer
@@ -33,7 +33,7 @@ int g_size;                         // launcher.ini size, 0 automatic
 float g_px_per_x = 1, g_px_per_y = 1;  // output pixels per window unit
 void (*g_presented)(void);             // benchmark hook after a present
 
-// --------------------------------------------------------------- [size] --
+// ----------------------------------------------------------------- [size] --
 
 int size_fit_in(int wanted, int usable_w, int usable_h) {
   for (int s : SZ) {
@@ -65,7 +65,7 @@ void size_apply(void) {
   SDL_SetWindowPosition(g_win, SDL_WINDOWPOS_CENTERED_DISPLAY(d), SDL_WINDOWPOS_CENTERED_DISPLAY(d));
 }
 
-// ------------------------------------------------------------ [events] --
+// --------------------------------------------------------------- [events] --
 
 int window_event(const SDL_Event *e) {
   switch (e->type) {
@@ -92,7 +92,7 @@ void window_close(void) {
   SDL_PushEvent(&quit);
 }
 
-// ---------------------------------------------------------------- [run] --
+// ------------------------------------------------------------------ [run] --
 
 // launcher.ini's size counts only when its decimal reading is 100, 125 or
 // 150; anything else means automatic.

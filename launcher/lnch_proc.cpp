@@ -16,7 +16,7 @@
 
 extern char **environ;
 
-// --------------------------------------------------------------- helpers --
+// ---------------------------------------------------------------- helpers --
 
 // Our environment with the entries of add ("NAME=value") replacing those of
 // the same name or added at the end, as a new null-terminated array that the
@@ -109,7 +109,7 @@ static void fill(Proc *p) {
   _exit(127);  // no exit handlers of the launcher in the child
 }
 
-// ---------------------------------------------------------------- public --
+// ----------------------------------------------------------------- public --
 
 Proc *proc_start(char *const argv[], char *const env[], const char *dir) {
   if (!argv || !argv[0]) return nullptr;

@@ -16,7 +16,7 @@
 #include "lnch_text.h"
 #include "update.h"
 
-// ---------------------------------------------------------------- constants
+// -------------------------------------------------------------- constants --
 
 // The two leading words of the build script's line protocol.
 static constexpr char BUILD_FAILED[] = "BUILD FAILED";
@@ -26,11 +26,11 @@ static constexpr size_t PACK_WORD_MAX = 15;
 // Value buffers of lstate_settings: 31 characters and the terminator.
 static constexpr size_t SETTING_SIZE = 32;
 
-// ---------------------------------------------------------------- globals
+// ---------------------------------------------------------------- globals --
 
 Model g_m;
 
-// ---------------------------------------------------------------- helpers
+// ---------------------------------------------------------------- helpers --
 
 static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -90,7 +90,7 @@ static int update_pending(const Lstate *st) {
          update_newer(st->latest, st->version) && st->update_job != JOB_DONE;
 }
 
-// ---------------------------------------------------------------- rules
+// ------------------------------------------------------------------ rules --
 
 int lstate_can_play(const Lstate *st) {
   if (st->need_rom || st->update_zip) return 0;
@@ -131,7 +131,7 @@ const char *lstate_branch(const char *version) {
   return version && strstr(version, "nightly") ? "main" : "stable";
 }
 
-// ---------------------------------------------------------------- parsers
+// ---------------------------------------------------------------- parsers --
 
 int rom_kind_ok(const char *name) {
   if (!name) return 0;
@@ -222,7 +222,7 @@ int pack_outcome(int wanted, int run_result, int has_status, const PackStatus *s
   return 2;
 }
 
-// ----------------------------------------------------------------- model --
+// ------------------------------------------------------------------ model --
 
 Model model_copy(void) {
   Model m;

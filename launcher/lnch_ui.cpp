@@ -6,9 +6,9 @@
 // decoded with stb_image and the frame written out with stb_image_write.
 // Everything works in window pixels on the main thread.
 //
-// Index: [FONTS] loading and the atlas cache; [TEXT] decoding, measuring,
-// drawing; [FILES] read_all; [SHAPES] mix, quad, outline and the shapes;
-// [PICTURES] the star sky, pictures, cover placement, PNG output.
+// Index: [files] read_all; [fonts] loading and the atlas cache; [text]
+// decoding, measuring, drawing; [shapes] mix, quad, outline and the shapes;
+// [pictures] the star sky, pictures, cover placement, PNG output.
 #include "lnch_ui.h"
 
 #include <math.h>
@@ -21,9 +21,7 @@
 
 #include "files.h"
 
-// ---------------------------------------------------------------------------
-// Constants
-// ---------------------------------------------------------------------------
+// -------------------------------------------------------------- constants --
 
 const int EXTRA[EXTRA_COUNT] = {0x2026, 0x2192, 0x25BE, 0x2013, 0x2014, 0x2018, 0x2019,
                                 0x201C, 0x201D, 0x2022, 0x2039, 0x203A, 0x0152, 0x0153};
@@ -38,9 +36,7 @@ constexpr int OVERSAMPLE_BELOW = 40;  // pixel heights that get 2x horizontal ov
 constexpr int OUTLINE_POINTS = 40;    // 10 per corner
 constexpr int STAR_COUNT = 140;
 
-// ---------------------------------------------------------------------------
-// Module state
-// ---------------------------------------------------------------------------
+// ----------------------------------------------------------- module state --
 
 Face g_faces[MAX_FACES];
 int g_nfaces;
@@ -48,9 +44,7 @@ SDL_Renderer *R;
 // Whole font files by font id; ids 1 and 2 share the Nunito buffer.
 static unsigned char *g_ttf[3];
 
-// ---------------------------------------------------------------------------
-// [FILES]
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- [files] --
 
 unsigned char *read_all(const char *path) {
   char *bytes = nullptr;
@@ -62,9 +56,7 @@ unsigned char *read_all(const char *path) {
   return (unsigned char *)bytes;
 }
 
-// ---------------------------------------------------------------------------
-// [FONTS]
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- [fonts] --
 
 static void drop_faces(bool destroy) {
   for (int i = 0; i < g_nfaces; i++) {
@@ -170,9 +162,7 @@ Face *face(int font, float size) {
   return f;
 }
 
-// ---------------------------------------------------------------------------
-// [TEXT]
-// ---------------------------------------------------------------------------
+// ----------------------------------------------------------------- [text] --
 
 int utf8_next(const char **cursor) {
   const unsigned char *p = (const unsigned char *)*cursor;
@@ -280,9 +270,7 @@ float ui_text(int font, uint32_t colour, const char *text, int align, float size
   return w + shift;
 }
 
-// ---------------------------------------------------------------------------
-// [SHAPES]
-// ---------------------------------------------------------------------------
+// --------------------------------------------------------------- [shapes] --
 
 // a + (b - a) * t per channel. t is kept to 0..1 so that a degenerate shape
 // (zero height, NaN) cannot push a channel out of its byte.
@@ -377,9 +365,7 @@ void ui_triangle(uint32_t c, float x1, float y1, float x2, float y2, float x3, f
   SDL_RenderGeometry(R, nullptr, v, 3, nullptr, 0);
 }
 
-// ---------------------------------------------------------------------------
-// [PICTURES]
-// ---------------------------------------------------------------------------
+// ------------------------------------------------------------- [pictures] --
 
 void ui_stars(float x, float y, float w, float h) {
   const uint32_t deep = col(0x0C1A44FF), mid = col(0x1B3A7AFF), low = col(0x2B4C8AFF);

@@ -37,11 +37,9 @@ struct Face {
 };
 extern Face g_faces[MAX_FACES];  // the atlas cache; entries 0..g_nfaces-1 in use
 extern int g_nfaces;             // faces in use, 0..MAX_FACES
-extern SDL_Renderer *R;          // the renderer every drawing call uses
+extern SDL_Renderer *R;          // the renderer every drawing call uses (ui_init's)
 
-// ---------------------------------------------------------------------------
-// Fonts and text
-// ---------------------------------------------------------------------------
+// --------------------------------------------------------- fonts and text --
 
 // Keeps renderer, sets its draw blend mode to blending and reads
 // fonts/Marcellus.ttf and fonts/Nunito.ttf (each from ../fonts/ when missing),
@@ -84,11 +82,12 @@ float ui_text(int font, uint32_t colour, const char *text, int align, float size
 // be opened or read, is empty or larger, or no memory.
 unsigned char *read_all(const char *path);
 
-// ---------------------------------------------------------------------------
-// Shapes, gradients and pictures (window pixels; each shape is one
-// SDL_RenderGeometry call; a failed call draws nothing)
-// ---------------------------------------------------------------------------
+// ------------------------------------------- shapes, gradients, pictures --
 
+// Window pixels; each shape is one SDL_RenderGeometry call, and a failed
+// call draws nothing.
+
+// A rectangle of one colour.
 void ui_fill(uint32_t c, float x, float y, float w, float h);
 // Left colour on the left edge, right colour on the right edge.
 void ui_hgrad(uint32_t left, uint32_t right, float x, float y, float w, float h);
@@ -100,6 +99,7 @@ void ui_round_rect(uint32_t top, uint32_t bottom, float x, float y, float w, flo
 // A ring thickness pixels wide inside the edge of the rounded rectangle; its
 // inner corners have radius - thickness, square when thickness >= radius.
 void ui_round_border(uint32_t c, float x, float y, float w, float h, float radius, float thickness);
+// A filled triangle of one colour.
 void ui_triangle(uint32_t c, float x1, float y1, float x2, float y2, float x3, float y3);
 // The fallback background: a blue gradient with 140 stars in the upper 80 %,
 // from a fixed-seed generator, so the same sky on every call.

@@ -31,7 +31,7 @@
 #include "lnch_text.h"
 #include "update.h"
 
-// ------------------------------------------------------------- constants --
+// -------------------------------------------------------------- constants --
 
 constexpr const char *RELEASES_URL =
     LMRK_RELEASES_API "/repos/" LMRK_OWNER "/" LMRK_REPO "/releases?per_page=10";
@@ -55,7 +55,7 @@ char g_notes_lang[8];
 static char g_work_lang[8];  // the run's copy of g_notes_lang; work thread
 static char line[65536];     // one line of curl's reply; work thread
 
-// ------------------------------------------------------------- [helpers] --
+// -------------------------------------------------------------- [helpers] --
 
 static void set_build_job(JobState j) {
   ModelLock l;
@@ -74,7 +74,7 @@ static Stamp stamp(const char *path) {
   return {(long long)s.st_mtim.tv_sec, (long long)s.st_mtim.tv_nsec, (long long)s.st_ino};
 }
 
-// ------------------------------------------------------------ [releases] --
+// ------------------------------------------------------------- [releases] --
 
 // releases.json of the folder named by LMRK_UPDATE_SOURCE; null when absent.
 static char *releases_from_file(const char *folder) {
@@ -152,7 +152,7 @@ static int fetch_news(void) {
   return 1;
 }
 
-// ---------------------------------------------------------------- [scan] --
+// ----------------------------------------------------------------- [scan] --
 
 void local_version(char out[32]) {
   static const char MACRO[] = "#define LMRK_VERSION \"";  // 22 characters and the quote
@@ -192,7 +192,7 @@ void scan_local(void) {
     snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-%d", n);
 }
 
-// ----------------------------------------------------------------- [rom] --
+// ------------------------------------------------------------------ [rom] --
 
 // 1 when both paths name one existing file (however they are spelt).
 static int same_file(const char *a, const char *b) {
@@ -311,7 +311,7 @@ int copy_rom(char out[64]) {
   return copy_file(src, dst);
 }
 
-// --------------------------------------------------------------- [build] --
+// ---------------------------------------------------------------- [build] --
 
 float install_frac(float lo, float hi, float x) {
   if (!(x > 0.0f)) x = 0.0f;  // NaN counts as nothing done
@@ -392,7 +392,7 @@ int do_build(const char *rom) {
   return 0;
 }
 
-// ----------------------------------------------------------------- [run] --
+// ------------------------------------------------------------------ [run] --
 
 // The finished texts when the game is ready. Caller holds g_m.lock.
 static void finish_ready(int online) {
@@ -481,7 +481,7 @@ static int work_thread(void *) {
   return 0;
 }
 
-// -------------------------------------------------------------- [public] --
+// --------------------------------------------------------------- [public] --
 
 void work_init(const char *notes_lang) {
   text_copy(g_notes_lang, sizeof g_notes_lang, notes_lang);

@@ -1,11 +1,14 @@
 // lnch_work: the background work. One run at a time on the work thread: scan
 // the installation, fetch the release list, copy the ROM, run the build
-// script, write the final texts of both bars. The main thread drives it; the
-// work thread writes g_m only with g_m.lock held and never holds it while a
-// child runs or a file is copied.
+// script, write the final texts of both bars. The main thread drives it (the
+// window's or the headless report's); the work thread writes g_m only with
+// g_m.lock held and never holds it while a child runs or a file is copied.
 #pragma once
 #include <SDL.h>
 
+// Module state. The main thread owns g_thread; g_done and g_restart are read
+// and written with SDL's atomic operations from both threads; the others are
+// guarded as noted.
 extern SDL_Thread *g_thread;    // current or last run; main thread only
 extern SDL_atomic_t g_done;     // 1 when no run is going
 extern SDL_atomic_t g_restart;  // 1 when a build replaced lmrk-launcher
@@ -14,47 +17,65 @@ extern long g_copy_error;       // errno of the last failed copy; work thread
 extern float g_in_lo, g_in_hi;  // the build's range in the lower bar; work thread
 extern char g_notes_lang[8];    // notes language code; under g_m.lock
 
-// Once, after g_m.lock exists: scan, local news, waiting texts.
+// -------------------------------------------------- driving (main thread) --
+
+// Once, after g_m.lock exists and before any run: removes a leftover
+// lmrk-launcher.old, scans the installation, takes the news from the local
+// notes of notes_lang ("" English, "fr", ...; null reads as "") and puts the
+// waiting text in both bars. Takes g_m.lock.
 void work_init(const char *notes_lang);
-// Starts a run unless one is going (then nothing, not remembered).
+// Starts a run unless one is going (then nothing, not remembered). busy is
+// set before it returns; when no thread can be made, busy is cleared again
+// and the lower bar says so (failed).
 void work_start(void);
-// Records the player's ROM, then acts as work_start.
+// Records the player's ROM (cut to 1023 bytes), then acts as work_start. A
+// run going on takes the new path if it has not reached the ROM yet.
 void work_set_rom(const char *path);
-// After settings.ini changed (mode, reset).
+// After settings.ini changed (mode, reset): the settings facts of g_m.st are
+// read again (a run would start for a wanted HD pack, never in this build).
 void work_settings_changed(void);
-// After the language changed: news titles and finished bar texts follow.
+// After the language changed (the texts' language is set already): the news
+// titles follow, and so do the bars' finished texts when no run is going.
 void work_news_language(const char *notes_lang);
 // Every frame of the window: once a run has ended whose build replaced
 // lmrk-launcher, starts the new launcher (detached, with
 // LMRK_LAUNCHER_RESTARTED=1). 1 when it was started and this launcher must
 // close; 0 otherwise (nothing to do, or it could not be started and this
-// launcher stays open). Main thread.
+// launcher stays open).
 int work_poll(void);
-// At exit: joins an ended run; a run still going is not waited for.
+// At exit: joins an ended run; a run still going is not waited for (it ends
+// with the process).
 void work_stop(void);
 
-// Refreshes g_m.st and g_m.pack from the game folder. Caller holds g_m.lock.
+// ------------------------------------------- steps of a run (work thread) --
+
+// Refreshes g_m.st and g_m.pack from the game folder. Caller holds g_m.lock
+// (the main thread too, in work_init).
 void scan_local(void);
-// The version from ../runtime/version.h, or empty.
+// The version from ../runtime/version.h ("#define LMRK_VERSION \"...\"",
+// cut to 31 characters), or empty. Any thread.
 void local_version(char out[32]);
 // 1 a ROM is in place, out = its name from ".." ("rom/lmk-rom.nds" or
 // ".zip"); 0 none found; -1 the copy failed (g_copy_error holds errno, and
 // no partial file is left under the fixed name). The choice g_rom_src wins
 // over ../rom; a source that is the destination itself is never copied.
-// Work thread; takes the lock briefly.
+// Takes the lock briefly.
 int copy_rom(char out[64]);
 // Runs "sh ./BUILD.sh --prepare rom" in ".." with LMRK_NOPAUSE=1, following
 // its progress lines in the lower bar; 1 exit code 0, else 0 with the reason
 // in the lower bar (state 2). Sets build_job; sets g_restart when the build
-// replaced lmrk-launcher. Work thread; caller does not hold the lock.
+// replaced lmrk-launcher. Caller does not hold the lock.
 int do_build(const char *rom);
 // One line of the build script: a progress line moves the lower bar (text
 // translated, detail "<n>%"), a "BUILD FAILED" line is kept in failure (the
-// last one wins), anything else is ignored. Work thread.
+// last one wins), anything else is ignored.
 void on_build_line(const char *line, char failure[200]);
-// Writes the lower bar under the lock; state 0 maps frac into the build's range.
+// Writes the lower bar under the lock; state 0 maps frac into the build's
+// range [g_in_lo, g_in_hi]. Null label or detail write empty texts.
 void bar(const char *label, const char *detail, int state, float frac);
-// Sets the build's range [lo, hi] of the lower bar.
+// Sets the build's range [lo, hi] of the lower bar: from start, the share
+// weight : weight_after of what is left (all of it when weight_after <= 0).
+// Any thread.
 void install_share(int weight, int weight_after, float *lo, float *hi, float start);
-// x clamped to 0..1 and mapped into [lo, hi].
+// x clamped to 0..1 (NaN counts as 0) and mapped into [lo, hi]. Any thread.
 float install_frac(float lo, float hi, float x);

@@ -3,6 +3,10 @@
 // that the launcher's key pages read directly. controls.ini is read whole and
 // taken line by line, and written whole through a temporary file. Input
 // thread only.
+//
+// Index: [names] key and button names for the file and for the screen, the
+// controller's family; [file] controls.ini read and written; [setters] the
+// swap rule; [queries] which action a key or button means, what is held.
 #include "controls.h"
 
 #include <stdio.h>
@@ -11,7 +15,7 @@
 
 #include "files.h"
 
-// ---------------------------------------------------------------- constants
+// -------------------------------------------------------------- constants --
 
 static const char CONTROLS_PATH[] = "controls.ini";
 // controls.ini is a few kilobytes; anything far larger is not ours.
@@ -93,14 +97,14 @@ const PadButton PADS[PAD_COUNT] = {
     {CTL_PAD_RIGHT_TRIGGER, "righttrigger", "Right trigger", {"R2", "RT", "ZR"}},
 };
 
-// ---------------------------------------------------------------- state
+// ---------------------------------------------------------------- globals --
 
 int g_ctl_key[CTL_COUNT][2];  // the two keys of each action
 int g_ctl_pad[CTL_COUNT];     // the controller button of each action
 int g_ctl_pad_style;          // family of the open controller
 char g_ctl_pad_label[96];     // name of the open controller
 
-// ---------------------------------------------------------------- helpers
+// ---------------------------------------------------------------- helpers --
 
 // Closes a FILE when the scope ends.
 static bool valid_action(int action) { return action >= 0 && action < CTL_COUNT; }
@@ -203,7 +207,7 @@ static bool mods_held(int binding, int mods) {
   return (mods & need) == need;
 }
 
-// ---------------------------------------------------------------- names
+// ---------------------------------------------------------------- [names] --
 
 void controls_defaults(void) {
   for (int a = 0; a < CTL_COUNT; a++) {
@@ -289,7 +293,7 @@ void controls_pad_detect(SDL_GameController *controller) {
   }
 }
 
-// ---------------------------------------------------------------- file
+// ----------------------------------------------------------------- [file] --
 
 void controls_load(void) {
   controls_defaults();
@@ -322,7 +326,7 @@ int controls_save(void) {
   return file_write(CONTROLS_PATH, text, len);
 }
 
-// ---------------------------------------------------------------- setters
+// -------------------------------------------------------------- [setters] --
 
 void controls_set_key(int action, int slot, int binding) {
   if (!valid_action(action) || slot < 0 || slot > 1) return;
@@ -341,7 +345,7 @@ void controls_set_pad(int action, int button) {
   g_ctl_pad[action] = button;
 }
 
-// ---------------------------------------------------------------- queries
+// -------------------------------------------------------------- [queries] --
 
 int controls_key_owner(int binding, int *slot_out) {
   if (!binding) return -1;

@@ -24,9 +24,7 @@
 #include <stb_image_write.h>
 #include <stb_perlin.h>
 
-// ---------------------------------------------------------------------------
-// Constants
-// ---------------------------------------------------------------------------
+// -------------------------------------------------------------- constants --
 
 constexpr int W = 1376, H = 768;
 constexpr float SHORE = 470;                 // the waterline
@@ -52,9 +50,7 @@ constexpr Rgb HAZE = rgb(0x4A6498);
 constexpr Rgb GOLD = rgb(0xE8C46A), WARM = rgb(0xFFD890);
 constexpr Rgb WATER = rgb(0x060C20);
 
-// ---------------------------------------------------------------------------
-// [CANVAS]
-// ---------------------------------------------------------------------------
+// --------------------------------------------------------------- [canvas] --
 
 // The picture being painted, 0..255 per channel, row after row.
 static std::vector<Rgb> g_px((size_t)W * H);
@@ -99,9 +95,7 @@ struct Rng {
   float unit() { return (float)(next() >> 8) / 16777216.0f; }
 };
 
-// ---------------------------------------------------------------------------
-// [NOISE]
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- [noise] --
 
 static float fbm(float x, float y, float seed, int octaves) {
   return stb_perlin_fbm_noise3(x, y, seed, 2.0f, 0.5f, octaves);
@@ -123,9 +117,7 @@ static std::vector<float> ridgeline(float freq, float seed, bool sharp, int octa
   return h;
 }
 
-// ---------------------------------------------------------------------------
-// [SKY]
-// ---------------------------------------------------------------------------
+// ------------------------------------------------------------------ [sky] --
 
 static float moon_distance(float x, float y) { return hypotf(x - MOON_X, y - MOON_Y); }
 
@@ -209,9 +201,7 @@ static void paint_moon(void) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// [LAND]
-// ---------------------------------------------------------------------------
+// ----------------------------------------------------------------- [land] --
 
 // One range of hills: the ridge height per column over a base, its colour
 // fading into mist toward its foot, moonlight on the crest.
@@ -408,9 +398,7 @@ static void paint_lantern(void) {
   glow(lx, ly + 0.5f, 55.0f, GOLD * 0.04f);
 }
 
-// ---------------------------------------------------------------------------
-// [WATER]
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- [water] --
 
 // Bilinear read of the picture painted so far.
 static Rgb sample(const std::vector<Rgb> &src, float x, float y) {
@@ -486,9 +474,7 @@ static void paint_lake(void) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// [OUTPUT]
-// ---------------------------------------------------------------------------
+// --------------------------------------------------------------- [output] --
 
 // A soft vignette, then triangular dither so the gradients do not band.
 static void finish(std::vector<unsigned char> &out) {

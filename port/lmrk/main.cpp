@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "controls.h"
+#include "files.h"
 #include "uitext.h"
 
 #define STB_EASY_FONT_IMPLEMENTATION
@@ -75,12 +76,8 @@ static int language_number(const char *word) {
 // that gives English; fullscreen; volume 0..100 (else 100).
 static Settings settings_load(void) {
   Settings s;
-  FILE *f = fopen("settings.ini", "rb");
-  if (!f) return s;
   static char text[65536];
-  size_t n = fread(text, 1, sizeof text - 1, f);
-  text[n] = 0;
-  fclose(f);
+  if (file_read_start("settings.ini", text, sizeof text) < 0) return s;
   char v[64];
   if (ini_value(text, "menu_language", v, sizeof v)) s.language = language_number(v);
   if (s.language == 1 && ini_value(text, "language", v, sizeof v)) s.language = language_number(v);

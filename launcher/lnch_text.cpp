@@ -7,9 +7,9 @@
 // thread only.
 //
 // Translations address the player informally in German, Italian and Spanish,
-// formally in French except the key-capture prompts and the key help. French
-// keeps a plain space before ":", "!" and "?". A text that names a button uses
-// that button's caption in the same language.
+// formally in French except the key-capture prompts and the help lines of the
+// bindings pages. French keeps a plain space before ":", "!" and "?". A text
+// that names a button uses that button's caption in the same language.
 #include "lnch_text.h"
 
 #include <atomic>
@@ -222,6 +222,16 @@ static constexpr const char *T[][COLS] = {
     {"err_github", "GitHub didn't answer (are you online?)", "GitHub ne répond pas (êtes-vous en ligne ?)",
      "GitHub antwortet nicht (bist du online?)", "GitHub non risponde (sei online?)",
      "GitHub no responde (¿estás conectado?)"},
+    {"keys_pad_help", "Click a cell to change its button. Saved at once, for the next time the game starts",
+     "Clique sur un bouton pour le changer. Enregistré aussitôt, pour le prochain lancement du jeu",
+     "Klicke auf eine Controller-Taste, um sie zu ändern. Wird sofort gespeichert, für den nächsten Spielstart",
+     "Clicca su una casella per cambiarla. Viene salvata subito e vale dal prossimo avvio del gioco",
+     "Haz clic en una casilla para cambiarla. Se guarda al instante y se aplica la próxima vez que inicies el juego"},
+    {"keys_pad_esc_cancels", "Esc cancels. A button used elsewhere swaps with this one",
+     "Échap annule. Un bouton déjà utilisé ailleurs est échangé avec celui-ci",
+     "Esc bricht ab. Eine schon belegte Controller-Taste wird mit dieser getauscht",
+     "Esc annulla. Un pulsante già usato altrove viene scambiato con questo",
+     "Esc cancela. Un botón usado en otro sitio se intercambia con este"},
     {"Checking the ROM", "Checking the ROM", "Vérification de la ROM", "ROM wird geprüft", "Verifica della ROM",
      "Comprobando la ROM"},
     {"Checking your ROM", "Checking your ROM", "Vérification de votre ROM", "Deine ROM wird geprüft",

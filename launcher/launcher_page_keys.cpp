@@ -90,5 +90,8 @@ void draw_keys(void) {
   box(col(0x6A80C0FF), 1066, LIST_Y + g_shell.keys_top * TRACK_H / CTL_COUNT, 4,
       TRACK_H * KEY_ROWS / CTL_COUNT, 2);
 
-  page_foot(tr(g_shell.cap < 0 ? "keys_help" : "keys_esc_cancels"), ACT_RESET_KEYS);
+  // Each page speaks of what it binds, keys or buttons; a running capture shows the Esc hint.
+  static constexpr const char *HELP[2][2] = {{"keys_help", "keys_esc_cancels"},
+                                             {"keys_pad_help", "keys_pad_esc_cancels"}};
+  page_foot(tr(HELP[pad][g_shell.cap >= 0]), ACT_RESET_KEYS);
 }

@@ -110,6 +110,27 @@ TEST(Text, TextsNameButtonsByTheirOwnCaptions) {
     }
 }
 
+// The two bindings pages each speak of what they bind: the keyboard page's
+// Esc hint of keys, the controller page's help and Esc hint of buttons and
+// never of keyboard keys (the German word for a button holds the one for a key).
+TEST(Text, BindingsHelpSpeaksOfKeysOrButtons) {
+  static const char *const KEY[6] = {"", "key", "touche", "Taste", "tasto", "tecla"};
+  static const char *const BUTTON[6] = {"", "button", "bouton", "Controller-Taste", "pulsante", "botón"};
+  for (int lang = 1; lang <= 5; lang++) {
+    std::string keys = tr_in("keys_esc_cancels", lang);
+    EXPECT_NE(keys.find(KEY[lang]), std::string::npos) << LANG_NAME[lang] << ": \"" << keys << "\"";
+    for (const char *key : {"keys_pad_help", "keys_pad_esc_cancels"}) {
+      std::string text = tr_in(key, lang), rest = text;
+      for (size_t at; (at = rest.find(BUTTON[lang])) != std::string::npos;) rest.erase(at, strlen(BUTTON[lang]));
+      EXPECT_EQ(rest.find(KEY[lang]), std::string::npos)
+          << key << " in " << LANG_NAME[lang] << ": \"" << text << "\" speaks of keys";
+    }
+    std::string esc = tr_in("keys_pad_esc_cancels", lang);
+    EXPECT_NE(esc.find(BUTTON[lang]), std::string::npos) << LANG_NAME[lang] << ": \"" << esc << "\"";
+  }
+  EXPECT_NE(std::string(tr_in("keys_pad_help", 1)).find("button"), std::string::npos);
+}
+
 TEST(Text, QuotedCellsAndNamesStayExact) {
   struct Case {
     const char *key;
@@ -219,6 +240,8 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"err_thread", "The launcher couldn't start its work: press VERIFY"},
       {"err_download", "Download failed: %s"},
       {"err_github", "GitHub didn't answer (are you online?)"},
+      {"keys_pad_help", "Click a cell to change its button. Saved at once, for the next time the game starts"},
+      {"keys_pad_esc_cancels", "Esc cancels. A button used elsewhere swaps with this one"},
       {"Checking the ROM", "Checking the ROM"},
       {"Checking your ROM", "Checking your ROM"},
       {"Extracting the game's code", "Extracting the game's code"},
@@ -281,13 +304,13 @@ TEST(Text, LookupEdges) {
   EXPECT_STREQ(tr_in("lang_name", 4), "Italiano");
 
   EXPECT_STREQ(tr_key(0), "news");
-  EXPECT_STREQ(tr_key(83), "Done");
-  EXPECT_EQ(tr_key(84), nullptr);
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "Done");
+  EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 
   struct Has {
     int index, lang, expected;
-  } has[] = {{0, 0, 0}, {84, 1, 0}, {-1, 1, 0}, {0, 6, 0}, {0, 2, 1}, {83, 5, 1}, {64, 1, 1}};
+  } has[] = {{0, 0, 0}, {TEXT_ROWS, 1, 0}, {-1, 1, 0}, {0, 6, 0}, {0, 2, 1}, {TEXT_ROWS - 1, 5, 1}, {64, 1, 1}};
   for (const Has &h : has)
     EXPECT_EQ(tr_has(h.index, h.lang), h.expected) << "tr_has(" << h.index << ", " << h.lang << ")";
   tr_set_language(1);

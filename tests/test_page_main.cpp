@@ -431,3 +431,40 @@ TEST(PageMain, HoverLooksOnTheOptionsAndBindingsPages) {
   g_classic = 0;
   reset_model();
 }
+
+// The bindings pages' foot line speaks of what the page binds: keys on the
+// keyboard page, buttons on the controller page, and the matching Esc hint
+// while a capture runs. The four English texts differ in length by more than
+// ten units, so the drawn line's right end tells which one the page chose.
+TEST(PageMain, BindingsFootLineNamesKeysOrButtons) {
+  struct Case {
+    int keys, cap;
+    const char *text_key;
+  } cases[] = {{1, -1, "keys_help"},
+               {1, 0, "keys_esc_cancels"},
+               {2, -1, "keys_pad_help"},
+               {2, 0, "keys_pad_esc_cancels"}};
+  tr_set_language(1);
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    reset_model();
+    g_shell.options = 1, g_shell.keys = c.keys, g_shell.keys_top = 0;
+    g_shell.cap = c.cap, g_shell.cap_slot = c.keys == 2 ? 2 : 0;
+    draw(DESIGN_W, DESIGN_H);
+    // The foot line in MUTE (#9FB0D8) from x 40 to the reset button at 860.
+    SDL_Rect r = {40, 418, 816, 26};
+    std::vector<uint32_t> px((size_t)r.w * r.h);
+    ASSERT_EQ(SDL_RenderReadPixels(cv.ren, &r, SDL_PIXELFORMAT_RGBA8888, px.data(), r.w * 4), 0);
+    int right = -1;
+    for (int y = 0; y < r.h; y++)
+      for (int x = right + 1; x < r.w; x++)
+        if (near_colour(px[(size_t)y * r.w + x], 0x9FB0D8FF, 48)) right = x;
+    float want = ui_text_width(FONT_BODY, tr(c.text_key), 13 * S) / S;
+    // The last glyph's ink ends a few units before its advance does.
+    EXPECT_TRUE(right <= want && right >= want - 10)
+        << c.text_key << " on the " << (c.keys == 2 ? "controller" : "keyboard") << " page"
+        << (c.cap >= 0 ? " during a capture" : "") << ": the line ends at " << right << ", the text at "
+        << want;
+  }
+  reset_model();
+}

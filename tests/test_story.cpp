@@ -315,7 +315,13 @@ TEST_F(Story, OptionsAreWrittenAsChosen) {
   shot("sizes");
 
   click(RESET_X, RESET_Y);
+  // The defaults reach settings.ini before the frame that shows them; a slow
+  // build may still show the old page, so look again until it changes.
   p = shot("reset");
+  for (int i = 0; i < 40 && !near(p.at(1036, 140), 0x1A2A5E, 8); i++) {
+    usleep(250 * 1000);
+    p = shot("reset");
+  }
   EXPECT_EQ(ini("settings.ini", "mode"), "enhanced");
   EXPECT_EQ(ini("settings.ini", "fullscreen"), "0");
   EXPECT_EQ(ini("settings.ini", "volume"), "100");

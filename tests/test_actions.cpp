@@ -19,10 +19,10 @@
 #include "launcher.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
-#include "port_tree.h"
-#include "scratch_dir.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
 #include "uitext.h"
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "launcher.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
-#include "port_tree.h"
-#include "scratch_dir.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

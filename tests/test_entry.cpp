@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "port_tree.h"
+#include "support/port_tree.h"
 
 namespace {
 

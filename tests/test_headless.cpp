@@ -12,9 +12,9 @@
 
 #include "lnch_news.h"
 #include "lnch_text.h"
-#include "port_tree.h"
-#include "release_server.h"
-#include "zip_file.h"
+#include "support/port_tree.h"
+#include "support/release_server.h"
+#include "support/zip_file.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "controls.h"
 #include "lnch_keys.h"
-#include "port_tree.h"
-#include "scratch_dir.h"
-#include "xvfb.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
+#include "support/xvfb.h"
 
 namespace {
 

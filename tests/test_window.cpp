@@ -13,7 +13,7 @@
 
 #include "launcher.h"
 #include "lnch_ini.h"
-#include "port_tree.h"
+#include "support/port_tree.h"
 
 namespace {
 

@@ -128,8 +128,9 @@ class StoryOnDisplay : public ::testing::Test {
 
   ::testing::AssertionResult wait_controls(const char *action, const std::string &line) {
     return wait_until(line + " in controls.ini", [&](std::string *seen) {
-      *seen = binding(read_file(t.game + "/controls.ini"), action);
-      return *seen == line;
+      std::string got = binding(read_file(t.game + "/controls.ini"), action);
+      *seen = got.empty() ? std::string("no line for ") + action : got;
+      return got == line;
     });
   }
 

@@ -156,6 +156,7 @@ void Desktop::stop() {
 
 ::testing::AssertionResult Desktop::find_window(const std::string &title) {
   win_ = 0;
+  title_ = title;
   bool ended = false;
   ::testing::AssertionResult found = wait_until(
       "a window titled '" + title + "'", [&](std::string *seen) {
@@ -173,21 +174,36 @@ void Desktop::stop() {
   return found;
 }
 
-std::string Desktop::window() const { return std::to_string(win_); }
-void Desktop::drive(const std::string &window) { win_ = strtoul(window.c_str(), nullptr, 10); }
+unsigned long Desktop::current() {
+  XWindowAttributes a;
+  if (!x_ || !win_ || XGetWindowAttributes(dpy(x_), win_, &a)) return win_;
+  if (!title_.empty()) {
+    std::string w = first_line(xdo({"search", "--onlyvisible", "--name", title_}));
+    if (!w.empty()) win_ = strtoul(w.c_str(), nullptr, 10);
+  }
+  return win_;
+}
+
+std::string Desktop::window() { return std::to_string(current()); }
+
+void Desktop::drive(const std::string &window) {
+  win_ = strtoul(window.c_str(), nullptr, 10);
+  title_.clear();
+}
 
 pid_t Desktop::window_pid() {
-  return win_ ? atoi(xdo({"getwindowpid", std::to_string(win_)}).c_str()) : 0;
+  return current() ? atoi(xdo({"getwindowpid", std::to_string(win_)}).c_str()) : 0;
 }
 
 std::vector<std::string> Desktop::other_windows() {
   std::vector<std::string> list;
   pid_t pid = window_pid();
   if (pid <= 0) return list;
+  const std::string own = window();
   std::string all = xdo({"search", "--onlyvisible", "--pid", std::to_string(pid)}) + "\n";
   for (size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1) {
     std::string w = all.substr(at, end - at);
-    if (!w.empty() && w != std::to_string(win_)) list.push_back(w);
+    if (!w.empty() && w != own) list.push_back(w);
   }
   return list;
 }
@@ -231,7 +247,7 @@ std::vector<std::string> Desktop::pointer_to(float x, float y) {
   Picture frame;
   frame.w = now.w, frame.h = now.h;
   if (design_frame) picture_fit_design(&frame);
-  return {"mousemove", "--sync", "--window", std::to_string(win_),
+  return {"mousemove", "--sync", "--window", window(),
           std::to_string((int)(x * frame.s + frame.ox)), std::to_string((int)(y * frame.s + frame.oy))};
 }
 
@@ -246,7 +262,7 @@ void Desktop::press(float x, float y) { input(pointer_to(x, y), {"mousedown", "1
 void Desktop::release(float x, float y) { input(pointer_to(x, y), {"mouseup", "1"}); }
 
 std::vector<std::string> Desktop::focused() {
-  return {"windowfocus", "--sync", std::to_string(win_)};
+  return {"windowfocus", "--sync", window()};
 }
 
 void Desktop::key(const std::string &name) { input(focused(), {"key", name}); }
@@ -255,18 +271,16 @@ void Desktop::key_up(const std::string &name) { input(focused(), {"keyup", name}
 // At full speed: a file chooser's completion may step in between slow keys.
 void Desktop::type(const std::string &text) { input(focused(), {"type", "--delay", "0", text}); }
 
-void Desktop::close() { run_prog({LMRK_X_CLOSE, std::to_string(win_)}, "/", {"DISPLAY=" + display}, 30); }
+void Desktop::close() { run_prog({LMRK_X_CLOSE, window()}, "/", {"DISPLAY=" + display}, 30); }
 
-void Desktop::resize(int w, int h) {
-  xdo({"windowsize", std::to_string(win_), std::to_string(w), std::to_string(h)});
-}
+void Desktop::resize(int w, int h) { xdo({"windowsize", window(), std::to_string(w), std::to_string(h)}); }
 
 // ------------------------------------------------------------- looking --
 
 Picture Desktop::picture(const char *name) {
   Picture p;
   XWindowAttributes a;
-  if (!x_ || !win_ || !XGetWindowAttributes(dpy(x_), win_, &a) || a.map_state != IsViewable)
+  if (!x_ || !current() || !XGetWindowAttributes(dpy(x_), win_, &a) || a.map_state != IsViewable)
     return p;
   // Only what is on the screen can be read: a window reaching past an edge
   // is taken up to that edge.
@@ -317,7 +331,7 @@ void Desktop::keep(const Picture &p, const std::string &name) {
 WindowSize Desktop::size() {
   WindowSize s;
   XWindowAttributes a;
-  if (x_ && win_ && XGetWindowAttributes(dpy(x_), win_, &a)) s.w = a.width, s.h = a.height;
+  if (x_ && current() && XGetWindowAttributes(dpy(x_), win_, &a)) s.w = a.width, s.h = a.height;
   return s;
 }
 
@@ -325,7 +339,7 @@ WindowSize Desktop::min_size() {
   WindowSize s;
   XSizeHints hints;
   long given = 0;
-  if (x_ && win_ && XGetWMNormalHints(dpy(x_), win_, &hints, &given) && (hints.flags & PMinSize))
+  if (x_ && current() && XGetWMNormalHints(dpy(x_), win_, &hints, &given) && (hints.flags & PMinSize))
     s.w = hints.min_width, s.h = hints.min_height;
   return s;
 }

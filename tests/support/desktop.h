@@ -66,11 +66,13 @@ class Desktop {
   ::testing::AssertionResult launch(const Launch &l);
   // Waits for a visible window whose title matches title, of any program on
   // the display (one started by the code under test, say), and drives it
-  // from now on.
+  // from now on. Should that window go away, a visible window with a title
+  // that matches is driven in its place (SDL makes a window anew when it
+  // creates an accelerated renderer for it).
   ::testing::AssertionResult find_window(const std::string &title);
   // The driven window as an xdotool window id, and a switch to another
   // window of the display (one of other_windows(), say).
-  std::string window() const;
+  std::string window();
   void drive(const std::string &window);
   // The process that owns the driven window (_NET_WM_PID), 0 when unknown
   // or when the window is gone.
@@ -138,12 +140,14 @@ class Desktop {
   pid_t xvfb_ = -1;
   void *x_ = nullptr;       // our own connection to the server (a Display)
   unsigned long win_ = 0;   // the driven window
+  std::string title_;       // what it was found by, "" when given by id
   pid_t pid_ = -1;          // the launched program
   int status_ = -1;         // its exit status once reaped
   std::string dir_;         // a folder of our own for its output
   int step_ = 0;            // pictures kept so far
 
   std::string xdo(std::vector<std::string> args);
+  unsigned long current();
   void input(std::vector<std::string> first, const std::vector<std::string> &then);
   std::vector<std::string> pointer_to(float x, float y);
   std::vector<std::string> focused();

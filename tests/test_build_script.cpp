@@ -8,8 +8,8 @@
 
 #include "lnch_state.h"
 #include "lnch_text.h"
-#include "port_tree.h"
-#include "zip_file.h"
+#include "support/port_tree.h"
+#include "support/zip_file.h"
 
 namespace {
 

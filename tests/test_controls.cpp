@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "controls.h"
-#include "port_tree.h"
-#include "scratch_dir.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 // volume knob, capture cell, scrollbar thumb, the no-controller note). The
 // pictures are kept in <build>/demo-shots for a person to look at.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,8 +19,9 @@
 #include "launcher.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
-#include "port_tree.h"
-#include "scratch_dir.h"
+#include "support/picture.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -123,68 +123,13 @@ TEST_F(DemoModel, EveryScene) {
 
 // ------------------------------------------------- with the real launcher --
 
-struct Rgb {
-  int r, g, b;
-};
-
-constexpr Rgb hex(unsigned rgb) {
-  return {(int)(rgb >> 16), (int)((rgb >> 8) & 255), (int)(rgb & 255)};
-}
-
 struct Probe {
   int x, y;
-  Rgb colour;
-  int tol;  // largest difference of a channel
-  bool is;  // false: the pixel must not be that colour
+  unsigned colour;  // 0xRRGGBB
+  int tol;          // largest difference of a channel
+  bool is;          // false: the pixel must not be that colour
   const char *what;
 };
-
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<unsigned char> px;
-  Rgb at(int x, int y) const {
-    const unsigned char *p = &px[((size_t)y * w + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-Picture load_png(const std::string &path) {
-  Picture pic;
-  int n;
-  unsigned char *data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 4);
-  if (!data) return pic;
-  pic.px.assign(data, data + (size_t)pic.w * pic.h * 4);
-  stbi_image_free(data);
-  return pic;
-}
-
-int distance(Rgb a, Rgb b) { return std::max({abs(a.r - b.r), abs(a.g - b.g), abs(a.b - b.b)}); }
-
-std::string show(Rgb c) {
-  char s[16];
-  snprintf(s, sizeof s, "#%02X%02X%02X", c.r, c.g, c.b);
-  return s;
-}
-
-// Colours of the pages at the probed places.
-constexpr Rgb PLAY_TOP = hex(0xF5DB93);  // the active PLAY body near its top
-constexpr Rgb PLAY_OFF = hex(0x141C36);  // the unavailable PLAY body
-constexpr Rgb CARD_ON = hex(0x1A2A5E);   // selected mode card
-constexpr Rgb CARD_OFF = hex(0x0B1638);  // the other card
-constexpr Rgb KNOB = hex(0xEEF2FF);      // INK
-constexpr Rgb VOLUME_TRACK = hex(0x38446B);
-constexpr Rgb VOLUME_FILL = hex(0xE8C46A);  // GOLD
-constexpr Rgb CELL = hex(0x0E1A3D);
-constexpr Rgb CELL_CAPTURED = hex(0x3A2F10);
-constexpr Rgb THUMB = hex(0x6A80C0);
-constexpr Rgb SCROLL_TRACK = hex(0x1A2547);
-constexpr Rgb GOLD_FILL = hex(0xB8892F);  // left end of the upper bar's fill
-constexpr Rgb BLUE_FILL = hex(0x2B7FD0);  // left end of the lower bar's fill
-constexpr Rgb FAILED_FILL = hex(0xC0453F);
-constexpr Rgb RETRY_BUTTON = hex(0xFF9A8F);
-constexpr Rgb BAR_TRACK = hex(0x1A2547);
-constexpr Rgb MENU_ROW = hex(0x1F3470);
-constexpr Rgb PANEL_EDGE = hex(0xC9D6FF);
 
 struct Shot {
   const char *scene;
@@ -226,7 +171,7 @@ const std::vector<Shot> &shots() {
       {"failed",
        "",
        {{370, 566, FAILED_FILL, 10, true, "upper bar failed red"},
-        {740, 545, RETRY_BUTTON, 10, true, "RETRY beside the failed bar"}}},
+        {740, 545, ALERT, 10, true, "RETRY beside the failed bar"}}},
       {"keys",
        "",
        {{1067, 160, THUMB, 8, true, "thumb at the top"},
@@ -255,7 +200,7 @@ const std::vector<Shot> &shots() {
 int note_redness(const Picture &pic) {
   int best = 255;
   for (int y = 86; y < 108; y++)
-    for (int x = 560; x < 1030; x++) best = std::min(best, distance(pic.at(x, y), hex(0xFF9A8F)));
+    for (int x = 560; x < 1030; x++) best = std::min(best, colour_distance(pic.at(x, y), ALERT));
   return best;
 }
 
@@ -283,7 +228,7 @@ class DemoShots : public ::testing::Test {
                   "LMRK_LAUNCHER_SHOT=" + *png},
                  60);
     EXPECT_EQ(r.code, 0) << s.scene << " " << LANGS[lang] << ": " << r.err;
-    return load_png(*png);
+    return picture_load(*png);
   }
 };
 
@@ -298,16 +243,15 @@ TEST_F(DemoShots, EverySceneInEveryLanguage) {
       std::vector<Probe> probes = s.probes;
       if (strcmp(s.scene, "language") == 0)
         probes.push_back(
-            {830, 56 + 32 * (lang - 1) + 16, MENU_ROW, 8, true, "chosen language lit"});
+            {(int)MENU_PROBE_X, (int)language_row(lang), MENU_ROW, 8, true, "chosen language lit"});
       for (const Probe &p : probes) {
-        Rgb got = pic.at(p.x, p.y);
-        int d = distance(got, p.colour);
-        EXPECT_EQ(d <= p.tol, p.is)
+        int got = pic.at(p.x, p.y);
+        EXPECT_EQ((bool)colour_near(got, p.colour, p.tol), p.is)
             << where << ": " << p.what << " at (" << p.x << ", " << p.y << "): expected "
-            << (p.is ? "" : "not ") << show(p.colour) << ", got " << show(got);
+            << (p.is ? "" : "not ") << colour_text(p.colour) << ", got " << colour_text(got);
       }
       if (strcmp(s.scene, "keys-pad") == 0) {
-        EXPECT_LE(note_redness(pic), 60) << where << ": the no-controller note in #FF9A8F";
+        EXPECT_LE(note_redness(pic), 60) << where << ": the no-controller note in its red";
       }
       if (strcmp(s.scene, "keys") == 0) {
         EXPECT_GT(note_redness(pic), 120) << where << ": no controller note on the keyboard page";

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "port_tree.h"
+#include "support/port_tree.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST_F(EntryTest, TopFolderHandsOverToTheGameFolderCopy) {
     write_script(tree.game + "/lmrk-launcher", RECORDER);
     RunResult r = run_prog({launcher}, "/", {"SDL_VIDEODRIVER=offscreen"});
     EXPECT_EQ(0, r.code) << r.err;
-    ASSERT_TRUE(wait_for_file(tree.game + "/ran.txt", 5000));
+    ASSERT_TRUE(wait_for_file(tree.game + "/ran.txt"));
     EXPECT_NE(std::string::npos, read_file(tree.game + "/ran.txt").find("cwd=" + tree.game + "\n"));
     port_tree_remove(tree);
   }
@@ -53,7 +53,7 @@ TEST_F(EntryTest, HeadlessInTheTopFolderHandsOverAndSaysNothing) {
   RunResult r = run_prog({launcher}, "/", {"LMRK_LAUNCHER_HEADLESS="});
   EXPECT_EQ(2, r.code);
   EXPECT_EQ("", r.out);
-  EXPECT_TRUE(wait_for_file(t.game + "/ran.txt", 5000));
+  EXPECT_TRUE(wait_for_file(t.game + "/ran.txt"));
 }
 
 TEST_F(EntryTest, EmptyHeadlessVariableStillMeansHeadless) {
@@ -87,7 +87,7 @@ TEST_F(EntryTest, GameFolderThatIsAFileStartsTheGameFromTheTopFolder) {
   RunResult r = run_prog({launcher}, "/", {"SDL_VIDEODRIVER=offscreen", "LMRK_LAUNCHER=0"});
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("launcher: can't go to its own folder\n", r.err);
-  ASSERT_TRUE(wait_for_file(t.top + "/ran.txt", 5000));
+  ASSERT_TRUE(wait_for_file(t.top + "/ran.txt"));
   EXPECT_EQ("cwd=" + t.top + "\nLMRK_LAUNCHER=1\n", read_file(t.top + "/ran.txt"));
 }
 

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "files.h"
-#include "port_tree.h"
-#include "scratch_dir.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

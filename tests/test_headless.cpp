@@ -12,9 +12,9 @@
 
 #include "lnch_news.h"
 #include "lnch_text.h"
-#include "port_tree.h"
-#include "release_server.h"
-#include "zip_file.h"
+#include "support/port_tree.h"
+#include "support/release_server.h"
+#include "support/zip_file.h"
 
 namespace {
 
@@ -251,12 +251,10 @@ TEST(Headless, BuiltGameRunsNoBuildAndPlays) {
                           en("st_no_updates_here"), p.version()) +
                        p.local_news() + "play=started 0\n");
   EXPECT_FALSE(p.exists("build-ran"));
-  std::string env;
-  for (int i = 0; i < 200 && env.find("LMRK_LAUNCHER=1\n") == std::string::npos; i++) {
-    usleep(10000);
-    env = read_file(p.t.game + "/lmrk.env");
-  }
-  EXPECT_NE(env.find("\nLMRK_LAUNCHER=1\n"), std::string::npos) << env;
+  EXPECT_TRUE(wait_until("the game's environment with LMRK_LAUNCHER=1", [&](std::string *seen) {
+    *seen = read_file(p.t.game + "/lmrk.env");
+    return seen->find("\nLMRK_LAUNCHER=1\n") != std::string::npos;
+  }));
 }
 
 TEST(Headless, HandOverFromTheTopFolder) {
@@ -268,8 +266,9 @@ TEST(Headless, HandOverFromTheTopFolder) {
   RunResult r = run_prog({p.t.top + "/lmrk-launcher"}, "/", {"LMRK_LAUNCHER_HEADLESS="});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
-  for (int i = 0; i < 200 && !p.exists("game/handed-over"); i++) usleep(10000);
-  EXPECT_TRUE(p.exists("game/handed-over"));
+  EXPECT_TRUE(wait_until("the copy in game/ started", [&](std::string *) {
+    return p.exists("game/handed-over");
+  }));
 }
 
 TEST(Headless, ReleaseListOnlineAndOffline) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "launcher.h"
-#include "port_tree.h"
+#include "support/port_tree.h"
 
 namespace {
 

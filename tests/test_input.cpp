@@ -19,10 +19,10 @@
 #include "launcher.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
-#include "port_tree.h"
-#include "scratch_dir.h"
+#include "support/desktop.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
 #include "uitext.h"
-#include "xvfb.h"
 
 namespace {
 
@@ -401,63 +401,98 @@ TEST_F(Picker, WhatTheInstallBarSays) {
 }
 
 // The real file chooser, driven as a player would: type the ROM's path into
-// its location field and press Return.
-TEST_F(Actions, RealZenityPicksAFile) {
+// its location field and press OK.
+class ChooserOnDisplay : public Actions {
+ protected:
+  static constexpr unsigned ACCENT = 0x3584E4;
+  Desktop d;
+
+  // The x of the location field's left frame, or 0 while it is not open.
+  static int field_left(const Picture &p) {
+    for (int x = 120; x < 260; x++)
+      if (colour_near(p.at(x, 22), ACCENT, 16) && colour_near(p.at(x + 1, 22), 0xFFFFFF, 8)) return x;
+    return 0;
+  }
+
+  // Picks rom in the chooser on d, which the picker started.
+  void pick(const std::string &rom) {
+    ASSERT_TRUE(d.find_window(tr("rom_title")));
+    const pid_t chooser = d.window_pid();
+    // The chooser's own look (GTK's Adwaita): its accent blue lights the
+    // chosen place in the side bar once it is drawn, and frames the location
+    // field right of the side bar (whose width follows the names in it)
+    // once that is open; the typed path is dark text in the field.
+    ASSERT_TRUE(d.wait_pixel("the chooser drawn", 150, 12, ACCENT, 16));
+    d.key("ctrl+l");
+    ASSERT_TRUE(d.wait_picture("the location field", [](const Picture &p, std::string *seen) {
+      *seen = "no accent blue left of the field";
+      return field_left(p) > 0;
+    }));
+    // The field's completion may step in on a loaded machine and garble the
+    // path, which leaves a message box: its OK, and the path again.
+    for (int attempt = 0; attempt < 3; attempt++) {
+      d.key("ctrl+a");  // what the field holds is replaced
+      d.type(rom);
+      ASSERT_TRUE(d.wait_picture("the path in the field", [](const Picture &p, std::string *seen) {
+        int dark = 0;
+        for (int y = 12; y < 33; y++)
+          for (int x = field_left(p) + 4; x < 1085; x++) dark += (p.at(x, y) >> 16) < 100;
+        *seen = std::to_string(dark) + " dark pixels";
+        return dark > 300;
+      }));
+      // Return in the field may only take the field's completion; the OK
+      // button answers once it is offered (its label turns dark).
+      ASSERT_TRUE(d.wait_picture("OK offered", [](const Picture &p, std::string *seen) {
+        int dark = 0;
+        for (int y = p.h - 32; y < p.h - 16; y++)
+          for (int x = p.w - 62; x < p.w - 38; x++) dark += (p.at(x, y) >> 16) < 120;
+        *seen = std::to_string(dark) + " dark pixels in OK";
+        return dark > 10;
+      }));
+      WindowSize now = d.size();
+      d.click(now.w - 50, now.h - 24);
+      std::vector<std::string> boxes;
+      ASSERT_TRUE(wait_until("the chooser's answer", [&](std::string *seen) {
+        boxes = d.other_windows();
+        *seen = std::to_string(boxes.size()) + " message boxes";
+        return d.window_pid() != chooser || !boxes.empty();
+      }));
+      if (boxes.empty()) return;
+      d.picture("garbled");
+      std::string own = d.window();
+      d.drive(boxes[0]);
+      d.key("Return");
+      ASSERT_TRUE(wait_until("the message box closed", [&](std::string *) {
+        return d.window_pid() != chooser;
+      }));
+      d.drive(own);
+    }
+  }
+};
+
+TEST_F(ChooserOnDisplay, RealZenityPicksAFile) {
   if (access("/usr/bin/zenity", X_OK) != 0) GTEST_SKIP() << "zenity is not installed";
-  Xvfb x = xvfb_start(1280, 800);
-  ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+  ASSERT_TRUE(d.start(1280, 1024));
+  d.design_frame = false;
+  d.shots = std::string(LMRK_BUILD_DIR) + "/zenity-shots";
   std::string rom = dir + "/My Game.nds";
   ASSERT_TRUE(write_file(rom, "not really a ROM"));
   std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-  setenv("DISPLAY", x.display.c_str(), 1);
+  setenv("DISPLAY", d.display.c_str(), 1);
   setenv("NO_AT_BRIDGE", "1", 1);
 
   char path[1024] = "";
   int result = -2;
   std::thread picker([&] { result = rom_pick(path, sizeof path); });
-  std::string win = xdo(x, {"search", "--sync", "--name", tr("rom_title")}, 30);
-  EXPECT_FALSE(win.empty()) << "the chooser's window did not appear";
-  // Keys typed before the dialog takes them are lost: wait, and retry.
-  for (int attempt = 0; attempt < 4 && !win.empty(); attempt++) {
-    usleep(1000 * 1000);
-    // A path garbled by the field's completion (it can step in late on a
-    // loaded machine) leaves a modal error box that would take the next
-    // keys: press its OK first.
-    std::string pid = xdo(x, {"getwindowpid", win});
-    std::string wins = pid.empty() ? "" : xdo(x, {"search", "--onlyvisible", "--pid", pid});
-    for (size_t at = 0; at < wins.size();) {
-      size_t end = wins.find('\n', at);
-      if (end == std::string::npos) end = wins.size();
-      std::string other = wins.substr(at, end - at);
-      at = end + 1;
-      if (other.empty() || other == win) continue;
-      xdo(x, {"windowfocus", "--sync", other});
-      xdo(x, {"key", "Return"});
-      usleep(300 * 1000);
-    }
-    xdo(x, {"windowfocus", "--sync", win});
-    xdo(x, {"key", "ctrl+l"});  // an empty location field
-    usleep(500 * 1000);
-    // At full speed, before the field's completion can step in.
-    xdo(x, {"type", "--delay", "0", rom});
-    usleep(500 * 1000);
-    xdo(x, {"key", "Return"});
-    usleep(1500 * 1000);
-    if (xdo(x, {"search", "--name", tr("rom_title")}).empty()) break;
-    xshot(x, std::string(LMRK_BUILD_DIR) + "/zenity-attempt.png");
-  }
-  // A chooser that never answered is ended, so the test ends too.
-  std::string left = xdo(x, {"search", "--name", tr("rom_title"), "getwindowpid"});
-  if (!left.empty()) {
-    ADD_FAILURE() << "the chooser did not take the file; see zenity-attempt.png";
-    kill(atoi(left.c_str()), SIGTERM);
-  }
+  pick(rom);
+  // A chooser that did not answer is ended, so that the picker ends too.
+  pid_t left = d.window_pid();
+  if (left > 0) kill(left, SIGTERM);
   picker.join();
   if (old_display.empty())
     unsetenv("DISPLAY");
   else
     setenv("DISPLAY", old_display.c_str(), 1);
-  xvfb_stop(x);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(std::string(path), rom);
 }

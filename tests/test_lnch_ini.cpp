@@ -15,8 +15,8 @@
 #include <string>
 
 #include "lnch_ini.h"
-#include "port_tree.h"
-#include "show_text.h"
+#include "support/port_tree.h"
+#include "support/show_text.h"
 
 namespace {
 

@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "controls.h"
 #include "lnch_keys.h"
-#include "port_tree.h"
-#include "scratch_dir.h"
-#include "xvfb.h"
+#include "support/desktop.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -184,34 +183,27 @@ TEST(KeysAndGame, GameReadsWhatTheLauncherSaved) {
 
 // The same, played: in a real X window the game answers the keys the player
 // chose in the launcher, and no longer the ones they replaced.
-TEST(KeysAndGame, GamePlaysWithTheSavedKeys) {
+TEST(KeysOnDisplay, GamePlaysWithTheSavedKeys) {
   GameTree g;
   ASSERT_FALSE(g.t.top.empty());
   ASSERT_EQ(g.bind({{24, 0, SDL_SCANCODE_K, KMOD_LCTRL}, {0, 1, SDL_SCANCODE_G, 0}}), 3);
-  Xvfb x = xvfb_start(800, 600);
-  ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-  RunResult game{-1, "", ""};
-  std::thread play([&] {
-    game = run_prog({"./lmrk"}, g.t.game,
-                    {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "LMRK_GAME_SECONDS=40"}, 60);
-  });
-  std::string win = xdo(x, {"search", "--sync", "--name", "Lumarka"}, 30);
-  EXPECT_FALSE(win.empty()) << "the game's window did not appear";
-  if (!win.empty()) {
-    xdo(x, {"windowfocus", "--sync", win});
-    usleep(300 * 1000);
-    xdo(x, {"key", "ctrl+r"});  // reset's old key: nothing now
-    xdo(x, {"key", "ctrl+k"});
-    xdo(x, {"keydown", "g"});
-    usleep(300 * 1000);
-    xdo(x, {"keyup", "g"});
-    usleep(300 * 1000);
-    xdo(x, {"key", "Escape"});
-  }
-  play.join();
-  xvfb_stop(x);
-  EXPECT_EQ(game.code, 0) << game.err;
-  EXPECT_EQ(game.out, "lmrk: hotkey reset\nlmrk: held 0x001\nlmrk: held 0x000\n") << game.err;
+  Desktop d;
+  ASSERT_TRUE(d.start(800, 600));
+  // It would end by itself after a while; Escape ends it first.
+  ASSERT_TRUE(d.launch({{"./lmrk"}, g.t.game, {"LMRK_GAME_SECONDS=600"}, "^Lumarka$"}));
+  d.key("ctrl+r");  // reset's old key: nothing now
+  d.key("ctrl+k");
+  // Keys are handled in order, so once the new key has answered, the old
+  // one has had its chance.
+  EXPECT_TRUE(d.wait_output("lmrk: hotkey reset\n"));
+  EXPECT_EQ(d.out(), "lmrk: hotkey reset\n") << "ctrl+r no longer resets";
+  d.key_down("g");
+  EXPECT_TRUE(d.wait_output("lmrk: held 0x001\n"));
+  d.key_up("g");
+  EXPECT_TRUE(d.wait_output("lmrk: held 0x000\n"));
+  d.key("Escape");
+  EXPECT_EQ(d.wait_exit(), 0) << d.err();
+  EXPECT_EQ(d.out(), "lmrk: hotkey reset\nlmrk: held 0x001\nlmrk: held 0x000\n") << d.err();
 }
 
 // Started the way the launcher starts it, the game notes that in played.log,

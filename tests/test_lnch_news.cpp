@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "lnch_news.h"
-#include "port_tree.h"
+#include "support/port_tree.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "lnch_state.h"
-#include "show_text.h"
+#include "support/show_text.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "back_jpg.h"
 #include "lnch_ui.h"
-#include "port_tree.h"
+#include "support/port_tree.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "lnch_work.h"
-#include "port_tree.h"
+#include "support/port_tree.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controls.h"
-#include "draw_canvas.h"
+#include "support/draw_canvas.h"
 #include "launcher.h"
 #include "launcher_hooks.h"
 #include "lnch_ini.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "controls.h"
-#include "port_tree.h"
-#include "scratch_dir.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
 #include "uitext.h"
 
 // The font measure of this file only, kept private to it.

@@ -4,7 +4,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "draw_canvas.h"
+#include "support/draw_canvas.h"
 #include "launcher.h"
 
 TEST(Widgets, DesignSpaceScalesAndCentres) {

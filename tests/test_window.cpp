@@ -1,8 +1,8 @@
 // The window: launcher sizes on a display, the event handling of the main
 // loop (navigation, click dispatch during a capture), and the real launcher
 // run in temporary port trees: screenshot mode, the fallback when the fonts
-// are missing, a PNG that cannot be saved, and a real window under Xvfb that
-// is resized and closed.
+// are missing, a PNG that cannot be saved, and a real window on a private X
+// display that is resized, played from and closed.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,8 +13,9 @@
 
 #include "launcher.h"
 #include "lnch_ini.h"
-#include "port_tree.h"
-#include "scratch_dir.h"
+#include "support/desktop.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -33,15 +34,6 @@ void png_size(const std::string &png, int *w, int *h) {
 void put_recording_game(const PortTree &t) {
   write_file(t.game + "/lmrk", "#!/bin/sh\necho started > game-ran\n");
   chmod((t.game + "/lmrk").c_str(), 0755);
-}
-
-// Waits up to about five seconds for a file to appear.
-int wait_for_file(const std::string &path) {
-  for (int i = 0; i < 100; i++) {
-    if (access(path.c_str(), F_OK) == 0) return 1;
-    usleep(50 * 1000);
-  }
-  return 0;
 }
 
 SDL_Event key_event(SDL_Keycode sym, SDL_Scancode scancode) {
@@ -255,77 +247,76 @@ TEST(WindowRun, MissingFontsStartTheGameInstead) {
   port_tree_remove(t);
 }
 
-// Runs the launcher of tree t in a real window on a virtual 1920 x 1080 X
-// display: a shell script starts it, finds its window as $wid, runs body
-// (which may use $wid and $pid), then waits for it and prints "exit <code>".
-static RunResult drive_real_window(const PortTree &t, const std::string &body,
-                                   const std::vector<std::string> &env) {
-  std::string script =
-      "./lmrk-launcher 2>launcher.err &\n"
-      "pid=$!\n"
-      "wid=$(xdotool search --sync --onlyvisible --name '^Lumarka Modern$' | head -n 1)\n"
-      "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 2; }\n" +
-      body +
-      "wait $pid\n"
-      "echo \"exit $?\"\n";
-  write_file(t.game + "/drive.sh", script);
-  return run_prog({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "sh", "drive.sh"}, t.game, env,
-                  90);
-}
-
-// A real window on a virtual X display, driven with xdotool: it opens at the
-// largest size the display allows, is made as small as it allows and still draws, then a
-// person presses Return twice: the first closes the language menu of the
-// scene, the second plays, which starts the game and closes the launcher.
-TEST(WindowRun, RealWindowUnderXvfbResizesAndCloses) {
-  if (access("/usr/bin/xvfb-run", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
-    GTEST_SKIP() << "xvfb-run or xdotool is not installed: the real window is not tried";
+// A real window on a private X display, driven as a person would: it opens at
+// the largest size the display allows, is made as small as it may be and
+// still draws, then a person presses Return twice: the first closes the
+// language menu of the scene, the second plays, which starts the game and
+// closes the launcher.
+TEST(WindowOnDisplay, OpensAtTheLargestSizeThatFitsShrinksAndPlays) {
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
   put_recording_game(t);
   // 150 % is wanted, but on 1920 x 1080 only 125 % fits.
   write_file(t.game + "/launcher.ini", "size = 150\n");
-  const char *body =
-      "xdotool getwindowgeometry \"$wid\" | sed -n 's/.*Geometry: /opened /p'\n"
-      "xdotool windowsize --sync \"$wid\" 960 588\n"
-      "sleep 0.5\n"
-      "xdotool getwindowgeometry \"$wid\" | sed -n 's/.*Geometry: /resized /p'\n"
-      "xwd -silent -id \"$wid\" -out small.xwd\n"
-      "xdotool windowfocus --sync \"$wid\" key Return\n"
-      "sleep 0.5\n"
-      "kill -0 $pid 2>/dev/null && echo 'still open'\n"
-      "[ -e game-ran ] && echo 'played too early'\n"
-      "xdotool key Return\n";
-  RunResult r = drive_real_window(t, body, {"SDL_VIDEODRIVER=x11", "LMRK_LAUNCHER_DEMO=language"});
-  std::string err = read_file(t.game + "/launcher.err");
-  EXPECT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("opened 1375x842"), std::string::npos)
-      << "150 % wanted, 125 % given on 1920x1080: " << r.out;
-  EXPECT_NE(r.out.find("resized 960x588"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("still open"), std::string::npos) << "the first Return closes the menu only";
-  EXPECT_EQ(r.out.find("played too early"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("exit 0"), std::string::npos) << r.out << err;
-  EXPECT_TRUE(wait_for_file(t.game + "/game-ran")) << "PLAY did not start the game";
-  EXPECT_EQ(err, "");
+  Desktop d;
+  ASSERT_TRUE(d.start(1920, 1080));
+  ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {"LMRK_LAUNCHER_DEMO=language"}, "^Lumarka Modern$"}));
+  EXPECT_TRUE(d.wait_size(1375, 842)) << "150 % wanted, 125 % given on 1920x1080";
+  d.resize(960, 588);
+  EXPECT_TRUE(d.wait_size(960, 588));
+  EXPECT_TRUE(d.wait_pixel("the menu drawn at 960 x 588", MENU_PROBE_X, language_row(1), MENU_ROW, 10));
   // The picture of the smallest window, kept beside the build for a look.
-  run_prog({"convert", "xwd:small.xwd", std::string(LMRK_BUILD_DIR) + "/window-960x588.png"},
-           t.game);
+  picture_save(d.picture(), std::string(LMRK_BUILD_DIR) + "/window-960x588.png");
+
+  d.key("Return");
+  EXPECT_TRUE(d.wait_pixel("the menu closed", MENU_PROBE_X, language_row(1), MENU_ROW, 10, false));
+  EXPECT_TRUE(d.running()) << "the first Return closes the menu only";
+  EXPECT_EQ(access((t.game + "/game-ran").c_str(), F_OK), -1) << "played too early";
+  d.key("Return");
+  EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
+  EXPECT_TRUE(wait_for_file(t.game + "/game-ran")) << "PLAY did not start the game";
+  EXPECT_EQ(d.err(), "");
+  d.stop();
+  port_tree_remove(t);
+}
+
+// A window manager keeps the window at 960 x 588 or more only when the
+// window asks for that in its size hints. Disabled while it fails: the
+// hints set at start-up are lost when the accelerated renderer makes the
+// window anew, so a person can shrink the launcher below its minimum.
+TEST(WindowOnDisplay, DISABLED_AsksTheWindowManagerForItsSmallestSize) {
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  Desktop d;
+  ASSERT_TRUE(d.start(1920, 1080));
+  ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {"LMRK_LAUNCHER_DEMO=language"}, "^Lumarka Modern$"}));
+  EXPECT_TRUE(d.wait_pixel("the window drawn", MENU_PROBE_X, language_row(1), MENU_ROW, 10));
+  WindowSize least = d.min_size();
+  EXPECT_EQ(least.w, 960);
+  EXPECT_EQ(least.h, 588);
+  d.stop();
   port_tree_remove(t);
 }
 
 // The same window closed by the desktop (its close button, here the
 // WM_DELETE_WINDOW message it sends) while the work of a fresh port runs: the
 // launcher ends at once with 0 and starts nothing.
-TEST(WindowRun, RealWindowClosedByTheDesktopExitsWithZero) {
-  if (access("/usr/bin/xvfb-run", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
-    GTEST_SKIP() << "xvfb-run or xdotool is not installed: the real window is not tried";
+TEST(WindowOnDisplay, ClosedByTheDesktopExitsWithZero) {
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
   put_recording_game(t);
-  RunResult r = drive_real_window(t, "sleep 0.5\n'" LMRK_X_CLOSE "' \"$wid\"\n",
-                                  {"SDL_VIDEODRIVER=x11"});
-  EXPECT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("exit 0"), std::string::npos) << r.out << read_file(t.game + "/launcher.err");
-  EXPECT_FALSE(wait_for_file(t.game + "/game-ran", 500)) << "closing must not start the game";
+  Desktop d;
+  ASSERT_TRUE(d.start(1920, 1080));
+  ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {}, "^Lumarka Modern$"}));
+  // Closed once it is up and drawing: the PLAY button is there, offered or not.
+  ASSERT_TRUE(d.wait_picture("the main page drawn", [](const Picture &p, std::string *seen) {
+    int play = p.at(PLAY_PROBE_X, PLAY_PROBE_Y);
+    *seen = "PLAY's body " + colour_text(play);
+    return colour_near(play, PLAY_TOP, 40) || colour_near(play, PLAY_OFF, 8);
+  }));
+  d.close();
+  EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
+  EXPECT_FALSE(wait_for_file(t.game + "/game-ran", 1000)) << "closing must not start the game";
+  d.stop();
   port_tree_remove(t);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "launcher.h"
+#include "picture.h"
 #include "port_tree.h"
 
 struct Canvas {
@@ -61,20 +62,10 @@ inline uint32_t pixel(const Canvas &c, int x, int y) {
 }
 
 // 1 when red, green and blue of two 0xRRGGBBAA colours differ by at most tol.
-inline int near_colour(uint32_t a, uint32_t b, int tol) {
-  for (int shift = 8; shift <= 24; shift += 8) {
-    int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);
-    if (d < -tol || d > tol) return 0;
-  }
-  return 1;
-}
+inline int near_colour(uint32_t a, uint32_t b, int tol) { return colour_near((int)(a >> 8), b >> 8, tol); }
 
 // A colour as 0xRRGGBB text for failure messages.
-inline std::string hex(uint32_t rrggbbaa) {
-  char s[16];
-  snprintf(s, sizeof s, "#%06X", rrggbbaa >> 8);
-  return s;
-}
+inline std::string hex(uint32_t rrggbbaa) { return colour_text((int)(rrggbbaa >> 8)); }
 
 // Expects the pixel at (x, y) to be near want (0xRRGGBBAA).
 #define EXPECT_PIXEL(cv, x, y, want, tol, what)                                           \

@@ -32,7 +32,7 @@ ReleaseServer::ReleaseServer(const char *mode) {
     ok = true;
     return;
   }
-  std::string script = std::string(LMRK_SOURCE_DIR) + "/tests/release_server.py";
+  std::string script = std::string(LMRK_SOURCE_DIR) + "/tests/support/release_server.py";
   std::string path = std::string("/repos/") + LMRK_OWNER + "/" + LMRK_REPO + "/releases?per_page=10";
   char *argv[] = {(char *)"python3", script.data(), (char *)mode, path.data(), nullptr};
   // proc_start merges the server's log into the pipe; only "ready" matters.

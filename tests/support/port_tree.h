@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "wait_until.h"
+
 struct PortTree {
   std::string top;   // the port's top folder (BUILD.sh, rom/, runtime/)
   std::string game;  // top + "/game", where lmrk-launcher lives
@@ -21,6 +23,10 @@ struct RunResult {
   std::string out;  // standard output
   std::string err;  // standard error
 };
+
+// Applies env entries ("NAME=value" sets, "NAME" alone removes) to this
+// process's environment; for a child between fork and exec.
+void env_apply(const std::vector<std::string> &env);
 
 // Runs argv in cwd with env entries ("NAME=value") added to ours (and
 // "NAME" alone to remove one), standard input from /dev/null; waits at most
@@ -40,6 +46,6 @@ std::string stage_dir(void);
 
 // Waits until path exists (and is not empty), at most timeout_ms; 1 when it
 // does. For files written by detached children such as the game.
-int wait_for_file(const std::string &path, int timeout_ms);
+int wait_for_file(const std::string &path, int timeout_ms = EFFECT_WAIT_MS);
 // Writes an executable shell script (mode 0755); 1 on success.
 int write_script(const std::string &path, const std::string &body);

@@ -45,6 +45,16 @@ static void drain(int fd, std::string &into) {
   }
 }
 
+void env_apply(const std::vector<std::string> &env) {
+  for (const std::string &e : env) {
+    size_t eq = e.find('=');
+    if (eq == std::string::npos)
+      unsetenv(e.c_str());
+    else
+      setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+  }
+}
+
 RunResult run_prog(const std::vector<std::string> &argv, const std::string &cwd,
                    const std::vector<std::string> &env, int timeout_s) {
   RunResult res{-1, "", ""};
@@ -64,13 +74,7 @@ RunResult run_prog(const std::vector<std::string> &argv, const std::string &cwd,
     close(out[0]);
     close(err[0]);
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    for (const std::string &e : env) {
-      size_t eq = e.find('=');
-      if (eq == std::string::npos)
-        unsetenv(e.c_str());
-      else
-        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-    }
+    env_apply(env);
     std::vector<char *> args;
     for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
@@ -145,12 +149,13 @@ std::string temp_files_of(const std::string &path) {
 }
 
 int wait_for_file(const std::string &path, int timeout_ms) {
-  for (int waited = 0;; waited += 20) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return 1;
-    if (waited >= timeout_ms) return 0;
-    usleep(20000);
-  }
+  return (bool)wait_until(
+      path,
+      [&](std::string *) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+      },
+      timeout_ms);
 }
 
 int write_script(const std::string &path, const std::string &body) {

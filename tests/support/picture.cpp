@@ -1,0 +1,61 @@
+// Pictures of what the launcher drew, and colour comparisons.
+#include "picture.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "launcher.h"
+
+int Picture::at(float x, float y) const {
+  int px_x = (int)(x * s + ox), px_y = (int)(y * s + oy);
+  if (px_x < 0 || px_y < 0 || px_x >= w || px_y >= h) return -1;
+  const unsigned char *p = &px[((size_t)px_y * w + px_x) * 4];
+  return p[0] << 16 | p[1] << 8 | p[2];
+}
+
+void picture_fit_design(Picture *p) {
+  float sx = (float)p->w / DESIGN_W, sy = (float)p->h / DESIGN_H;
+  p->s = sx < sy ? sx : sy;
+  p->ox = (p->w - DESIGN_W * p->s) / 2;
+  p->oy = (p->h - DESIGN_H * p->s) / 2;
+}
+
+Picture picture_load(const std::string &png) {
+  Picture p;
+  int n;
+  unsigned char *data = stbi_load(png.c_str(), &p.w, &p.h, &n, 4);
+  if (!data) {
+    p.w = p.h = 0;
+    return p;
+  }
+  p.px.assign(data, data + (size_t)p.w * p.h * 4);
+  stbi_image_free(data);
+  picture_fit_design(&p);
+  return p;
+}
+
+int picture_save(const Picture &p, const std::string &png) {
+  if (p.w <= 0 || p.h <= 0) return 0;
+  return stbi_write_png(png.c_str(), p.w, p.h, 4, p.px.data(), p.w * 4) != 0;
+}
+
+int colour_distance(int got, unsigned want) {
+  if (got < 0) return 256;
+  int most = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    int d = abs((got >> shift & 255) - (int)(want >> shift & 255));
+    if (d > most) most = d;
+  }
+  return most;
+}
+
+int colour_near(int got, unsigned want, int tol) { return colour_distance(got, want) <= tol; }
+
+std::string colour_text(int rgb) {
+  if (rgb < 0) return "outside";
+  char s[16];
+  snprintf(s, sizeof s, "#%06X", rgb & 0xFFFFFF);
+  return s;
+}

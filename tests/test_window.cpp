@@ -4,15 +4,22 @@
 // are missing, a PNG that cannot be saved, and a real window under Xvfb that
 // is resized and closed.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "draw_canvas.h"
 #include "launcher.h"
+#include "launcher_hooks.h"
 #include "lnch_ini.h"
+#include "lnch_text.h"
 #include "port_tree.h"
 #include "scratch_dir.h"
 
@@ -328,4 +335,257 @@ TEST(WindowRun, RealWindowClosedByTheDesktopExitsWithZero) {
   EXPECT_NE(r.out.find("exit 0"), std::string::npos) << r.out << read_file(t.game + "/launcher.err");
   EXPECT_FALSE(wait_for_file(t.game + "/game-ran", 500)) << "closing must not start the game";
   port_tree_remove(t);
+}
+
+// ---------------------------------------------------------------------------
+// When the loop draws
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// One step of a script played into the loop: events pushed at once, or a
+// change of the model made on another thread as the work thread makes it.
+struct Step {
+  const char *what;
+  std::vector<SDL_Event> events;
+  bool model = false;  // change the lower bar from another thread
+  bool shows = true;   // a frame drawn after it would differ
+};
+
+SDL_Event motion(int x, int y) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x, e.motion.y = y;
+  return e;
+}
+
+SDL_Event button(Uint32 type, int x, int y) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x, e.button.y = y;
+  return e;
+}
+
+SDL_Event of_type(Uint32 type) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = type;
+  return e;
+}
+
+SDL_Event window_ev(Uint8 what) {
+  SDL_Event e = of_type(SDL_WINDOWEVENT);
+  e.window.event = what;
+  return e;
+}
+
+// The script: a main page with both bars going (the "download" scene at the
+// design size), then the options page and the language menu. Steps that
+// change nothing on screen must draw nothing when frames follow changes.
+std::vector<Step> loop_script(void) {
+  SDL_Event repeat = key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  repeat.key.repeat = 1;
+  SDL_Event stick = of_type(SDL_CONTROLLERAXISMOTION);
+  stick.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+  stick.caxis.value = 20000;
+  SDL_Event release = key_event(SDLK_a, SDL_SCANCODE_A);
+  release.type = SDL_KEYUP;
+  return {
+      {"the mouse over no button", {motion(5, 300)}, false, false},
+      {"onto the GitHub button", {motion(980, 30)}},
+      {"within the same button", {motion(990, 35), motion(1000, 32)}, false, false},
+      {"off it again", {motion(500, 300)}},
+      {"a click on OPTIONS", {button(SDL_MOUSEBUTTONDOWN, 104, 609),
+                              button(SDL_MOUSEBUTTONUP, 104, 609)}},
+      {"over the Classic card", {motion(292, 180)}},
+      {"a stick pushed, no capture", {stick}, false, false},
+      {"a key released", {release}, false, false},
+      {"Escape: back to the main page", {key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE)}},
+      {"a click on the language button", {button(SDL_MOUSEBUTTONDOWN, 766, 31),
+                                          button(SDL_MOUSEBUTTONUP, 766, 31)}},
+      {"over the third language", {motion(778, 56 + 64 + 16)}},
+      {"Escape held down", {repeat}, false, false},
+      {"the work moves the lower bar", {}, true},
+      {"an expose of the window", {window_ev(SDL_WINDOWEVENT_EXPOSED)}},
+      {"Escape: the menu closes", {key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE)}},
+  };
+}
+
+int change_bar(void *) {
+  ModelChange l;
+  bar_set(&g_m.in, "Building the game: compiling", "61%", 0.61f, 0);
+  return 0;
+}
+
+// The state of a scripted run in the child process.
+struct Played {
+  std::vector<Step> script;
+  size_t next = 0;                  // the next step to play
+  unsigned long long last = 0;      // hash of the last presented frame
+  int presented = 0;                // frames presented in all
+  std::vector<unsigned long long> seen;  // the screen after each step
+  std::vector<int> drawn;           // frames presented after each step
+  const char *png_dir = nullptr;    // where each step's screen goes
+  const char *mode = "";
+};
+Played g_played;
+
+unsigned long long frame_hash(void) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(g_ren, &w, &h);
+  std::vector<uint32_t> px((size_t)w * h);
+  if (w <= 0 || SDL_RenderReadPixels(g_ren, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), w * 4))
+    return 0;
+  unsigned long long x = 1469598103934665603ULL;  // FNV-1a over the pixels
+  for (uint32_t p : px) x = (x ^ p) * 1099511628211ULL;
+  return x ^ ((unsigned long long)w << 48 | (unsigned long long)h << 32);
+}
+
+// Notes the screen after the step just played and plays the next one; the
+// last one is a quit.
+void play_next(void) {
+  Played &p = g_played;
+  p.seen.push_back(p.last);
+  p.drawn.push_back(p.presented);
+  if (p.png_dir) {
+    char png[512];
+    snprintf(png, sizeof png, "%s/%s-%02zu.png", p.png_dir, p.mode, p.next);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(g_ren, &w, &h);
+    ui_save_png(png, w, h);
+  }
+  if (p.next >= p.script.size()) {
+    window_close();
+    p.next++;
+    return;
+  }
+  const Step &s = p.script[p.next++];
+  if (s.model) SDL_WaitThread(SDL_CreateThread(change_bar, "change", nullptr), nullptr);
+  for (SDL_Event e : s.events) SDL_PushEvent(&e);
+}
+
+void on_present(void) {
+  g_played.last = frame_hash();
+  g_played.presented++;
+  if (g_draw_always && g_played.next <= g_played.script.size()) play_next();
+}
+
+void on_idle(void) {
+  if (g_played.next <= g_played.script.size()) play_next();
+}
+
+// Runs the launcher's loop in a child process on the offscreen driver with
+// the software renderer, playing the script; its lines are "<hash> <frames>"
+// of the screen before the script and after each step (with the frames
+// presented until then), then of the frame drawn after the quit.
+std::string play_loop(const std::string &game, int always, const std::string &pngs) {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (chdir(game.c_str()) != 0) _exit(2);
+    setenv("LMRK_LAUNCHER_DEMO", "download", 1);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) _exit(3);
+    settings_read();
+    tr_set_language(g_lang);
+    g_m.lock = SDL_CreateMutex();
+    g_played.script = loop_script();
+    g_played.mode = always ? "always" : "changes";
+    g_played.png_dir = pngs.c_str();
+    g_draw_always = always;
+    g_presented = on_present;
+    g_idle = on_idle;
+    if (window_run() != 0) _exit(4);
+    std::string out;
+    for (size_t i = 0; i < g_played.seen.size(); i++)
+      out += std::to_string(g_played.seen[i]) + " " + std::to_string(g_played.drawn[i]) + "\n";
+    out += std::to_string(g_played.last) + " " + std::to_string(g_played.presented) + "\n";
+    if (write(fds[1], out.data(), out.size()) != (ssize_t)out.size()) _exit(5);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (int i = 0; pid > 0 && i < 1200; i++) {  // two minutes at most
+    pollfd p = {fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, (size_t)n);
+  }
+  close(fds[0]);
+  if (pid > 0) {
+    kill(pid, SIGKILL);  // gone already unless it hung
+    waitpid(pid, nullptr, 0);
+  }
+  return out;
+}
+
+struct Seen {
+  unsigned long long hash;
+  int frames;
+};
+
+std::vector<Seen> parse_seen(const std::string &out) {
+  std::vector<Seen> v;
+  const char *p = out.c_str();
+  Seen s;
+  int used;
+  while (sscanf(p, "%llu %d\n%n", &s.hash, &s.frames, &used) == 2) {
+    v.push_back(s);
+    p += used;
+  }
+  return v;
+}
+
+}  // namespace
+
+// The same script played through the loop that draws every 15 ms and the one
+// that draws after changes only: at every step the screen is the same, and
+// the second draws nothing for the steps that change nothing.
+TEST(WindowLoop, DrawingAfterChangesShowsWhatDrawingEveryFrameShows) {
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  std::string pngs = std::string(LMRK_BUILD_DIR) + "/loop-frames";
+  mkdir(pngs.c_str(), 0755);
+  std::vector<Seen> always = parse_seen(play_loop(t.game, 1, pngs));
+  std::vector<Seen> changes = parse_seen(play_loop(t.game, 0, pngs));
+  std::vector<Step> script = loop_script();
+  // Before the script, after each step, and the frame after the quit.
+  ASSERT_EQ(always.size(), script.size() + 2) << "the loop that draws every frame did not finish";
+  ASSERT_EQ(changes.size(), script.size() + 2) << "the loop that draws after changes did not finish";
+  for (size_t i = 0; i < always.size(); i++) {
+    const char *what = i == 0 ? "the first frames"
+                       : i <= script.size() ? script[i - 1].what
+                                            : "the quit";
+    EXPECT_EQ(changes[i].hash, always[i].hash)
+        << "step " << i << ", " << what << ": the screens differ (see " << pngs << ")";
+    if (i == 0 || i > script.size()) continue;
+    int frames = changes[i].frames - changes[i - 1].frames;
+    if (script[i - 1].shows)
+      EXPECT_GT(frames, 0) << "step " << i << ", " << what << ": no frame was drawn";
+    else
+      EXPECT_EQ(frames, 0) << "step " << i << ", " << what << ": frames were drawn for nothing";
+  }
+  port_tree_remove(t);
+}
+
+// A size change keeps the glyph atlases: the sizes the window comes back to
+// need no rebuild.
+TEST(WindowLoop, SizeChangeKeepsTheGlyphAtlases) {
+  NEED_CANVAS();
+  Face *f = face(FONT_BODY, 17);
+  ASSERT_TRUE(f);
+  SDL_Texture *tex = f->tex;
+  int faces = g_nfaces;
+  SDL_Event e = window_ev(SDL_WINDOWEVENT_SIZE_CHANGED);
+  window_event(&e);
+  EXPECT_EQ(g_nfaces, faces);
+  EXPECT_EQ(face(FONT_BODY, 17), f);
+  EXPECT_EQ(f->tex, tex);
 }

@@ -72,8 +72,9 @@ int window_event(const SDL_Event *e);
 // frame shows, so the loop must draw: input that acts, a mouse move that
 // changes a hover look or drags the volume, a trigger during a capture
 // (capturing: a capture was on before the event), the window's and the
-// display's events, a quit, and the work thread's wake-up. 0 for what leaves
-// the frame as it is (key repeats and releases, sticks, text input...).
+// display's events and a quit. 0 for what leaves the frame as it is (key
+// repeats and releases, sticks, text input...). The work thread's changes
+// come as an event of the loop's own, which it handles itself.
 int window_event_shows(const SDL_Event *e, int capturing);
 // Asks the main loop to end after the current frame (a quit event).
 void window_close(void);

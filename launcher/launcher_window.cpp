@@ -25,9 +25,15 @@
 constexpr int SZ[] = {150, 125, 100};  // launcher sizes, largest first
 constexpr int MIN_W = 960, MIN_H = 588;
 constexpr Uint32 FRAME_MS = 15;
-// Frames drawn after a change: the second one settles anything that follows
-// from what the first one recorded, at the cost of one frame per change.
-constexpr int FRAMES_AFTER_CHANGE = 2;
+// Frames drawn after a change. A frame is drawn whole from the state at the
+// time of drawing (the model, the shell, the mouse), and nothing it records
+// (hit areas, caches) changes how the next one looks, so one is enough.
+constexpr int FRAMES_AFTER_CHANGE = 1;
+// The shortest time between two frames that only show the work's progress:
+// a bar that moves four times a second still reads as moving, and each frame
+// is a whole window to rasterise, which on a software GL costs more than the
+// build script's own steps.
+constexpr Uint32 PROGRESS_FRAME_MS = 250;
 // The longest sleep without an event; every change that matters comes as an
 // event, so this is only a backstop for work_poll.
 constexpr Uint32 IDLE_WAIT_MS = 1000;
@@ -126,7 +132,7 @@ int window_event_shows(const SDL_Event *e, int capturing) {
     case SDL_CONTROLLERDEVICEREMOVED:
       return 1;
     default:
-      return g_wake_type && e->type == g_wake_type;
+      return 0;
   }
 }
 
@@ -257,14 +263,35 @@ static int wait_event(SDL_Event *e, Uint32 ms) {
   }
 }
 
-// One event of the loop; owed becomes FRAMES_AFTER_CHANGE when the event may
-// change the frame. Returns 1 for a quit event.
-static int take_event(const SDL_Event *e, int *owed) {
-  if (g_wake_type && e->type == g_wake_type) SDL_AtomicSet(&g_wake_pending, 0);
+// What the loop owes the screen.
+struct Owed {
+  int frames;       // frames still to draw for input or the window
+  int progress;     // the work changed the model since the last frame
+  Uint32 drawn_at;  // when the last frame was drawn
+};
+
+// One event of the loop. Returns 1 for a quit event.
+static int take_event(const SDL_Event *e, Owed *o) {
+  if (g_wake_type && e->type == g_wake_type) {
+    SDL_AtomicSet(&g_wake_pending, 0);  // before the frame copies the model
+    o->progress = 1;
+    return 0;
+  }
   int capturing = g_shell.cap >= 0;
   int quit = window_event(e);
-  if (window_event_shows(e, capturing)) *owed = FRAMES_AFTER_CHANGE;
+  if (window_event_shows(e, capturing)) o->frames = FRAMES_AFTER_CHANGE;
   return quit;
+}
+
+// How long the loop may sleep before its next frame: 0 when a frame is due
+// now, the time left before a progress frame, or IDLE_WAIT_MS when nothing
+// is owed or the window cannot be seen.
+static Uint32 sleep_ms(const Owed &o) {
+  if (!window_seen()) return IDLE_WAIT_MS;
+  if (o.frames > 0) return 0;
+  if (!o.progress) return IDLE_WAIT_MS;
+  Uint32 since = SDL_GetTicks() - o.drawn_at;
+  return since >= PROGRESS_FRAME_MS ? 0 : PROGRESS_FRAME_MS - since;
 }
 
 static void start_work(const char *demo) {
@@ -286,21 +313,24 @@ int window_run(void) {
   start_work(demo);
 
   int w = DESIGN_W, h = DESIGN_H;
-  int owed = FRAMES_AFTER_CHANGE;  // frames still to draw for the last change
-  Uint32 began = 0;                // start of the last pass, for the pacing
+  Owed owed = {FRAMES_AFTER_CHANGE, 0, 0};
+  Uint32 began = 0;  // start of the last pass, for the pacing
   for (int frame_no = 1, quit = 0; !quit;) {
     SDL_Event e;
-    if (!always && !(owed > 0 && window_seen())) {
-      if (g_idle) g_idle();
-      if (wait_event(&e, IDLE_WAIT_MS)) quit |= take_event(&e, &owed);
+    Uint32 nap = always ? 0 : sleep_ms(owed);
+    if (nap > 0) {
+      if (nap == IDLE_WAIT_MS && g_idle) g_idle();
+      if (wait_event(&e, nap)) quit |= take_event(&e, &owed);
     }
     Uint32 since = SDL_GetTicks() - began;
     if (!shot && frame_no > 1 && since < FRAME_MS) SDL_Delay(FRAME_MS - since);
     began = SDL_GetTicks();
     while (SDL_PollEvent(&e)) quit |= take_event(&e, &owed);  // events behind a quit still count
     if (!demo && work_poll()) quit = 1;  // a new launcher took over
-    if (!always && !(owed > 0 && window_seen())) continue;
-    if (owed > 0) owed--;
+    if (!always && sleep_ms(owed) > 0) continue;
+    if (owed.frames > 0) owed.frames--;
+    owed.progress = 0;
+    owed.drawn_at = began;
     int ow, oh;
     if (SDL_GetRendererOutputSize(g_ren, &ow, &oh) == 0) w = ow, h = oh;
     note_pixel_ratio(w, h);

@@ -12,8 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <SDL_syswm.h>
 
 #include "draw_canvas.h"
 #include "launcher.h"
@@ -22,6 +25,7 @@
 #include "lnch_text.h"
 #include "port_tree.h"
 #include "scratch_dir.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -477,41 +481,23 @@ void on_idle(void) {
   if (g_played.next <= g_played.script.size()) play_next();
 }
 
-// Runs the launcher's loop in a child process on the offscreen driver with
-// the software renderer, playing the script; its lines are "<hash> <frames>"
-// of the screen before the script and after each step (with the frames
-// presented until then), then of the frame drawn after the quit.
-std::string play_loop(const std::string &game, int always, const std::string &pngs) {
+// Runs body in a child process (SDL wants a process of its own for each
+// start) and returns what it returned; "" when the child failed or took more
+// than timeout_s seconds.
+std::string in_child(const std::function<std::string(void)> &body, int timeout_s) {
   int fds[2];
   if (pipe(fds) != 0) return "";
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    if (chdir(game.c_str()) != 0) _exit(2);
-    setenv("LMRK_LAUNCHER_DEMO", "download", 1);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) _exit(3);
-    settings_read();
-    tr_set_language(g_lang);
-    g_m.lock = SDL_CreateMutex();
-    g_played.script = loop_script();
-    g_played.mode = always ? "always" : "changes";
-    g_played.png_dir = pngs.c_str();
-    g_draw_always = always;
-    g_presented = on_present;
-    g_idle = on_idle;
-    if (window_run() != 0) _exit(4);
-    std::string out;
-    for (size_t i = 0; i < g_played.seen.size(); i++)
-      out += std::to_string(g_played.seen[i]) + " " + std::to_string(g_played.drawn[i]) + "\n";
-    out += std::to_string(g_played.last) + " " + std::to_string(g_played.presented) + "\n";
-    if (write(fds[1], out.data(), out.size()) != (ssize_t)out.size()) _exit(5);
-    _exit(0);
+    std::string out = body();
+    ssize_t n = write(fds[1], out.data(), out.size());
+    _exit(n == (ssize_t)out.size() ? 0 : 5);
   }
   close(fds[1]);
   std::string out;
   char buf[4096];
-  for (int i = 0; pid > 0 && i < 1200; i++) {  // two minutes at most
+  for (int i = 0; pid > 0 && i < timeout_s * 10; i++) {
     pollfd p = {fds[0], POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     ssize_t n = read(fds[0], buf, sizeof buf);
@@ -524,6 +510,35 @@ std::string play_loop(const std::string &game, int always, const std::string &pn
     waitpid(pid, nullptr, 0);
   }
   return out;
+}
+
+// Runs the launcher's loop in a child process on the offscreen driver with
+// the software renderer, playing the script; its lines are "<hash> <frames>"
+// of the screen before the script and after each step (with the frames
+// presented until then), then of the frame drawn after the quit.
+std::string play_loop(const std::string &game, int always, const std::string &pngs) {
+  return in_child(
+      [&]() -> std::string {
+        if (chdir(game.c_str()) != 0) return "";
+        setenv("LMRK_LAUNCHER_DEMO", "download", 1);
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return "";
+        settings_read();
+        tr_set_language(g_lang);
+        g_m.lock = SDL_CreateMutex();
+        g_played.script = loop_script();
+        g_played.mode = always ? "always" : "changes";
+        g_played.png_dir = pngs.c_str();
+        g_draw_always = always;
+        g_presented = on_present;
+        g_idle = on_idle;
+        if (window_run() != 0) return "";
+        std::string out;
+        for (size_t i = 0; i < g_played.seen.size(); i++)
+          out += std::to_string(g_played.seen[i]) + " " + std::to_string(g_played.drawn[i]) + "\n";
+        return out + std::to_string(g_played.last) + " " + std::to_string(g_played.presented) + "\n";
+      },
+      120);
 }
 
 struct Seen {
@@ -588,4 +603,100 @@ TEST(WindowLoop, SizeChangeKeepsTheGlyphAtlases) {
   EXPECT_EQ(g_nfaces, faces);
   EXPECT_EQ(face(FONT_BODY, 17), f);
   EXPECT_EQ(f->tex, tex);
+}
+
+// The desktop keeps a window no smaller than the minimum its size hints
+// carry: the launcher's window must state 960 x 588 once it is shown (the
+// renderer makes the window anew, which loses it on X11) and again after the
+// size button of the options page has resized it.
+TEST(WindowRun, RealWindowKeepsItsMinimumSizeHint) {
+  if (access("/usr/bin/xvfb-run", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0 ||
+      access("/usr/bin/xprop", X_OK) != 0)
+    GTEST_SKIP() << "xvfb-run, xdotool or xprop is not installed: the real window is not tried";
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  write_file(t.game + "/launcher.ini", "size = 125\n");
+  // At 125 % the design unit is 1.25 pixels: OPTIONS at (104, 609), the
+  // size button at (425, 360). Until the options page is drawn a click there
+  // hits nothing, so the size button is clicked until the window changes.
+  const char *body =
+      "hints() { xprop -id \"$wid\" WM_NORMAL_HINTS | sed -n \"s/.*minimum size: /$1 /p\"; }\n"
+      "size() { xdotool getwindowgeometry \"$wid\" | sed -n 's/.*Geometry: //p'; }\n"
+      "hints shown\n"
+      "echo \"opened $(size)\"\n"
+      "xdotool mousemove --window \"$wid\" 130 761 click 1\n"
+      "for i in $(seq 1 100); do\n"
+      "  xdotool mousemove --window \"$wid\" 531 450 click 1\n"
+      "  [ \"$(size)\" = 1100x674 ] && break\n"
+      "  sleep 0.2\n"
+      "done\n"
+      "echo \"resized $(size)\"\n"
+      "hints resized\n"
+      "'" LMRK_X_CLOSE "' \"$wid\"\n";
+  RunResult r = drive_real_window(t, body, {"SDL_VIDEODRIVER=x11"});
+  EXPECT_NE(r.out.find("opened 1375x842"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("shown 960 by 588"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("resized 1100x674"), std::string::npos) << "the size button: " << r.out;
+  EXPECT_NE(r.out.find("resized 960 by 588"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("exit 0"), std::string::npos) << r.out << read_file(t.game + "/launcher.err");
+  port_tree_remove(t);
+}
+
+namespace {
+
+// In a child on the X display: the launcher of game with the "download"
+// scene; at its first present, writes the size the frame was drawn for and
+// the window's size as the X server has it, then closes.
+std::string g_first_frame;
+
+void note_first_frame(void) {
+  if (!g_first_frame.empty()) return;
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  std::string geometry = "?";
+  if (SDL_GetWindowWMInfo(g_win, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+    RunResult r = run_prog({"xdotool", "getwindowgeometry", std::to_string(wm.info.x11.window)}, "/");
+    size_t at = r.out.find("Geometry: ");
+    if (at != std::string::npos) geometry = r.out.substr(at + 10, r.out.find('\n', at) - at - 10);
+  }
+  char drawn[64];
+  snprintf(drawn, sizeof drawn, "%.0fx%.0f", DESIGN_W * S + 2 * OX, DESIGN_H * S + 2 * OY);
+  g_first_frame = std::string("drawn ") + drawn + " window " + geometry + "\n";
+  window_close();
+}
+
+std::string first_frame_on(const Xvfb &x, const std::string &game) {
+  return in_child(
+      [&]() -> std::string {
+        if (chdir(game.c_str()) != 0) return "";
+        setenv("DISPLAY", x.display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("LMRK_LAUNCHER_DEMO", "download", 1);
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return "";
+        settings_read();
+        tr_set_language(g_lang);
+        g_m.lock = SDL_CreateMutex();
+        g_presented = note_first_frame;
+        window_run();
+        return g_first_frame;
+      },
+      60);
+}
+
+}  // namespace
+
+// A start that asks for 125 % on a display where it fits: the window is
+// resized before it is shown, and the first frame it presents is drawn for
+// the size the X server gives the window, never for the design size.
+TEST(WindowRun, FirstFrameIsDrawnForTheWindowsSize) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+  Xvfb x = xvfb_start(1920, 1080);
+  ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  write_file(t.game + "/launcher.ini", "size = 125\n");
+  std::string got = first_frame_on(x, t.game);
+  EXPECT_EQ(got, "drawn 1375x842 window 1375x842\n");
+  port_tree_remove(t);
+  xvfb_stop(x);
 }

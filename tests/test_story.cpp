@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,7 @@ class Story : public ::testing::Test {
   pid_t pid = -1;  // the launcher
   std::string win, shots, log;
   int step = 0;
+  bool refuse_writes = false;  // the launcher can write no byte to any file
 
   void TearDown() override {
     if (pid > 0) {
@@ -102,6 +104,12 @@ class Story : public ::testing::Test {
       (void)out;
       dup2(1, 2);
       unsetenv("SDL_VIDEODRIVER");
+      if (refuse_writes) {  // as on a full disk; root is not stopped by permissions
+        rlimit none;
+        getrlimit(RLIMIT_FSIZE, &none);
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+      }
       for (const std::string &e : env) putenv(strdup(e.c_str()));
       if (chdir(t.game.c_str()) != 0) _exit(126);
       execl("./lmrk-launcher", "./lmrk-launcher", (char *)nullptr);
@@ -372,9 +380,7 @@ TEST_F(Story, RefusedSettingsWriteIsReportedAndLosesNothing) {
   port(1920, 1080, true);
   const std::string settings = "language = french\nmenu_language = french\nmode = enhanced\n";
   ASSERT_TRUE(write_file(t.game + "/settings.ini", settings));
-  // Tests run as root, who may write anywhere: a folder in the place of the
-  // temporary file refuses every write instead.
-  ASSERT_EQ(mkdir((t.game + "/settings.ini.tmp").c_str(), 0755), 0);
+  refuse_writes = true;
   launch();
   ASSERT_TRUE(wait_play(20));
   click(OPTIONS_X, OPTIONS_Y);

@@ -2,7 +2,9 @@
 // before (the options page's size button cycles through 100, 125 and 150 %),
 // against a steady frame at that size, both measured in this run on the
 // options page with the renderer the launcher uses. The first visit to each
-// size is shown too: it builds the glyph atlases of that size.
+// size is shown too: it builds the glyph atlases of that size. For scale,
+// the same window and renderer presenting only a cleared frame is measured
+// the same way: what a size change costs the platform itself.
 //
 // Usage, on an X display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench/bench_resize [game folder]
@@ -49,14 +51,39 @@ static void switch_to(int percent) {
   while (SDL_PollEvent(&e)) window_event(&e);
 }
 
-// One frame as the loop draws it; its time in ns.
-static long long frame(void) {
+// One frame as the loop draws it, or only a cleared one; its time in ns.
+static long long frame(bool cleared_only) {
   long long t = now_ns();
-  int w = DESIGN_W, h = DESIGN_H;
-  SDL_GetRendererOutputSize(g_ren, &w, &h);
-  draw(w, h);
+  if (cleared_only) {
+    SDL_SetRenderDrawColor(g_ren, 5, 9, 22, 255);
+    SDL_RenderClear(g_ren);
+  } else {
+    int w = DESIGN_W, h = DESIGN_H;
+    SDL_GetRendererOutputSize(g_ren, &w, &h);
+    draw(w, h);
+  }
   SDL_RenderPresent(g_ren);
   return now_ns() - t;
+}
+
+struct Times {
+  std::vector<long long> first_visit, again, steady;
+};
+
+// Visits the three sizes in turn, ROUNDS times after the first visits.
+static Times cycle_sizes(bool cleared_only) {
+  const int sizes[] = {100, 125, 150};
+  Times t;
+  for (int round = 0; round <= ROUNDS; round++)
+    for (int s : sizes) {
+      switch_to(s);
+      (round == 0 ? t.first_visit : t.again).push_back(frame(cleared_only));
+      for (int i = 0; i < STEADY; i++) {
+        long long f = frame(cleared_only);
+        if (round > 0) t.steady.push_back(f);
+      }
+    }
+  return t;
 }
 
 // ------------------------------------------------------------------- main --
@@ -91,24 +118,17 @@ int main(int argc, char **argv) {
   g_m.in.frac = 0.38f;
   g_shell.options = 1;
 
-  const int sizes[] = {100, 125, 150};
-  std::vector<long long> first_visit, again, steady;
-  for (int round = 0; round <= ROUNDS; round++)
-    for (int s : sizes) {
-      switch_to(s);
-      long long t = frame();
-      (round == 0 ? first_visit : again).push_back(t);
-      for (int i = 0; i < STEADY; i++) {
-        long long f = frame();
-        if (round > 0) steady.push_back(f);
-      }
-    }
-  double a = median_ms(again), st = median_ms(steady);
+  Times page = cycle_sizes(false), bare = cycle_sizes(true);
+  double a = median_ms(page.again), st = median_ms(page.steady);
+  double ba = median_ms(bare.again), bst = median_ms(bare.steady);
   printf("renderer %s; options page, sizes 100, 125 and 150 %% in turn\n", info.name);
-  printf("first visit to each size: %.1f / %.1f / %.1f ms\n", first_visit[0] / 1e6,
-         first_visit[1] / 1e6, first_visit[2] / 1e6);
+  printf("first visit to each size: %.1f / %.1f / %.1f ms\n", page.first_visit[0] / 1e6,
+         page.first_visit[1] / 1e6, page.first_visit[2] / 1e6);
   printf("first frame at a size seen before: %.2f ms (median of %zu); steady frame %.2f ms; "
          "ratio %.2f (target <= 2)\n",
-         a, again.size(), st, st > 0 ? a / st : 0);
+         a, page.again.size(), st, st > 0 ? a / st : 0);
+  printf("a cleared frame in the same window: first after a switch %.2f ms, steady %.2f ms, "
+         "ratio %.2f\n",
+         ba, bst, bst > 0 ? ba / bst : 0);
   return 0;
 }

@@ -354,6 +354,7 @@ struct Step {
   std::vector<SDL_Event> events;
   bool model = false;  // change the lower bar from another thread
   bool shows = true;   // a frame drawn after it would differ
+  int window = 0;      // 1 hide the window first, 2 show it again
 };
 
 SDL_Event motion(int x, int y) {
@@ -415,12 +416,22 @@ std::vector<Step> loop_script(void) {
       {"the work moves the lower bar", {}, true},
       {"an expose of the window", {window_ev(SDL_WINDOWEVENT_EXPOSED)}},
       {"Escape: the menu closes", {key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE)}},
+      {"the window hidden", {}, false, false, 1},
+      {"a click on OPTIONS, hidden", {button(SDL_MOUSEBUTTONDOWN, 104, 609),
+                                      button(SDL_MOUSEBUTTONUP, 104, 609)}, false, false},
+      {"the work moves the lower bar, hidden", {}, true, false},
+      {"the window shown again", {}, false, true, 2},
   };
 }
 
+// Moves the lower bar on by a fifth, as the work thread moves it.
 int change_bar(void *) {
+  static int step;  // changes made so far
+  step++;
+  char detail[16];
+  snprintf(detail, sizeof detail, "%d%%", 20 * step);
   ModelChange l;
-  bar_set(&g_m.in, "Building the game: compiling", "61%", 0.61f, 0);
+  bar_set(&g_m.in, "Building the game: compiling", detail, 0.2f * step, 0);
   return 0;
 }
 
@@ -467,6 +478,8 @@ void play_next(void) {
     return;
   }
   const Step &s = p.script[p.next++];
+  if (s.window == 1) SDL_HideWindow(g_win);
+  if (s.window == 2) SDL_ShowWindow(g_win);
   if (s.model) SDL_WaitThread(SDL_CreateThread(change_bar, "change", nullptr), nullptr);
   for (SDL_Event e : s.events) SDL_PushEvent(&e);
 }
@@ -562,7 +575,8 @@ std::vector<Seen> parse_seen(const std::string &out) {
 
 // The same script played through the loop that draws every 15 ms and the one
 // that draws after changes only: at every step the screen is the same, and
-// the second draws nothing for the steps that change nothing.
+// the second draws nothing for the steps that change nothing, nor while the
+// window is hidden (where the first goes on drawing).
 TEST(WindowLoop, DrawingAfterChangesShowsWhatDrawingEveryFrameShows) {
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
@@ -578,8 +592,13 @@ TEST(WindowLoop, DrawingAfterChangesShowsWhatDrawingEveryFrameShows) {
     const char *what = i == 0 ? "the first frames"
                        : i <= script.size() ? script[i - 1].what
                                             : "the quit";
-    EXPECT_EQ(changes[i].hash, always[i].hash)
-        << "step " << i << ", " << what << ": the screens differ (see " << pngs << ")";
+    bool hidden = false;  // a hidden window shows nothing to compare
+    for (size_t k = 0; k < i && k < script.size(); k++)
+      if (script[k].window) hidden = script[k].window == 1;
+    if (!hidden) {
+      EXPECT_EQ(changes[i].hash, always[i].hash)
+          << "step " << i << ", " << what << ": the screens differ (see " << pngs << ")";
+    }
     if (i == 0 || i > script.size()) continue;
     int frames = changes[i].frames - changes[i - 1].frames;
     if (script[i - 1].shows)

@@ -1,13 +1,16 @@
 // Start-up to the first presented frame of the main page, against a bare SDL
-// program that creates the same window and software renderer and presents
-// one cleared frame, both measured in this run. Each sample is a new process
+// program that creates a window of the same size with the same renderer and
+// presents one cleared frame, both measured in this run. Each sample is a new process
 // (this program run again in a child mode) timed from just before fork to the
 // return of its first SDL_RenderPresent, so exec, loading, SDL start, fonts,
 // the background picture, the scan of the installation and the first frame
 // all count. Also prints the resident memory of each at that moment.
 //
 // Usage: bench_first_frame [game folder]   (default: ../stage/game beside
-// this program, the sample port the tests install)
+// this program, the sample port the tests install). Without SDL_VIDEODRIVER
+// both draw with the software renderer on the offscreen driver; with
+// SDL_VIDEODRIVER=x11 on an X display (xvfb-run) both use the renderer the
+// launcher takes there.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -77,11 +80,13 @@ static int child_launcher(const char *game) {
 static int child_bare(void) {
   SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) return 2;
+  int s = size_fit(0);  // the size the launcher takes on this display
   SDL_Window *w = SDL_CreateWindow("Lumarka Modern", SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, DESIGN_W, DESIGN_H,
+                                   SDL_WINDOWPOS_CENTERED, 11 * s, s * DESIGN_H / 100,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w) return 2;
-  SDL_Renderer *r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer *r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
   if (!r) return 2;
   SDL_SetRenderDrawColor(r, 5, 9, 22, 255);
   SDL_RenderClear(r);
@@ -132,9 +137,12 @@ int main(int argc, char **argv) {
   if (n > 0) exe[n] = 0, self = exe;
   std::string game = argc > 1 ? argv[1] : self.substr(0, self.rfind('/')) + "/../stage/game";
 
-  // Both draw with the software renderer on a window that shows nowhere.
-  setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
+  // By default both draw with the software renderer on a window that shows
+  // nowhere.
+  if (!getenv("SDL_VIDEODRIVER")) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+  }
   std::vector<long long> bare, launcher;
   long bare_kb = 0, launcher_kb = 0;
   for (int i = 0; i < ROUNDS; i++) {
@@ -153,7 +161,7 @@ int main(int argc, char **argv) {
     launcher.push_back(ns), launcher_kb = kb;
   }
   double b = median_ms(bare), l = median_ms(launcher);
-  printf("first frame, median of %d: bare SDL %.1f ms, launcher %.1f ms, ratio %.2f (target <= 2.5)\n",
+  printf("first frame, median of %d: bare SDL %.1f ms, launcher %.1f ms, ratio %.2f (target <= 1.5)\n",
          ROUNDS, b, l, b > 0 ? l / b : 0);
   printf("resident memory after the first frame: bare SDL %ld kB, launcher %ld kB, ratio %.2f\n",
          bare_kb, launcher_kb, bare_kb > 0 ? (double)launcher_kb / bare_kb : 0);

@@ -1,8 +1,9 @@
-// One frame of the main page (three news entries, both bars going, software
-// renderer, 1100 x 674, glyph atlases already built) against the least a
-// frame can cost on the same renderer: one full-window copy of the
-// background picture and a present. Both are timed in turns in this run and
-// the figure is the ratio of their medians.
+// One frame of the main page while the bars move (three news entries, the
+// lower bar a little further every frame, software renderer, 1100 x 674,
+// glyph atlases already built) against the least a frame can cost on the
+// same renderer: one full-window copy of the background picture and a
+// present. Both are timed in turns in this run and the figure is the ratio
+// of their medians.
 //
 // Usage: bench_frame [game folder]   (default: ../stage/game beside this
 // program, where the fonts of the sample port are)
@@ -97,6 +98,10 @@ int main(int argc, char **argv) {
   for (int b = 0; b < BLOCKS; b++) {
     long long t = now_ns();
     for (int i = 0; i < FRAMES; i++) {
+      {
+        ModelLock l;
+        g_m.in.frac = g_m.in.frac < 0.95f ? g_m.in.frac + 0.002f : 0.05f;
+      }
       draw(DESIGN_W, DESIGN_H);
       SDL_RenderPresent(g_ren);
     }
@@ -110,7 +115,7 @@ int main(int argc, char **argv) {
   }
   double p = median_us(page), c = median_us(copy);
   printf("frame of the main page, median per frame: background copy %.0f us, page %.0f us, "
-         "ratio %.2f (target <= 1.5)\n",
+         "ratio %.2f (target <= 1.25)\n",
          c, p, p / c);
   return 0;
 }

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_port.h"
+
 constexpr int ROUNDS = 21;
 constexpr double WAIT_PAUSE = 0.050;
 
@@ -43,22 +45,11 @@ static int put(const std::string &path, const std::string &text, int mode = 0644
 static double timed(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                     int want) {
   double t0 = now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    dup2(devnull, 1);
-    for (const std::string &e : env) putenv(strdup(e.c_str()));
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
+  pid_t pid = bench_spawn(argv, ".", env);
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (pid > 0) waitpid(pid, &status, 0);
   double t = now() - t0;
-  return WIFEXITED(status) && WEXITSTATUS(status) == want ? t : -1;
+  return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == want ? t : -1;
 }
 
 static double median(std::vector<double> v) {

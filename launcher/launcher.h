@@ -68,6 +68,14 @@ void size_apply(void);
 // to input_event. Returns 1 for a quit event, else 0. Main thread, between
 // frames.
 int window_event(const SDL_Event *e);
+// 1 when an event that window_event has just handled may change what the
+// frame shows, so the loop must draw: input that acts, a mouse move that
+// changes a hover look or drags the volume, a trigger during a capture
+// (capturing: a capture was on before the event), the window's and the
+// display's events and a quit. 0 for what leaves the frame as it is (key
+// repeats and releases, sticks, text input...). The work thread's changes
+// come as an event of the loop's own, which it handles itself.
+int window_event_shows(const SDL_Event *e, int capturing);
 // Asks the main loop to end after the current frame (a quit event).
 void window_close(void);
 
@@ -193,7 +201,8 @@ extern Hit g_hits[MAX_HITS];
 extern int g_nhits;
 
 // Sets S (the smaller of W / 1100 and H / 674), OX and OY (the margins that
-// centre the design area) for an output of W x H pixels.
+// centre the design area) for an output of W x H pixels: the start of a
+// frame, so the hover questions of the frame before are forgotten.
 void design_space(int W, int H);
 // Records a clickable area given in design units, in window pixels. When a
 // frame already holds MAX_HITS areas the new one is dropped.
@@ -202,8 +211,14 @@ void hit(int id, float x, float y, float w, float h);
 // and top edges are inside, right and bottom edges outside.
 int hit_at(float x, float y);
 // 1 when the mouse (g_shell.mx, my) is inside the design-unit area, with the same
-// edge rule as hit_at; 0 before the mouse has moved.
+// edge rule as hit_at; 0 before the mouse has moved. The question and its
+// answer are kept for hover_moved.
 int hover(float x, float y, float w, float h);
+// 1 when the mouse where it is now would change the answer of a hover
+// question asked since the last design_space (or when more were asked than
+// could be kept): the frame on screen no longer shows the mouse. 0 when a
+// frame drawn now would look the same.
+int hover_moved(void);
 // ui_text in design units (max_w 0 or less: no limit); returns the drawn
 // width in design units.
 float text(int font, uint32_t colour, const char *s, int align, float size, float x, float y,

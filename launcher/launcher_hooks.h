@@ -14,3 +14,10 @@ extern int g_back_src_len;
 // Called right after every presented frame when set; null in the launcher.
 // The first-frame benchmark sets it to time the first present.
 extern void (*g_presented)(void);
+// Called when the loop is about to sleep with no frame to draw; null in the
+// launcher. A test plays its next scripted events from here.
+extern void (*g_idle)(void);
+// Draws a frame on every pass of the loop, about every 15 ms, whether or not
+// anything changed, when 1 (a test compares the frames of both ways). 0 in
+// the launcher: frames are drawn only after a change.
+extern int g_draw_always;

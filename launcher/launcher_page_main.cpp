@@ -8,11 +8,15 @@
 //
 // What never changes while the window keeps its size (the picture, its
 // darkening, the top shade, the bottom band and the news panel's frame) is
-// composed once into a texture, the base, and copied whole each frame: on a
-// software renderer those full-window gradients cost more than everything
-// else together. Nothing a page draws reaches under the band or over the
-// panel's frame before the panel, so the picture is the same as drawing the
-// layers in their own order every frame.
+// composed once into a texture, the base, and copied whole each frame: on
+// SDL's software renderer those full-window gradients cost more than
+// everything else together. Nothing a page draws reaches under the band or
+// over the panel's frame before the panel, so the picture is the same as
+// drawing the layers in their own order every frame. Other renderers draw
+// the layers themselves: a GPU, or a software GL that rasterises on every
+// core, does it for little, frames are drawn only after changes, and the
+// base would keep a window-sized texture and be composed anew on every size
+// change.
 //
 // Index: [frame] background, base and top bar, [news] the main page,
 // [bottom] buttons, bars, PLAY area and footer, [menu] the language menu,
@@ -57,6 +61,13 @@ static SDL_Texture *g_base;  // the composed unchanging layers, or null
 static BaseKey g_base_key;   // what g_base was composed for
 
 // ---------------------------------------------------------------- helpers --
+
+// 1 when the frame is drawn by SDL's software renderer, the one the base is
+// for.
+static int software_renderer(void) {
+  SDL_RendererInfo info;
+  return SDL_GetRendererInfo(R, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 // The drawn width of a bold text as ui_text reports it, the sideways shift of
 // the second pass included, in design units.
@@ -289,7 +300,7 @@ void draw(int W, int H) {
   Model m = model_copy();
 
   float panel_h = g_shell.options ? 0 : news_height(&m);
-  int based = !g_draw_direct && base_ready(W, H, panel_h);
+  int based = !g_draw_direct && software_renderer() && base_ready(W, H, panel_h);
   if (based) SDL_RenderCopy(R, g_base, nullptr, nullptr);
   else draw_background(W, H);
   draw_top_bar();

@@ -12,12 +12,30 @@ constexpr uint32_t HOVER_FILL = col(0x1A2B5EFF);
 constexpr uint32_t LABEL_DONE = col(0x9FF0B5FF);
 constexpr uint32_t LABEL_FAILED = col(0xFF9A8FFF);
 constexpr float TRACK_X = 360, TRACK_W = 474;  // the progress track of a row
+constexpr int MAX_HOVERS = 64;                 // hover questions one frame may ask
 
 // ---------------------------------------------------------------- globals --
 
 float S = 1, OX = 0, OY = 0;  // pixels per unit and margins; set each frame
 Hit g_hits[MAX_HITS];         // the areas of the last drawn frame
 int g_nhits;                  // how many of g_hits the frame recorded
+
+// The hover questions the frame on screen asked, with their answers: a mouse
+// move that changes none of them changes nothing on screen.
+struct HoverAsked {
+  float x, y, w, h;  // design units
+  int over;
+};
+static HoverAsked g_hovers[MAX_HOVERS];
+static int g_nhovers;          // entries in use
+static bool g_hovers_lost;     // the frame asked more than MAX_HOVERS
+
+// ---------------------------------------------------------------- helpers --
+
+static int mouse_in(float x, float y, float w, float h) {
+  float mx = (g_shell.mx - OX) / S, my = (g_shell.my - OY) / S;
+  return mx >= x && mx < x + w && my >= y && my < y + h;
+}
 
 // ----------------------------------------------------------------- public --
 
@@ -26,6 +44,8 @@ void design_space(int W, int H) {
   S = sx < sy ? sx : sy;
   OX = (W - DESIGN_W * S) / 2;
   OY = (H - DESIGN_H * S) / 2;
+  g_nhovers = 0;
+  g_hovers_lost = false;
 }
 
 // The drawing kit works in pixels; these take design units like text() and
@@ -58,8 +78,19 @@ int hit_at(float x, float y) {
 }
 
 int hover(float x, float y, float w, float h) {
-  float mx = (g_shell.mx - OX) / S, my = (g_shell.my - OY) / S;
-  return mx >= x && mx < x + w && my >= y && my < y + h;
+  int over = mouse_in(x, y, w, h);
+  if (g_nhovers < MAX_HOVERS) g_hovers[g_nhovers++] = HoverAsked{x, y, w, h, over};
+  else g_hovers_lost = true;
+  return over;
+}
+
+int hover_moved(void) {
+  if (g_hovers_lost) return 1;
+  for (int i = 0; i < g_nhovers; i++) {
+    const HoverAsked &a = g_hovers[i];
+    if (mouse_in(a.x, a.y, a.w, a.h) != a.over) return 1;
+  }
+  return 0;
 }
 
 float text(int font, uint32_t colour, const char *s, int align, float size, float x, float y,

@@ -1,13 +1,16 @@
 // launcher_window: the window and its main loop. Brings up the window and
 // the renderer, sizes the window from launcher.ini and the display, starts
-// the background work (or a demo scene), then runs one frame about every
-// 15 ms: every pending event, work_poll, draw, present. The window's own
-// events are handled here; every input event goes to launcher_input.
-// Screenshot mode draws two frames into a hidden window and saves the second
-// as a PNG. Everything here runs on the main thread.
+// the background work (or a demo scene), then runs the loop: every pending
+// event, work_poll, and a frame drawn and presented only when something it
+// shows may have changed, at most one every 15 ms. In between the loop sleeps
+// on the event queue; the work thread wakes it with an event of its own when
+// it changes the model. The window's own events are handled here; every
+// input event goes to launcher_input. Screenshot mode draws two frames into a
+// hidden window and saves the second as a PNG. Everything here runs on the
+// main thread, except wake(), which the work thread calls.
 //
-// Index: [size] launcher sizes, [events] event dispatch, [run] start-up,
-// loop and shutdown.
+// Index: [size] launcher sizes, [events] event dispatch, [wake] the work
+// thread's wake-up, [run] start-up, loop and shutdown.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -22,6 +25,21 @@
 constexpr int SZ[] = {150, 125, 100};  // launcher sizes, largest first
 constexpr int MIN_W = 960, MIN_H = 588;
 constexpr Uint32 FRAME_MS = 15;
+// Frames drawn after a change. A frame is drawn whole from the state at the
+// time of drawing (the model, the shell, the mouse), and nothing it records
+// (hit areas, caches) changes how the next one looks, so one is enough.
+constexpr int FRAMES_AFTER_CHANGE = 1;
+// The shortest time between two frames that only show the work's progress:
+// a bar that moves four times a second still reads as moving, and each frame
+// is a whole window to rasterise, which on a software GL costs more than the
+// build script's own steps.
+constexpr Uint32 PROGRESS_FRAME_MS = 250;
+// The longest sleep without an event; every change that matters comes as an
+// event, so this is only a backstop for work_poll.
+constexpr Uint32 IDLE_WAIT_MS = 1000;
+// How often the queue is looked at while joysticks are attached (SDL would
+// poll them every millisecond inside its own wait).
+constexpr Uint32 PAD_POLL_MS = 10;
 constexpr const char *CANT_DRAW =
     "launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n";
 
@@ -32,6 +50,12 @@ SDL_Renderer *g_ren;                // its renderer
 int g_size;                         // launcher.ini size, 0 automatic
 float g_px_per_x = 1, g_px_per_y = 1;  // output pixels per window unit
 void (*g_presented)(void);             // benchmark hook after a present
+void (*g_idle)(void);                  // test hook before the loop sleeps
+int g_draw_always;                     // draw every frame, for comparing
+
+static Uint32 g_wake_type;           // event type of a wake-up; 0 when there is none
+static SDL_atomic_t g_wake_pending;  // 1 from a wake-up's push until the loop takes it
+static SDL_mutex *g_wake_lock;       // keeps a push out of the shutdown's way
 
 // ----------------------------------------------------------------- [size] --
 
@@ -63,6 +87,9 @@ void size_apply(void) {
   SDL_SetWindowSize(g_win, 11 * s, s * DESIGN_H / 100);
   int d = window_display();
   SDL_SetWindowPosition(g_win, SDL_WINDOWPOS_CENTERED_DISPLAY(d), SDL_WINDOWPOS_CENTERED_DISPLAY(d));
+  // On X11 moving and resizing can leave the window's size hints without
+  // their minimum: state it again.
+  SDL_SetWindowMinimumSize(g_win, MIN_W, MIN_H);
 }
 
 // --------------------------------------------------------------- [events] --
@@ -72,8 +99,7 @@ int window_event(const SDL_Event *e) {
     case SDL_QUIT:
       return 1;
     case SDL_WINDOWEVENT:
-      if (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ui_forget_fonts();
-      break;
+      break;  // the glyph atlases are kept by pixel size: no rebuild on a resize
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       draw_forget();  // the composed layers may be gone with the targets
@@ -85,11 +111,78 @@ int window_event(const SDL_Event *e) {
   return 0;
 }
 
+int window_event_shows(const SDL_Event *e, int capturing) {
+  switch (e->type) {
+    case SDL_MOUSEMOTION:
+      return g_shell.drag_volume || hover_moved();
+    case SDL_KEYDOWN:
+      return !e->key.repeat;
+    case SDL_CONTROLLERAXISMOTION:
+      return capturing;  // a trigger only binds; sticks do nothing
+    case SDL_QUIT:  // the frame after a quit is still drawn
+    case SDL_WINDOWEVENT:
+    case SDL_DISPLAYEVENT:
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 void window_close(void) {
   SDL_Event quit;
   SDL_zero(quit);
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
+}
+
+// ----------------------------------------------------------------- [wake] --
+
+// The model's watcher: asks the loop for a frame. Build progress lines come
+// fast, so one wake-up at a time is on its way; the loop takes it before it
+// copies the model, and a change after that sends the next one.
+static void wake(void) {
+  if (!SDL_AtomicCAS(&g_wake_pending, 0, 1)) return;
+  SDL_LockMutex(g_wake_lock);
+  int pushed = 0;
+  if (g_wake_type) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = g_wake_type;
+    pushed = SDL_PushEvent(&e) == 1;
+  }
+  if (!pushed) SDL_AtomicSet(&g_wake_pending, 0);
+  SDL_UnlockMutex(g_wake_lock);
+}
+
+// Before the work starts: a wake-up event type and the model's watcher. 0
+// when SDL has no event type left (the loop then draws every frame).
+static int wake_start(void) {
+  if (!g_wake_lock) g_wake_lock = SDL_CreateMutex();
+  Uint32 type = SDL_RegisterEvents(1);
+  if (!g_wake_lock || type == (Uint32)-1) return 0;
+  SDL_LockMutex(g_wake_lock);
+  g_wake_type = type;
+  SDL_UnlockMutex(g_wake_lock);
+  SDL_AtomicSet(&g_wake_pending, 0);
+  model_watch(wake);
+  return 1;
+}
+
+// At shutdown: a run still going may change the model after SDL is gone.
+static void wake_stop(void) {
+  model_watch(nullptr);
+  if (!g_wake_lock) return;
+  SDL_LockMutex(g_wake_lock);
+  g_wake_type = 0;
+  SDL_UnlockMutex(g_wake_lock);
 }
 
 // ------------------------------------------------------------------ [run] --
@@ -118,9 +211,12 @@ static void note_pixel_ratio(int out_w, int out_h) {
   g_px_per_y = win_h > 0 ? (float)out_h / win_h : 1;
 }
 
+// The window stays hidden until it has its size and its renderer: the
+// renderer may create the window anew (for OpenGL), and a window shown at the
+// design size could present its first frame for a size it no longer has.
 static int start_window(int shot) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (shot ? SDL_WINDOW_HIDDEN : 0);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   g_win = SDL_CreateWindow("Lumarka Modern", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                            DESIGN_W, DESIGN_H, flags);
   if (!g_win) {
@@ -144,7 +240,58 @@ static int start_window(int shot) {
     g_ren = nullptr, g_win = nullptr;
     return 0;
   }
+  // A window made anew for the renderer has lost its minimum size.
+  SDL_SetWindowMinimumSize(g_win, MIN_W, MIN_H);
+  if (!shot) SDL_ShowWindow(g_win);
   return 1;
+}
+
+// 1 when the window can be seen: a hidden or minimised one needs no frames.
+static int window_seen(void) {
+  return !(SDL_GetWindowFlags(g_win) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+}
+
+// Waits at most ms for an event. While joysticks are attached SDL's own wait
+// polls them every millisecond; polling every PAD_POLL_MS costs less.
+static int wait_event(SDL_Event *e, Uint32 ms) {
+  if (SDL_NumJoysticks() <= 0) return SDL_WaitEventTimeout(e, (int)ms);
+  Uint32 until = SDL_GetTicks() + ms;
+  for (;;) {
+    if (SDL_PollEvent(e)) return 1;
+    if (SDL_TICKS_PASSED(SDL_GetTicks(), until)) return 0;
+    SDL_Delay(PAD_POLL_MS);
+  }
+}
+
+// What the loop owes the screen.
+struct Owed {
+  int frames;       // frames still to draw for input or the window
+  int progress;     // the work changed the model since the last frame
+  Uint32 drawn_at;  // when the last frame was drawn
+};
+
+// One event of the loop. Returns 1 for a quit event.
+static int take_event(const SDL_Event *e, Owed *o) {
+  if (g_wake_type && e->type == g_wake_type) {
+    SDL_AtomicSet(&g_wake_pending, 0);  // before the frame copies the model
+    o->progress = 1;
+    return 0;
+  }
+  int capturing = g_shell.cap >= 0;
+  int quit = window_event(e);
+  if (window_event_shows(e, capturing)) o->frames = FRAMES_AFTER_CHANGE;
+  return quit;
+}
+
+// How long the loop may sleep before its next frame: 0 when a frame is due
+// now, the time left before a progress frame, or IDLE_WAIT_MS when nothing
+// is owed or the window cannot be seen.
+static Uint32 sleep_ms(const Owed &o) {
+  if (!window_seen()) return IDLE_WAIT_MS;
+  if (o.frames > 0) return 0;
+  if (!o.progress) return IDLE_WAIT_MS;
+  Uint32 since = SDL_GetTicks() - o.drawn_at;
+  return since >= PROGRESS_FRAME_MS ? 0 : PROGRESS_FRAME_MS - since;
 }
 
 static void start_work(const char *demo) {
@@ -161,14 +308,29 @@ int window_run(void) {
   const char *demo = getenv("LMRK_LAUNCHER_DEMO");
   const char *shot = getenv("LMRK_LAUNCHER_SHOT");
   if (!start_window(shot != nullptr)) return -1;
+  // Screenshot mode draws its two frames in a window that is never shown.
+  int always = g_draw_always || shot || !wake_start();
   start_work(demo);
 
   int w = DESIGN_W, h = DESIGN_H;
-  for (int frame_no = 1, quit = 0; !quit; frame_no++) {
-    Uint32 began = SDL_GetTicks();
+  Owed owed = {FRAMES_AFTER_CHANGE, 0, 0};
+  Uint32 began = 0;  // start of the last pass, for the pacing
+  for (int frame_no = 1, quit = 0; !quit;) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) quit |= window_event(&e);  // events behind a quit still count
+    Uint32 nap = always ? 0 : sleep_ms(owed);
+    if (nap > 0) {
+      if (nap == IDLE_WAIT_MS && g_idle) g_idle();
+      if (wait_event(&e, nap)) quit |= take_event(&e, &owed);
+    }
+    Uint32 since = SDL_GetTicks() - began;
+    if (!shot && frame_no > 1 && since < FRAME_MS) SDL_Delay(FRAME_MS - since);
+    began = SDL_GetTicks();
+    while (SDL_PollEvent(&e)) quit |= take_event(&e, &owed);  // events behind a quit still count
     if (!demo && work_poll()) quit = 1;  // a new launcher took over
+    if (!always && sleep_ms(owed) > 0) continue;
+    if (owed.frames > 0) owed.frames--;
+    owed.progress = 0;
+    owed.drawn_at = began;
     int ow, oh;
     if (SDL_GetRendererOutputSize(g_ren, &ow, &oh) == 0) w = ow, h = oh;
     note_pixel_ratio(w, h);
@@ -181,11 +343,10 @@ int window_run(void) {
       break;
     }
     SDL_RenderPresent(g_ren);
+    frame_no++;
     if (g_presented) g_presented();
-    if (shot) continue;
-    Uint32 spent = SDL_GetTicks() - began;
-    if (spent < FRAME_MS) SDL_Delay(FRAME_MS - spent);
   }
+  wake_stop();
   work_stop();
   SDL_Quit();
   return 0;

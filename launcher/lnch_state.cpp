@@ -12,6 +12,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "lnch_ini.h"
 #include "lnch_text.h"
 #include "update.h"
@@ -29,6 +31,8 @@ static constexpr size_t SETTING_SIZE = 32;
 // ---------------------------------------------------------------- globals --
 
 Model g_m;
+// The model's watcher; set on the main thread, called from the work thread.
+static std::atomic<void (*)(void)> g_watcher;
 
 // ---------------------------------------------------------------- helpers --
 
@@ -223,6 +227,12 @@ int pack_outcome(int wanted, int run_result, int has_status, const PackStatus *s
 }
 
 // ------------------------------------------------------------------ model --
+
+void model_watch(void (*watcher)(void)) { g_watcher.store(watcher); }
+
+void model_changed(void) {
+  if (void (*watcher)(void) = g_watcher.load()) watcher();
+}
 
 Model model_copy(void) {
   Model m;

@@ -72,6 +72,27 @@ struct ModelLock {
   ModelLock &operator=(const ModelLock &) = delete;
 };
 
+// Who is told that g_m changed: a function that the window sets (before any
+// run starts) to wake its loop, which draws only when something changed.
+// Null tells nobody: the headless report has no loop to wake. It is called on
+// the thread that made the change, without g_m.lock held, and must be cheap
+// and safe from any thread.
+void model_watch(void (*watcher)(void));
+// Tells the watcher, if any, that g_m changed. Any thread; g_m.lock not held.
+void model_changed(void);
+
+// ModelLock for a change that no input event announces (the work thread's):
+// on release, after the unlock, the watcher is told.
+struct ModelChange {
+  ModelChange() { SDL_LockMutex(g_m.lock); }
+  ~ModelChange() {
+    SDL_UnlockMutex(g_m.lock);
+    model_changed();
+  }
+  ModelChange(const ModelChange &) = delete;
+  ModelChange &operator=(const ModelChange &) = delete;
+};
+
 // A copy of the whole of g_m taken under its lock, with the copy's lock
 // null: how a reader that needs several fields (a frame, the report, a key
 // that asks whether PLAY is on) looks at the model. Any thread that does not

@@ -41,6 +41,7 @@ constexpr int STAR_COUNT = 140;
 Face g_faces[MAX_FACES];
 int g_nfaces;
 SDL_Renderer *R;
+int g_atlas_all_rows;
 // Whole font files by font id; ids 1 and 2 share the Nunito buffer.
 static unsigned char *g_ttf[3];
 
@@ -90,6 +91,17 @@ static int pixel_height(float size) {
   return (int)s;
 }
 
+// The rows of the packing square that the face's glyphs reach, and one more:
+// the packer leaves it empty, so a glyph on the last row still blends into
+// nothing when the renderer filters beyond its edge. At sizes 13 to 38 the
+// glyphs take 3 to 15 % of the square; the rest would be a texture of zeros.
+static int used_rows(const Face *f) {
+  int rows = 0;
+  for (const stbtt_packedchar &g : f->latin_glyphs) rows = g.y1 > rows ? g.y1 : rows;
+  for (const stbtt_packedchar &g : f->extra_glyphs) rows = g.y1 > rows ? g.y1 : rows;
+  return rows + 1 < ATLAS ? rows + 1 : ATLAS;
+}
+
 // Packs the two glyph ranges of one font at px into a new atlas texture.
 static int build_face(Face *f, const unsigned char *ttf, int px) {
   stbtt_fontinfo info;
@@ -128,14 +140,15 @@ static int build_face(Face *f, const unsigned char *ttf, int px) {
   stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
   f->ascent = stbtt_ScaleForPixelHeight(&info, (float)px) * (float)asc;
 
-  uint32_t *pixels = (uint32_t *)malloc((size_t)ATLAS * ATLAS * 4);
+  f->rows = g_atlas_all_rows ? ATLAS : used_rows(f);
+  uint32_t *pixels = (uint32_t *)malloc((size_t)ATLAS * f->rows * 4);
   if (!pixels) {
     free(coverage);
     return 0;
   }
-  for (int i = 0; i < ATLAS * ATLAS; i++) pixels[i] = ((uint32_t)coverage[i] << 24) | 0xFFFFFFu;
+  for (int i = 0; i < ATLAS * f->rows; i++) pixels[i] = ((uint32_t)coverage[i] << 24) | 0xFFFFFFu;
   free(coverage);
-  f->tex = SDL_CreateTexture(R, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, ATLAS, ATLAS);
+  f->tex = SDL_CreateTexture(R, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, ATLAS, f->rows);
   if (f->tex) {
     SDL_UpdateTexture(f->tex, nullptr, pixels, ATLAS * 4);
     SDL_SetTextureBlendMode(f->tex, SDL_BLENDMODE_BLEND);

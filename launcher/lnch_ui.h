@@ -18,7 +18,7 @@ constexpr uint32_t col(uint32_t rrggbbaa) {
 enum { FONT_TITLE = 0, FONT_BODY = 1, FONT_BOLD = 2 };
 enum { ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2 };
 
-constexpr int ATLAS = 1024;      // atlas side in texels
+constexpr int ATLAS = 1024;      // side of the square the glyphs are packed into, texels
 constexpr int MAX_FACES = 32;    // glyph atlases kept at once
 constexpr int EXTRA_COUNT = 14;  // codepoints beyond Latin-1 in every atlas
 constexpr int CUT_KEEP = 507;    // most bytes of a text kept before its "…"
@@ -30,7 +30,8 @@ extern const int EXTRA[EXTRA_COUNT];
 struct Face {
   int font;          // 0..2
   int pixel_height;  // 6..160
-  SDL_Texture *tex;  // ATLAS x ATLAS, white with coverage as alpha
+  SDL_Texture *tex;  // ATLAS x rows, white with coverage as alpha
+  int rows;          // texel rows kept: those the glyphs use and an empty one
   stbtt_packedchar latin_glyphs[224];  // U+0020..U+00FF, index = codepoint - 32
   stbtt_packedchar extra_glyphs[EXTRA_COUNT];
   float ascent;      // top of the line to the baseline, pixels
@@ -38,6 +39,10 @@ struct Face {
 extern Face g_faces[MAX_FACES];  // the atlas cache; entries 0..g_nfaces-1 in use
 extern int g_nfaces;             // faces in use, 0..MAX_FACES
 extern SDL_Renderer *R;          // the renderer every drawing call uses (ui_init's)
+// Keeps all ATLAS rows of every atlas built from now on, when 1, instead of
+// only the rows its glyphs use; a test compares the text of both. 0 in the
+// launcher.
+extern int g_atlas_all_rows;
 
 // --------------------------------------------------------- fonts and text --
 
@@ -48,14 +53,16 @@ extern SDL_Renderer *R;          // the renderer every drawing call uses (ui_ini
 // without being destroyed: they died with their renderer.
 int ui_init(SDL_Renderer *renderer);
 // Destroys every atlas and empties the cache; atlases are rebuilt lazily at
-// the next use (call it after the window's size changed).
+// the next use. Atlases are kept by pixel size, so a window that changes its
+// size keeps them for the size it comes back to.
 void ui_forget_fonts(void);
 // The atlas for (font, size + 0.5 truncated and clamped to 6..160), found in
-// the cache or built on first use. When all MAX_FACES entries are in use the
-// whole cache is emptied and the new atlas goes into entry 0. Null for an
-// unknown font id, a font that was not read, no memory or no texture; the
-// next call for the same pair tries again. The pointer stays valid until the
-// cache is emptied.
+// the cache or built on first use: the glyphs are packed into an ATLAS x
+// ATLAS square, of which the texture keeps only the rows they use. When all
+// MAX_FACES entries are in use the whole cache is emptied and the new atlas
+// goes into entry 0. Null for an unknown font id, a font that was not read,
+// no memory or no texture; the next call for the same pair tries again. The
+// pointer stays valid until the cache is emptied.
 Face *face(int font, float size);
 // Decodes one character at *cursor and advances *cursor past it. A byte
 // below 0x80 is itself. A lead byte takes its 1..3 continuation bytes; when a

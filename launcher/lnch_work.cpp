@@ -58,7 +58,7 @@ static char line[65536];     // one line of curl's reply; work thread
 // -------------------------------------------------------------- [helpers] --
 
 static void set_build_job(JobState j) {
-  ModelLock l;
+  ModelChange l;
   g_m.st.build_job = j;
 }
 
@@ -145,7 +145,7 @@ static int fetch_news(void) {
   free(text);
   if (n <= 0) return 0;
   news_titles_from_notes(items, n, g_work_lang);
-  ModelLock l;
+  ModelChange l;
   memcpy(g_m.news, items, sizeof items);
   g_m.news_count = n;
   g_m.news_from_notes = 0;
@@ -329,7 +329,7 @@ void install_share(int weight, int weight_after, float *lo, float *hi, float sta
 
 void bar(const char *label, const char *detail, int state, float frac) {
   if (state == 0) frac = install_frac(g_in_lo, g_in_hi, frac);
-  ModelLock l;
+  ModelChange l;
   bar_set(&g_m.in, label, detail, frac, state);
 }
 
@@ -432,20 +432,20 @@ static int build_if_needed(void) {
       set_build_job(JOB_FAILED);
     }
     if (got <= 0) {
-      ModelLock l;
+      ModelChange l;
       scan_local();
       return 0;
     }
   }
   int ok = do_build(rom);
-  ModelLock l;
+  ModelChange l;
   scan_local();
   return ok;
 }
 
 static int work_thread(void *) {
   {
-    ModelLock l;
+    ModelChange l;
     text_copy(g_work_lang, sizeof g_work_lang, g_notes_lang);
     scan_local();
     g_m.st.update_job = g_m.st.build_job = g_m.st.pack_job = JOB_IDLE;
@@ -457,14 +457,14 @@ static int work_thread(void *) {
   int online = fetch_news();
   int built;
   {
-    ModelLock l;
+    ModelChange l;
     g_m.st.online = online;
     g_m.st.update_job = g_m.st.pack_job = JOB_SKIPPED;
     built = g_m.st.built;
   }
   int ready;
   if (built) {
-    ModelLock l;
+    ModelChange l;
     g_m.st.build_job = JOB_SKIPPED;
     scan_local();
     ready = 1;
@@ -472,12 +472,13 @@ static int work_thread(void *) {
     ready = build_if_needed();
   }
   {
-    ModelLock l;
+    ModelChange l;
     if (ready) finish_ready(online);
     else finish_no_game();
     g_m.busy = 0;
   }
   SDL_AtomicSet(&g_done, 1);
+  model_changed();  // work_poll must look at the run's end
   return 0;
 }
 

@@ -238,6 +238,26 @@ TEST(PageMain, TallWindowKeepsTheDesignCentredAndTheLayersToTheEdges) {
 
 namespace {
 
+// Drawing at W x H on the design-size canvas: a target texture of that size
+// for the scope, or the canvas itself at the design size.
+struct SizedTarget {
+  SDL_Renderer *ren;
+  SDL_Texture *tex = nullptr;
+  bool ready = true;
+  SizedTarget(SDL_Renderer *r, int W, int H) : ren(r) {
+    if (W == DESIGN_W && H == DESIGN_H) return;
+    tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
+    ready = tex && SDL_SetRenderTarget(ren, tex) == 0;
+  }
+  ~SizedTarget() {
+    if (!tex) return;
+    SDL_SetRenderTarget(ren, nullptr);
+    SDL_DestroyTexture(tex);
+  }
+  SizedTarget(const SizedTarget &) = delete;
+  SizedTarget &operator=(const SizedTarget &) = delete;
+};
+
 // The whole current render target, W x H pixels as 0xRRGGBBAA.
 std::vector<uint32_t> whole_frame(SDL_Renderer *ren, int W, int H) {
   std::vector<uint32_t> px((size_t)W * H);
@@ -267,13 +287,8 @@ TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
   } sizes[] = {{DESIGN_W, DESIGN_H}, {1280, 900}, {1500, 700}};
   for (const Size &z : sizes) {
     NEED_CANVAS();
-    SDL_Texture *target = nullptr;
-    if (z.w != DESIGN_W || z.h != DESIGN_H) {
-      target = SDL_CreateTexture(cv.ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, z.w,
-                                 z.h);
-      ASSERT_NE(target, nullptr);
-      ASSERT_EQ(SDL_SetRenderTarget(cv.ren, target), 0);
-    }
+    SizedTarget target(cv.ren, z.w, z.h);
+    ASSERT_TRUE(target.ready) << z.w << "x" << z.h;
     for (const Scene &s : scenes) {
       reset_model();
       add_news(s.news);
@@ -309,12 +324,64 @@ TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
                             << ", layer by layer " << hex(direct[first]);
     }
     g_shell.mx = g_shell.my = -1;
-    if (target) {
-      SDL_SetRenderTarget(cv.ren, nullptr);
-      SDL_DestroyTexture(target);
+    draw_forget();
+  }
+  reset_model();
+}
+
+// Atlases keep only the rows their glyphs use; every page at every launcher
+// size must come out as with whole 1024-row atlases of the same faces.
+TEST(PageMain, LeanAtlasesDrawThePagesAsWholeOnes) {
+  struct Scene {
+    const char *what;
+    int options, keys, menu, lang;
+  } scenes[] = {
+      {"main page, menu open", 0, 0, 1, 1},
+      {"options in German", 1, 0, 0, 3},
+      {"keyboard bindings", 1, 1, 0, 1},
+      {"controller bindings in French", 1, 2, 0, 2},
+  };
+  struct Size {
+    int w, h;
+  } sizes[] = {{DESIGN_W, DESIGN_H}, {1375, 842}, {1650, 1011}};
+  NEED_CANVAS();
+  for (const Size &z : sizes) {
+    SizedTarget target(cv.ren, z.w, z.h);
+    ASSERT_TRUE(target.ready) << z.w << "x" << z.h;
+    for (const Scene &s : scenes) {
+      reset_model();
+      add_news(3);
+      bar_set(&g_m.dl, "Téléchargement… « œuvre » – ‹ Œ › “ok” ‘1’ • — → ▾", "44 %", 0.44f, 0);
+      bar_set(&g_m.in, "ÀÉÎÕÜ àéîõü ßñç ¿¡ ©®° ±×÷", "v3.2", 1.0f, 1);
+      g_shell.options = s.options, g_shell.keys = s.keys, g_shell.lang_menu = s.menu;
+      g_lang = s.lang;
+      tr_set_language(s.lang);
+      std::vector<uint32_t> frames[2];
+      for (int all : {0, 1}) {
+        ui_forget_fonts();
+        g_atlas_all_rows = all;
+        draw(z.w, z.h);
+        frames[all] = whole_frame(cv.ren, z.w, z.h);
+        for (int i = 0; i < g_nfaces; i++) {
+          const Face &f = g_faces[i];
+          if (all) EXPECT_EQ(f.rows, ATLAS);
+          else EXPECT_LT(f.rows, ATLAS / 4) << "font " << f.font << " at " << f.pixel_height << " px";
+        }
+      }
+      g_atlas_all_rows = 0;
+      ASSERT_EQ(frames[0].size(), (size_t)z.w * z.h) << s.what;
+      ASSERT_EQ(frames[1].size(), frames[0].size()) << s.what;
+      size_t differ = 0, first = 0;
+      for (size_t i = 0; i < frames[0].size(); i++)
+        if (frames[0][i] != frames[1][i] && !differ++) first = i;
+      EXPECT_EQ(differ, 0u) << z.w << "x" << z.h << ", " << s.what << ": pixels that differ, first at ("
+                            << first % z.w << ", " << first / z.w << "): lean "
+                            << hex(frames[0][first]) << ", whole " << hex(frames[1][first]);
     }
     draw_forget();
   }
+  ui_forget_fonts();
+  tr_set_language(1);
   reset_model();
 }
 

@@ -4,15 +4,25 @@
 // are missing, a PNG that cannot be saved, and a real window on a private X
 // display that is resized, played from and closed.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include <SDL_syswm.h>
+
+#include "support/draw_canvas.h"
 #include "launcher.h"
+#include "launcher_hooks.h"
 #include "lnch_ini.h"
+#include "lnch_text.h"
 #include "support/desktop.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
@@ -281,19 +291,26 @@ TEST(WindowOnDisplay, OpensAtTheLargestSizeThatFitsShrinksAndPlays) {
 }
 
 // A window manager keeps the window at 960 x 588 or more only when the
-// window asks for that in its size hints. Disabled while it fails: the
-// hints set at start-up are lost when the accelerated renderer makes the
-// window anew, so a person can shrink the launcher below its minimum.
-TEST(WindowOnDisplay, DISABLED_AsksTheWindowManagerForItsSmallestSize) {
+// window asks for that in its size hints: once it is shown (creating the
+// accelerated renderer makes the window anew on X11, which loses the hints
+// set before) and again after the size button of the options page resized it.
+TEST(WindowOnDisplay, AsksTheWindowManagerForItsSmallestSize) {
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
+  write_file(t.game + "/launcher.ini", "size = 125\n");
   Desktop d;
   ASSERT_TRUE(d.start(1920, 1080));
-  ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {"LMRK_LAUNCHER_DEMO=language"}, "^Lumarka Modern$"}));
-  EXPECT_TRUE(d.wait_pixel("the window drawn", MENU_PROBE_X, language_row(1), MENU_ROW, 10));
+  ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {"LMRK_LAUNCHER_DEMO=options"}, "^Lumarka Modern$"}));
+  ASSERT_TRUE(d.wait_size(1375, 842));
+  EXPECT_TRUE(d.wait_pixel("the options page drawn", CLASSIC_PROBE_X, CARD_PROBE_Y, CARD_OFF, 10));
   WindowSize least = d.min_size();
   EXPECT_EQ(least.w, 960);
   EXPECT_EQ(least.h, 588);
+  d.click(SIZE_X, SIZE_Y);  // 125 % steps on to 150 %, which does not fit: 100 %
+  ASSERT_TRUE(d.wait_size(1100, 674));
+  least = d.min_size();
+  EXPECT_EQ(least.w, 960) << "after the size button";
+  EXPECT_EQ(least.h, 588) << "after the size button";
   d.stop();
   port_tree_remove(t);
 }
@@ -319,4 +336,345 @@ TEST(WindowOnDisplay, ClosedByTheDesktopExitsWithZero) {
   EXPECT_FALSE(wait_for_file(t.game + "/game-ran", 1000)) << "closing must not start the game";
   d.stop();
   port_tree_remove(t);
+}
+
+// ---------------------------------------------------------------------------
+// When the loop draws
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// One step of a script played into the loop: events pushed at once, or a
+// change of the model made on another thread as the work thread makes it.
+struct Step {
+  const char *what;
+  std::vector<SDL_Event> events;
+  bool model = false;  // change the lower bar from another thread
+  bool shows = true;   // a frame drawn after it would differ
+  int window = 0;      // 1 hide the window first, 2 show it again
+};
+
+SDL_Event motion(int x, int y) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x, e.motion.y = y;
+  return e;
+}
+
+SDL_Event button(Uint32 type, int x, int y) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x, e.button.y = y;
+  return e;
+}
+
+SDL_Event of_type(Uint32 type) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = type;
+  return e;
+}
+
+SDL_Event window_ev(Uint8 what) {
+  SDL_Event e = of_type(SDL_WINDOWEVENT);
+  e.window.event = what;
+  return e;
+}
+
+// The script: a main page with both bars going (the "download" scene at the
+// design size), then the options page and the language menu. Steps that
+// change nothing on screen must draw nothing when frames follow changes.
+std::vector<Step> loop_script(void) {
+  SDL_Event repeat = key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  repeat.key.repeat = 1;
+  SDL_Event stick = of_type(SDL_CONTROLLERAXISMOTION);
+  stick.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+  stick.caxis.value = 20000;
+  SDL_Event release = key_event(SDLK_a, SDL_SCANCODE_A);
+  release.type = SDL_KEYUP;
+  return {
+      {"the mouse over no button", {motion(5, 300)}, false, false},
+      {"onto the GitHub button", {motion(980, 30)}},
+      {"within the same button", {motion(990, 35), motion(1000, 32)}, false, false},
+      {"off it again", {motion(500, 300)}},
+      {"a click on OPTIONS", {button(SDL_MOUSEBUTTONDOWN, 104, 609),
+                              button(SDL_MOUSEBUTTONUP, 104, 609)}},
+      {"over the Classic card", {motion(292, 180)}},
+      {"a stick pushed, no capture", {stick}, false, false},
+      {"a key released", {release}, false, false},
+      {"Escape: back to the main page", {key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE)}},
+      {"a click on the language button", {button(SDL_MOUSEBUTTONDOWN, 766, 31),
+                                          button(SDL_MOUSEBUTTONUP, 766, 31)}},
+      {"over the third language", {motion(778, 56 + 64 + 16)}},
+      {"Escape held down", {repeat}, false, false},
+      {"the work moves the lower bar", {}, true},
+      {"an expose of the window", {window_ev(SDL_WINDOWEVENT_EXPOSED)}},
+      {"Escape: the menu closes", {key_event(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE)}},
+      {"the window hidden", {}, false, false, 1},
+      {"a click on OPTIONS, hidden", {button(SDL_MOUSEBUTTONDOWN, 104, 609),
+                                      button(SDL_MOUSEBUTTONUP, 104, 609)}, false, false},
+      {"the work moves the lower bar, hidden", {}, true, false},
+      {"the window shown again", {}, false, true, 2},
+  };
+}
+
+// Moves the lower bar on by a fifth, as the work thread moves it.
+int change_bar(void *) {
+  static int step;  // changes made so far
+  step++;
+  char detail[16];
+  snprintf(detail, sizeof detail, "%d%%", 20 * step);
+  ModelChange l;
+  bar_set(&g_m.in, "Building the game: compiling", detail, 0.2f * step, 0);
+  return 0;
+}
+
+// The state of a scripted run in the child process.
+struct Played {
+  std::vector<Step> script;
+  size_t next = 0;                  // the next step to play
+  unsigned long long last = 0;      // hash of the last presented frame
+  int presented = 0;                // frames presented in all
+  std::vector<unsigned long long> seen;  // the screen after each step
+  std::vector<int> drawn;           // frames presented after each step
+  const char *png_dir = nullptr;    // where each step's screen goes
+  const char *mode = "";
+};
+Played g_played;
+
+unsigned long long frame_hash(void) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(g_ren, &w, &h);
+  std::vector<uint32_t> px((size_t)w * h);
+  if (w <= 0 || SDL_RenderReadPixels(g_ren, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), w * 4))
+    return 0;
+  unsigned long long x = 1469598103934665603ULL;  // FNV-1a over the pixels
+  for (uint32_t p : px) x = (x ^ p) * 1099511628211ULL;
+  return x ^ ((unsigned long long)w << 48 | (unsigned long long)h << 32);
+}
+
+// Notes the screen after the step just played and plays the next one; the
+// last one is a quit.
+void play_next(void) {
+  Played &p = g_played;
+  p.seen.push_back(p.last);
+  p.drawn.push_back(p.presented);
+  if (p.png_dir) {
+    char png[512];
+    snprintf(png, sizeof png, "%s/%s-%02zu.png", p.png_dir, p.mode, p.next);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(g_ren, &w, &h);
+    ui_save_png(png, w, h);
+  }
+  if (p.next >= p.script.size()) {
+    window_close();
+    p.next++;
+    return;
+  }
+  const Step &s = p.script[p.next++];
+  if (s.window == 1) SDL_HideWindow(g_win);
+  if (s.window == 2) SDL_ShowWindow(g_win);
+  if (s.model) SDL_WaitThread(SDL_CreateThread(change_bar, "change", nullptr), nullptr);
+  for (SDL_Event e : s.events) SDL_PushEvent(&e);
+}
+
+void on_present(void) {
+  g_played.last = frame_hash();
+  g_played.presented++;
+  if (g_draw_always && g_played.next <= g_played.script.size()) play_next();
+}
+
+void on_idle(void) {
+  if (g_played.next <= g_played.script.size()) play_next();
+}
+
+// Runs body in a child process (SDL wants a process of its own for each
+// start) and returns what it returned; "" when the child failed or took more
+// than timeout_s seconds.
+std::string in_child(const std::function<std::string(void)> &body, int timeout_s) {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string out = body();
+    ssize_t n = write(fds[1], out.data(), out.size());
+    _exit(n == (ssize_t)out.size() ? 0 : 5);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (int i = 0; pid > 0 && i < timeout_s * 10; i++) {
+    pollfd p = {fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, (size_t)n);
+  }
+  close(fds[0]);
+  if (pid > 0) {
+    kill(pid, SIGKILL);  // gone already unless it hung
+    waitpid(pid, nullptr, 0);
+  }
+  return out;
+}
+
+// Runs the launcher's loop in a child process on the offscreen driver with
+// the software renderer, playing the script; its lines are "<hash> <frames>"
+// of the screen before the script and after each step (with the frames
+// presented until then), then of the frame drawn after the quit.
+std::string play_loop(const std::string &game, int always, const std::string &pngs) {
+  return in_child(
+      [&]() -> std::string {
+        if (chdir(game.c_str()) != 0) return "";
+        setenv("LMRK_LAUNCHER_DEMO", "download", 1);
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return "";
+        settings_read();
+        tr_set_language(g_lang);
+        g_m.lock = SDL_CreateMutex();
+        g_played.script = loop_script();
+        g_played.mode = always ? "always" : "changes";
+        g_played.png_dir = pngs.c_str();
+        g_draw_always = always;
+        g_presented = on_present;
+        g_idle = on_idle;
+        if (window_run() != 0) return "";
+        std::string out;
+        for (size_t i = 0; i < g_played.seen.size(); i++)
+          out += std::to_string(g_played.seen[i]) + " " + std::to_string(g_played.drawn[i]) + "\n";
+        return out + std::to_string(g_played.last) + " " + std::to_string(g_played.presented) + "\n";
+      },
+      120);
+}
+
+struct Seen {
+  unsigned long long hash;
+  int frames;
+};
+
+std::vector<Seen> parse_seen(const std::string &out) {
+  std::vector<Seen> v;
+  const char *p = out.c_str();
+  Seen s;
+  int used;
+  while (sscanf(p, "%llu %d\n%n", &s.hash, &s.frames, &used) == 2) {
+    v.push_back(s);
+    p += used;
+  }
+  return v;
+}
+
+}  // namespace
+
+// The same script played through the loop that draws every 15 ms and the one
+// that draws after changes only: at every step the screen is the same, and
+// the second draws nothing for the steps that change nothing, nor while the
+// window is hidden (where the first goes on drawing).
+TEST(WindowLoop, DrawingAfterChangesShowsWhatDrawingEveryFrameShows) {
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  std::string pngs = std::string(LMRK_BUILD_DIR) + "/loop-frames";
+  mkdir(pngs.c_str(), 0755);
+  std::vector<Seen> always = parse_seen(play_loop(t.game, 1, pngs));
+  std::vector<Seen> changes = parse_seen(play_loop(t.game, 0, pngs));
+  std::vector<Step> script = loop_script();
+  // Before the script, after each step, and the frame after the quit.
+  ASSERT_EQ(always.size(), script.size() + 2) << "the loop that draws every frame did not finish";
+  ASSERT_EQ(changes.size(), script.size() + 2) << "the loop that draws after changes did not finish";
+  for (size_t i = 0; i < always.size(); i++) {
+    const char *what = i == 0 ? "the first frames"
+                       : i <= script.size() ? script[i - 1].what
+                                            : "the quit";
+    bool hidden = false;  // a hidden window shows nothing to compare
+    for (size_t k = 0; k < i && k < script.size(); k++)
+      if (script[k].window) hidden = script[k].window == 1;
+    if (!hidden) {
+      EXPECT_EQ(changes[i].hash, always[i].hash)
+          << "step " << i << ", " << what << ": the screens differ (see " << pngs << ")";
+    }
+    if (i == 0 || i > script.size()) continue;
+    int frames = changes[i].frames - changes[i - 1].frames;
+    if (script[i - 1].shows)
+      EXPECT_GT(frames, 0) << "step " << i << ", " << what << ": no frame was drawn";
+    else
+      EXPECT_EQ(frames, 0) << "step " << i << ", " << what << ": frames were drawn for nothing";
+  }
+  port_tree_remove(t);
+}
+
+// A size change keeps the glyph atlases: the sizes the window comes back to
+// need no rebuild.
+TEST(WindowLoop, SizeChangeKeepsTheGlyphAtlases) {
+  NEED_CANVAS();
+  Face *f = face(FONT_BODY, 17);
+  ASSERT_TRUE(f);
+  SDL_Texture *tex = f->tex;
+  int faces = g_nfaces;
+  SDL_Event e = window_ev(SDL_WINDOWEVENT_SIZE_CHANGED);
+  window_event(&e);
+  EXPECT_EQ(g_nfaces, faces);
+  EXPECT_EQ(face(FONT_BODY, 17), f);
+  EXPECT_EQ(f->tex, tex);
+}
+
+namespace {
+
+// In a child on the X display: the launcher of game with the "download"
+// scene; at its first present, writes the size the frame was drawn for and
+// the window's size as the X server has it, then closes.
+std::string g_first_frame;
+
+void note_first_frame(void) {
+  if (!g_first_frame.empty()) return;
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  std::string geometry = "?";
+  if (SDL_GetWindowWMInfo(g_win, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+    RunResult r = run_prog({"xdotool", "getwindowgeometry", std::to_string(wm.info.x11.window)}, "/");
+    size_t at = r.out.find("Geometry: ");
+    if (at != std::string::npos) geometry = r.out.substr(at + 10, r.out.find('\n', at) - at - 10);
+  }
+  char drawn[64];
+  snprintf(drawn, sizeof drawn, "%.0fx%.0f", DESIGN_W * S + 2 * OX, DESIGN_H * S + 2 * OY);
+  g_first_frame = std::string("drawn ") + drawn + " window " + geometry + "\n";
+  window_close();
+}
+
+std::string first_frame_on(const std::string &display, const std::string &game) {
+  return in_child(
+      [&]() -> std::string {
+        if (chdir(game.c_str()) != 0) return "";
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("LMRK_LAUNCHER_DEMO", "download", 1);
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return "";
+        settings_read();
+        tr_set_language(g_lang);
+        g_m.lock = SDL_CreateMutex();
+        g_presented = note_first_frame;
+        window_run();
+        return g_first_frame;
+      },
+      60);
+}
+
+}  // namespace
+
+// A start that asks for 125 % on a display where it fits: the window is
+// resized before it is shown, and the first frame it presents is drawn for
+// the size the X server gives the window, never for the design size.
+TEST(WindowOnDisplay, FirstFrameIsDrawnForTheWindowsSize) {
+  Desktop d;
+  ASSERT_TRUE(d.start(1920, 1080));
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  write_file(t.game + "/launcher.ini", "size = 125\n");
+  std::string got = first_frame_on(d.display, t.game);
+  EXPECT_EQ(got, "drawn 1375x842 window 1375x842\n");
+  port_tree_remove(t);
+  d.stop();
 }

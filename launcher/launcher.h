@@ -129,6 +129,10 @@ void keys_open(int page);
 // Ends a capture; result 1 saves the bindings (a failed save is shown and
 // the file reloaded).
 void keys_done(int result);
+// A ROM file the player chose (in the file chooser, or otherwise): handed to
+// the work when it can be a ROM, else refused with a message in the install
+// bar. The one way in for a chosen file.
+void rom_chosen(const char *path);
 // Shows text (cut to 199 characters) in the install bar as failed. Takes
 // g_m.lock.
 void show_install_error(const char *text);

@@ -116,10 +116,8 @@ static void choose_rom(void) {
   int r = rom_pick(path, sizeof path);
   if (r < 0)
     show_install_error(tr("err_picker"));
-  else if (r == 1 && rom_kind_ok(path))
-    work_set_rom(path);
   else if (r == 1)
-    show_install_error(tr("rom_bad"));
+    rom_chosen(path);
 }
 
 // Opens the first game controller that will open, when none is open.
@@ -129,6 +127,13 @@ static void pad_open_first(void) {
 }
 
 // -------------------------------------------------------------- [actions] --
+
+void rom_chosen(const char *path) {
+  if (rom_kind_ok(path))
+    work_set_rom(path);
+  else
+    show_install_error(tr("rom_bad"));
+}
 
 void show_install_error(const char *msg) {
   ModelLock l;

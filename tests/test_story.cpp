@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,7 +92,10 @@ class Story : public ::testing::Test {
     ASSERT_TRUE(write_file(t.top + "/releases/releases.json", RELEASES));
   }
 
-  void launch(std::vector<std::string> env = {}) {
+  // With refuse_writes, every file write of the launcher fails, as on a
+  // full disk (a file-size limit of 0; the tests run as root, whom
+  // permissions do not stop).
+  void launch(std::vector<std::string> env = {}, bool refuse_writes = false) {
     env.push_back("DISPLAY=" + x.display);
     env.push_back("LMRK_UPDATE_SOURCE=" + t.top + "/releases");
     env.push_back("LMRK_BUILD_DELAY=1");
@@ -104,6 +108,10 @@ class Story : public ::testing::Test {
       unsetenv("SDL_VIDEODRIVER");
       for (const std::string &e : env) putenv(strdup(e.c_str()));
       if (chdir(t.game.c_str()) != 0) _exit(126);
+      struct rlimit none = {0, RLIM_INFINITY};
+      getrlimit(RLIMIT_FSIZE, &none);
+      none.rlim_cur = 0;
+      if (refuse_writes && setrlimit(RLIMIT_FSIZE, &none) != 0) _exit(126);
       execl("./lmrk-launcher", "./lmrk-launcher", (char *)nullptr);
       _exit(127);
     }
@@ -372,10 +380,7 @@ TEST_F(Story, RefusedSettingsWriteIsReportedAndLosesNothing) {
   port(1920, 1080, true);
   const std::string settings = "language = french\nmenu_language = french\nmode = enhanced\n";
   ASSERT_TRUE(write_file(t.game + "/settings.ini", settings));
-  // Tests run as root, who may write anywhere: a folder in the place of the
-  // temporary file refuses every write instead.
-  ASSERT_EQ(mkdir((t.game + "/settings.ini.tmp").c_str(), 0755), 0);
-  launch();
+  launch({}, true);
   ASSERT_TRUE(wait_play(20));
   click(OPTIONS_X, OPTIONS_Y);
   click(CLASSIC_X, CARD_Y);

@@ -28,12 +28,12 @@
 // game directly. Returns the exit code.
 int launcher_main(void);
 // 0 the launcher's folder could not be entered; 1 the process works in the
-// game folder now; 2 the launcher copy in game/ was started and this process
-// is done.
+// game folder now (also when the launcher copy in game/ could not be run);
+// 2 the launcher copy in game/ runs and this process is done.
 int to_own_folder(void);
 // Starts ./lmrk in a session of its own with LMRK_LAUNCHER=1; 1 when the
-// process was created (it is not waited for), 0 when it could not be (errno
-// says why).
+// game runs (it is not waited for), 0 when no process could be made or the
+// system would not run ./lmrk (errno says why).
 int start_game(void);
 
 // ----------------------------------------------------------------- window --

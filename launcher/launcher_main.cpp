@@ -32,7 +32,7 @@ int to_own_folder(void) {
   (void)mkdir("game", 0755);  // only the change of folder decides
   if (chdir("game") != 0) return 0;
   if (!file_regular("lmrk-launcher")) return 1;
-  // When no process can be made, carry on ourselves, inside game/.
+  // When the copy cannot be started or run, carry on ourselves, inside game/.
   return proc_detach("./lmrk-launcher", nullptr) ? 2 : 1;
 }
 

@@ -11,7 +11,7 @@
 
 // -------------------------------------------------------------- constants --
 
-static constexpr int PICKER_LINE = 1024;
+static constexpr int PICKER_LINE = 4098;  // a whole path (PATH_MAX) and one more, to tell a cut one
 static constexpr const char ROM_FILTER[] = "Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP";
 
 // ---------------------------------------------------------------- helpers --

@@ -112,7 +112,9 @@ static void open_folder(void) {
 }
 
 static void choose_rom(void) {
-  char path[1024] = "";
+  // Room for any path a chooser gives: one too long for the work is refused
+  // there, never cut here into another file's name.
+  char path[4098] = "";
   int r = rom_pick(path, sizeof path);
   if (r < 0)
     show_install_error(tr("err_picker"));

@@ -22,7 +22,7 @@ struct Lstate {
   int online;             // -1 not known yet, 0 offline, 1 release list obtained
   int update_check;       // settings.ini update_check (default 1)
   int pack_wanted;        // enhanced and hd_pack_download not 0
-  int built;              // lmrk and data/lmrk.nds both open
+  int built;              // lmrk runnable and data/lmrk.nds a file, both whole
   int pack_installed;     // textures/hd-pack/hd-pack.txt opens
   int enhanced;           // settings.ini mode is "enhanced" (the default)
   int pack_tool_missing;  // cleared at the start of every run

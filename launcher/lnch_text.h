@@ -4,7 +4,7 @@
 #pragma once
 #include <stddef.h>
 
-constexpr int TEXT_ROWS = 84;
+constexpr int TEXT_ROWS = 88;
 
 // Indexed by language number 1..5; element 0 is "" and never used.
 extern const char *const LANGUAGE_KEY[6];  // the word in settings.ini
@@ -21,10 +21,11 @@ const char *tr_in(const char *key, int language);
 // Sets the current language; outside 1..5 sets English.
 void tr_set_language(int language);
 
-// The key of row index (0..83), null for any other index.
+// The key of row index (0..TEXT_ROWS - 1), null for any other index.
 const char *tr_key(int index);
 
-// 1 when index is 0..83, language 1..5 and that cell is non-empty; else 0.
+// 1 when index is 0..TEXT_ROWS - 1, language 1..5 and that cell is non-empty;
+// else 0.
 int tr_has(int index, int language);
 
 // language when it is a language number (1..5), else 1 (English): the one

@@ -97,6 +97,21 @@ static void fill(Proc *p) {
   }
 }
 
+// Waits for the child, once (a second wait would lose the exit code), and
+// keeps its exit code: 0..255, or -1 when a signal ended it.
+static void reap(Proc *p) {
+  if (p->reaped) return;
+  int status = 0;
+  pid_t r;
+  do r = waitpid((pid_t)p->pid, &status, 0);
+  while (r < 0 && errno == EINTR);
+  if (r == (pid_t)p->pid && WIFEXITED(status))
+    p->exit_code = WEXITSTATUS(status);
+  else
+    p->exit_code = -1;
+  p->reaped = 1;
+}
+
 // The child side of a read child: never returns.
 [[noreturn]] static void child(int wfd, int rfd, char *const argv[], char *const env[],
                                const char *dir) {
@@ -152,17 +167,7 @@ int proc_read_line(Proc *p, char *dst, size_t size) {
   fill(p);
   if (take_line(p, dst, size)) return 1;
   if (!p->eof) return 0;
-  if (p->reaped) return -1;  // a second wait would lose the exit code
-
-  int status = 0;
-  pid_t r;
-  do r = waitpid((pid_t)p->pid, &status, 0);
-  while (r < 0 && errno == EINTR);
-  if (r == (pid_t)p->pid && WIFEXITED(status))
-    p->exit_code = WEXITSTATUS(status);
-  else
-    p->exit_code = -1;
-  p->reaped = 1;
+  reap(p);
   return -1;
 }
 
@@ -177,6 +182,12 @@ int proc_wait_line(Proc *p, char *dst, size_t size) {
 }
 
 int proc_exit_code(const Proc *p) { return p ? p->exit_code : -1; }
+
+void proc_stop(Proc *p) {
+  if (!p || p->reaped) return;
+  kill((pid_t)p->pid, SIGKILL);
+  reap(p);
+}
 
 void proc_free(Proc *p) {
   if (!p) return;

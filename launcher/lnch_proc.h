@@ -42,6 +42,13 @@ int proc_wait_line(Proc *p, char *dst, size_t size);
 // The exit code: -1 before the wait or for a child ended by a signal.
 int proc_exit_code(const Proc *p);
 
+// For a caller that stops reading early (the output grew too large): ends
+// the child (SIGKILL) unless it has been waited for already, and waits for
+// it, so that it neither runs on nor stays behind as a zombie. exit_code is
+// -1 afterwards unless the child had ended on its own. The handle stays the
+// caller's to free. Null does nothing.
+void proc_stop(Proc *p);
+
 // Closes the pipe and frees the handle; neither waits for nor stops the
 // child. Null does nothing.
 void proc_free(Proc *p);

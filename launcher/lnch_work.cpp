@@ -112,6 +112,24 @@ static int reply_append(char **text, size_t *len, size_t *cap, const char *s, si
   return 1;
 }
 
+char *reply_read(Proc *p) {
+  size_t cap = REPLY_START, len = 0;
+  char *text = (char *)malloc(cap);
+  if (!text) return nullptr;
+  while (proc_wait_line(p, line, sizeof line) == 1) {
+    size_t n = strlen(line);
+    // A piece of a line longer than the pipe buffer: the JSON goes on in the
+    // next piece, and a line feed put here could split a tag or a key.
+    int whole = n != (size_t)PROC_BUF;
+    if (!reply_append(&text, &len, &cap, line, n, whole)) {
+      free(text);
+      return nullptr;
+    }
+  }
+  text[len] = 0;
+  return text;
+}
+
 // The release list from the service through curl; null on any failure.
 static char *releases_from_curl(void) {
   char *argv[] = {(char *)"curl", (char *)"-fsSL", (char *)"--max-time", (char *)"15",
@@ -119,26 +137,14 @@ static char *releases_from_curl(void) {
                   nullptr};
   Proc *p = proc_start(argv, nullptr, nullptr);
   if (!p) return nullptr;
-  size_t cap = REPLY_START, len = 0;
-  char *text = (char *)malloc(cap);
-  if (!text) {
-    proc_free(p);
-    return nullptr;
-  }
-  while (proc_wait_line(p, line, sizeof line) == 1) {
-    size_t n = strlen(line);
-    // A piece of a line longer than the pipe buffer: the JSON goes on in the
-    // next piece, and a line feed put here could split a tag or a key.
-    int whole = n != (size_t)PROC_BUF;
-    if (!reply_append(&text, &len, &cap, line, n, whole)) break;
-  }
+  char *text = reply_read(p);
+  if (!text) proc_stop(p);  // not read to its end: nothing may run on or linger
   int code = proc_exit_code(p);
   proc_free(p);
   if (code != 0) {
     free(text);
     return nullptr;
   }
-  text[len] = 0;
   return text;
 }
 

@@ -88,6 +88,12 @@ int do_build(const char *rom);
 // translated, detail "<n>%"), a "BUILD FAILED" line is kept in failure (the
 // last one wins), anything else is ignored.
 void on_build_line(const char *line, char failure[200]);
+// The whole output of p (curl's reply) as one text the caller frees: its
+// lines joined by line feeds again, without one after a piece of a line
+// longer than the pipe buffer. Null when it grew past 8 MiB or memory ran
+// out; the output is then not read to its end and the caller stops the
+// child. Work thread (it reads into the module's line buffer).
+char *reply_read(Proc *p);
 // Writes the lower bar under the lock; state 0 maps frac into the build's
 // range [g_in_lo, g_in_hi]. Null label or detail write empty texts.
 void bar(const char *label, const char *detail, int state, float frac);

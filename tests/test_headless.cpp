@@ -493,6 +493,24 @@ TEST(Headless, GameThatCannotRunIsNotReportedAsStarted) {
   }
 }
 
+// Control bytes in the release list never reach the report as such: no line
+// of its own, no escape sequence for the terminal.
+TEST(Headless, ReleaseTextsCannotAddLinesOrEscapes) {
+  Port p;
+  p.built();
+  std::string src = p.releases("[{\"tag_name\":\"v9.1\x1b[2J\",\"name\":\"Fixes\ncan_play=1 injected\r\x07\x7f\","
+                               "\"published_at\":\"2026-10\x1b[1m-10T10:00:00Z\"}]");
+  RunResult r = p.run({"LMRK_UPDATE_SOURCE=" + src});
+  EXPECT_EQ(r.code, 0);
+  size_t lines = 0;
+  for (char ch : r.out) {
+    if (ch == '\n') lines++;
+    else EXPECT_FALSE((unsigned char)ch < 0x20 || ch == 0x7f) << "byte " << (int)ch << " in\n" << r.out;
+  }
+  EXPECT_EQ(lines, 4u) << r.out;
+  EXPECT_NE(r.out.find("\nnews: v9.1 [2J 2026-10 [1 Fixes can_play=1 injected   \n"), std::string::npos) << r.out;
+}
+
 // A ROM path too long for the launcher is refused as such; it was once cut
 // to 1023 bytes, which named another file (here a decoy ROM).
 TEST(Headless, RomPathThatDoesNotFitIsRefusedNotCut) {

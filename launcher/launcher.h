@@ -132,10 +132,11 @@ void show_install_error(const char *text);
 // size - 1); 0 nothing chosen (cancelled, or no absolute path printed); -1 a
 // chooser failed or ended by a signal, or none could be run.
 int rom_pick(char *path, size_t size);
-// The file: URL of a folder into url (cut to size - 1): "file:///" followed
-// by the folder as given (so "file:////..." for an absolute Linux folder);
-// backslashes become "/".
-void folder_url(const char *base, char *url, size_t size);
+// The file: URL of a folder into url: "file:///" followed by the folder as
+// given (so "file:////..." for an absolute Linux folder), backslashes made
+// "/" and every byte but letters, digits and -._~!$&'()*+,;=:@/ written as
+// %XX. 1 when it fits in size bytes; 0 when it does not, with url empty.
+int folder_url(const char *base, char *url, size_t size);
 // Opens a link with the desktop's opener; a failure is written to standard
 // error ("launcher: can't open <url>").
 void open_url(const char *url);

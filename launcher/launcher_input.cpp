@@ -106,9 +106,10 @@ static void play(void) {
 static void open_folder(void) {
   char *base = SDL_GetBasePath();
   char url[2048];
-  folder_url(base ? base : "", url, sizeof url);
+  int fits = folder_url(base ? base : "", url, sizeof url);
+  if (!fits) fprintf(stderr, "launcher: can't open %s (the path is too long)\n", base ? base : "");
   SDL_free(base);
-  open_url(url);
+  if (fits) open_url(url);
 }
 
 static void choose_rom(void) {

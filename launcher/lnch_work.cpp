@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -86,8 +87,11 @@ static Stamp stamp(const char *path) {
 
 // releases.json of the folder named by LMRK_UPDATE_SOURCE; null when absent.
 static char *releases_from_file(const char *folder) {
-  char path[1024];
-  snprintf(path, sizeof path, "%s/releases.json", folder);
+  char path[PATH_MAX];
+  if ((size_t)snprintf(path, sizeof path, "%s/releases.json", folder) >= sizeof path) {
+    fputs("launcher: LMRK_UPDATE_SOURCE is too long to be a folder\n", stderr);
+    return nullptr;  // never a cut path, which would name another folder
+  }
   char *text = (char *)malloc(RELEASES_FILE_MAX + 1);
   if (text && file_read_start(path, text, RELEASES_FILE_MAX + 1) < 0) {
     free(text);

@@ -530,3 +530,19 @@ TEST(Headless, RomPathThatDoesNotFitIsRefusedNotCut) {
                                  en("dl_waiting"), en("err_rom_path")));
   EXPECT_FALSE(p.exists("rom/lmk-rom.nds"));
 }
+
+// Paths in the environment name files from where the launcher was started,
+// not from the game folder it moves into.
+TEST(Headless, RelativePathsInTheEnvironmentStartFromTheCallersFolder) {
+  Port p;
+  mkdir((p.t.top + "/mine").c_str(), 0755);
+  p.demo_rom(p.t.top + "/mine/Game.nds");
+  p.releases(R"([{"tag_name":"v9.1","name":"From the source folder"}])");
+  RunResult r = run_prog({p.t.game + "/lmrk-launcher"}, p.t.top,
+                         {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE=source",
+                          "LMRK_LAUNCHER_ROM=mine/Game.nds"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(head3(r.out), report("update=skipped build=done pack=skipped online=1 can_play=1", en("dl_done"),
+                                 en("st_no_updates_here"), p.version()));
+  EXPECT_TRUE(p.holds("game/data/lmrk.nds", read_file(p.t.top + "/mine/Game.nds")));
+}

@@ -332,6 +332,10 @@ TEST(ActionMaths, FolderUrl) {
       {"/opt/lumarka/game/", "file:////opt/lumarka/game/"},
       {"C:\\Games\\Lumarka\\game\\", "file:///C:/Games/Lumarka/game/"},
       {"", "file:///"},
+      // What would end or bend the path for a URL reader is written as %XX.
+      {"/home/me/Lumarka #2?/game/", "file:////home/me/Lumarka%20%232%3F/game/"},
+      {"/games/100% [beta]/é/", "file:////games/100%25%20%5Bbeta%5D/%C3%A9/"},
+      {"/a/b+c,d;e=f@g:h~i_j-k.l/", "file:////a/b+c,d;e=f@g:h~i_j-k.l/"},
   };
   for (const Case &c : cases) {
     char url[2048];

@@ -546,3 +546,42 @@ TEST(Headless, RelativePathsInTheEnvironmentStartFromTheCallersFolder) {
                                  en("st_no_updates_here"), p.version()));
   EXPECT_TRUE(p.holds("game/data/lmrk.nds", read_file(p.t.top + "/mine/Game.nds")));
 }
+
+// Pipes where the launcher and the build script expect files never hang
+// them: each is passed over as a missing file, or replaced by the build.
+TEST(Headless, PipesAtEveryNameNeverHang) {
+  Port p;
+  std::string src = p.t.top + "/source";
+  mkdir(src.c_str(), 0755);
+  run_prog({"mkdir", "-p", p.t.game + "/data", p.t.game + "/textures/hd-pack", p.t.top + "/update"}, "/");
+  const std::string pipes[] = {
+      "rom/a.nds",          "rom/lmk-rom.nds",       "game/lmrk",   "game/data/lmrk.nds",
+      "game/settings.ini",  "game/notes/v9.9.md",    "runtime/version.h", "update/download.zip",
+      "game/textures/hd-pack/hd-pack.txt", "source/releases.json", "build/build.log",
+  };
+  mkdir((p.t.top + "/build").c_str(), 0755);
+  for (const std::string &f : pipes) {
+    remove((p.t.top + "/" + f).c_str());
+    ASSERT_EQ(mkfifo((p.t.top + "/" + f).c_str(), 0644), 0) << f;
+  }
+  p.demo_rom(p.t.top + "/rom/Good.nds");
+  RunResult r = p.run({"LMRK_UPDATE_SOURCE=" + src}, 60);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(head3(r.out), report(READY_JOBS, en("st_offline"), en("st_no_updates_here"), ""));
+  EXPECT_TRUE(p.holds("game/data/lmrk.nds", read_file(p.t.top + "/rom/Good.nds")));
+}
+
+// Started from a terminal with a password-protected zip: the build must not
+// wait at that terminal for a password nobody is asked for.
+TEST(Headless, PasswordZipNeverWaitsAtTheTerminal) {
+  Port p;
+  p.demo_rom(p.t.top + "/Game.nds");
+  ASSERT_TRUE(make_zip(p.t.top + "/rom/Locked.zip", {p.t.top + "/Game.nds"}));
+  ASSERT_TRUE(zip_mark_encrypted(p.t.top + "/rom/Locked.zip"));
+  std::string cmd = "'" + p.t.game + "/lmrk-launcher'";
+  RunResult r = run_prog({"script", "-qec", cmd, "/dev/null"}, "/",
+                         {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE=" + p.empty}, 60);
+  EXPECT_NE(r.code, -1) << "still waiting at the terminal";
+  std::string want = "install: BUILD FAILED: the ROM inside the .zip file is protected by a password";
+  EXPECT_NE(r.out.find(want), std::string::npos) << r.out;
+}

@@ -56,6 +56,10 @@ extern float g_px_per_x, g_px_per_y;
 // -1 when no window, renderer or fonts could be had (the line was printed;
 // the caller takes the fallback). Main thread.
 int window_run(void);
+// The size launcher.ini in the current folder asks for: 100, 125 or 150
+// when its size value reads so in decimal, else 0 (automatic; also for a
+// missing or unreadable file). Main thread.
+int read_size(void);
 // The launcher size (100, 125 or 150) to use for wanted (0 automatic) on the
 // display that holds the window (display 0 before there is one).
 int size_fit(int wanted);

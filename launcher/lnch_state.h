@@ -106,6 +106,12 @@ const char *lstate_branch(const char *version);
 // letter case; else 0 (null included).
 int rom_kind_ok(const char *name);
 
+// The pack number at the start of textures/hd-pack/hd-pack.txt, read as the
+// scan format "hd-pack %d" reads it: the word hd-pack, any white space, an
+// optional sign and decimal digits. The number when it is above 0 and fits
+// an int; 0 otherwise (null included).
+int pack_number(const char *text);
+
 // One line of the build script, with or without its line end:
 // 1 a progress line: "progress ", a number from 0 to 1 as strtof reads it in
 //   the C locale, then a space or the end; *frac = the number, text = what

@@ -206,7 +206,7 @@ void scan_local(void) {
   char first[128];
   int n = 0;
   if (file_read_start("textures/hd-pack/hd-pack.txt", first, sizeof first) >= 0 &&
-      sscanf(first, "hd-pack %d", &n) == 1 && n > 0)
+      (n = pack_number(first)) > 0)
     snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-%d", n);
 }
 

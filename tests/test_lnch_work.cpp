@@ -243,6 +243,8 @@ TEST_F(Work, ScanReadsTheInstallation) {
       {"pack 3", {{"game/textures/hd-pack/hd-pack.txt", "hd-pack 3\n"}}, 0, 1, 1, 0, "v3.2", "hd-pack-3"},
       {"pack 0", {{"game/textures/hd-pack/hd-pack.txt", "hd-pack 0\n"}}, 0, 1, 1, 0, "v3.2", ""},
       {"pack junk", {{"game/textures/hd-pack/hd-pack.txt", "textures\n"}}, 0, 1, 1, 0, "v3.2", ""},
+      {"pack number no int holds", {{"game/textures/hd-pack/hd-pack.txt", "hd-pack 99999999999\n"}}, 0, 1, 1, 0,
+       "v3.2", ""},
       {"update waiting", {{"update/download.zip", "z"}}, 0, 1, 0, 1, "v3.2", ""},
       {"long version", {{"runtime/version.h", "// x\n#define LMRK_VERSION \"" + std::string(40, '9') + "\"\n"}},
        0, 1, 0, 0, std::string(31, '9'), ""},

@@ -67,7 +67,10 @@ class Story : public ::testing::Test {
   void TearDown() override {
     if (pid > 0) {
       kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
+      if (wait_exit(20) == -1 && pid > 0) {  // a launcher that did not answer
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
     }
     xvfb_stop(x);
     port_tree_remove(t);
@@ -323,7 +326,13 @@ TEST_F(Story, OptionsAreWrittenAsChosen) {
   shot("sizes");
 
   click(RESET_X, RESET_Y);
-  p = shot("reset");
+  // Three writes and a redraw: a loaded machine may take a while.
+  for (int i = 0; i < 100 && ini("settings.ini", "volume") != "100"; i++) usleep(50 * 1000);
+  for (int i = 0; i < 20; i++) {
+    p = shot("reset");
+    if (near(p.at(1036, 140), 0x1A2A5E, 8) && near(p.at(1010, VOLUME_Y), 0xEEF2FF, 16)) break;
+    usleep(100 * 1000);
+  }
   EXPECT_EQ(ini("settings.ini", "mode"), "enhanced");
   EXPECT_EQ(ini("settings.ini", "fullscreen"), "0");
   EXPECT_EQ(ini("settings.ini", "volume"), "100");

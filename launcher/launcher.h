@@ -28,12 +28,12 @@
 // game directly. Returns the exit code.
 int launcher_main(void);
 // 0 the launcher's folder could not be entered; 1 the process works in the
-// game folder now; 2 the launcher copy in game/ was started and this process
-// is done.
+// game folder now (also when the launcher copy in game/ could not be run);
+// 2 the launcher copy in game/ runs and this process is done.
 int to_own_folder(void);
 // Starts ./lmrk in a session of its own with LMRK_LAUNCHER=1; 1 when the
-// process was created (it is not waited for), 0 when it could not be (errno
-// says why).
+// game runs (it is not waited for), 0 when no process could be made or the
+// system would not run ./lmrk (errno says why).
 int start_game(void);
 
 // ----------------------------------------------------------------- window --
@@ -56,6 +56,10 @@ extern float g_px_per_x, g_px_per_y;
 // -1 when no window, renderer or fonts could be had (the line was printed;
 // the caller takes the fallback). Main thread.
 int window_run(void);
+// The size launcher.ini in the current folder asks for: 100, 125 or 150
+// when its size value reads so in decimal, else 0 (automatic; also for a
+// missing or unreadable file). Main thread.
+int read_size(void);
 // The launcher size (100, 125 or 150) to use for wanted (0 automatic) on the
 // display that holds the window (display 0 before there is one).
 int size_fit(int wanted);
@@ -144,10 +148,11 @@ void show_install_error(const char *text);
 // size - 1); 0 nothing chosen (cancelled, or no absolute path printed); -1 a
 // chooser failed or ended by a signal, or none could be run.
 int rom_pick(char *path, size_t size);
-// The file: URL of a folder into url (cut to size - 1): "file:///" followed
-// by the folder as given (so "file:////..." for an absolute Linux folder);
-// backslashes become "/".
-void folder_url(const char *base, char *url, size_t size);
+// The file: URL of a folder into url: "file:///" followed by the folder as
+// given (so "file:////..." for an absolute Linux folder), backslashes made
+// "/" and every byte but letters, digits and -._~!$&'()*+,;=:@/ written as
+// %XX. 1 when it fits in size bytes; 0 when it does not, with url empty.
+int folder_url(const char *base, char *url, size_t size);
 // Opens a link with the desktop's opener; a failure is written to standard
 // error ("launcher: can't open <url>").
 void open_url(const char *url);

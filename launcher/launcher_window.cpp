@@ -189,7 +189,7 @@ static void wake_stop(void) {
 
 // launcher.ini's size counts only when its decimal reading is 100, 125 or
 // 150; anything else means automatic.
-static int read_size(void) {
+int read_size(void) {
   char *ini = nullptr;
   (void)ini_load("launcher.ini", &ini);  // missing or unreadable: no key
   char value[16];

@@ -254,8 +254,24 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"Done", "Done"},
       {"st_port_busy", "Another launcher is working on this port: waiting until it is done…"},
       {"err_port_busy", "Another launcher is working on this port: try again once it is done"},
-      {"rom_too_big", "That file is larger than 512 MiB, more than any DS cartridge holds: it can't be your ROM"},
+      {"rom_too_big", "%s is larger than 512 MiB, more than any DS cartridge holds: it can't be your ROM"},
       {"err_rom_path", "The path of that ROM is too long: move the file to a folder with a shorter path"},
+      {"rom_not_ds", "%s is not a DS ROM"},
+      {"rom_other_game", "%s is %s, not Lumarka"},
+      {"rom_region", "%s is the %s version"},
+      {"rom_region_other", "%s is the version for another region (%s)"},
+      {"region_japanese", "Japanese"},
+      {"region_american", "American"},
+      {"region_european", "European"},
+      {"region_korean", "Korean"},
+      {"region_chinese", "Chinese"},
+      {"region_german", "German"},
+      {"region_french", "French"},
+      {"region_italian", "Italian"},
+      {"region_spanish", "Spanish"},
+      {"region_australian", "Australian"},
+      {"region_dutch", "Dutch"},
+      {"region_russian", "Russian"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -309,7 +325,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(85), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_rom_path");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "region_russian");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -108,8 +108,9 @@ constexpr float VOLUME_X = 840, VOLUME_W = 170;  // the volume slider's track
 constexpr int KEY_ROWS = 9;                      // bindings rows shown at once
 constexpr int KEYS_TOP_MAX = CTL_COUNT - KEY_ROWS;
 
-// An input event (mouse, wheel, key, controller button, axis or hot-plug):
-// what it means on the page shown, done at once. Other events are ignored.
+// An input event (mouse, wheel, key, controller button, axis, hot-plug or a
+// dropped file): what it means on the page shown, done at once. Other events
+// are ignored. The text of a drop event is freed here.
 void input_event(const SDL_Event *e);
 // A left click at output pixel (x, y), matched against the last frame's
 // areas: an action, a capture moved or cancelled, or the language menu shut.
@@ -133,9 +134,10 @@ void keys_open(int page);
 // Ends a capture; result 1 saves the bindings (a failed save is shown and
 // the file reloaded).
 void keys_done(int result);
-// A ROM file the player chose (in the file chooser, or otherwise): handed to
-// the work when it can be a ROM, else refused with a message in the install
-// bar. The one way in for a chosen file.
+// A ROM file the player chose (in the file chooser, or dropped on the
+// window): handed to the work when its name can be a ROM's, else refused
+// with a message naming the file in the install bar. The one way in for a
+// chosen file.
 void rom_chosen(const char *path);
 // Shows text (cut to 199 characters) in the install bar as failed. Takes
 // g_m.lock.

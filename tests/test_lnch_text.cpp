@@ -223,7 +223,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"choose_rom", "CHOOSE THE ROM"},
       {"rom_title", "Your Lumarka ROM"},
       {"rom_copy", "Copying your ROM…"},
-      {"rom_bad", "That ROM can't be used (.nds or .zip, readable)"},
+      {"rom_bad", "%s can't be used (a ROM is a .nds or .zip file)"},
       {"err_build", "The build stopped: build/build.log says why"},
       {"err_hdpack", "HD pack: %s"},
       {"err_hdpack_missing", "The HD pack tool is missing: choose Classic in OPTIONS to play now"},

@@ -5,9 +5,9 @@
 // wheel move the bindings list, the end of a drag stores the volume, a key or
 // button during a capture becomes a binding, a dropped file is a chosen ROM)
 // and performs it at once: pages and menus, settings writes, the background
-// work, links, the ROM picker, the game start. g_shell is written here (and by the demo set-up) only. Failures the
-// player must see go to the install bar as failed; g_m is locked only for
-// that. Main thread.
+// work, links, the ROM picker, the game start. g_shell is written here (and
+// by the demo set-up) only. Failures the player must see go to the install
+// bar as failed; g_m is locked only for that. Main thread.
 //
 // Index: [state] the shell's state, [actions] what each action id does,
 // [events] clicks, keys, controllers, wheel and drags.

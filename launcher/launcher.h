@@ -158,6 +158,17 @@ int folder_url(const char *base, char *url, size_t size);
 // Opens a link with the desktop's opener; a failure is written to standard
 // error ("launcher: can't open <url>").
 void open_url(const char *url);
+// 1 when the launcher's entry is in the applications menu: the desktop entry
+// lumarka-modern.desktop in the applications folder of $XDG_DATA_HOME (an
+// absolute path, else ~/.local/share); else 0.
+int app_menu_present(void);
+// Adds the entry when it is not there, else removes it. Adding writes the
+// desktop entry (Exec: this launcher in the current folder, quoted) and,
+// when data/lmrk.nds has a banner, its icon as PNG files of 32, 64 and 128
+// pixels in icons/hicolor/<n>x<n>/apps of the same data folder; removing
+// takes all of them away. 1 done; 0 failed, with the error shown in the
+// install bar (a removal goes on past a file it cannot remove).
+int app_menu_toggle(void);
 
 // ----------------------------------------------------- design and widgets --
 
@@ -199,6 +210,7 @@ enum {
   ACT_SIZE = 24,
   ACT_CLOSE_KEYS = 25,
   ACT_RESET_KEYS = 26,
+  ACT_APP_MENU = 27,
   ACT_KEY_SLOT = 1000,  // + 3 x action + slot, up to 1086
   ACT_KEY_SLOT_END = ACT_KEY_SLOT + 3 * CTL_COUNT,  // one past the last cell
 };

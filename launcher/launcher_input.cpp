@@ -234,6 +234,7 @@ void action(int id) {
     case ACT_SIZE: change_size(); break;
     case ACT_CLOSE_KEYS: g_shell.keys = 0; break;
     case ACT_RESET_KEYS: reset_keys(); break;
+    case ACT_APP_MENU: app_menu_toggle(); break;
     default: break;
   }
 }

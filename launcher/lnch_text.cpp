@@ -309,6 +309,17 @@ static constexpr const char *T[][COLS] = {
     {"region_australian", "Australian", "australienne", "australische", "australiana", "australiana"},
     {"region_dutch", "Dutch", "néerlandaise", "niederländische", "olandese", "neerlandesa"},
     {"region_russian", "Russian", "russe", "russische", "russa", "rusa"},
+    // The options row that puts the launcher in the desktop's applications
+    // menu and takes it out again; the link names what a click does.
+    {"app_menu", "Applications menu", "Menu des applications", "Anwendungsmenü", "Menu delle applicazioni",
+     "Menú de aplicaciones"},
+    {"app_menu_add", "Add ›", "Ajouter ›", "Hinzufügen ›", "Aggiungi ›", "Añadir ›"},
+    {"app_menu_remove", "Remove ›", "Retirer ›", "Entfernen ›", "Rimuovi ›", "Quitar ›"},
+    {"err_app_menu", "The applications menu entry couldn't be changed (%s)",
+     "L'entrée du menu des applications n'a pas pu être modifiée (%s)",
+     "Der Eintrag im Anwendungsmenü konnte nicht geändert werden (%s)",
+     "Non è stato possibile modificare la voce nel menu delle applicazioni (%s)",
+     "No se pudo cambiar la entrada del menú de aplicaciones (%s)"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

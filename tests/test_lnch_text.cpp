@@ -272,6 +272,10 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"region_australian", "Australian"},
       {"region_dutch", "Dutch"},
       {"region_russian", "Russian"},
+      {"app_menu", "Applications menu"},
+      {"app_menu_add", "Add ›"},
+      {"app_menu_remove", "Remove ›"},
+      {"err_app_menu", "The applications menu entry couldn't be changed (%s)"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -325,7 +329,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(85), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "region_russian");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_app_menu");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -67,10 +67,11 @@ int rom_header_parse(const unsigned char *bytes, size_t len, RomId *id);
 // Reads the start of the ROM in the open regular file fd: the file itself,
 // or, when zip is 1, the first member of the zip whose name ends in ".nds"
 // (any case), inflated only up to ROM_HEADER_SIZE bytes. Returns the number
-// of header bytes got (0..ROM_HEADER_SIZE; fewer for a short file, 0 for a
-// zip that is none or has no such member); -1 when a read failed (errno);
-// -2 when the zip's member cannot be read here (encrypted, zip64, a method
-// other than stored or deflated).
+// of header bytes got (0..ROM_HEADER_SIZE; fewer for a short file or a
+// damaged member, 0 for a zip that is none, is cut short or has no such
+// member); -1 when reading the plain file or the member's data failed
+// (errno); -2 when the zip's member cannot be read here (encrypted, zip64, a
+// method other than stored or deflated).
 long rom_header_read(int fd, int zip, unsigned char header[ROM_HEADER_SIZE]);
 
 // Reads the text of a roms.txt (len bytes, need not end in a NUL): one game

@@ -408,7 +408,7 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
       {ACT_MODE_ENHANCED, 556, 132, 504, 96}, {ACT_FULLSCREEN, 315, 248, 220, 40},
       {ACT_VOLUME, 832, 253, 186, 30},        {ACT_KEYS_PAD, 315, 294, 220, 40},
       {ACT_KEYS_KEYBOARD, 840, 294, 220, 40}, {ACT_SIZE, 315, 340, 220, 40},
-      {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
+      {ACT_APP_MENU, 840, 340, 220, 40}, {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
   auto keys = [](int page, int first) {
     std::vector<Area> v = {{ACT_CLOSE_KEYS, 1036, 80, 32, 30}};
     for (int r = 0; r < 9 && first + r < CTL_COUNT; r++) {

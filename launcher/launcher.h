@@ -137,9 +137,9 @@ void keys_done(int result);
 // the work when it can be a ROM, else refused with a message in the install
 // bar. The one way in for a chosen file.
 void rom_chosen(const char *path);
-// Shows text (cut to 199 characters) in the install bar as failed. Takes
-// g_m.lock.
-void show_install_error(const char *text);
+// Shows the text of key (with a for its "%s", see bar_set) in the install bar
+// as failed; the bar's detail and fill stay. Takes g_m.lock.
+void show_install_error(const char *key, const char *a = nullptr);
 
 // ---------------------------------------------------------------- desktop --
 

@@ -49,41 +49,35 @@ static void base_state(void) {
       if (strcmp(item.tag, local[i].tag) == 0)
         memcpy(item.title, local[i].title, sizeof item.title);
 
-  bar_set(&g_m.dl, tr("dl_done"), "", 1.0f, 1);
-  bar_set(&g_m.in, tr("st_ready"), "v3.2 · hd-pack-2", 1.0f, 1);
+  bar_set(&g_m.dl, "dl_done", "", 1.0f, 1);
+  bar_set(&g_m.in, "st_ready", "v3.2 · hd-pack-2", 1.0f, 1);
 }
 
 static void downloading(void) {
-  char label[200];
   g_m.st.pack_installed = 0;
   g_m.st.pack_job = JOB_RUNNING;
-  tr_fill(label, sizeof label, tr("dl_pack"), "2", "3");
-  bar_set(&g_m.dl, label,
+  bar_set(&g_m.dl, "dl_pack",
           g_lang == FRENCH ? "610 Mo / 1,4 Go · 8 Mo/s · 1 min 40"
                            : "610 MB / 1.4 GB · 8 MB/s · 1 min 40",
-          0.44f, 0);
-  bar_set(&g_m.in, tr("dl_waiting"), "", 0, 0);
+          0.44f, 0, "2", "3");
+  bar_set(&g_m.in, "dl_waiting", "", 0, 0);
 }
 
 static void building(void) {
-  char label[200];
   g_m.st.update_job = JOB_DONE;
   g_m.st.build_job = JOB_RUNNING;
   snprintf(g_m.st.latest, sizeof g_m.st.latest, "v3.3");
-  tr_fill(g_m.dl.label, sizeof g_m.dl.label, tr("dl_update"), "v3.3");
-  text_copy(g_m.dl.detail, sizeof g_m.dl.detail, g_lang == FRENCH ? "12 Mo" : "12 MB");
-  tr_fill(label, sizeof label, tr("in_build"),
-          tr("Compiling (the first time takes a while; later builds only redo what changed)"));
-  bar_set(&g_m.in, label, "38%", 0.38f, 0);
+  bar_set(&g_m.dl, "dl_update", g_lang == FRENCH ? "12 Mo" : "12 MB", g_m.dl.frac, g_m.dl.state,
+          "v3.3");
+  bar_set(&g_m.in, "in_build", "38%", 0.38f, 0,
+          "Compiling (the first time takes a while; later builds only redo what changed)");
 }
 
 static void failed(void) {
-  char label[200];
   g_m.st.pack_installed = 0;
   g_m.st.pack_job = JOB_FAILED;
-  tr_fill(label, sizeof label, tr("err_download"), tr("err_github"));
-  bar_set(&g_m.dl, label, "", 0.44f, 2);
-  bar_set(&g_m.in, tr("dl_waiting"), "", 0, 0);
+  bar_set(&g_m.dl, "err_download", "", 0.44f, 2, "err_github");
+  bar_set(&g_m.in, "dl_waiting", "", 0, 0);
 }
 
 static void needs_rom(void) {
@@ -91,8 +85,8 @@ static void needs_rom(void) {
   st->need_rom = 1;
   st->build_job = st->pack_job = JOB_IDLE;
   st->built = st->pack_installed = 0;
-  bar_set(&g_m.dl, tr("dl_waiting"), "", 0, 0);
-  bar_set(&g_m.in, tr("st_rom"), "", 0, 0);
+  bar_set(&g_m.dl, "dl_waiting", "", 0, 0);
+  bar_set(&g_m.in, "st_rom", "", 0, 0);
 }
 
 // ----------------------------------------------------------------- public --

@@ -76,7 +76,7 @@ static void change_size(void) {
   char value[16];
   snprintf(value, sizeof value, "%d", next);
   if (!settings_update("launcher.ini", "size", value)) {
-    show_install_error(tr("err_settings"));
+    show_install_error("err_settings");
     return;
   }
   g_size = next;
@@ -87,7 +87,7 @@ static void reset_keys(void) {
   controls_defaults();
   g_shell.cap = -1;
   if (!keys_save()) {
-    show_install_error(tr("err_keys"));
+    show_install_error("err_keys");
     controls_load();  // show what the file really holds
   }
 }
@@ -97,10 +97,9 @@ static void play(void) {
     window_close();
     return;
   }
-  char err[32], msg[200];
+  char err[32];
   snprintf(err, sizeof err, "error %d", errno);
-  tr_fill(msg, sizeof msg, tr("err_play"), err);
-  show_install_error(msg);
+  show_install_error("err_play", err);
 }
 
 static void open_folder(void) {
@@ -118,7 +117,7 @@ static void choose_rom(void) {
   char path[4098] = "";
   int r = rom_pick(path, sizeof path);
   if (r < 0)
-    show_install_error(tr("err_picker"));
+    show_install_error("err_picker");
   else if (r == 1)
     rom_chosen(path);
 }
@@ -135,13 +134,12 @@ void rom_chosen(const char *path) {
   if (rom_kind_ok(path))
     work_set_rom(path);
   else
-    show_install_error(tr("rom_bad"));
+    show_install_error("rom_bad");
 }
 
-void show_install_error(const char *msg) {
+void show_install_error(const char *key, const char *a) {
   ModelLock l;
-  text_copy(g_m.in.label, sizeof g_m.in.label, msg);
-  g_m.in.state = 2;
+  bar_set(&g_m.in, key, g_m.in.detail, g_m.in.frac, 2, a);
 }
 
 void settings_reread(void) {
@@ -154,7 +152,7 @@ void settings_reread(void) {
 
 int settings_set(const char *key, const char *value) {
   if (settings_update("settings.ini", key, value)) return 1;
-  show_install_error(tr("err_settings"));
+  show_install_error("err_settings");
   return 0;
 }
 
@@ -181,7 +179,7 @@ void keys_open(int page) {
 void keys_done(int result) {
   g_shell.cap = -1;
   if (result == 1 && !keys_save()) {
-    show_install_error(tr("err_keys"));
+    show_install_error("err_keys");
     controls_load();
   }
 }

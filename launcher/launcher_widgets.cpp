@@ -135,7 +135,9 @@ void draw_bar(const char *title, const Bar *b, int style, float y) {
   uint32_t label_colour = b->state == 1 ? LABEL_DONE : b->state == 2 ? LABEL_FAILED : INK;
   float d = 0;  // room the detail takes at the right end of the row
   if (b->detail[0]) d = ui_text_width(FONT_BODY, b->detail, 12.5f * S) / S + 12;
-  text(FONT_BOLD, label_colour, b->label, ALIGN_LEFT, 13.5f, TRACK_X, y,
+  char label[512];
+  bar_label(b, label, sizeof label);
+  text(FONT_BOLD, label_colour, label, ALIGN_LEFT, 13.5f, TRACK_X, y,
        TRACK_W - d - (b->state == 2 ? 110 : 0));
   if (b->detail[0]) text(FONT_BODY, MUTE, b->detail, ALIGN_RIGHT, 12.5f, 834, y + 1, 0);
   text(FONT_BOLD, GOLD, title, ALIGN_LEFT, 12, 210, y + 18, 142);

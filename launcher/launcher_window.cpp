@@ -301,7 +301,7 @@ static void start_work(const char *demo) {
   }
   work_init(NOTES_LANG[lang_number(g_lang)]);
   work_start();
-  if (g_settings_unreadable) show_install_error(tr("err_settings_read"));
+  if (g_settings_unreadable) show_install_error("err_settings_read");
 }
 
 int window_run(void) {

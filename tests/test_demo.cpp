@@ -19,6 +19,7 @@
 #include "launcher.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
+#include "support/bar_text.h"
 #include "support/picture.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
@@ -90,8 +91,8 @@ TEST_F(DemoModel, EveryScene) {
       std::string dl_fixed = tr_in(c.dl_key, lang), in_fixed = tr_in(c.in_key, lang);
       dl_fixed = dl_fixed.substr(0, dl_fixed.find('%'));
       in_fixed = in_fixed.substr(0, in_fixed.find('%'));
-      EXPECT_EQ(std::string(g_m.dl.label).substr(0, dl_fixed.size()), dl_fixed) << where;
-      EXPECT_EQ(std::string(g_m.in.label).substr(0, in_fixed.size()), in_fixed) << where;
+      EXPECT_EQ(label(g_m.dl).substr(0, dl_fixed.size()), dl_fixed) << where;
+      EXPECT_EQ(label(g_m.in).substr(0, in_fixed.size()), in_fixed) << where;
       EXPECT_EQ(g_m.dl.state, c.dl_state) << where;
       EXPECT_EQ(g_m.in.state, c.in_state) << where;
       EXPECT_EQ(g_shell.options, c.options) << where;

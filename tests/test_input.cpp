@@ -19,6 +19,7 @@
 #include "launcher.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
+#include "support/bar_text.h"
 #include "support/desktop.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
@@ -68,7 +69,7 @@ class Actions : public ScratchDir {
     return value;
   }
 
-  std::string install_label() { return g_m.in.label; }
+  std::string install_label() { return label(g_m.in); }
 
   // A new folder and start values for the next case of a table.
   void fresh() {
@@ -125,7 +126,7 @@ TEST_F(Actions, PlayClosesOnlyWhenTheGameRuns) {
     fresh();
     ASSERT_TRUE(write_file("lmrk", c.game));
     ASSERT_EQ(chmod("lmrk", c.mode), 0);
-    snprintf(g_m.in.label, sizeof g_m.in.label, "before");
+    bar_set(&g_m.in, BAR_AS_IS, g_m.in.detail, g_m.in.frac, g_m.in.state, "before");
     action(ACT_PLAY);
     EXPECT_EQ(quit_pending(), c.quits) << c.name;
     std::string want = c.label;
@@ -429,7 +430,7 @@ TEST_F(Picker, WhatTheInstallBarSays) {
   for (const Case &c : cases) {
     fresh();
     if (c.zenity) chooser("zenity", c.zenity);
-    snprintf(g_m.in.label, sizeof g_m.in.label, "before");
+    bar_set(&g_m.in, BAR_AS_IS, g_m.in.detail, g_m.in.frac, g_m.in.state, "before");
     action(ACT_CHOOSE_ROM);
     EXPECT_EQ(install_label(), c.label ? tr(c.label) : "before") << c.name;
     EXPECT_EQ(g_m.in.state, c.label ? 2 : 0) << c.name;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls.h"
+#include "support/bar_text.h"
 #include "support/draw_canvas.h"
 #include "launcher.h"
 #include "launcher_hooks.h"
@@ -297,7 +298,7 @@ TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
       snprintf(g_m.st.version, sizeof g_m.st.version, "v3.2");
       snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-2");
       if (s.failed) {
-        snprintf(g_m.dl.label, sizeof g_m.dl.label, "Download failed");
+        bar_set(&g_m.dl, BAR_AS_IS, g_m.dl.detail, g_m.dl.frac, g_m.dl.state, "Download failed");
         snprintf(g_m.dl.detail, sizeof g_m.dl.detail, "44%%");
         g_m.dl.frac = 0.44f, g_m.dl.state = 2;
       }
@@ -351,8 +352,8 @@ TEST(PageMain, LeanAtlasesDrawThePagesAsWholeOnes) {
     for (const Scene &s : scenes) {
       reset_model();
       add_news(3);
-      bar_set(&g_m.dl, "Téléchargement… « œuvre » – ‹ Œ › “ok” ‘1’ • — → ▾", "44 %", 0.44f, 0);
-      bar_set(&g_m.in, "ÀÉÎÕÜ àéîõü ßñç ¿¡ ©®° ±×÷", "v3.2", 1.0f, 1);
+      bar_set(&g_m.dl, BAR_AS_IS, "44 %", 0.44f, 0, "Téléchargement… « œuvre » – ‹ Œ › “ok” ‘1’ • — → ▾");
+      bar_set(&g_m.in, BAR_AS_IS, "v3.2", 1.0f, 1, "ÀÉÎÕÜ àéîõü ßñç ¿¡ ©®° ±×÷");
       g_shell.options = s.options, g_shell.keys = s.keys, g_shell.lang_menu = s.menu;
       g_lang = s.lang;
       tr_set_language(s.lang);

@@ -81,10 +81,7 @@ namespace {
 Bar make_bar(float frac, int state, const char *detail) {
   Bar b;
   memset(&b, 0, sizeof b);
-  snprintf(b.label, sizeof b.label, "%s", state == 2 ? "Something went wrong" : "Working");
-  snprintf(b.detail, sizeof b.detail, "%s", detail);
-  b.frac = frac;
-  b.state = state;
+  bar_set(&b, BAR_AS_IS, detail, frac, state, state == 2 ? "Something went wrong" : "Working");
   return b;
 }
 

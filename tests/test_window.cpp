@@ -428,7 +428,7 @@ int change_bar(void *) {
   char detail[16];
   snprintf(detail, sizeof detail, "%d%%", 20 * step);
   ModelChange l;
-  bar_set(&g_m.in, "Building the game: compiling", detail, 0.2f * step, 0);
+  bar_set(&g_m.in, BAR_AS_IS, detail, 0.2f * step, 0, "Building the game: compiling");
   return 0;
 }
 

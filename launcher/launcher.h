@@ -137,25 +137,54 @@ void keys_done(int result);
 // the work when it can be a ROM, else refused with a message in the install
 // bar. The one way in for a chosen file.
 void rom_chosen(const char *path);
+// The install bar's word that no file chooser could be had: the rom folder's
+// real path, and a button that opens it. Takes g_m.lock.
+void show_no_chooser(void);
 // Shows the text of key (with a for its "%s", see bar_set) in the install bar
 // as failed; the bar's detail and fill stay. Takes g_m.lock.
 void show_install_error(const char *key, const char *a = nullptr);
 
 // ---------------------------------------------------------------- desktop --
 
-// Runs the file choosers (zenity, then kdialog when zenity is missing) and
-// waits for the player. 1 an absolute path was chosen into path (cut to
-// size - 1); 0 nothing chosen (cancelled, or no absolute path printed); -1 a
-// chooser failed or ended by a signal, or none could be run.
-int rom_pick(char *path, size_t size);
+// Starts the file chooser (zenity; kdialog when zenity is missing) and
+// returns at once: 1 it is open now, 0 one is open already, -1 none could be
+// started.
+int rom_pick_start(void);
+// 1 while the chooser is open (started and not yet ended or stopped).
+int rom_pick_open(void);
+// Follows the open chooser without waiting: 2 it is still open (or kdialog
+// was started in place of a missing zenity); else it has ended: 1 an
+// absolute path was chosen into path (cut to size - 1), 0 nothing chosen
+// (cancelled, or no absolute path printed), -1 it failed, ended by a
+// signal, or none could be run (also when none is open).
+int rom_pick_poll(char *path, size_t size);
+// Ends the open chooser (killed and waited for), if any.
+void rom_pick_stop(void);
 // The file: URL of a folder into url: "file:///" followed by the folder as
 // given (so "file:////..." for an absolute Linux folder), backslashes made
 // "/" and every byte but letters, digits and -._~!$&'()*+,;=:@/ written as
 // %XX. 1 when it fits in size bytes; 0 when it does not, with url empty.
 int folder_url(const char *base, char *url, size_t size);
-// Opens a link with the desktop's opener; a failure is written to standard
-// error ("launcher: can't open <url>").
+// Opens a link with the desktop's opener (xdg-open), without waiting. When
+// no opener can be started, or it ends with a failure (desktop_poll sees
+// it), the install bar says so ("err_open" with url).
 void open_url(const char *url);
+// Opens a folder (a path as folder_url takes it) with the desktop's opener;
+// a path too long for a link is reported like a failed opener.
+void open_folder(const char *folder);
+// The rom folder (../rom, made when missing) as a real absolute path into
+// path: 1, or 0 when it cannot be resolved or does not fit size.
+int rom_folder(char *path, size_t size);
+// 1 while a chooser or an opener is being followed: the loop must then call
+// desktop_poll often, even when nothing else happens.
+int desktop_waiting(void);
+// One turn of the main loop: reads what the chooser and the openers said,
+// hands a chosen ROM to rom_chosen, reports a failed chooser
+// (show_no_chooser) or opener. 1 when one of them ended (the frame may
+// change), else 0.
+int desktop_poll(void);
+// At the window's end: ends the chooser, lets the openers go unfollowed.
+void desktop_stop(void);
 
 // ----------------------------------------------------- design and widgets --
 
@@ -197,6 +226,12 @@ enum {
   ACT_SIZE = 24,
   ACT_CLOSE_KEYS = 25,
   ACT_RESET_KEYS = 26,
+  // The messages' own buttons and the build log panel.
+  ACT_OPEN_ROM_FOLDER = 40,
+  ACT_SHOW_LOG = 41,
+  ACT_LOG_OPEN_FILE = 42,
+  ACT_LOG_COPY = 43,
+  ACT_LOG_PANEL = 44,  // the panel's body: a click there keeps it open
   ACT_KEY_SLOT = 1000,  // + 3 x action + slot, up to 1086
   ACT_KEY_SLOT_END = ACT_KEY_SLOT + 3 * CTL_COUNT,  // one past the last cell
 };
@@ -232,6 +267,9 @@ int hover_moved(void);
 // width in design units.
 float text(int font, uint32_t colour, const char *s, int align, float size, float x, float y,
            float max_w);
+// The drawn width of a bold text as ui_text reports it, the sideways shift
+// of the second pass included, in design units.
+float bold_width(const char *s, float size);
 // A rounded button with a centred bold label (none when label is empty);
 // hovered it turns dark blue with a gold border. Records its area with id.
 void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
@@ -249,7 +287,10 @@ void page_close(int id);
 void page_foot(const char *help, int reset_id);
 // One progress row at row top y from b (a frame's copy, never g_m itself):
 // label, detail, title, track, fill (style 0 gold, 1 blue, red when failed)
-// and, when b->state is 2, the RETRY button recorded as ACT_RETRY.
+// and, when b->state is 2, the RETRY button recorded as ACT_RETRY; the
+// button of b->offer (ACT_OPEN_ROM_FOLDER, ACT_SHOW_LOG) left of it. A label
+// too long for its line wraps onto two or three lines in smaller type, from
+// the title's column to the detail and buttons.
 void draw_bar(const char *title, const Bar *b, int style, float y);
 
 // ------------------------------------------------------------------ pages --

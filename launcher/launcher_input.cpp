@@ -12,6 +12,7 @@
 // Index: [state] the shell's state, [actions] what each action id does,
 // [events] clicks, keys, controllers, wheel and drags.
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -102,24 +103,20 @@ static void play(void) {
   show_install_error("err_play", err);
 }
 
-static void open_folder(void) {
+static void open_own_folder(void) {
   char *base = SDL_GetBasePath();
-  char url[2048];
-  int fits = folder_url(base ? base : "", url, sizeof url);
-  if (!fits) fprintf(stderr, "launcher: can't open %s (the path is too long)\n", base ? base : "");
+  open_folder(base ? base : "");
   SDL_free(base);
-  if (fits) open_url(url);
+}
+
+static void open_rom_folder(void) {
+  char folder[PATH_MAX];
+  open_folder(rom_folder(folder, sizeof folder) ? folder : "../rom");
 }
 
 static void choose_rom(void) {
-  // Room for any path a chooser gives: one too long for the work is refused
-  // there, never cut here into another file's name.
-  char path[4098] = "";
-  int r = rom_pick(path, sizeof path);
-  if (r < 0)
-    show_install_error("err_picker");
-  else if (r == 1)
-    rom_chosen(path);
+  // The answer comes later, through desktop_poll, to rom_chosen.
+  if (rom_pick_start() < 0) show_no_chooser();
 }
 
 // Opens the first game controller that will open, when none is open.
@@ -135,6 +132,14 @@ void rom_chosen(const char *path) {
     work_set_rom(path);
   else
     show_install_error("rom_bad");
+}
+
+void show_no_chooser(void) {
+  char folder[PATH_MAX];
+  if (!rom_folder(folder, sizeof folder)) text_copy(folder, sizeof folder, "rom");
+  ModelLock l;
+  bar_set(&g_m.in, "err_picker", g_m.in.detail, g_m.in.frac, 2, folder);
+  g_m.in.offer = OFFER_ROM_FOLDER;
 }
 
 void show_install_error(const char *key, const char *a) {
@@ -207,7 +212,8 @@ void action(int id) {
     case ACT_CHAT: open_url(CHAT_URL); break;
     case ACT_REPO: open_url(REPO_URL); break;
     case ACT_RELEASES: open_url(RELEASES_URL); break;
-    case ACT_FOLDER: open_folder(); break;
+    case ACT_FOLDER: open_own_folder(); break;
+    case ACT_OPEN_ROM_FOLDER: open_rom_folder(); break;
     case ACT_VERIFY:
     case ACT_RETRY: work_start(); break;
     case ACT_OPTIONS:

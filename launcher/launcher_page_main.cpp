@@ -69,16 +69,6 @@ static int software_renderer(void) {
   return SDL_GetRendererInfo(R, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
-// The drawn width of a bold text as ui_text reports it, the sideways shift of
-// the second pass included, in design units.
-static float bold_width(const char *s, float size) {
-  Face *f = face(FONT_BOLD, px_len(size));
-  if (!f) return 0;
-  float shift = f->pixel_height / 26.0f;
-  if (shift < 0.6f) shift = 0.6f;
-  return (ui_text_width(FONT_BOLD, s, px_len(size)) + shift) / S;
-}
-
 // ---------------------------------------------------------------- [frame] --
 
 static void draw_background(int W, int H) {

@@ -366,6 +366,22 @@ class Picker : public Actions {
   }
 };
 
+// The chooser started and followed to its end, as the main loop follows it.
+int pick_to_end(char *path, size_t size) {
+  if (rom_pick_start() < 0) return -1;
+  int r;
+  while ((r = rom_pick_poll(path, size)) == 2) usleep(2000);
+  return r;
+}
+
+// Follows the chooser the way the main loop does until it has ended.
+void follow_chooser() {
+  while (rom_pick_open()) {
+    desktop_poll();
+    usleep(2000);
+  }
+}
+
 TEST_F(Picker, ExitCodesAndLines) {
   struct Case {
     const char *name;
@@ -396,7 +412,7 @@ TEST_F(Picker, ExitCodesAndLines) {
     if (c.zenity) chooser("zenity", c.zenity);
     if (c.kdialog) chooser("kdialog", c.kdialog);
     char path[1024] = "";
-    int r = rom_pick(path, sizeof path);
+    int r = pick_to_end(path, sizeof path);
     EXPECT_EQ(r, c.result) << c.name;
     if (r == 1) {
       EXPECT_STREQ(path, c.path) << c.name;
@@ -408,7 +424,7 @@ TEST_F(Picker, ArgumentsOfBothChoosers) {
   chooser("zenity", "exit 127");
   chooser("kdialog", "exit 1");
   char path[1024];
-  EXPECT_EQ(rom_pick(path, sizeof path), 0);
+  EXPECT_EQ(pick_to_end(path, sizeof path), 0);
   EXPECT_EQ(read_file(bin + "/zenity.args"),
             std::string("--file-selection --title ") + tr("rom_title") +
                 " --file-filter Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP\n");
@@ -430,10 +446,22 @@ TEST_F(Picker, WhatTheInstallBarSays) {
   for (const Case &c : cases) {
     fresh();
     if (c.zenity) chooser("zenity", c.zenity);
+    // The launcher works in the game folder, beside the rom folder.
+    ASSERT_EQ(mkdir("game", 0755), 0);
+    ASSERT_EQ(chdir("game"), 0);
     bar_set(&g_m.in, BAR_AS_IS, g_m.in.detail, g_m.in.frac, g_m.in.state, "before");
     action(ACT_CHOOSE_ROM);
-    EXPECT_EQ(install_label(), c.label ? tr(c.label) : "before") << c.name;
+    follow_chooser();
+    // The word that there is no chooser names the rom folder as it really is.
+    bool offers = c.label && strcmp(c.label, "err_picker") == 0;
+    char folder[PATH_MAX] = "", want[1024];
+    if (offers) {
+      ASSERT_TRUE(realpath((dir + "/rom").c_str(), folder)) << c.name;
+    }
+    tr_fill(want, sizeof want, c.label ? tr(c.label) : "before", folder);
+    EXPECT_EQ(install_label(), want) << c.name;
     EXPECT_EQ(g_m.in.state, c.label ? 2 : 0) << c.name;
+    EXPECT_EQ(g_m.in.offer, offers ? OFFER_ROM_FOLDER : OFFER_NONE) << c.name;
   }
 }
 
@@ -520,7 +548,7 @@ TEST_F(ChooserOnDisplay, RealZenityPicksAFile) {
 
   char path[1024] = "";
   int result = -2;
-  std::thread picker([&] { result = rom_pick(path, sizeof path); });
+  std::thread picker([&] { result = pick_to_end(path, sizeof path); });
   pick(rom);
   // A chooser that did not answer is ended, so that the picker ends too.
   pid_t left = d.window_pid();

@@ -100,6 +100,9 @@ struct Shell {
   int drag_volume;          // the volume slider is being dragged
   SDL_GameController *pad;  // the controller the bindings page names, or null
   int mx, my;               // last mouse position in output pixels, -1 before
+  // The build log panel.
+  int log;                  // the panel is open over the page
+  int log_top;              // first visible log line, 0..log_lines() - LOG_ROWS
 };
 extern Shell g_shell;
 
@@ -107,6 +110,13 @@ extern Shell g_shell;
 constexpr float VOLUME_X = 840, VOLUME_W = 170;  // the volume slider's track
 constexpr int KEY_ROWS = 9;                      // bindings rows shown at once
 constexpr int KEYS_TOP_MAX = CTL_COUNT - KEY_ROWS;
+
+// The build log panel's file (from the game folder), what it keeps of it and
+// the lines it shows at once.
+constexpr const char LOG_FILE[] = "../build/build.log";
+constexpr size_t LOG_TAIL = 64 * 1024;  // bytes read from the end of the file
+constexpr int LOG_MAX_LINES = 400;      // lines kept of them, the last ones
+constexpr int LOG_ROWS = 16;            // lines shown at once
 
 // An input event (mouse, wheel, key, controller button, axis or hot-plug):
 // what it means on the page shown, done at once. Other events are ignored.
@@ -127,6 +137,13 @@ void settings_reread(void);
 void volume_from_mouse(int x);
 // Moves the first visible bindings row by delta, kept in 0..KEYS_TOP_MAX.
 void keys_scroll(int delta);
+// Opens the build log panel on the last lines of LOG_FILE, scrolled to its
+// end; closes it again.
+void log_show(void);
+void log_close(void);
+// Moves the first visible log line by delta, kept in 0..log_lines() -
+// LOG_ROWS (0 when all lines fit).
+void log_scroll(int delta);
 // Opens bindings page 1 (keyboard) or 2 (controller): loads the bindings and
 // the menu texts, opens a controller when none is.
 void keys_open(int page);
@@ -232,6 +249,7 @@ enum {
   ACT_LOG_OPEN_FILE = 42,
   ACT_LOG_COPY = 43,
   ACT_LOG_PANEL = 44,  // the panel's body: a click there keeps it open
+  ACT_LOG_CLOSE = 45,
   ACT_KEY_SLOT = 1000,  // + 3 x action + slot, up to 1086
   ACT_KEY_SLOT_END = ACT_KEY_SLOT + 3 * CTL_COUNT,  // one past the last cell
 };
@@ -313,6 +331,22 @@ int back_decode(const unsigned char *bytes, int len);
 // the table has too few words. Reads at most the 11 bytes of a NewsItem's
 // date, which need not end in a NUL.
 void news_month(const char *date, char out[8]);
+// The build log panel's lines. log_read keeps the last LOG_MAX_LINES lines
+// of the last LOG_TAIL bytes of the file at path (a tail that begins inside
+// a line starts at the next one): 1 when it was read, 0 when it cannot be
+// opened or read (then no lines). log_set_text does the same for len bytes
+// of text (the demo's). Tabs and carriage returns show as spaces.
+int log_read(const char *path);
+void log_set_text(const char *text, size_t len);
+// How many lines are kept; line i (0 the oldest kept), null outside
+// 0..log_lines() - 1; all of them joined by line feeds, for the clipboard.
+int log_lines(void);
+const char *log_line(int i);
+const char *log_copy_text(void);
+// The panel over the page, drawn by draw() last: dimmed page, frame, title,
+// the visible lines from g_shell.log_top, the Open and Copy buttons, and the
+// panel's body recorded as ACT_LOG_PANEL under them.
+void draw_log(void);
 // The options page and the bindings page, drawn by draw() in the middle.
 void draw_options(void);
 void draw_keys(void);

@@ -1,8 +1,8 @@
 // launcher_demo: the demo scenes. LMRK_LAUNCHER_DEMO names a scene, and the
 // window start-up fills g_m and the shell's globals with its fixed values in
 // place of the background work: downloads and a build in progress, a
-// failure, the options and bindings pages, the language menu, the request
-// for a ROM. Texts come in the language of settings.ini. Main thread, before
+// failure, a failed build and its log panel, the options and bindings
+// pages, the language menu, the request for a ROM. Texts come in the language of settings.ini. Main thread, before
 // the first frame; no work thread exists yet, so g_m is filled unlocked.
 #include <stdio.h>
 #include <string.h>
@@ -22,6 +22,22 @@ static constexpr NewsItem DEMO_NEWS[3] = {
 };
 
 static constexpr int FRENCH = 2;
+
+// The end of a build that stopped, as the log panel shows it.
+static constexpr char DEMO_LOG[] =
+    "== Lumarka build, rom/lmk-rom.nds ==\n"
+    "progress 0.05 Checking the build tools\n"
+    "cc: found /usr/bin/cc (gcc 14.2.0)\n"
+    "cmake: found /usr/bin/cmake (3.31.6)\n"
+    "progress 0.10 Checking your ROM\n"
+    "rom: 67108864 bytes, header checksum 0x4F1A\n"
+    "progress 0.20 Extracting the game's code\n"
+    "unpack: arm9.bin 2.1 MB, arm7.bin 156 KB, 84 overlays\n"
+    "unpack: overlay 31 is compressed: unzip is needed to read the packed data\n"
+    "unpack: looked for unzip in /usr/local/bin:/usr/bin:/bin\n"
+    "unpack: the build can't go on without it\n"
+    "BUILD FAILED: the ROM's files could not be unpacked: this build needs the program unzip "
+    "(install it with your package manager, then press RETRY)\n";
 
 // ---------------------------------------------------------------- helpers --
 
@@ -80,6 +96,20 @@ static void failed(void) {
   bar_set(&g_m.in, "dl_waiting", "", 0, 0);
 }
 
+static void build_log(void) {
+  Lstate *st = &g_m.st;
+  st->built = 0;
+  st->build_job = JOB_FAILED;
+  bar_set(&g_m.dl, "st_offline", "", 1.0f, 0);
+  bar_set(&g_m.in, BAR_AS_IS, "", 0.2f, 2,
+          "BUILD FAILED: the ROM's files could not be unpacked: this build needs the program unzip "
+          "(install it with your package manager, then press RETRY)");
+  g_m.in.offer = OFFER_LOG;
+  log_set_text(DEMO_LOG, sizeof DEMO_LOG - 1);
+  g_shell.log = 1;
+  log_scroll(log_lines());
+}
+
 static void needs_rom(void) {
   Lstate *st = &g_m.st;
   st->need_rom = 1;
@@ -102,6 +132,9 @@ void demo_setup(const char *scene) {
     building();
   } else if (strcmp(scene, "failed") == 0) {
     failed();
+  } else if (strcmp(scene, "log") == 0 || strcmp(scene, "build-failed") == 0) {
+    build_log();
+    if (strcmp(scene, "build-failed") == 0) g_shell.log = 0;
   }
   if (starts_with(scene, "keys")) {
     g_shell.options = 1;

@@ -119,6 +119,50 @@ static void choose_rom(void) {
   if (rom_pick_start() < 0) show_no_chooser();
 }
 
+// ------------------------------------------------------------ [build log] --
+
+void log_show(void) {
+  log_read(LOG_FILE);
+  g_shell.log = 1;
+  g_shell.lang_menu = 0;
+  g_shell.log_top = 0;
+  log_scroll(log_lines());  // the end says why
+}
+
+void log_close(void) { g_shell.log = 0; }
+
+void log_scroll(int delta) {
+  int most = log_lines() - LOG_ROWS;
+  if (most < 0) most = 0;
+  long long top = (long long)g_shell.log_top + delta;
+  g_shell.log_top = top < 0 ? 0 : top > most ? most : (int)top;
+}
+
+static void log_open_file(void) {
+  char path[PATH_MAX];
+  open_folder(realpath(LOG_FILE, path) ? path : LOG_FILE);
+}
+
+static void log_copy(void) {
+  if (SDL_SetClipboardText(log_copy_text()) != 0)
+    fprintf(stderr, "launcher: can't copy the log: %s\n", SDL_GetError());
+}
+
+// While the panel is open only its own actions act; any other click closes it.
+static int log_action(int id) {
+  switch (id) {
+    case ACT_SHOW_LOG: log_show(); return 1;
+    case ACT_LOG_OPEN_FILE: log_open_file(); return 1;
+    case ACT_LOG_COPY: log_copy(); return 1;
+    case ACT_LOG_PANEL: return 1;
+    case ACT_LOG_CLOSE: log_close(); return 1;
+    default:
+      if (!g_shell.log) return 0;
+      log_close();
+      return 1;
+  }
+}
+
 // Opens the first game controller that will open, when none is open.
 static void pad_open_first(void) {
   for (int i = 0; !g_shell.pad && i < SDL_NumJoysticks(); i++)
@@ -190,6 +234,7 @@ void keys_done(int result) {
 }
 
 void action(int id) {
+  if (log_action(id)) return;
   if (id == ACT_LANG_MENU) {
     g_shell.lang_menu = 1 - g_shell.lang_menu;
     return;
@@ -250,6 +295,7 @@ void input_click(int x, int y) {
   }
   if (!id) {
     g_shell.lang_menu = 0;
+    log_close();  // a click outside the panel closes it
     return;
   }
   action(id);
@@ -270,6 +316,14 @@ static void drag_end(void) {
 // Keys and controller buttons outside a capture. pad is 1 for a controller
 // button (then code is the button), 0 for a key (code is the key code).
 static void navigate(int pad, int code) {
+  if (g_shell.log) {
+    if (pad ? code == SDL_CONTROLLER_BUTTON_B : code == SDLK_ESCAPE) log_close();
+    if (!pad && code == SDLK_PAGEUP) log_scroll(-LOG_ROWS);
+    if (!pad && code == SDLK_PAGEDOWN) log_scroll(LOG_ROWS);
+    if (pad ? code == SDL_CONTROLLER_BUTTON_DPAD_UP : code == SDLK_UP) log_scroll(-1);
+    if (pad ? code == SDL_CONTROLLER_BUTTON_DPAD_DOWN : code == SDLK_DOWN) log_scroll(1);
+    return;  // nothing under the panel moves
+  }
   int bindings = g_shell.options && g_shell.keys;
   int back = pad ? code == SDL_CONTROLLER_BUTTON_B : code == SDLK_ESCAPE;
   int play = pad ? code == SDL_CONTROLLER_BUTTON_A || code == SDL_CONTROLLER_BUTTON_START
@@ -325,7 +379,8 @@ void input_event(const SDL_Event *e) {
       if (sh.drag_volume) volume_from_mouse(sh.mx);
       break;
     case SDL_MOUSEWHEEL:
-      if (sh.options && sh.keys) keys_scroll(-2 * e->wheel.y);
+      if (sh.log) log_scroll(-3 * e->wheel.y);
+      else if (sh.options && sh.keys) keys_scroll(-2 * e->wheel.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e->button.button == SDL_BUTTON_LEFT)

@@ -171,7 +171,7 @@ static void draw_bar_label(const char *label, uint32_t colour, float y, float ri
   }
   if (n == 0) n = ui_wrap(FONT_BOLD, label, px_len(fit.size), px_len(right - BAR_TEXT_X), lines, 3);
   // The block ends just above the title beside the track.
-  float lh = fit.size * 1.15f, top = y + 16 - (n > 0 ? n : fit.lines) * lh;
+  float lh = fit.size * 1.15f, top = y + 14 - (n > 0 ? n : fit.lines) * lh;
   if (n == 0) {  // too long even so: the third line takes the rest, cut
     ui_wrap(FONT_BOLD, label, px_len(fit.size), px_len(right - BAR_TEXT_X), lines, 2);
     for (int i = 0; i < 2; i++) {

@@ -308,8 +308,9 @@ void page_foot(const char *help, int reset_id);
 // and, when b->state is 2, the RETRY button recorded as ACT_RETRY; the
 // button of b->offer (ACT_OPEN_ROM_FOLDER, ACT_SHOW_LOG) left of it. A label
 // too long for its line wraps onto two or three lines in smaller type, from
-// the title's column to the detail and buttons.
-void draw_bar(const char *title, const Bar *b, int style, float y);
+// the title's column to the detail and buttons. 1 when the whole label was
+// drawn, 0 when even three lines of the smallest type had to cut its end.
+int draw_bar(const char *title, const Bar *b, int style, float y);
 
 // ------------------------------------------------------------------ pages --
 

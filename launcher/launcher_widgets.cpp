@@ -148,11 +148,11 @@ void page_foot(const char *help, int reset_id) {
 // The label of a bar row in the room left of its detail and buttons: one
 // line at the usual size when it fits; else, from the title's column on, two
 // or three lines in smaller type above the track. Only a text that fits in no
-// such way loses its end to "…".
-static void draw_bar_label(const char *label, uint32_t colour, float y, float right) {
+// such way loses its end to "…". 1 when the whole text was drawn, else 0.
+static int draw_bar_label(const char *label, uint32_t colour, float y, float right) {
   if (ui_text_width(FONT_BOLD, label, px_len(13.5f)) <= px_len(right - TRACK_X)) {
     text(FONT_BOLD, colour, label, ALIGN_LEFT, 13.5f, TRACK_X, y, 0);
-    return;
+    return 1;
   }
   struct Fit {
     float size;
@@ -169,7 +169,6 @@ static void draw_bar_label(const char *label, uint32_t colour, float y, float ri
       break;
     }
   }
-  if (n == 0) n = ui_wrap(FONT_BOLD, label, px_len(fit.size), px_len(right - BAR_TEXT_X), lines, 3);
   // The block ends just above the title beside the track.
   float lh = fit.size * 1.15f, top = y + 14 - (n > 0 ? n : fit.lines) * lh;
   if (n == 0) {  // too long even so: the third line takes the rest, cut
@@ -182,16 +181,17 @@ static void draw_bar_label(const char *label, uint32_t colour, float y, float ri
     const char *rest = label + lines[1].start + lines[1].len;
     while (*rest == ' ') rest++;
     text(FONT_BOLD, colour, rest, ALIGN_LEFT, fit.size, BAR_TEXT_X, top + 2 * lh, right - BAR_TEXT_X);
-    return;
+    return 0;
   }
   for (int i = 0; i < n; i++) {
     char line[512];
     snprintf(line, sizeof line, "%.*s", lines[i].len, label + lines[i].start);
     text(FONT_BOLD, colour, line, ALIGN_LEFT, fit.size, BAR_TEXT_X, top + i * lh, 0);
   }
+  return 1;
 }
 
-void draw_bar(const char *title, const Bar *b, int style, float y) {
+int draw_bar(const char *title, const Bar *b, int style, float y) {
   uint32_t label_colour = b->state == 1 ? LABEL_DONE : b->state == 2 ? LABEL_FAILED : INK;
   float d = 0;  // room the detail takes at the label_end end of the row
   if (b->detail[0]) d = ui_text_width(FONT_BODY, b->detail, 12.5f * S) / S + 12;
@@ -211,7 +211,7 @@ void draw_bar(const char *title, const Bar *b, int style, float y) {
   }
   char label[512];
   bar_label(b, label, sizeof label);
-  draw_bar_label(label, label_colour, y, label_end);
+  int whole = draw_bar_label(label, label_colour, y, label_end);
   if (b->detail[0]) text(FONT_BODY, MUTE, b->detail, ALIGN_RIGHT, 12.5f, 834, y + 1, 0);
   text(FONT_BOLD, GOLD, title, ALIGN_LEFT, 12, 210, y + 18, 142);
 
@@ -232,4 +232,5 @@ void draw_bar(const char *title, const Bar *b, int style, float y) {
     }
   }
   ui_round_border(col(0x2C3B6AFF), tx, ty, px_len(TRACK_W), px_len(9), px_len(5), S);
+  return whole;
 }

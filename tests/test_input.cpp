@@ -465,6 +465,38 @@ TEST_F(Picker, WhatTheInstallBarSays) {
   }
 }
 
+// Links and folders go to xdg-open; when it is missing or fails, the install
+// bar says what could not be opened.
+TEST_F(Picker, AnOpenerThatFailsIsSaidInTheInstallBar) {
+  struct Case {
+    const char *name, *opener;  // script body, null: not installed
+    bool said;
+  } cases[] = {
+      {"no opener", nullptr, true},
+      {"fails", "exit 3", true},
+      {"opens", "exit 0", false},
+  };
+  for (const Case &c : cases) {
+    fresh();
+    if (c.opener) chooser("xdg-open", c.opener);
+    // The shell that runs the opener must be found; nothing else.
+    ASSERT_EQ(symlink("/bin/sh", (bin + "/sh").c_str()), 0);
+    bar_set(&g_m.in, BAR_AS_IS, "", 0, 0, "before");
+    action(ACT_REPO);
+    while (desktop_waiting()) {
+      desktop_poll();
+      usleep(2000);
+    }
+    char want[512];
+    tr_fill(want, sizeof want, tr("err_open"), LMRK_REPO_URL);
+    EXPECT_EQ(install_label(), c.said ? want : "before") << c.name;
+    EXPECT_EQ(g_m.in.state, c.said ? 2 : 0) << c.name;
+    if (c.opener) {
+      EXPECT_EQ(file("bin/xdg-open.args"), std::string(LMRK_REPO_URL) + "\n") << c.name;
+    }
+  }
+}
+
 // The real file chooser, driven as a player would: type the ROM's path into
 // its location field and press OK.
 class ChooserOnDisplay : public Actions {

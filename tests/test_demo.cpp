@@ -52,6 +52,7 @@ class DemoModel : public ScratchDir {
     g_m = Model{};
     g_m.lock = lock;
     g_shell.options = g_shell.keys = g_shell.keys_top = g_shell.lang_menu = 0;
+    g_shell.log = g_shell.log_top = 0;
     g_shell.cap = -1;
     g_shell.cap_slot = 0;
     g_classic = 0;
@@ -81,6 +82,8 @@ TEST_F(DemoModel, EveryScene) {
       {"keys-wait", "dl_done", "st_ready", 1, 1, 1, 1, 28, 20, 0, 0, 0},
       {"language", "dl_done", "st_ready", 1, 1, 0, 0, -1, 0, 0, 1, 0},
       {"rom", "dl_waiting", "st_rom", 0, 0, 0, 0, -1, 0, 0, 0, 1},
+      {"build-failed", "st_offline", BAR_AS_IS, 0, 2, 0, 0, -1, 0, 0, 0, 0},
+      {"log", "st_offline", BAR_AS_IS, 0, 2, 0, 0, -1, 0, 0, 0, 0},
   };
   for (int lang = 1; lang <= 5; lang++) {
     for (const Case &c : cases) {
@@ -101,6 +104,7 @@ TEST_F(DemoModel, EveryScene) {
       EXPECT_EQ(g_shell.keys_top, c.top) << where;
       EXPECT_EQ(g_classic, c.classic) << where;
       EXPECT_EQ(g_shell.lang_menu, c.menu) << where;
+      EXPECT_EQ(g_shell.log, strcmp(c.scene, "log") == 0) << where;
       EXPECT_EQ(g_m.st.need_rom, c.need_rom) << where;
       EXPECT_EQ(g_m.news_count, 3) << where;
       // v3.1 takes the local title (French has its own, the others fall
@@ -193,6 +197,11 @@ const std::vector<Shot> &shots() {
        "",
        {{862, 556, PLAY_TOP, 40, true, "CHOOSE THE ROM offered"},
         {370, 624, BLUE_FILL, 30, false, "lower bar empty"}}},
+      {"build-failed",
+       "",
+       {{370, 624, FAILED_FILL, 10, true, "lower bar failed red"},
+        {1077, 250, PANEL_EDGE, 30, false, "no log panel"}}},
+      {"log", "", {{1077, 250, PANEL_EDGE, 30, true, "the log panel's right edge"}}},
   };
   return list;
 }

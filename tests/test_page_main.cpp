@@ -176,6 +176,29 @@ TEST(PageMain, NewsPanelHeightFollowsTheEntries) {
   }
 }
 
+// Without dates (the notes that ship with the game have none) every tag
+// starts where the date column would be; one dated entry keeps the column
+// for all.
+TEST(PageMain, NewsWithoutDatesStartInTheDateColumn) {
+  struct Case {
+    int dated;  // entries that keep their date
+    int tag_x;  // where each tag starts
+  } cases[] = {{0, 40}, {1, 98}, {3, 98}};
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    reset_model();
+    add_news(3);
+    for (int i = c.dated; i < 3; i++) memset(g_m.news[i].date, 0, sizeof g_m.news[i].date);
+    draw(DESIGN_W, DESIGN_H);
+    for (int i = 0; i < 3; i++) {
+      int y = 122 + 72 * i + 24;
+      EXPECT_PIXEL(cv, c.tag_x + 2, y, 0xE8C46AFF, 12, c.dated << " dated: tag " << i << "'s left end");
+      EXPECT_FALSE(near_colour(pixel(cv, c.tag_x - 3, y), 0xE8C46AFF, 40))
+          << c.dated << " dated: left of tag " << i;
+    }
+  }
+}
+
 TEST(PageMain, MonthNamesFromTheDate) {
   struct Case {
     const char *date, *want;

@@ -47,10 +47,10 @@ static void fill_model(void) {
   g_m.st.built = 1;
   snprintf(g_m.st.version, sizeof g_m.st.version, "v3.2");
   snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-2");
-  snprintf(g_m.dl.label, sizeof g_m.dl.label, "Downloading the HD pack (part 2 of 3)");
+  bar_set(&g_m.dl, BAR_AS_IS, g_m.dl.detail, g_m.dl.frac, g_m.dl.state, "Downloading the HD pack (part 2 of 3)");
   snprintf(g_m.dl.detail, sizeof g_m.dl.detail, "610 MB / 1.4 GB · 8 MB/s · 1 min 40");
   g_m.dl.frac = 0.44f;
-  snprintf(g_m.in.label, sizeof g_m.in.label, "Building the game: compiling");
+  bar_set(&g_m.in, BAR_AS_IS, g_m.in.detail, g_m.in.frac, g_m.in.state, "Building the game: compiling");
   snprintf(g_m.in.detail, sizeof g_m.in.detail, "38%%");
   g_m.in.frac = 0.38f;
 }

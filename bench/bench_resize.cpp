@@ -114,7 +114,7 @@ int main(int argc, char **argv) {
   settings_read();
   tr_set_language(g_lang);
   g_m.lock = SDL_CreateMutex();
-  snprintf(g_m.in.label, sizeof g_m.in.label, "Building the game: compiling");
+  bar_set(&g_m.in, BAR_AS_IS, g_m.in.detail, g_m.in.frac, g_m.in.state, "Building the game: compiling");
   g_m.in.frac = 0.38f;
   g_shell.options = 1;
 

@@ -14,20 +14,11 @@
 
 #include <string>
 
+#include "fuzz_fonts.h"
 #include "lnch_ui.h"
 
-static int set_up(void) {
-  char *base = SDL_GetBasePath();
-  if (base && chdir(base) != 0) abort();
-  SDL_free(base);
-  SDL_Surface *s = SDL_CreateRGBSurfaceWithFormat(0, 96, 32, 32, SDL_PIXELFORMAT_ABGR8888);
-  SDL_Renderer *r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
-  if (!r || !ui_init(r)) abort();  // no renderer or no fonts: nothing to fuzz
-  return 1;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static int ready = set_up();
+  static int ready = fuzz_fonts_set_up();
   (void)ready;
   if (size < 2) return 0;
   const float max_w = (float)data[0] - 16;  // some inputs ask for no limit

@@ -100,6 +100,9 @@ struct Shell {
   int drag_volume;          // the volume slider is being dragged
   SDL_GameController *pad;  // the controller the bindings page names, or null
   int mx, my;               // last mouse position in output pixels, -1 before
+  // The build log panel.
+  int log;                  // the panel is open over the page
+  int log_top;              // first visible log line, 0..log_lines() - LOG_ROWS
 };
 extern Shell g_shell;
 
@@ -107,6 +110,13 @@ extern Shell g_shell;
 constexpr float VOLUME_X = 840, VOLUME_W = 170;  // the volume slider's track
 constexpr int KEY_ROWS = 9;                      // bindings rows shown at once
 constexpr int KEYS_TOP_MAX = CTL_COUNT - KEY_ROWS;
+
+// The build log panel's file (from the game folder), what it keeps of it and
+// the lines it shows at once.
+constexpr const char LOG_FILE[] = "../build/build.log";
+constexpr size_t LOG_TAIL = 64 * 1024;  // bytes read from the end of the file
+constexpr int LOG_MAX_LINES = 400;      // lines kept of them, the last ones
+constexpr int LOG_ROWS = 16;            // lines shown at once
 
 // An input event (mouse, wheel, key, controller button, axis, hot-plug or a
 // dropped file): what it means on the page shown, done at once. Other events
@@ -128,6 +138,13 @@ void settings_reread(void);
 void volume_from_mouse(int x);
 // Moves the first visible bindings row by delta, kept in 0..KEYS_TOP_MAX.
 void keys_scroll(int delta);
+// Opens the build log panel on the last lines of LOG_FILE, scrolled to its
+// end; closes it again.
+void log_show(void);
+void log_close(void);
+// Moves the first visible log line by delta, kept in 0..log_lines() -
+// LOG_ROWS (0 when all lines fit).
+void log_scroll(int delta);
 // Opens bindings page 1 (keyboard) or 2 (controller): loads the bindings and
 // the menu texts, opens a controller when none is.
 void keys_open(int page);
@@ -139,24 +156,37 @@ void keys_done(int result);
 // with a message naming the file in the install bar. The one way in for a
 // chosen file.
 void rom_chosen(const char *path);
-// Shows text (cut to 199 characters) in the install bar as failed. Takes
-// g_m.lock.
-void show_install_error(const char *text);
+// The install bar's word that no file chooser could be had: the rom folder's
+// real path, and a button that opens it. Takes g_m.lock.
+void show_no_chooser(void);
+// Shows the text of key (with a for its "%s", see bar_set) in the install bar
+// as failed; the bar's detail and fill stay. Takes g_m.lock.
+void show_install_error(const char *key, const char *a = nullptr);
 
 // ---------------------------------------------------------------- desktop --
 
-// Runs the file choosers (zenity, then kdialog when zenity is missing) and
-// waits for the player. 1 an absolute path was chosen into path (cut to
-// size - 1); 0 nothing chosen (cancelled, or no absolute path printed); -1 a
-// chooser failed or ended by a signal, or none could be run.
-int rom_pick(char *path, size_t size);
+// Starts the file chooser (zenity; kdialog when zenity is missing) and
+// returns at once: 1 it is open now, 0 one is open already, -1 none could be
+// started.
+int rom_pick_start(void);
+// 1 while the chooser is open (started and not yet ended or stopped).
+int rom_pick_open(void);
+// Follows the open chooser without waiting: 2 it is still open (or kdialog
+// was started in place of a missing zenity); else it has ended: 1 an
+// absolute path was chosen into path (cut to size - 1), 0 nothing chosen
+// (cancelled, or no absolute path printed), -1 it failed, ended by a
+// signal, or none could be run (also when none is open).
+int rom_pick_poll(char *path, size_t size);
+// Ends the open chooser (killed and waited for), if any.
+void rom_pick_stop(void);
 // The file: URL of a folder into url: "file:///" followed by the folder as
 // given (so "file:////..." for an absolute Linux folder), backslashes made
 // "/" and every byte but letters, digits and -._~!$&'()*+,;=:@/ written as
 // %XX. 1 when it fits in size bytes; 0 when it does not, with url empty.
 int folder_url(const char *base, char *url, size_t size);
-// Opens a link with the desktop's opener; a failure is written to standard
-// error ("launcher: can't open <url>").
+// Opens a link with the desktop's opener (xdg-open), without waiting. When
+// no opener can be started, or it ends with a failure (desktop_poll sees
+// it), the install bar says so ("err_open" with url).
 void open_url(const char *url);
 // 1 when the launcher's entry is in the applications menu: the desktop entry
 // lumarka-modern.desktop in the applications folder of $XDG_DATA_HOME (an
@@ -169,6 +199,22 @@ int app_menu_present(void);
 // takes all of them away. 1 done; 0 failed, with the error shown in the
 // install bar (a removal goes on past a file it cannot remove).
 int app_menu_toggle(void);
+// Opens a folder (a path as folder_url takes it) with the desktop's opener;
+// a path too long for a link is reported like a failed opener.
+void open_folder(const char *folder);
+// The rom folder (../rom, made when missing) as a real absolute path into
+// path: 1, or 0 when it cannot be resolved or does not fit size.
+int rom_folder(char *path, size_t size);
+// 1 while a chooser or an opener is being followed: the loop must then call
+// desktop_poll often, even when nothing else happens.
+int desktop_waiting(void);
+// One turn of the main loop: reads what the chooser and the openers said,
+// hands a chosen ROM to rom_chosen, reports a failed chooser
+// (show_no_chooser) or opener. 1 when one of them ended (the frame may
+// change), else 0.
+int desktop_poll(void);
+// At the window's end: ends the chooser, lets the openers go unfollowed.
+void desktop_stop(void);
 
 // ----------------------------------------------------- design and widgets --
 
@@ -211,6 +257,13 @@ enum {
   ACT_CLOSE_KEYS = 25,
   ACT_RESET_KEYS = 26,
   ACT_APP_MENU = 27,
+  // The messages' own buttons and the build log panel.
+  ACT_OPEN_ROM_FOLDER = 40,
+  ACT_SHOW_LOG = 41,
+  ACT_LOG_OPEN_FILE = 42,
+  ACT_LOG_COPY = 43,
+  ACT_LOG_PANEL = 44,  // the panel's body: a click there keeps it open
+  ACT_LOG_CLOSE = 45,
   ACT_KEY_SLOT = 1000,  // + 3 x action + slot, up to 1086
   ACT_KEY_SLOT_END = ACT_KEY_SLOT + 3 * CTL_COUNT,  // one past the last cell
 };
@@ -246,6 +299,9 @@ int hover_moved(void);
 // width in design units.
 float text(int font, uint32_t colour, const char *s, int align, float size, float x, float y,
            float max_w);
+// The drawn width of a bold text as ui_text reports it, the sideways shift
+// of the second pass included, in design units.
+float bold_width(const char *s, float size);
 // A rounded button with a centred bold label (none when label is empty);
 // hovered it turns dark blue with a gold border. Records its area with id.
 void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
@@ -263,8 +319,12 @@ void page_close(int id);
 void page_foot(const char *help, int reset_id);
 // One progress row at row top y from b (a frame's copy, never g_m itself):
 // label, detail, title, track, fill (style 0 gold, 1 blue, red when failed)
-// and, when b->state is 2, the RETRY button recorded as ACT_RETRY.
-void draw_bar(const char *title, const Bar *b, int style, float y);
+// and, when b->state is 2, the RETRY button recorded as ACT_RETRY; the
+// button of b->offer (ACT_OPEN_ROM_FOLDER, ACT_SHOW_LOG) left of it. A label
+// too long for its line wraps onto two or three lines in smaller type, from
+// the title's column to the detail and buttons. 1 when the whole label was
+// drawn, 0 when even three lines of the smallest type had to cut its end.
+int draw_bar(const char *title, const Bar *b, int style, float y);
 
 // ------------------------------------------------------------------ pages --
 
@@ -286,6 +346,22 @@ int back_decode(const unsigned char *bytes, int len);
 // the table has too few words. Reads at most the 11 bytes of a NewsItem's
 // date, which need not end in a NUL.
 void news_month(const char *date, char out[8]);
+// The build log panel's lines. log_read keeps the last LOG_MAX_LINES lines
+// of the last LOG_TAIL bytes of the file at path (a tail that begins inside
+// a line starts at the next one): 1 when it was read, 0 when it cannot be
+// opened or read (then no lines). log_set_text does the same for len bytes
+// of text (the demo's). Tabs and carriage returns show as spaces.
+int log_read(const char *path);
+void log_set_text(const char *text, size_t len);
+// How many lines are kept; line i (0 the oldest kept), null outside
+// 0..log_lines() - 1; all of them joined by line feeds, for the clipboard.
+int log_lines(void);
+const char *log_line(int i);
+const char *log_copy_text(void);
+// The panel over the page, drawn by draw() last: dimmed page, frame, title,
+// the visible lines from g_shell.log_top, the Open and Copy buttons, and the
+// panel's body recorded as ACT_LOG_PANEL under them.
+void draw_log(void);
 // The options page and the bindings page, drawn by draw() in the middle.
 void draw_options(void);
 void draw_keys(void);

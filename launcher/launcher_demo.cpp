@@ -1,8 +1,8 @@
 // launcher_demo: the demo scenes. LMRK_LAUNCHER_DEMO names a scene, and the
 // window start-up fills g_m and the shell's globals with its fixed values in
 // place of the background work: downloads and a build in progress, a
-// failure, the options and bindings pages, the language menu, the request
-// for a ROM. Texts come in the language of settings.ini. Main thread, before
+// failure, a failed build and its log panel, the options and bindings
+// pages, the language menu, the request for a ROM. Texts come in the language of settings.ini. Main thread, before
 // the first frame; no work thread exists yet, so g_m is filled unlocked.
 #include <stdio.h>
 #include <string.h>
@@ -22,6 +22,22 @@ static constexpr NewsItem DEMO_NEWS[3] = {
 };
 
 static constexpr int FRENCH = 2;
+
+// The end of a build that stopped, as the log panel shows it.
+static constexpr char DEMO_LOG[] =
+    "== Lumarka build, rom/lmk-rom.nds ==\n"
+    "progress 0.05 Checking the build tools\n"
+    "cc: found /usr/bin/cc (gcc 14.2.0)\n"
+    "cmake: found /usr/bin/cmake (3.31.6)\n"
+    "progress 0.10 Checking your ROM\n"
+    "rom: 67108864 bytes, header checksum 0x4F1A\n"
+    "progress 0.20 Extracting the game's code\n"
+    "unpack: arm9.bin 2.1 MB, arm7.bin 156 KB, 84 overlays\n"
+    "unpack: overlay 31 is compressed: unzip is needed to read the packed data\n"
+    "unpack: looked for unzip in /usr/local/bin:/usr/bin:/bin\n"
+    "unpack: the build can't go on without it\n"
+    "BUILD FAILED: the ROM's files could not be unpacked: this build needs the program unzip "
+    "(install it with your package manager, then press RETRY)\n";
 
 // ---------------------------------------------------------------- helpers --
 
@@ -49,41 +65,49 @@ static void base_state(void) {
       if (strcmp(item.tag, local[i].tag) == 0)
         memcpy(item.title, local[i].title, sizeof item.title);
 
-  bar_set(&g_m.dl, tr("dl_done"), "", 1.0f, 1);
-  bar_set(&g_m.in, tr("st_ready"), "v3.2 · hd-pack-2", 1.0f, 1);
+  bar_set(&g_m.dl, "dl_done", "", 1.0f, 1);
+  bar_set(&g_m.in, "st_ready", "v3.2 · hd-pack-2", 1.0f, 1);
 }
 
 static void downloading(void) {
-  char label[200];
   g_m.st.pack_installed = 0;
   g_m.st.pack_job = JOB_RUNNING;
-  tr_fill(label, sizeof label, tr("dl_pack"), "2", "3");
-  bar_set(&g_m.dl, label,
+  bar_set(&g_m.dl, "dl_pack",
           g_lang == FRENCH ? "610 Mo / 1,4 Go · 8 Mo/s · 1 min 40"
                            : "610 MB / 1.4 GB · 8 MB/s · 1 min 40",
-          0.44f, 0);
-  bar_set(&g_m.in, tr("dl_waiting"), "", 0, 0);
+          0.44f, 0, "2", "3");
+  bar_set(&g_m.in, "dl_waiting", "", 0, 0);
 }
 
 static void building(void) {
-  char label[200];
   g_m.st.update_job = JOB_DONE;
   g_m.st.build_job = JOB_RUNNING;
   snprintf(g_m.st.latest, sizeof g_m.st.latest, "v3.3");
-  tr_fill(g_m.dl.label, sizeof g_m.dl.label, tr("dl_update"), "v3.3");
-  text_copy(g_m.dl.detail, sizeof g_m.dl.detail, g_lang == FRENCH ? "12 Mo" : "12 MB");
-  tr_fill(label, sizeof label, tr("in_build"),
-          tr("Compiling (the first time takes a while; later builds only redo what changed)"));
-  bar_set(&g_m.in, label, "38%", 0.38f, 0);
+  bar_set(&g_m.dl, "dl_update", g_lang == FRENCH ? "12 Mo" : "12 MB", g_m.dl.frac, g_m.dl.state,
+          "v3.3");
+  bar_set(&g_m.in, "in_build", "38%", 0.38f, 0,
+          "Compiling (the first time takes a while; later builds only redo what changed)");
 }
 
 static void failed(void) {
-  char label[200];
   g_m.st.pack_installed = 0;
   g_m.st.pack_job = JOB_FAILED;
-  tr_fill(label, sizeof label, tr("err_download"), tr("err_github"));
-  bar_set(&g_m.dl, label, "", 0.44f, 2);
-  bar_set(&g_m.in, tr("dl_waiting"), "", 0, 0);
+  bar_set(&g_m.dl, "err_download", "", 0.44f, 2, "err_github");
+  bar_set(&g_m.in, "dl_waiting", "", 0, 0);
+}
+
+static void build_log(void) {
+  Lstate *st = &g_m.st;
+  st->built = 0;
+  st->build_job = JOB_FAILED;
+  bar_set(&g_m.dl, "st_offline", "", 1.0f, 0);
+  bar_set(&g_m.in, BAR_AS_IS, "", 0.2f, 2,
+          "BUILD FAILED: the ROM's files could not be unpacked: this build needs the program unzip "
+          "(install it with your package manager, then press RETRY)");
+  g_m.in.offer = OFFER_LOG;
+  log_set_text(DEMO_LOG, sizeof DEMO_LOG - 1);
+  g_shell.log = 1;
+  log_scroll(log_lines());
 }
 
 static void needs_rom(void) {
@@ -91,8 +115,8 @@ static void needs_rom(void) {
   st->need_rom = 1;
   st->build_job = st->pack_job = JOB_IDLE;
   st->built = st->pack_installed = 0;
-  bar_set(&g_m.dl, tr("dl_waiting"), "", 0, 0);
-  bar_set(&g_m.in, tr("st_rom"), "", 0, 0);
+  bar_set(&g_m.dl, "dl_waiting", "", 0, 0);
+  bar_set(&g_m.in, "st_rom", "", 0, 0);
 }
 
 // ----------------------------------------------------------------- public --
@@ -108,6 +132,9 @@ void demo_setup(const char *scene) {
     building();
   } else if (strcmp(scene, "failed") == 0) {
     failed();
+  } else if (strcmp(scene, "log") == 0 || strcmp(scene, "build-failed") == 0) {
+    build_log();
+    if (strcmp(scene, "build-failed") == 0) g_shell.log = 0;
   }
   if (starts_with(scene, "keys")) {
     g_shell.options = 1;

@@ -1,11 +1,13 @@
 // launcher_desktop: what the launcher asks of the desktop's own programs.
 // The file chooser (zenity, or kdialog where zenity is missing) for the
-// player's ROM, the desktop's opener for links and the launcher's folder,
-// and the launcher's entry in the applications menu (an XDG desktop entry
-// with the game's icon from the ROM's banner). Main thread.
+// player's ROM, the desktop's opener for links and folders, and the
+// launcher's entry in the applications menu (an XDG desktop entry with the
+// game's icon from the ROM's banner). The chooser and the openers are not
+// waited for: the main loop follows them each turn (desktop_poll), so the
+// window keeps drawing and answering the desktop while a chooser is open.
+// Main thread.
 //
-// Index: [chooser] rom_pick, [links] folder_url, open_url, [menu] the
-// applications-menu entry.
+// Index: [menu] the applications-menu entry.
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>
@@ -13,6 +15,8 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <iterator>
 
 #include <stb_image_write.h>
 
@@ -25,40 +29,33 @@
 
 static constexpr int PICKER_LINE = 4098;  // a whole path (PATH_MAX) and one more, to tell a cut one
 static constexpr const char ROM_FILTER[] = "Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP";
+static constexpr int MAX_OPENERS = 4;  // openers followed at once; more are not followed
 // The menu entry and its icon: <data>/applications/APP_ID.desktop and
 // <data>/icons/hicolor/<n>x<n>/apps/APP_ID.png for each size.
 static constexpr const char APP_ID[] = "lumarka-modern";
 static constexpr int ICON_SIZES[] = {32, 64, 128};
 static constexpr size_t ENTRY_MAX = 8192;  // the entry's text
 
+// ---------------------------------------------------------------- globals --
+
+static Proc *g_picker;             // the open chooser, or null
+static int g_picker_kind;          // 0 zenity, 1 kdialog
+static char g_picker_path[PICKER_LINE];  // the last absolute path it printed, or ""
+
+// An opener started for a link, followed until it ends.
+struct Opener {
+  Proc *proc;       // null: a free entry
+  char url[2048];   // what it was asked to open
+};
+static Opener g_openers[MAX_OPENERS];
+
 // ---------------------------------------------------------------- helpers --
 
-// One file chooser run to its end. 1 a path was chosen; 0 nothing chosen
-// (cancelled, or no absolute path printed); -1 it failed; 127 it is missing.
-static int picker_run(char *const argv[], char *path, size_t size) {
-  Proc *p = proc_start(argv, nullptr, nullptr);
-  if (!p) return 127;
-  char line[PICKER_LINE];
-  int got = 0;
-  while (proc_wait_line(p, line, sizeof line) == 1) {
-    // Warnings arrive on the same pipe; only an absolute path is an answer.
-    if (line[0] == '/') {
-      snprintf(path, size, "%s", line);
-      got = 1;
-    }
-  }
-  int code = proc_exit_code(p);
-  proc_free(p);
-  if (code == 127) return 127;
-  if (code != 0 && code != 1) return -1;
-  return code == 0 && got ? 1 : 0;
-}
-
-// -------------------------------------------------------------- [chooser] --
-
-int rom_pick(char *path, size_t size) {
+// Starts the chooser of kind (0 zenity, 1 kdialog); 1 when a child runs (a
+// missing program shows later as exit code 127), 0 when none could be set up.
+static int picker_start(int kind) {
   char title[200];
-  snprintf(title, sizeof title, "%s", tr("rom_title"));
+  text_copy(title, sizeof title, tr("rom_title"));
   char filter[sizeof ROM_FILTER];
   memcpy(filter, ROM_FILTER, sizeof filter);
   char zenity[] = "zenity", sel[] = "--file-selection", ttl[] = "--title", flt[] = "--file-filter";
@@ -66,15 +63,59 @@ int rom_pick(char *path, size_t size) {
   char kfilter[] = "*.nds *.NDS *.zip *.ZIP";
   char *const zenity_argv[] = {zenity, sel, ttl, title, flt, filter, nullptr};
   char *const kdialog_argv[] = {kdialog, open, here, kfilter, nullptr};
-  char *const *const candidates[] = {zenity_argv, kdialog_argv};
-  for (char *const *argv : candidates) {
-    int r = picker_run(argv, path, size);
-    if (r != 127) return r;
-  }
-  return -1;
+  g_picker = proc_start(kind == 0 ? zenity_argv : kdialog_argv, nullptr, nullptr);
+  g_picker_kind = kind;
+  g_picker_path[0] = 0;
+  return g_picker != nullptr;
 }
 
-// ---------------------------------------------------------------- [links] --
+// Reads what the chooser printed so far. 2 it is still open; else it has
+// ended and is freed: 1 a path was chosen, 0 nothing chosen, -1 it failed,
+// 127 it is missing.
+static int picker_follow(void) {
+  char line[PICKER_LINE];
+  int r;
+  while ((r = proc_read_line(g_picker, line, sizeof line)) == 1) {
+    // Warnings arrive on the same pipe; only an absolute path is an answer.
+    if (line[0] == '/') text_copy(g_picker_path, sizeof g_picker_path, line);
+  }
+  if (r == 0) return 2;
+  int code = proc_exit_code(g_picker);
+  proc_free(g_picker);
+  g_picker = nullptr;
+  if (code == 127) return 127;
+  if (code != 0 && code != 1) return -1;
+  return code == 0 && g_picker_path[0] ? 1 : 0;
+}
+
+// ----------------------------------------------------------------- public --
+
+int rom_pick_start(void) {
+  if (g_picker) return 0;
+  if (picker_start(0)) return 1;
+  return picker_start(1) ? 1 : -1;
+}
+
+int rom_pick_open(void) { return g_picker != nullptr; }
+
+int rom_pick_poll(char *path, size_t size) {
+  if (!g_picker) return -1;
+  int r = picker_follow();
+  if (r == 127 && g_picker_kind == 0) {  // no zenity here: kdialog then
+    if (picker_start(1)) return 2;
+    return -1;
+  }
+  if (r == 127) return -1;
+  if (r == 1) text_copy(path, size, g_picker_path);
+  return r;
+}
+
+void rom_pick_stop(void) {
+  if (!g_picker) return;
+  proc_stop(g_picker);
+  proc_free(g_picker);
+  g_picker = nullptr;
+}
 
 int folder_url(const char *base, char *url, size_t size) {
   // Always "file:///" and the folder as SDL gives it: an absolute Linux
@@ -106,7 +147,86 @@ int folder_url(const char *base, char *url, size_t size) {
 }
 
 void open_url(const char *url) {
-  if (SDL_OpenURL(url) != 0) fprintf(stderr, "launcher: can't open %s\n", url);
+  // The opener's own output would only fill a pipe: the shell sends it
+  // away, and "exec" leaves the opener's exit code (127 when it is missing).
+  char sh[] = "sh", dash_c[] = "-c", name[] = "open";
+  char script[] = "exec xdg-open \"$1\" </dev/null >/dev/null 2>&1";
+  char arg[2048];
+  text_copy(arg, sizeof arg, url);
+  char *const argv[] = {sh, dash_c, script, name, arg, nullptr};
+  Opener *free_entry = nullptr;
+  for (Opener &o : g_openers)
+    if (!o.proc) free_entry = &o;
+  Proc *p = proc_start(argv, nullptr, nullptr);
+  if (!p) {
+    show_install_error("err_open", url);
+    return;
+  }
+  if (!free_entry) {  // too many at once: this one is not followed
+    proc_free(p);
+    return;
+  }
+  free_entry->proc = p;
+  text_copy(free_entry->url, sizeof free_entry->url, url);
+}
+
+int desktop_waiting(void) {
+  if (g_picker) return 1;
+  for (const Opener &o : g_openers)
+    if (o.proc) return 1;
+  return 0;
+}
+
+int desktop_poll(void) {
+  int ended = 0;
+  for (Opener &o : g_openers) {
+    if (!o.proc) continue;
+    char line[256];
+    int r;
+    while ((r = proc_read_line(o.proc, line, sizeof line)) == 1) {
+    }
+    if (r == 0) continue;
+    int code = proc_exit_code(o.proc);
+    proc_free(o.proc);
+    o.proc = nullptr;
+    ended = 1;
+    if (code > 0) show_install_error("err_open", o.url);
+  }
+  if (g_picker) {
+    char path[PICKER_LINE] = "";
+    int r = rom_pick_poll(path, sizeof path);
+    if (r != 2) ended = 1;
+    if (r == 1) rom_chosen(path);
+    else if (r == -1) show_no_chooser();
+  }
+  return ended;
+}
+
+void desktop_stop(void) {
+  rom_pick_stop();
+  // The openers are left to their work; only their pipes are let go.
+  for (Opener &o : g_openers) {
+    proc_free(o.proc);
+    o.proc = nullptr;
+  }
+}
+
+int rom_folder(char *path, size_t size) {
+  (void)mkdir("../rom", 0755);  // the player is sent there: let it exist
+  char real[PATH_MAX];
+  if (!realpath("../rom", real)) return 0;
+  if (strlen(real) >= size) return 0;
+  text_copy(path, size, real);
+  return 1;
+}
+
+void open_folder(const char *folder) {
+  char url[2048];
+  if (!folder_url(folder, url, sizeof url)) {
+    show_install_error("err_open", folder);
+    return;
+  }
+  open_url(url);
 }
 
 // ----------------------------------------------------------------- [menu] --
@@ -287,9 +407,8 @@ int app_menu_present(void) {
 int app_menu_toggle(void) {
   errno = 0;
   if (app_menu_present() ? menu_remove() : menu_add()) return 1;
-  char err[32], msg[200];
+  char err[32];
   snprintf(err, sizeof err, "error %d", errno);
-  tr_fill(msg, sizeof msg, tr("err_app_menu"), err);
-  show_install_error(msg);
+  show_install_error("err_app_menu", err);
   return 0;
 }

@@ -26,8 +26,10 @@ static const char *job_name(JobState j) {
 static void report(const Model &m, int can_play) {
   printf("update=%s build=%s pack=%s online=%d can_play=%d\n", job_name(m.st.update_job),
          job_name(m.st.build_job), job_name(m.st.pack_job), m.st.online, can_play);
-  printf("download: %s | %s\ninstall: %s | %s\n", m.dl.label, m.dl.detail, m.in.label,
-         m.in.detail);
+  char dl[512], in[512];
+  bar_label(&m.dl, dl, sizeof dl);
+  bar_label(&m.in, in, sizeof in);
+  printf("download: %s | %s\ninstall: %s | %s\n", dl, m.dl.detail, in, m.in.detail);
   for (int i = 0; i < m.news_count && i < (int)std::size(m.news); i++)
     printf("news: %s %s %s\n", m.news[i].tag, m.news[i].date, m.news[i].title);
 }

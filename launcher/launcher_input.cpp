@@ -12,6 +12,7 @@
 // Index: [state] the shell's state, [actions] what each action id does,
 // [events] clicks, keys, controllers, wheel and drags.
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -77,7 +78,7 @@ static void change_size(void) {
   char value[16];
   snprintf(value, sizeof value, "%d", next);
   if (!settings_update("launcher.ini", "size", value)) {
-    show_install_error(tr("err_settings"));
+    show_install_error("err_settings");
     return;
   }
   g_size = next;
@@ -88,7 +89,7 @@ static void reset_keys(void) {
   controls_defaults();
   g_shell.cap = -1;
   if (!keys_save()) {
-    show_install_error(tr("err_keys"));
+    show_install_error("err_keys");
     controls_load();  // show what the file really holds
   }
 }
@@ -98,30 +99,69 @@ static void play(void) {
     window_close();
     return;
   }
-  char err[32], msg[200];
+  char err[32];
   snprintf(err, sizeof err, "error %d", errno);
-  tr_fill(msg, sizeof msg, tr("err_play"), err);
-  show_install_error(msg);
+  show_install_error("err_play", err);
 }
 
-static void open_folder(void) {
+static void open_own_folder(void) {
   char *base = SDL_GetBasePath();
-  char url[2048];
-  int fits = folder_url(base ? base : "", url, sizeof url);
-  if (!fits) fprintf(stderr, "launcher: can't open %s (the path is too long)\n", base ? base : "");
+  open_folder(base ? base : "");
   SDL_free(base);
-  if (fits) open_url(url);
+}
+
+static void open_rom_folder(void) {
+  char folder[PATH_MAX];
+  open_folder(rom_folder(folder, sizeof folder) ? folder : "../rom");
 }
 
 static void choose_rom(void) {
-  // Room for any path a chooser gives: one too long for the work is refused
-  // there, never cut here into another file's name.
-  char path[4098] = "";
-  int r = rom_pick(path, sizeof path);
-  if (r < 0)
-    show_install_error(tr("err_picker"));
-  else if (r == 1)
-    rom_chosen(path);
+  // The answer comes later, through desktop_poll, to rom_chosen.
+  if (rom_pick_start() < 0) show_no_chooser();
+}
+
+// ------------------------------------------------------------ [build log] --
+
+void log_show(void) {
+  log_read(LOG_FILE);
+  g_shell.log = 1;
+  g_shell.lang_menu = 0;
+  g_shell.log_top = 0;
+  log_scroll(log_lines());  // the end says why
+}
+
+void log_close(void) { g_shell.log = 0; }
+
+void log_scroll(int delta) {
+  int most = log_lines() - LOG_ROWS;
+  if (most < 0) most = 0;
+  long long top = (long long)g_shell.log_top + delta;
+  g_shell.log_top = top < 0 ? 0 : top > most ? most : (int)top;
+}
+
+static void log_open_file(void) {
+  char path[PATH_MAX];
+  open_folder(realpath(LOG_FILE, path) ? path : LOG_FILE);
+}
+
+static void log_copy(void) {
+  if (SDL_SetClipboardText(log_copy_text()) != 0)
+    fprintf(stderr, "launcher: can't copy the log: %s\n", SDL_GetError());
+}
+
+// While the panel is open only its own actions act; any other click closes it.
+static int log_action(int id) {
+  switch (id) {
+    case ACT_SHOW_LOG: log_show(); return 1;
+    case ACT_LOG_OPEN_FILE: log_open_file(); return 1;
+    case ACT_LOG_COPY: log_copy(); return 1;
+    case ACT_LOG_PANEL: return 1;
+    case ACT_LOG_CLOSE: log_close(); return 1;
+    default:
+      if (!g_shell.log) return 0;
+      log_close();
+      return 1;
+  }
 }
 
 // Opens the first game controller that will open, when none is open.
@@ -137,16 +177,22 @@ void rom_chosen(const char *path) {
     work_set_rom(path);
     return;
   }
-  char name[ROM_FILE_NAME], msg[200];
+  char name[ROM_FILE_NAME];
   rom_file_name(path, name, sizeof name);
-  tr_fill(msg, sizeof msg, tr("rom_bad"), name);
-  show_install_error(msg);
+  show_install_error("rom_bad", name);
 }
 
-void show_install_error(const char *msg) {
+void show_no_chooser(void) {
+  char folder[PATH_MAX];
+  if (!rom_folder(folder, sizeof folder)) text_copy(folder, sizeof folder, "rom");
   ModelLock l;
-  text_copy(g_m.in.label, sizeof g_m.in.label, msg);
-  g_m.in.state = 2;
+  bar_set(&g_m.in, "err_picker", g_m.in.detail, g_m.in.frac, 2, folder);
+  g_m.in.offer = OFFER_ROM_FOLDER;
+}
+
+void show_install_error(const char *key, const char *a) {
+  ModelLock l;
+  bar_set(&g_m.in, key, g_m.in.detail, g_m.in.frac, 2, a);
 }
 
 void settings_reread(void) {
@@ -159,7 +205,7 @@ void settings_reread(void) {
 
 int settings_set(const char *key, const char *value) {
   if (settings_update("settings.ini", key, value)) return 1;
-  show_install_error(tr("err_settings"));
+  show_install_error("err_settings");
   return 0;
 }
 
@@ -186,12 +232,13 @@ void keys_open(int page) {
 void keys_done(int result) {
   g_shell.cap = -1;
   if (result == 1 && !keys_save()) {
-    show_install_error(tr("err_keys"));
+    show_install_error("err_keys");
     controls_load();
   }
 }
 
 void action(int id) {
+  if (log_action(id)) return;
   if (id == ACT_LANG_MENU) {
     g_shell.lang_menu = 1 - g_shell.lang_menu;
     return;
@@ -214,7 +261,8 @@ void action(int id) {
     case ACT_CHAT: open_url(CHAT_URL); break;
     case ACT_REPO: open_url(REPO_URL); break;
     case ACT_RELEASES: open_url(RELEASES_URL); break;
-    case ACT_FOLDER: open_folder(); break;
+    case ACT_FOLDER: open_own_folder(); break;
+    case ACT_OPEN_ROM_FOLDER: open_rom_folder(); break;
     case ACT_VERIFY:
     case ACT_RETRY: work_start(); break;
     case ACT_OPTIONS:
@@ -252,6 +300,7 @@ void input_click(int x, int y) {
   }
   if (!id) {
     g_shell.lang_menu = 0;
+    log_close();  // a click outside the panel closes it
     return;
   }
   action(id);
@@ -272,6 +321,14 @@ static void drag_end(void) {
 // Keys and controller buttons outside a capture. pad is 1 for a controller
 // button (then code is the button), 0 for a key (code is the key code).
 static void navigate(int pad, int code) {
+  if (g_shell.log) {
+    if (pad ? code == SDL_CONTROLLER_BUTTON_B : code == SDLK_ESCAPE) log_close();
+    if (!pad && code == SDLK_PAGEUP) log_scroll(-LOG_ROWS);
+    if (!pad && code == SDLK_PAGEDOWN) log_scroll(LOG_ROWS);
+    if (pad ? code == SDL_CONTROLLER_BUTTON_DPAD_UP : code == SDLK_UP) log_scroll(-1);
+    if (pad ? code == SDL_CONTROLLER_BUTTON_DPAD_DOWN : code == SDLK_DOWN) log_scroll(1);
+    return;  // nothing under the panel moves
+  }
   int bindings = g_shell.options && g_shell.keys;
   int back = pad ? code == SDL_CONTROLLER_BUTTON_B : code == SDLK_ESCAPE;
   int play = pad ? code == SDL_CONTROLLER_BUTTON_A || code == SDL_CONTROLLER_BUTTON_START
@@ -327,7 +384,8 @@ void input_event(const SDL_Event *e) {
       if (sh.drag_volume) volume_from_mouse(sh.mx);
       break;
     case SDL_MOUSEWHEEL:
-      if (sh.options && sh.keys) keys_scroll(-2 * e->wheel.y);
+      if (sh.log) log_scroll(-3 * e->wheel.y);
+      else if (sh.options && sh.keys) keys_scroll(-2 * e->wheel.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e->button.button == SDL_BUTTON_LEFT)

@@ -69,16 +69,6 @@ static int software_renderer(void) {
   return SDL_GetRendererInfo(R, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
-// The drawn width of a bold text as ui_text reports it, the sideways shift of
-// the second pass included, in design units.
-static float bold_width(const char *s, float size) {
-  Face *f = face(FONT_BOLD, px_len(size));
-  if (!f) return 0;
-  float shift = f->pixel_height / 26.0f;
-  if (shift < 0.6f) shift = 0.6f;
-  return (ui_text_width(FONT_BOLD, s, px_len(size)) + shift) / S;
-}
-
 // ---------------------------------------------------------------- [frame] --
 
 static void draw_background(int W, int H) {
@@ -173,7 +163,9 @@ void news_month(const char *date, char out[8]) {
   out[k] = 0;
 }
 
-static void draw_news_entry(const NewsItem *n, float r) {
+// x is where the tag starts: right of the date column, or in its place when
+// no entry has a date.
+static void draw_news_entry(const NewsItem *n, float r, float x) {
   size_t len = strnlen(n->date, sizeof n->date);
   if (len > 0) {
     char day[3] = {date_at(n->date, len, 8), date_at(n->date, len, 9), 0};
@@ -188,9 +180,9 @@ static void draw_news_entry(const NewsItem *n, float r) {
   snprintf(tag, sizeof tag, "%.*s", (int)sizeof n->tag, n->tag);
   snprintf(title, sizeof title, "%.*s", (int)sizeof n->title, n->title);
   float p = bold_width(tag, 10) + 12;
-  box(GOLD, 98, r + 15, p, 17, 4);
-  text(FONT_BOLD, NAVY, tag, ALIGN_CENTER, 10, 98 + p / 2, r + 16, 0);
-  text(FONT_BOLD, INK, title, ALIGN_LEFT, 14, 106 + p, r + 13, 316 - p);
+  box(GOLD, x, r + 15, p, 17, 4);
+  text(FONT_BOLD, NAVY, tag, ALIGN_CENTER, 10, x + p / 2, r + 16, 0);
+  text(FONT_BOLD, INK, title, ALIGN_LEFT, 14, x + 8 + p, r + 13, 414 - x - p);
 }
 
 // The height of the news panel for the model's entries.
@@ -207,9 +199,11 @@ static void draw_news(const Model *m, int framed) {
   text(FONT_BOLD, hover(290, 84, 140, 30) ? INK : LINK, tr("nav_all"), ALIGN_RIGHT, 12, 422, 93, 0);
   hit(ACT_RELEASES, 290, 84, 140, 30);
   rule(col(0xFFFFFF22), 22, 121, 418, 1);
+  int dated = 0;
+  for (int i = 0; i < count; i++) dated |= m->news[i].date[0] != 0;
   for (int i = 0; i < count; i++) {
     float r = 122 + 72.0f * i;
-    draw_news_entry(&m->news[i], r);
+    draw_news_entry(&m->news[i], r, dated ? 98 : 40);
     if (i + 1 < count) rule(col(0xFFFFFF14), 22, r + 71, 418, 1);
   }
   if (m->news_from_notes) text(FONT_BODY, MUTE, tr("offline_news"), ALIGN_LEFT, 12, 40, 76 + h + 6, 0);
@@ -310,4 +304,5 @@ void draw(int W, int H) {
   if (!based) draw_band(W, H);
   draw_bottom(&m);
   if (g_shell.lang_menu) draw_language_menu();
+  if (g_shell.log) draw_log();
 }

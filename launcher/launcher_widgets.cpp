@@ -3,6 +3,10 @@
 // pages are built from (text, button, panel, progress row). hit() and hover()
 // are the only places that turn design units into pixels for clicks; a page
 // never repeats that maths. Main thread only.
+#include <stdio.h>
+
+#include <iterator>
+
 #include "launcher.h"
 #include "lnch_text.h"
 
@@ -12,6 +16,8 @@ constexpr uint32_t HOVER_FILL = col(0x1A2B5EFF);
 constexpr uint32_t LABEL_DONE = col(0x9FF0B5FF);
 constexpr uint32_t LABEL_FAILED = col(0xFF9A8FFF);
 constexpr float TRACK_X = 360, TRACK_W = 474;  // the progress track of a row
+constexpr float BAR_TEXT_X = 210;  // a wrapped label starts in the title's column
+constexpr uint32_t BAR_BUTTON_FILL = col(0x0E1A3DFF);
 constexpr int MAX_HOVERS = 64;                 // hover questions one frame may ask
 
 // ---------------------------------------------------------------- globals --
@@ -93,6 +99,14 @@ int hover_moved(void) {
   return 0;
 }
 
+float bold_width(const char *s, float size) {
+  Face *f = face(FONT_BOLD, px_len(size));
+  if (!f) return 0;
+  float shift = f->pixel_height / 26.0f;
+  if (shift < 0.6f) shift = 0.6f;
+  return (ui_text_width(FONT_BOLD, s, px_len(size)) + shift) / S;
+}
+
 float text(int font, uint32_t colour, const char *s, int align, float size, float x, float y,
            float max_w) {
   float drawn = ui_text(font, colour, s, align, px_len(size), px_x(x), px_y(y),
@@ -131,12 +145,73 @@ void page_foot(const char *help, int reset_id) {
   button(tr("reset_defaults"), reset_id, col(0x0E1A3DFF), col(0x3A4F86FF), INK, 860, 416, 200, 30);
 }
 
-void draw_bar(const char *title, const Bar *b, int style, float y) {
+// The label of a bar row in the room left of its detail and buttons: one
+// line at the usual size when it fits; else, from the title's column on, two
+// or three lines in smaller type above the track. Only a text that fits in no
+// such way loses its end to "…". 1 when the whole text was drawn, else 0.
+static int draw_bar_label(const char *label, uint32_t colour, float y, float right) {
+  if (ui_text_width(FONT_BOLD, label, px_len(13.5f)) <= px_len(right - TRACK_X)) {
+    text(FONT_BOLD, colour, label, ALIGN_LEFT, 13.5f, TRACK_X, y, 0);
+    return 1;
+  }
+  struct Fit {
+    float size;
+    int lines;
+  };
+  static constexpr Fit FITS[] = {{12, 2}, {11, 2}, {11, 3}, {10, 3}, {9, 3}};
+  UiLine lines[3];
+  int n = 0;
+  Fit fit = FITS[std::size(FITS) - 1];
+  for (const Fit &f : FITS) {
+    n = ui_wrap(FONT_BOLD, label, px_len(f.size), px_len(right - BAR_TEXT_X), lines, f.lines);
+    if (n > 0) {
+      fit = f;
+      break;
+    }
+  }
+  // The block ends just above the title beside the track.
+  float lh = fit.size * 1.15f, top = y + 14 - (n > 0 ? n : fit.lines) * lh;
+  if (n == 0) {  // too long even so: the third line takes the rest, cut
+    ui_wrap(FONT_BOLD, label, px_len(fit.size), px_len(right - BAR_TEXT_X), lines, 2);
+    for (int i = 0; i < 2; i++) {
+      char line[512];
+      snprintf(line, sizeof line, "%.*s", lines[i].len, label + lines[i].start);
+      text(FONT_BOLD, colour, line, ALIGN_LEFT, fit.size, BAR_TEXT_X, top + i * lh, 0);
+    }
+    const char *rest = label + lines[1].start + lines[1].len;
+    while (*rest == ' ') rest++;
+    text(FONT_BOLD, colour, rest, ALIGN_LEFT, fit.size, BAR_TEXT_X, top + 2 * lh, right - BAR_TEXT_X);
+    return 0;
+  }
+  for (int i = 0; i < n; i++) {
+    char line[512];
+    snprintf(line, sizeof line, "%.*s", lines[i].len, label + lines[i].start);
+    text(FONT_BOLD, colour, line, ALIGN_LEFT, fit.size, BAR_TEXT_X, top + i * lh, 0);
+  }
+  return 1;
+}
+
+int draw_bar(const char *title, const Bar *b, int style, float y) {
   uint32_t label_colour = b->state == 1 ? LABEL_DONE : b->state == 2 ? LABEL_FAILED : INK;
-  float d = 0;  // room the detail takes at the right end of the row
+  float d = 0;  // room the detail takes at the label_end end of the row
   if (b->detail[0]) d = ui_text_width(FONT_BODY, b->detail, 12.5f * S) / S + 12;
-  text(FONT_BOLD, label_colour, b->label, ALIGN_LEFT, 13.5f, TRACK_X, y,
-       TRACK_W - d - (b->state == 2 ? 110 : 0));
+  float label_end = TRACK_X + TRACK_W - d;  // the label's label_end end
+  if (b->state == 2) {
+    button(tr("retry"), ACT_RETRY, LABEL_FAILED, LABEL_FAILED, col(0x0B1430FF), 734 - d, y - 4,
+           100, 22);
+    label_end -= 110;
+  }
+  if (b->offer == OFFER_ROM_FOLDER || b->offer == OFFER_LOG) {
+    const char *caption = tr(b->offer == OFFER_LOG ? "show_log" : "open_folder");
+    float w = bold_width(caption, 13) + 24;
+    label_end -= w;
+    button(caption, b->offer == OFFER_LOG ? ACT_SHOW_LOG : ACT_OPEN_ROM_FOLDER, BAR_BUTTON_FILL,
+           LABEL_FAILED, INK, label_end, y - 4, w, 22);
+    label_end -= 10;
+  }
+  char label[512];
+  bar_label(b, label, sizeof label);
+  int whole = draw_bar_label(label, label_colour, y, label_end);
   if (b->detail[0]) text(FONT_BODY, MUTE, b->detail, ALIGN_RIGHT, 12.5f, 834, y + 1, 0);
   text(FONT_BOLD, GOLD, title, ALIGN_LEFT, 12, 210, y + 18, 142);
 
@@ -157,7 +232,5 @@ void draw_bar(const char *title, const Bar *b, int style, float y) {
     }
   }
   ui_round_border(col(0x2C3B6AFF), tx, ty, px_len(TRACK_W), px_len(9), px_len(5), S);
-  if (b->state == 2)
-    button(tr("retry"), ACT_RETRY, LABEL_FAILED, LABEL_FAILED, col(0x0B1430FF), 734 - d, y - 4,
-           100, 22);
+  return whole;
 }

@@ -40,6 +40,8 @@ constexpr Uint32 IDLE_WAIT_MS = 1000;
 // How often the queue is looked at while joysticks are attached (SDL would
 // poll them every millisecond inside its own wait).
 constexpr Uint32 PAD_POLL_MS = 10;
+// How often the loop looks at an open file chooser or opener.
+constexpr Uint32 DESKTOP_POLL_MS = 50;
 constexpr const char *CANT_DRAW =
     "launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n";
 
@@ -104,8 +106,15 @@ int window_event(const SDL_Event *e) {
     case SDL_RENDER_DEVICE_RESET:
       draw_forget();  // the composed layers may be gone with the targets
       break;
-    default:
+    case SDL_MOUSEMOTION:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
       input_event(e);
+      break;
+    default:
+      // While the file chooser is open the launcher takes no clicks or keys:
+      // the answer must not meet a page changed behind it.
+      if (!rom_pick_open()) input_event(e);
       break;
   }
   return 0;
@@ -288,11 +297,14 @@ static int take_event(const SDL_Event *e, Owed *o) {
 // now, the time left before a progress frame, or IDLE_WAIT_MS when nothing
 // is owed or the window cannot be seen.
 static Uint32 sleep_ms(const Owed &o) {
-  if (!window_seen()) return IDLE_WAIT_MS;
+  // A chooser or opener is looked at every turn: the loop must not sleep long.
+  Uint32 longest = desktop_waiting() ? DESKTOP_POLL_MS : IDLE_WAIT_MS;
+  if (!window_seen()) return longest;
   if (o.frames > 0) return 0;
-  if (!o.progress) return IDLE_WAIT_MS;
+  if (!o.progress) return longest;
   Uint32 since = SDL_GetTicks() - o.drawn_at;
-  return since >= PROGRESS_FRAME_MS ? 0 : PROGRESS_FRAME_MS - since;
+  Uint32 left = since >= PROGRESS_FRAME_MS ? 0 : PROGRESS_FRAME_MS - since;
+  return left < longest ? left : longest;
 }
 
 static void start_work(const char *demo) {
@@ -302,7 +314,7 @@ static void start_work(const char *demo) {
   }
   work_init(NOTES_LANG[lang_number(g_lang)]);
   work_start();
-  if (g_settings_unreadable) show_install_error(tr("err_settings_read"));
+  if (g_settings_unreadable) show_install_error("err_settings_read");
 }
 
 int window_run(void) {
@@ -328,6 +340,7 @@ int window_run(void) {
     began = SDL_GetTicks();
     while (SDL_PollEvent(&e)) quit |= take_event(&e, &owed);  // events behind a quit still count
     if (!demo && work_poll()) quit = 1;  // a new launcher took over
+    if (desktop_waiting() && desktop_poll()) owed.frames = FRAMES_AFTER_CHANGE;
     if (!always && sleep_ms(owed) > 0) continue;
     if (owed.frames > 0) owed.frames--;
     owed.progress = 0;
@@ -347,6 +360,7 @@ int window_run(void) {
     frame_no++;
     if (g_presented) g_presented();
   }
+  desktop_stop();  // a chooser left open ends with the window
   wake_stop();
   work_stop();
   SDL_Quit();

@@ -286,28 +286,32 @@ static const char *region_key(char letter) {
   return nullptr;
 }
 
+const char *rom_refusal(const RomCheck *c, char *a, size_t asize, char *b, size_t bsize) {
+  if (asize == 0 || bsize == 0) return nullptr;
+  text_copy(a, asize, c->file);
+  b[0] = 0;
+  switch (c->verdict) {
+    case ROM_NOT_DS: return "rom_not_ds";
+    case ROM_TOO_BIG: return "rom_too_big";
+    case ROM_OTHER_GAME:
+      if (c->id.title[0])
+        snprintf(b, bsize, "%s (%s)", c->id.title, c->id.code);
+      else
+        snprintf(b, bsize, "(%s)", c->id.code);
+      return "rom_other_game";
+    case ROM_OTHER_REGION: {
+      const char *region = region_key(c->id.code[CODE_LEN - 1]);
+      text_copy(b, bsize, region ? region : c->id.code);
+      return region ? "rom_region" : "rom_region_other";
+    }
+    default: return nullptr;
+  }
+}
+
 void rom_refusal_text(const RomCheck *c, char *out, size_t size) {
   if (size == 0) return;
   out[0] = 0;
-  char what[sizeof c->id.title + sizeof c->id.code + 4];
-  switch (c->verdict) {
-    case ROM_NOT_DS: tr_fill(out, size, tr("rom_not_ds"), c->file); break;
-    case ROM_TOO_BIG: tr_fill(out, size, tr("rom_too_big"), c->file); break;
-    case ROM_OTHER_GAME:
-      if (c->id.title[0])
-        snprintf(what, sizeof what, "%s (%s)", c->id.title, c->id.code);
-      else
-        snprintf(what, sizeof what, "(%s)", c->id.code);
-      tr_fill(out, size, tr("rom_other_game"), c->file, what);
-      break;
-    case ROM_OTHER_REGION: {
-      const char *region = region_key(c->id.code[CODE_LEN - 1]);
-      if (region)
-        tr_fill(out, size, tr("rom_region"), c->file, tr(region));
-      else
-        tr_fill(out, size, tr("rom_region_other"), c->file, c->id.code);
-      break;
-    }
-    default: break;
-  }
+  char file[sizeof c->file], what[sizeof c->id.title + sizeof c->id.code + 4];
+  const char *key = rom_refusal(c, file, sizeof file, what, sizeof what);
+  if (key) tr_fill(out, size, tr(key), file, c->verdict == ROM_OTHER_REGION ? tr(what) : what);
 }

@@ -107,3 +107,8 @@ int rom_check(const char *path, const RomList *list, RomCheck *check);
 // not Lumarka", "<file> is the Japanese version"... Empty for
 // ROM_ACCEPTED and ROM_UNKNOWN.
 void rom_refusal_text(const RomCheck *check, char *out, size_t size);
+// The same line as a text key with its arguments, for a bar that is drawn in
+// whatever language is current: the file's name into a, and into b the
+// "<title> (<code>)", the region's text key or the code ("" when the key
+// takes one argument). Null for ROM_ACCEPTED and ROM_UNKNOWN.
+const char *rom_refusal(const RomCheck *check, char *a, size_t asize, char *b, size_t bsize);

@@ -261,9 +261,20 @@ Model model_copy(void) {
   return m;
 }
 
-void bar_set(Bar *b, const char *label, const char *detail, float frac, int state) {
-  text_copy(b->label, sizeof b->label, label);
-  text_copy(b->detail, sizeof b->detail, detail);
-  b->frac = frac;
-  b->state = state;
+void bar_set(Bar *b, const char *key, const char *detail, float frac, int state, const char *a,
+             const char *b2) {
+  // Any text may be the bar's own (its detail kept, say): copy before writing.
+  Bar n;
+  text_copy(n.key, sizeof n.key, key);
+  text_copy(n.arg[0], sizeof n.arg[0], a);
+  text_copy(n.arg[1], sizeof n.arg[1], b2);
+  text_copy(n.detail, sizeof n.detail, detail);
+  n.frac = frac;
+  n.state = state;
+  n.offer = OFFER_NONE;
+  *b = n;
+}
+
+void bar_label(const Bar *b, char *dst, size_t size) {
+  tr_fill(dst, size, tr(b->key), tr(b->arg[0]), tr(b->arg[1]));
 }

@@ -35,12 +35,28 @@ struct Lstate {
   JobState pack_job;
 };
 
-struct Bar {
-  char label[200];  // at most 199 characters
-  char detail[80];  // at most 79 characters, often empty
-  float frac;       // 0..1
-  int state;        // 0 waiting or going, 1 finished, 2 failed (RETRY shown)
+// What a bar offers beside its label, besides RETRY.
+enum {
+  OFFER_NONE = 0,
+  OFFER_ROM_FOLDER = 1,  // a button that opens the rom folder
+  OFFER_LOG = 2,         // a button that shows the build log
 };
+
+// A bar's label is kept as a text key and its arguments, never as a text:
+// it is put together in the current language each time it is shown, so a
+// language change reaches every bar at once (bar_label).
+struct Bar {
+  char key[32];        // text key of the label's frame; BAR_AS_IS for a text shown as it is
+  char arg[2][256];    // the frame's "%s" arguments, each shown through tr (cut to 255 bytes)
+  char detail[80];     // at most 79 characters, often empty; never translated
+  float frac;          // 0..1
+  int state;           // 0 waiting or going, 1 finished, 2 failed (RETRY shown)
+  int offer;           // OFFER_*
+};
+
+// The frame of a label that is a text of its own (a line of the build
+// script, say): its one argument as it is, no "%" in it read as a directive.
+constexpr const char BAR_AS_IS[] = "%s";
 
 struct NewsItem {
   char tag[24];
@@ -99,9 +115,17 @@ struct ModelChange {
 // hold the lock.
 Model model_copy(void);
 
-// Sets every field of a bar; label and detail (null reads as empty) are cut
-// to the bar's arrays. For g_m's bars the caller holds g_m.lock.
-void bar_set(Bar *b, const char *label, const char *detail, float frac, int state);
+// Sets every field of a bar: the label's text key (tr's key, or BAR_AS_IS)
+// with its arguments a and b, the detail (nulls read as empty; each cut to
+// its array), frac and state; offer becomes OFFER_NONE. For g_m's bars the
+// caller holds g_m.lock.
+void bar_set(Bar *b, const char *key, const char *detail, float frac, int state,
+             const char *a = nullptr, const char *b2 = nullptr);
+// The label of b in the current language, into dst (cut to size - 1, always
+// terminated): tr(key) with tr of each argument filled in by tr_fill, so an
+// argument that is a text key shows translated too. Any thread; b is a copy
+// or g_m.lock is held.
+void bar_label(const Bar *b, char *dst, size_t size);
 
 // 1 when PLAY may be offered for st, else 0. Reads nothing but st: call it on
 // a copy of g_m.st or with g_m.lock held.

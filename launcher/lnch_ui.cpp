@@ -283,6 +283,43 @@ float ui_text(int font, uint32_t colour, const char *text, int align, float size
   return w + shift;
 }
 
+int ui_wrap(int font, const char *text, float size, float max_w, UiLine *lines, int max_lines) {
+  Face *f = face(font, size);
+  if (!f || !text || max_lines < 1) return 0;
+  if (!*text) {
+    lines[0] = UiLine{0, 0};
+    return 1;
+  }
+  const char *p = text;
+  int n = 0;
+  while (*p) {
+    if (n == max_lines) return 0;
+    // Walk the line as far as it fits, noting the last place it may end:
+    // before a space, or after a "/" (a long path breaks between folders).
+    const char *start = p, *q = p, *end = nullptr;
+    float sum = 0;
+    while (*q) {
+      const char *next = q;
+      float adv = glyph(f, utf8_next(&next))->xadvance;
+      if (sum + adv > max_w) break;
+      sum += adv;
+      bool slash = *q == '/';
+      q = next;
+      if (*q == ' ' || slash) end = q;
+    }
+    if (!*q) end = q;                    // the rest fits
+    else if (*q == ' ') end = q;         // the line is full just before a space
+    else if (!end) end = q;              // one word wider than a line: cut inside it
+    if (end == start) return 0;          // not one character fits
+    const char *resume = end;
+    while (end > start && end[-1] == ' ') end--;
+    lines[n++] = UiLine{(int)(start - text), (int)(end - start)};
+    p = resume;
+    while (*p == ' ') p++;
+  }
+  return n;
+}
+
 // --------------------------------------------------------------- [shapes] --
 
 // a + (b - a) * t per channel. t is kept to 0..1 so that a degenerate shape

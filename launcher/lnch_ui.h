@@ -84,6 +84,18 @@ float ui_text_width(int font, const char *text, float size);
 // the drawn width including the bold shift; 0 when nothing could be drawn.
 float ui_text(int font, uint32_t colour, const char *text, int align, float size, float x, float y,
               float max_w);
+// One line of a wrapped text: bytes [start, start + len) of the text.
+struct UiLine {
+  int start, len;
+};
+// Breaks text into lines that ui_text draws uncut at (font, size) within
+// max_w pixels: each line ends before a space or after a "/", and inside a
+// word only when the word alone is wider than a line; the spaces at a break
+// belong to no line. Returns the number of lines (1..max_lines; an empty text
+// is one empty line) when the whole text fits in max_lines; 0 when it does
+// not, when not one character fits a line, for null text, max_lines below 1
+// or no face. lines gets at most max_lines entries.
+int ui_wrap(int font, const char *text, float size, float max_w, UiLine *lines, int max_lines);
 // The whole file (1 .. READ_ALL_MAX bytes) in a new buffer, not
 // NUL-terminated; the caller frees it with free(). Null when the file cannot
 // be opened or read, is empty or larger, or no memory.

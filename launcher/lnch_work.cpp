@@ -392,7 +392,7 @@ int copy_rom(char out[64]) {
   // Another spelling of the destination (absolute, through a link): writing
   // it would empty the very file we read.
   if (r == 1 && !in_place && !same_file(src, dst)) {
-    bar(tr("rom_copy"), "", 0, 0.01f);
+    bar("rom_copy", "", 0, 0.01f);
     (void)mkdir(ROM_DIR, 0755);
     r = copy_file(in.fd, dst);
     g_rom_made = r == 1;
@@ -417,10 +417,11 @@ void install_share(int weight, int weight_after, float *lo, float *hi, float sta
     *hi = start + (1.0f - start) * (float)weight / (float)(weight + weight_after);
 }
 
-void bar(const char *label, const char *detail, int state, float frac) {
+void bar(const char *key, const char *detail, int state, float frac, const char *a,
+         const char *b) {
   if (state == 0) frac = install_frac(g_in_lo, g_in_hi, frac);
   ModelChange l;
-  bar_set(&g_m.in, label, detail, frac, state);
+  bar_set(&g_m.in, key, detail, frac, state, a, b);
 }
 
 void on_build_line(const char *line_in, char failure[200]) {
@@ -428,11 +429,11 @@ void on_build_line(const char *line_in, char failure[200]) {
   char text[160];
   int kind = parse_build_line(line_in, &frac, text, sizeof text);
   if (kind == 1) {
-    char label[200], detail[16];
-    tr_fill(label, sizeof label, tr("in_build"), tr(text));
+    char detail[16];
     float pct = install_frac(g_in_lo, g_in_hi, frac) * 100.0f;
     snprintf(detail, sizeof detail, "%d%%", (int)pct);
-    bar(label, detail, 0, frac);
+    // The step's text is a text key when the launcher knows it.
+    bar("in_build", detail, 0, frac, text);
   } else if (kind == 2) {
     text_copy(failure, 200, text);
   }
@@ -440,7 +441,7 @@ void on_build_line(const char *line_in, char failure[200]) {
 
 int do_build(const char *rom) {
   set_build_job(JOB_RUNNING);
-  bar(tr("st_building"), "", 0, 0.01f);
+  bar("st_building", "", 0, 0.01f);
   char failure[200] = "";
   Stamp before = stamp("lmrk-launcher");
 
@@ -449,8 +450,9 @@ int do_build(const char *rom) {
   char *argv[] = {(char *)"sh", (char *)"./BUILD.sh", (char *)"--prepare", (char *)rom, nullptr};
   const char *msg = nullptr;
   Proc *p = proc_start(argv, env, "..");
+  int ran = p != nullptr;
   if (!p) {
-    msg = tr("err_build_start");
+    msg = "err_build_start";
   } else {
     char buf[1024];
     while (proc_wait_line(p, buf, sizeof buf) == 1) on_build_line(buf, failure);
@@ -462,22 +464,23 @@ int do_build(const char *rom) {
       set_build_job(JOB_DONE);
       return 1;
     }
-    if (code == -1) msg = tr("err_build_start");
+    if (code == -1) msg = "err_build_start";
     else if (failure[0]) msg = failure;
-    else msg = tr("err_build");
+    else msg = "err_build";
   }
 
-  char text[260];
-  if (file_regular("../update/download.zip") && file_regular("../update/rollback.bat"))
-    tr_fill(text, sizeof text, tr("err_build_rollback"), msg);
-  else
-    text_copy(text, sizeof text, msg);
+  int rollback = file_regular("../update/download.zip") && file_regular("../update/rollback.bat");
   float at;
   {
     ModelLock l;
     at = g_m.in.frac;
   }
-  bar(text, "", 2, at);
+  // msg is a text key, or the script's own line shown as it is.
+  bar(rollback ? "err_build_rollback" : BAR_AS_IS, "", 2, at, msg);
+  {
+    ModelLock l;
+    if (ran) g_m.in.offer = OFFER_LOG;  // a script that ran has left its log
+  }
   set_build_job(JOB_FAILED);
   return 0;
 }
@@ -497,7 +500,7 @@ static int port_lock(Fd &lock) {
   }
   if (r == 0 || errno != EWOULDBLOCK) return 1;
   if (!g_port_wait) return 0;
-  bar(tr("st_port_busy"), "", 0, 0.0f);
+  bar("st_port_busy", "", 0, 0.0f);
   while (flock(lock.fd, LOCK_EX) != 0 && errno == EINTR) {
   }
   return 1;
@@ -526,15 +529,16 @@ static void set_aside(const char *rom) {
 // The finished texts when the game is ready. Caller holds g_m.lock.
 static void finish_ready(int online) {
   if (g_m.dl.state != 2) {
-    bar_set(&g_m.dl, tr(online ? "dl_done" : "st_offline"), "", 1.0f, online ? 1 : 0);
     const Lstate &st = g_m.st;
     if (online && st.update_check == 0 && st.latest[0] && update_newer(st.latest, st.version))
-      tr_fill(g_m.dl.label, sizeof g_m.dl.label, tr("update_available"), st.latest);
+      bar_set(&g_m.dl, "update_available", "", 1.0f, 1, st.latest);
+    else
+      bar_set(&g_m.dl, online ? "dl_done" : "st_offline", "", 1.0f, online ? 1 : 0);
   }
   char detail[80];
   snprintf(detail, sizeof detail, "%s%s%s", g_m.st.version, g_m.pack[0] ? " \xC2\xB7 " : "",
            g_m.pack);
-  bar_set(&g_m.in, tr(lstate_status_key(&g_m.st)), detail, 1.0f, 1);
+  bar_set(&g_m.in, lstate_status_key(&g_m.st), detail, 1.0f, 1);
 }
 
 // The end without a game: ask for a ROM unless a failure is on show (the
@@ -542,7 +546,7 @@ static void finish_ready(int online) {
 // Caller holds g_m.lock.
 static void finish_no_game(void) {
   if (g_m.st.need_rom && g_m.in.state != 2)
-    bar_set(&g_m.in, tr("st_rom"), "", 0.0f, 0);
+    bar_set(&g_m.in, "st_rom", "", 0.0f, 0);
 }
 
 // 1 the game is ready for the finish; 0 it is not. The copy and the build
@@ -552,7 +556,7 @@ static int build_if_needed(void) {
   install_share(6, 0, &g_in_lo, &g_in_hi, start);
   Fd lock;
   if (!port_lock(lock)) {
-    bar(tr("err_port_busy"), "", 2, 0.0f);
+    bar("err_port_busy", "", 2, 0.0f);
     ModelChange l;
     scan_local();
     return 0;
@@ -572,15 +576,18 @@ static int build_if_needed(void) {
   } else {
     int got = copy_rom(rom);
     if (got < 0) {
-      char err[32], msg[200];
+      char err[32];
       snprintf(err, sizeof err, "error %ld", g_copy_error);
-      if (g_rom_refused.verdict != ROM_ACCEPTED)
-        rom_refusal_text(&g_rom_refused, msg, sizeof msg);
+      char a[ROM_FILE_NAME], b[64];
+      const char *key = g_rom_refused.verdict != ROM_ACCEPTED
+                            ? rom_refusal(&g_rom_refused, a, sizeof a, b, sizeof b)
+                            : nullptr;
+      if (key)
+        bar(key, "", 2, 0.0f, a, b);
       else if (g_copy_refusal)
-        text_copy(msg, sizeof msg, tr(g_copy_refusal));
+        bar(g_copy_refusal, "", 2, 0.0f);
       else
-        tr_fill(msg, sizeof msg, tr("err_rom_copy"), err);
-      bar(msg, "", 2, 0.0f);
+        bar("err_rom_copy", "", 2, 0.0f, err);
       set_build_job(JOB_FAILED);
     }
     if (got <= 0) {
@@ -603,8 +610,8 @@ static int work_thread(void *) {
     scan_local();
     g_m.st.update_job = g_m.st.build_job = g_m.st.pack_job = JOB_IDLE;
     g_m.st.pack_tool_missing = 0;
-    bar_set(&g_m.dl, tr("dl_waiting"), "", 0.0f, 0);
-    bar_set(&g_m.in, tr("dl_waiting"), "", 0.0f, 0);
+    bar_set(&g_m.dl, "dl_waiting", "", 0.0f, 0);
+    bar_set(&g_m.in, "dl_waiting", "", 0.0f, 0);
     g_in_lo = g_in_hi = 0.0f;
   }
   int online = fetch_news();
@@ -645,8 +652,8 @@ void work_init(const char *notes_lang) {
   scan_local();
   g_m.news_count = news_local("notes", g_notes_lang, g_m.news, 3);
   g_m.news_from_notes = 1;
-  text_copy(g_m.dl.label, sizeof g_m.dl.label, tr("dl_waiting"));
-  text_copy(g_m.in.label, sizeof g_m.in.label, tr("dl_waiting"));
+  text_copy(g_m.dl.key, sizeof g_m.dl.key, "dl_waiting");
+  text_copy(g_m.in.key, sizeof g_m.in.key, "dl_waiting");
 }
 
 // Starts a run; the caller has seen g_done at 1.
@@ -665,8 +672,7 @@ static void start_run(void) {
   SDL_AtomicSet(&g_done, 1);
   ModelLock l;
   g_m.busy = 0;
-  text_copy(g_m.in.label, sizeof g_m.in.label, tr("err_thread"));
-  g_m.in.state = 2;
+  bar_set(&g_m.in, "err_thread", "", g_m.in.frac, 2);
 }
 
 void work_start(void) {
@@ -704,11 +710,6 @@ void work_news_language(const char *notes_lang) {
     g_m.news_count = news_local("notes", g_notes_lang, g_m.news, 3);
   else
     news_titles_from_notes(g_m.news, g_m.news_count, g_notes_lang);
-  if (g_m.busy) return;
-  if (g_m.dl.state == 1)
-    text_copy(g_m.dl.label, sizeof g_m.dl.label, tr(g_m.st.online != 0 ? "dl_done" : "st_offline"));
-  if (g_m.in.state == 1)
-    text_copy(g_m.in.label, sizeof g_m.in.label, tr(lstate_status_key(&g_m.st)));
 }
 
 int work_poll(void) {

@@ -50,7 +50,8 @@ void work_set_rom(const char *path);
 // read again (a run would start for a wanted HD pack, never in this build).
 void work_settings_changed(void);
 // After the language changed (the texts' language is set already): the news
-// titles follow, and so do the bars' finished texts when no run is going.
+// titles follow. The bars need nothing: their labels are put together in the
+// language of the moment they are shown.
 void work_news_language(const char *notes_lang);
 // Every frame of the window: once a run has ended whose build replaced
 // lmrk-launcher, starts the new launcher (detached, with
@@ -98,9 +99,11 @@ void on_build_line(const char *line, char failure[200]);
 // out; the output is then not read to its end and the caller stops the
 // child. Work thread (it reads into the module's line buffer).
 char *reply_read(Proc *p);
-// Writes the lower bar under the lock; state 0 maps frac into the build's
-// range [g_in_lo, g_in_hi]. Null label or detail write empty texts.
-void bar(const char *label, const char *detail, int state, float frac);
+// Writes the lower bar under the lock (bar_set: key with its arguments a and
+// b); state 0 maps frac into the build's range [g_in_lo, g_in_hi]. Null key,
+// detail or arguments write empty texts.
+void bar(const char *key, const char *detail, int state, float frac, const char *a = nullptr,
+         const char *b = nullptr);
 // Sets the build's range [lo, hi] of the lower bar: from start, the share
 // weight : weight_after of what is left (all of it when weight_after <= 0).
 // Any thread.

@@ -19,6 +19,7 @@
 #include "launcher.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
+#include "support/bar_text.h"
 #include "support/picture.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
@@ -51,6 +52,7 @@ class DemoModel : public ScratchDir {
     g_m = Model{};
     g_m.lock = lock;
     g_shell.options = g_shell.keys = g_shell.keys_top = g_shell.lang_menu = 0;
+    g_shell.log = g_shell.log_top = 0;
     g_shell.cap = -1;
     g_shell.cap_slot = 0;
     g_classic = 0;
@@ -80,6 +82,8 @@ TEST_F(DemoModel, EveryScene) {
       {"keys-wait", "dl_done", "st_ready", 1, 1, 1, 1, 28, 20, 0, 0, 0},
       {"language", "dl_done", "st_ready", 1, 1, 0, 0, -1, 0, 0, 1, 0},
       {"rom", "dl_waiting", "st_rom", 0, 0, 0, 0, -1, 0, 0, 0, 1},
+      {"build-failed", "st_offline", BAR_AS_IS, 0, 2, 0, 0, -1, 0, 0, 0, 0},
+      {"log", "st_offline", BAR_AS_IS, 0, 2, 0, 0, -1, 0, 0, 0, 0},
   };
   for (int lang = 1; lang <= 5; lang++) {
     for (const Case &c : cases) {
@@ -90,8 +94,8 @@ TEST_F(DemoModel, EveryScene) {
       std::string dl_fixed = tr_in(c.dl_key, lang), in_fixed = tr_in(c.in_key, lang);
       dl_fixed = dl_fixed.substr(0, dl_fixed.find('%'));
       in_fixed = in_fixed.substr(0, in_fixed.find('%'));
-      EXPECT_EQ(std::string(g_m.dl.label).substr(0, dl_fixed.size()), dl_fixed) << where;
-      EXPECT_EQ(std::string(g_m.in.label).substr(0, in_fixed.size()), in_fixed) << where;
+      EXPECT_EQ(label(g_m.dl).substr(0, dl_fixed.size()), dl_fixed) << where;
+      EXPECT_EQ(label(g_m.in).substr(0, in_fixed.size()), in_fixed) << where;
       EXPECT_EQ(g_m.dl.state, c.dl_state) << where;
       EXPECT_EQ(g_m.in.state, c.in_state) << where;
       EXPECT_EQ(g_shell.options, c.options) << where;
@@ -100,6 +104,7 @@ TEST_F(DemoModel, EveryScene) {
       EXPECT_EQ(g_shell.keys_top, c.top) << where;
       EXPECT_EQ(g_classic, c.classic) << where;
       EXPECT_EQ(g_shell.lang_menu, c.menu) << where;
+      EXPECT_EQ(g_shell.log, strcmp(c.scene, "log") == 0) << where;
       EXPECT_EQ(g_m.st.need_rom, c.need_rom) << where;
       EXPECT_EQ(g_m.news_count, 3) << where;
       // v3.1 takes the local title (French has its own, the others fall
@@ -192,6 +197,11 @@ const std::vector<Shot> &shots() {
        "",
        {{862, 556, PLAY_TOP, 40, true, "CHOOSE THE ROM offered"},
         {370, 624, BLUE_FILL, 30, false, "lower bar empty"}}},
+      {"build-failed",
+       "",
+       {{370, 624, FAILED_FILL, 10, true, "lower bar failed red"},
+        {1077, 250, PANEL_EDGE, 30, false, "no log panel"}}},
+      {"log", "", {{1077, 250, PANEL_EDGE, 30, true, "the log panel's right edge"}}},
   };
   return list;
 }

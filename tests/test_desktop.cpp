@@ -14,6 +14,7 @@
 #include "launcher.h"
 #include "lnch_state.h"
 #include "lnch_text.h"
+#include "support/bar_text.h"
 #include "support/picture.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
@@ -102,7 +103,7 @@ TEST_F(MenuEntry, AddedValidWithTheRomsIconThenRemoved) {
 
   action(ACT_APP_MENU);
   EXPECT_EQ(app_menu_present(), 1);
-  EXPECT_EQ(g_m.in.state, 0) << g_m.in.label;
+  EXPECT_EQ(g_m.in.state, 0) << label(g_m.in);
   RunResult check = run_prog({"desktop-file-validate", entry_path()}, "/");
   EXPECT_EQ(check.code, 0) << check.out << check.err;
   EXPECT_EQ(check.out + check.err, "") << "warnings or hints";
@@ -150,7 +151,7 @@ TEST_F(MenuEntry, NoRomNoIconAndAFailureShown) {
   write_file(dir + "/a file", "");
   setenv("XDG_DATA_HOME", (dir + "/a file").c_str(), 1);
   action(ACT_APP_MENU);
-  EXPECT_EQ(std::string(g_m.in.label), "The applications menu entry couldn't be changed (error 20)");
+  EXPECT_EQ(label(g_m.in), "The applications menu entry couldn't be changed (error 20)");
   EXPECT_EQ(g_m.in.state, 2);
   EXPECT_EQ(app_menu_present(), 0);
 }

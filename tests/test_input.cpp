@@ -19,6 +19,7 @@
 #include "launcher.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
+#include "support/bar_text.h"
 #include "support/desktop.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
@@ -68,7 +69,7 @@ class Actions : public ScratchDir {
     return value;
   }
 
-  std::string install_label() { return g_m.in.label; }
+  std::string install_label() { return label(g_m.in); }
 
   // A new folder and start values for the next case of a table.
   void fresh() {
@@ -125,7 +126,7 @@ TEST_F(Actions, PlayClosesOnlyWhenTheGameRuns) {
     fresh();
     ASSERT_TRUE(write_file("lmrk", c.game));
     ASSERT_EQ(chmod("lmrk", c.mode), 0);
-    snprintf(g_m.in.label, sizeof g_m.in.label, "before");
+    bar_set(&g_m.in, BAR_AS_IS, g_m.in.detail, g_m.in.frac, g_m.in.state, "before");
     action(ACT_PLAY);
     EXPECT_EQ(quit_pending(), c.quits) << c.name;
     std::string want = c.label;
@@ -365,6 +366,22 @@ class Picker : public Actions {
   }
 };
 
+// The chooser started and followed to its end, as the main loop follows it.
+int pick_to_end(char *path, size_t size) {
+  if (rom_pick_start() < 0) return -1;
+  int r;
+  while ((r = rom_pick_poll(path, size)) == 2) usleep(2000);
+  return r;
+}
+
+// Follows the chooser the way the main loop does until it has ended.
+void follow_chooser() {
+  while (rom_pick_open()) {
+    desktop_poll();
+    usleep(2000);
+  }
+}
+
 TEST_F(Picker, ExitCodesAndLines) {
   struct Case {
     const char *name;
@@ -395,7 +412,7 @@ TEST_F(Picker, ExitCodesAndLines) {
     if (c.zenity) chooser("zenity", c.zenity);
     if (c.kdialog) chooser("kdialog", c.kdialog);
     char path[1024] = "";
-    int r = rom_pick(path, sizeof path);
+    int r = pick_to_end(path, sizeof path);
     EXPECT_EQ(r, c.result) << c.name;
     if (r == 1) {
       EXPECT_STREQ(path, c.path) << c.name;
@@ -407,7 +424,7 @@ TEST_F(Picker, ArgumentsOfBothChoosers) {
   chooser("zenity", "exit 127");
   chooser("kdialog", "exit 1");
   char path[1024];
-  EXPECT_EQ(rom_pick(path, sizeof path), 0);
+  EXPECT_EQ(pick_to_end(path, sizeof path), 0);
   EXPECT_EQ(read_file(bin + "/zenity.args"),
             std::string("--file-selection --title ") + tr("rom_title") +
                 " --file-filter Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP\n");
@@ -417,22 +434,67 @@ TEST_F(Picker, ArgumentsOfBothChoosers) {
 TEST_F(Picker, WhatTheInstallBarSays) {
   struct Case {
     const char *name, *zenity;
-    std::string label;  // "" the bar is left alone
+    const char *label;  // key of the text, null: the bar is left alone
+    const char *named;  // the file the text names, if any
   } cases[] = {
-      {"killed", "kill -9 $$", tr("err_picker")},
-      {"failed", "exit 2", tr("err_picker")},
-      {"no chooser", nullptr, tr("err_picker")},
-      {"not a ROM, named", "echo /roms/readme.txt; exit 0", "readme.txt can't be used (a ROM is a .nds or .zip file)"},
-      {"cancelled", "exit 1", ""},
-      {"relative name", "echo Game.nds; exit 0", ""},
+      {"killed", "kill -9 $$", "err_picker", nullptr},
+      {"failed", "exit 2", "err_picker", nullptr},
+      {"no chooser", nullptr, "err_picker", nullptr},
+      {"not a ROM, named", "echo /roms/readme.txt; exit 0", "rom_bad", "readme.txt"},
+      {"cancelled", "exit 1", nullptr, nullptr},
+      {"relative name", "echo Game.nds; exit 0", nullptr, nullptr},
   };
   for (const Case &c : cases) {
     fresh();
     if (c.zenity) chooser("zenity", c.zenity);
-    snprintf(g_m.in.label, sizeof g_m.in.label, "before");
+    // The launcher works in the game folder, beside the rom folder.
+    ASSERT_EQ(mkdir("game", 0755), 0);
+    ASSERT_EQ(chdir("game"), 0);
+    bar_set(&g_m.in, BAR_AS_IS, g_m.in.detail, g_m.in.frac, g_m.in.state, "before");
     action(ACT_CHOOSE_ROM);
-    EXPECT_EQ(install_label(), c.label.empty() ? "before" : c.label) << c.name;
-    EXPECT_EQ(g_m.in.state, c.label.empty() ? 0 : 2) << c.name;
+    follow_chooser();
+    // The word that there is no chooser names the rom folder as it really is.
+    bool offers = c.label && strcmp(c.label, "err_picker") == 0;
+    char folder[PATH_MAX] = "", want[1024];
+    if (offers) {
+      ASSERT_TRUE(realpath((dir + "/rom").c_str(), folder)) << c.name;
+    }
+    tr_fill(want, sizeof want, c.label ? tr(c.label) : "before", c.named ? c.named : folder);
+    EXPECT_EQ(install_label(), want) << c.name;
+    EXPECT_EQ(g_m.in.state, c.label ? 2 : 0) << c.name;
+    EXPECT_EQ(g_m.in.offer, offers ? OFFER_ROM_FOLDER : OFFER_NONE) << c.name;
+  }
+}
+
+// Links and folders go to xdg-open; when it is missing or fails, the install
+// bar says what could not be opened.
+TEST_F(Picker, AnOpenerThatFailsIsSaidInTheInstallBar) {
+  struct Case {
+    const char *name, *opener;  // script body, null: not installed
+    bool said;
+  } cases[] = {
+      {"no opener", nullptr, true},
+      {"fails", "exit 3", true},
+      {"opens", "exit 0", false},
+  };
+  for (const Case &c : cases) {
+    fresh();
+    if (c.opener) chooser("xdg-open", c.opener);
+    // The shell that runs the opener must be found; nothing else.
+    ASSERT_EQ(symlink("/bin/sh", (bin + "/sh").c_str()), 0);
+    bar_set(&g_m.in, BAR_AS_IS, "", 0, 0, "before");
+    action(ACT_REPO);
+    while (desktop_waiting()) {
+      desktop_poll();
+      usleep(2000);
+    }
+    char want[512];
+    tr_fill(want, sizeof want, tr("err_open"), LMRK_REPO_URL);
+    EXPECT_EQ(install_label(), c.said ? want : "before") << c.name;
+    EXPECT_EQ(g_m.in.state, c.said ? 2 : 0) << c.name;
+    if (c.opener) {
+      EXPECT_EQ(file("bin/xdg-open.args"), std::string(LMRK_REPO_URL) + "\n") << c.name;
+    }
   }
 }
 
@@ -519,7 +581,7 @@ TEST_F(ChooserOnDisplay, RealZenityPicksAFile) {
 
   char path[1024] = "";
   int result = -2;
-  std::thread picker([&] { result = rom_pick(path, sizeof path); });
+  std::thread picker([&] { result = pick_to_end(path, sizeof path); });
   pick(rom);
   // A chooser that did not answer is ended, so that the picker ends too.
   pid_t left = d.window_pid();

@@ -236,7 +236,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"err_play", "The game couldn't start (%s)"},
       {"err_settings", "settings.ini can't be written: your choice wasn't saved"},
       {"err_settings_read", "settings.ini can't be read: the defaults are shown"},
-      {"err_picker", "No file window here (zenity or kdialog): put your ROM in the rom folder and press VERIFY"},
+      {"err_picker", "No file window here (zenity or kdialog): put your ROM in the folder %s and press VERIFY"},
       {"err_thread", "The launcher couldn't start its work: press VERIFY"},
       {"err_download", "Download failed: %s"},
       {"err_github", "GitHub didn't answer (are you online?)"},
@@ -276,6 +276,13 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"app_menu_add", "Add ›"},
       {"app_menu_remove", "Remove ›"},
       {"err_app_menu", "The applications menu entry couldn't be changed (%s)"},
+      {"open_folder", "Open the folder"},
+      {"show_log", "Show the log"},
+      {"log_title", "BUILD LOG"},
+      {"log_open_file", "Open the log file"},
+      {"log_copy", "Copy"},
+      {"log_empty", "build/build.log is empty or missing"},
+      {"err_open", "Nothing could open %s (is xdg-open installed?)"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -329,7 +336,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(85), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_app_menu");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_open");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -642,3 +642,33 @@ TEST_F(Ui, SavePngRoundTrip) {
 }
 
 }  // namespace
+
+// Where a text breaks: widths are measured with the kit itself, so each
+// case says which pieces must share a line.
+TEST_F(Ui, WrapBreaksAtSpacesAfterSlashesAndInsideLongWordsOnly) {
+  const float size = 14;
+  auto w = [&](const char *s) { return ui_text_width(FONT_BOLD, s, size); };
+  struct Case {
+    const char *text;
+    float max_w;
+    int max_lines;
+    std::vector<std::string> lines;  // empty: does not fit
+  } cases[] = {
+      {"fits on one line", w("fits on one line"), 3, {"fits on one line"}},
+      {"aaa bbb ccc", w("aaa bbb"), 3, {"aaa bbb", "ccc"}},
+      {"aaa   bbb", w("aaa "), 3, {"aaa", "bbb"}},  // the spaces at a break belong to no line
+      {"in /home/player/rom now", w("in /home/player/"), 3, {"in /home/player/", "rom now"}},
+      {"abcdefgh", w("abcd"), 3, {"abcd", "efgh"}},
+      {"aaa bbb ccc ddd", w("aaa bbb"), 1, {}},  // needs two lines
+      {"é", w("é") - 1, 3, {}},                  // not one character fits
+      {"", 10, 1, {""}},
+  };
+  for (const Case &c : cases) {
+    UiLine lines[3];
+    int n = ui_wrap(FONT_BOLD, c.text, size, c.max_w, lines, c.max_lines);
+    ASSERT_EQ(n, (int)c.lines.size()) << "\"" << c.text << "\"";
+    for (int i = 0; i < n; i++)
+      EXPECT_EQ(std::string(c.text + lines[i].start, lines[i].len), c.lines[i])
+          << "\"" << c.text << "\", line " << i;
+  }
+}

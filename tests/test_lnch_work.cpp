@@ -22,6 +22,7 @@
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "lnch_work.h"
+#include "support/bar_text.h"
 #include "support/port_tree.h"
 #include "support/release_server.h"
 #include "support/zip_file.h"
@@ -153,7 +154,7 @@ TEST_F(Work, BuildLinesMoveTheLowerBar) {
     on_build_line(c.line, failure);
     Model m = copy();
     float want = c.label == "-" ? c.lo : c.frac;
-    EXPECT_EQ(std::string(m.in.label), c.label == "-" ? "-" : framed("in_build", c.label)) << c.line;
+    EXPECT_EQ(label(m.in), c.label == "-" ? "-" : framed("in_build", c.label)) << c.line;
     EXPECT_EQ(std::string(m.in.detail), c.detail) << c.line;
     EXPECT_FLOAT_EQ(m.in.frac, want) << c.line;
     EXPECT_EQ(m.in.state, 0) << c.line;
@@ -189,7 +190,7 @@ TEST_F(Work, BuildOutcomes) {
     int ok = do_build("rom/lmk-rom.nds");
     Model m = copy();
     EXPECT_EQ(ok, c.ok) << c.name;
-    EXPECT_EQ(std::string(m.in.label), c.label) << c.name;
+    EXPECT_EQ(label(m.in), c.label) << c.name;
     EXPECT_EQ(m.in.state, c.state) << c.name;
     EXPECT_EQ(m.st.build_job, c.job) << c.name;
     EXPECT_EQ(SDL_AtomicGet(&g_restart), 0) << c.name;
@@ -214,7 +215,7 @@ TEST_F(Work, BuildCommandLineEnvironmentAndUpdateFiles) {
   write_file(t.top + "/fail", "");
   ASSERT_EQ(do_build("rom/lmk-rom.zip"), 0);
   EXPECT_TRUE(exists("update/download.zip"));
-  EXPECT_EQ(std::string(copy().in.label), framed("err_build_rollback", tr("err_build")));
+  EXPECT_EQ(label(copy().in), framed("err_build_rollback", tr("err_build")));
 }
 
 TEST_F(Work, BuildThatReplacesTheLauncherAsksForARestart) {
@@ -331,7 +332,7 @@ TEST_F(Work, CopyRomFindsAndCopies) {
     if (r != 1) continue;
     EXPECT_EQ(std::string(out), c.out);
     EXPECT_EQ(read_file(t.top + "/" + c.out), content(c.out)) << "the ROM in place is whole";
-    EXPECT_EQ(std::string(copy().in.label), c.copied ? tr("rom_copy") : "before");
+    EXPECT_EQ(label(copy().in), c.copied ? tr("rom_copy") : "before");
   }
   g_rom_src[0] = 0;
 }
@@ -434,10 +435,10 @@ TEST_F(Work, RunsEndWithTheRightBars) {
     Model m = copy();
     EXPECT_EQ(m.busy, 0);
     EXPECT_EQ(m.st.online, 0);
-    EXPECT_EQ(std::string(m.dl.label), c.dl);
+    EXPECT_EQ(label(m.dl), c.dl);
     EXPECT_FLOAT_EQ(m.dl.frac, c.dl_frac);
     EXPECT_EQ(m.dl.state, c.dl_state);
-    EXPECT_EQ(std::string(m.in.label), c.in);
+    EXPECT_EQ(label(m.in), c.in);
     EXPECT_EQ(std::string(m.in.detail), c.in_detail);
     EXPECT_FLOAT_EQ(m.in.frac, c.in_frac);
     EXPECT_EQ(m.in.state, c.in_state);
@@ -473,7 +474,7 @@ TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {
   EXPECT_EQ(g_thread, nullptr);
   Model m = copy();
   EXPECT_EQ(m.st.build_job, JOB_FAILED);
-  EXPECT_EQ(std::string(m.in.label), tr("err_build"));
+  EXPECT_EQ(label(m.in), tr("err_build"));
   EXPECT_EQ(m.in.state, 2);
   SDL_LockMutex(g_m.lock);
   EXPECT_STREQ(g_rom_src, "/elsewhere/b.nds") << "kept for the next run";
@@ -481,18 +482,31 @@ TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {
   SDL_UnlockMutex(g_m.lock);
 }
 
-TEST_F(Work, LanguageChangeRetranslatesFinishedBars) {
+// Every bar text follows a language change at once: finished lines, the
+// offline line (not a finished one) and an error line with its arguments.
+TEST_F(Work, LanguageChangeRetranslatesEveryBar) {
   built();
   offline();
   work_init("");
   work_start();
   wait_done();
-  tr_set_language(2);
-  work_news_language("fr");
+  tr_set_language(3);
+  work_news_language("de");
   Model m = copy();
-  // Offline, the upper bar is not a finished line (state 0): it keeps its text.
-  EXPECT_EQ(std::string(m.dl.label), tr_in("st_offline", 1));
-  EXPECT_EQ(std::string(m.in.label), tr_in("st_no_updates_here", 2));
+  EXPECT_EQ(label(m.dl), tr_in("st_offline", 3));
+  EXPECT_EQ(label(m.in), tr_in("st_no_updates_here", 3));
+
+  // A failed build whose fix is the rollback: the frame and the key inside it.
+  mkdir((t.top + "/update").c_str(), 0755);
+  write_file(t.top + "/update/download.zip", "zip");
+  write_file(t.top + "/update/rollback.bat", "bat");
+  script("exit 3\n");
+  tr_set_language(1);
+  EXPECT_EQ(do_build("rom/lmk-rom.nds"), 0);
+  std::string german = tr_in("err_build_rollback", 3);
+  german.replace(german.find("%s"), 2, tr_in("err_build", 3));
+  tr_set_language(3);
+  EXPECT_EQ(label(copy().in), german);
   tr_set_language(1);
 }
 
@@ -534,20 +548,20 @@ TEST_F(Work, LanguageChangeKeepsTheNewsSourceAndWaitsForTheRun) {
   EXPECT_EQ(m.dl.state, 1);
   EXPECT_EQ(m.in.state, 1);
 
-  // While a run goes, the list follows the language but the bars wait.
+  // While a run goes, the list and the bars follow the language.
   SDL_LockMutex(g_m.lock);
   g_m.busy = 1;
   SDL_UnlockMutex(g_m.lock);
   tr_set_language(2);
   work_news_language("fr");
   m = copy();
-  EXPECT_EQ(std::string(m.dl.label), tr_in("dl_done", 1));
-  EXPECT_EQ(std::string(m.in.label), tr_in("st_no_updates_here", 1));
+  EXPECT_EQ(label(m.dl), tr_in("dl_done", 2));
+  EXPECT_EQ(label(m.in), tr_in("st_no_updates_here", 2));
   SDL_LockMutex(g_m.lock);
   g_m.busy = 0;
   SDL_UnlockMutex(g_m.lock);
 
-  // Idle: the releases stay, only their titles change, and both bars follow.
+  // Idle: the releases stay, only their titles change.
   work_news_language("fr");
   m = copy();
   ASSERT_EQ(m.news_count, 3);
@@ -558,8 +572,8 @@ TEST_F(Work, LanguageChangeKeepsTheNewsSourceAndWaitsForTheRun) {
   EXPECT_EQ(std::string(m.news[0].title), notes_title("fr", "v3.2"));
   EXPECT_STREQ(m.news[1].title, "No notes here");
   EXPECT_EQ(std::string(m.news[2].title), notes_title("fr", "v3.1"));
-  EXPECT_EQ(std::string(m.dl.label), tr_in("dl_done", 2));
-  EXPECT_EQ(std::string(m.in.label), tr_in("st_no_updates_here", 2));
+  EXPECT_EQ(label(m.dl), tr_in("dl_done", 2));
+  EXPECT_EQ(label(m.in), tr_in("st_no_updates_here", 2));
   tr_set_language(1);
 }
 
@@ -639,7 +653,7 @@ TEST_F(Work, RomLargerThanAnyCartridgeIsRefused) {
     wait_done();
     Model m = copy();
     if (c.result < 0) {
-      EXPECT_EQ(std::string(m.in.label), framed("rom_too_big", c.file.substr(c.file.rfind('/') + 1)));
+      EXPECT_EQ(label(m.in), framed("rom_too_big", c.file.substr(c.file.rfind('/') + 1)));
       EXPECT_EQ(m.in.state, 2);
       EXPECT_EQ(m.st.build_job, JOB_FAILED);
       EXPECT_FALSE(exists("build-ran"));
@@ -664,13 +678,13 @@ TEST_F(Work, RunWaitsWhileAnotherLauncherWorksOnThePort) {
   offline();
   work_init("");
   work_start();
-  std::string label;
+  std::string shown;
   for (int i = 0; i < 6000 && SDL_AtomicGet(&g_done) == 0; i++) {
-    label = copy().in.label;
-    if (label == tr("st_port_busy")) break;
+    shown = label(copy().in);
+    if (shown == tr("st_port_busy")) break;
     usleep(5000);
   }
-  EXPECT_EQ(label, tr("st_port_busy"));
+  EXPECT_EQ(shown, tr("st_port_busy"));
   EXPECT_EQ(copy().busy, 1);
   EXPECT_FALSE(exists("rom/lmk-rom.nds")) << "copied beside the other launcher";
   // The other launcher finishes the game and lets go.
@@ -680,7 +694,7 @@ TEST_F(Work, RunWaitsWhileAnotherLauncherWorksOnThePort) {
   Model m = copy();
   EXPECT_FALSE(exists("build-ran")) << "built again";
   EXPECT_FALSE(exists("rom/lmk-rom.nds"));
-  EXPECT_EQ(std::string(m.in.label), tr("st_no_updates_here"));
+  EXPECT_EQ(label(m.in), tr("st_no_updates_here"));
   EXPECT_EQ(m.in.state, 1);
   EXPECT_EQ(m.st.build_job, JOB_SKIPPED);
 }
@@ -727,7 +741,7 @@ TEST_F(Work, RefusedChoiceGivesWayToTheRomFolder) {
   work_set_rom((t.top + "/Japan.nds").c_str());
   wait_done();
   Model m = copy();
-  EXPECT_EQ(std::string(m.in.label), "Japan.nds is the Japanese version");
+  EXPECT_EQ(label(m.in), "Japan.nds is the Japanese version");
   EXPECT_EQ(m.in.state, 2);
   EXPECT_FALSE(exists("rom/lmk-rom.nds"));
   SDL_LockMutex(g_m.lock);

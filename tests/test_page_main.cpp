@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls.h"
+#include "support/bar_text.h"
 #include "support/draw_canvas.h"
 #include "launcher.h"
 #include "launcher_hooks.h"
@@ -175,6 +176,29 @@ TEST(PageMain, NewsPanelHeightFollowsTheEntries) {
   }
 }
 
+// Without dates (the notes that ship with the game have none) every tag
+// starts where the date column would be; one dated entry keeps the column
+// for all.
+TEST(PageMain, NewsWithoutDatesStartInTheDateColumn) {
+  struct Case {
+    int dated;  // entries that keep their date
+    int tag_x;  // where each tag starts
+  } cases[] = {{0, 40}, {1, 98}, {3, 98}};
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    reset_model();
+    add_news(3);
+    for (int i = c.dated; i < 3; i++) memset(g_m.news[i].date, 0, sizeof g_m.news[i].date);
+    draw(DESIGN_W, DESIGN_H);
+    for (int i = 0; i < 3; i++) {
+      int y = 122 + 72 * i + 24;
+      EXPECT_PIXEL(cv, c.tag_x + 2, y, 0xE8C46AFF, 12, c.dated << " dated: tag " << i << "'s left end");
+      EXPECT_FALSE(near_colour(pixel(cv, c.tag_x - 3, y), 0xE8C46AFF, 40))
+          << c.dated << " dated: left of tag " << i;
+    }
+  }
+}
+
 TEST(PageMain, MonthNamesFromTheDate) {
   struct Case {
     const char *date, *want;
@@ -297,7 +321,7 @@ TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
       snprintf(g_m.st.version, sizeof g_m.st.version, "v3.2");
       snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-2");
       if (s.failed) {
-        snprintf(g_m.dl.label, sizeof g_m.dl.label, "Download failed");
+        bar_set(&g_m.dl, BAR_AS_IS, g_m.dl.detail, g_m.dl.frac, g_m.dl.state, "Download failed");
         snprintf(g_m.dl.detail, sizeof g_m.dl.detail, "44%%");
         g_m.dl.frac = 0.44f, g_m.dl.state = 2;
       }
@@ -351,8 +375,8 @@ TEST(PageMain, LeanAtlasesDrawThePagesAsWholeOnes) {
     for (const Scene &s : scenes) {
       reset_model();
       add_news(3);
-      bar_set(&g_m.dl, "Téléchargement… « œuvre » – ‹ Œ › “ok” ‘1’ • — → ▾", "44 %", 0.44f, 0);
-      bar_set(&g_m.in, "ÀÉÎÕÜ àéîõü ßñç ¿¡ ©®° ±×÷", "v3.2", 1.0f, 1);
+      bar_set(&g_m.dl, BAR_AS_IS, "44 %", 0.44f, 0, "Téléchargement… « œuvre » – ‹ Œ › “ok” ‘1’ • — → ▾");
+      bar_set(&g_m.in, BAR_AS_IS, "v3.2", 1.0f, 1, "ÀÉÎÕÜ àéîõü ßñç ¿¡ ©®° ±×÷");
       g_shell.options = s.options, g_shell.keys = s.keys, g_shell.lang_menu = s.menu;
       g_lang = s.lang;
       tr_set_language(s.lang);

@@ -4,8 +4,11 @@
 #include <math.h>
 #include <string.h>
 
+#include <vector>
+
 #include "support/draw_canvas.h"
 #include "launcher.h"
+#include "lnch_text.h"
 
 TEST(Widgets, DesignSpaceScalesAndCentres) {
   struct Case {
@@ -81,10 +84,7 @@ namespace {
 Bar make_bar(float frac, int state, const char *detail) {
   Bar b;
   memset(&b, 0, sizeof b);
-  snprintf(b.label, sizeof b.label, "%s", state == 2 ? "Something went wrong" : "Working");
-  snprintf(b.detail, sizeof b.detail, "%s", detail);
-  b.frac = frac;
-  b.state = state;
+  bar_set(&b, BAR_AS_IS, detail, frac, state, state == 2 ? "Something went wrong" : "Working");
   return b;
 }
 
@@ -171,4 +171,45 @@ TEST(Widgets, TinyFillStaysInsideTheTrack) {
       EXPECT_PIXEL(cv, x, 538 + 28, 0x000000FF, 4,
                    "left of the track, frac " << c.frac << " style " << c.style);
   }
+}
+
+// Every text of the table, in every language, fits its bar whole at the
+// smallest window: as a failed line with RETRY and the wider of the two
+// offered buttons, with a long rom folder path or build-script line in it.
+TEST(Widgets, EveryTextFitsItsBarWholeInEveryLanguage) {
+  const char *const path = "/home/a-player-with-a-long-name/Games/Lumarka Modern/rom";
+  // The build script's longest reasons, as its failure line gives them.
+  const char *const failures[] = {
+      "BUILD FAILED: the ROM inside the .zip file is protected by a password; unpack it yourself "
+      "and use the .nds file",
+      "BUILD FAILED: your ROM file can't be read (check its permissions): "
+      "/home/a-player-with-a-long-name/Downloads/Lumarka (Europe) (En,Fr,De,Es,It).nds",
+  };
+  for (int lang = 1; lang <= 5; lang++) {
+    tr_set_language(lang);
+    for (int offer : {OFFER_LOG, OFFER_ROM_FOLDER}) {
+      std::vector<Bar> bars;
+      for (int row = 0; row < TEXT_ROWS; row++) {
+        Bar b;
+        bar_set(&b, tr_key(row), "", 0.4f, 2, path, "3");
+        bars.push_back(b);
+      }
+      for (const char *f : failures) {
+        Bar b;
+        bar_set(&b, "err_build_rollback", "", 0.4f, 2, f);
+        bars.push_back(b);
+      }
+      for (Bar &b : bars) {
+        NEED_CANVAS();
+        design_space(960, 588);  // the smallest window
+        b.offer = offer;
+        char shown[1024];
+        bar_label(&b, shown, sizeof shown);
+        EXPECT_EQ(draw_bar("install", &b, 1, 596), 1)
+            << "cut in language " << lang << ", offer " << offer << ": " << shown;
+      }
+    }
+  }
+  tr_set_language(1);
+  design_space(DESIGN_W, DESIGN_H);
 }

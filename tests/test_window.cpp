@@ -23,6 +23,7 @@
 #include "launcher_hooks.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
+#include "support/bar_text.h"
 #include "support/desktop.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
@@ -428,7 +429,7 @@ int change_bar(void *) {
   char detail[16];
   snprintf(detail, sizeof detail, "%d%%", 20 * step);
   ModelChange l;
-  bar_set(&g_m.in, "Building the game: compiling", detail, 0.2f * step, 0);
+  bar_set(&g_m.in, BAR_AS_IS, detail, 0.2f * step, 0, "Building the game: compiling");
   return 0;
 }
 
@@ -701,7 +702,7 @@ void drop_next(void) {
   Drops &d = g_drops;
   if (d.next > 0) {
     int copied = access("../rom/lmk-rom.nds", F_OK) == 0;
-    d.out += std::to_string(m.in.state) + " " + std::to_string(copied) + " " + m.in.label + "\n";
+    d.out += std::to_string(m.in.state) + " " + std::to_string(copied) + " " + label(m.in) + "\n";
   }
   if (d.next >= d.files.size()) {
     window_close();

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Renders the README's pictures from the demo scenes: the main page, the
-# options page and the keyboard bindings, drawn by the real launcher of the
+# options page, the keyboard bindings and the log of a failed build, drawn by the real launcher of the
 # installed sample port into PNG files, without a display.
 #
 #   sh tools/shots.sh [build folder] [output folder]
@@ -36,3 +36,4 @@ render() {
 render "" main
 render options options
 render keys keys
+render log log

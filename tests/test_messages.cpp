@@ -1,0 +1,238 @@
+// What the player is told, in a real window: whole messages in every
+// language, a language change that reaches every text at once, a file
+// chooser that leaves the window alive, and the log of a failed build. The
+// installed sample port in a temporary tree, the real launcher on a private
+// X server (support/desktop.h); each step waits for its effect on screen or
+// in a file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "lnch_text.h"
+#include "support/desktop.h"
+#include "support/port_tree.h"
+
+namespace {
+
+// Pixels of a design rectangle near colour, within tol.
+int count_near(const Picture &p, int x0, int y0, int x1, int y1, unsigned colour, int tol) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) n += colour_near(p.at(x, y), colour, tol);
+  return n;
+}
+
+// Pixels of a design rectangle that differ between two pictures.
+int count_changed(const Picture &a, const Picture &b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) n += a.at(x, y) != b.at(x, y);
+  return n;
+}
+
+// The two bars, between the left buttons and PLAY.
+constexpr int BARS_X0 = 200, BARS_Y0 = 520, BARS_X1 = 845, BARS_Y1 = 640;
+// A probe on the right edge of a panel over the page (options, build log).
+constexpr float PANEL_PROBE_X = 1077, PANEL_PROBE_Y = 250;
+
+class MessagesOnDisplay : public ::testing::Test {
+ protected:
+  Desktop d;
+  PortTree t;
+  std::string bin;  // the only folder on the launcher's PATH, or first on it
+
+  void TearDown() override {
+    d.stop();
+    port_tree_remove(t);
+  }
+
+  // A port on a 1920 x 1080 display: with built, the game is in place;
+  // else with rom, the demo ROM waits in rom/; else no ROM at all.
+  void port(bool built, bool rom) {
+    ASSERT_TRUE(d.start(1920, 1080));
+    d.shots = std::string(LMRK_BUILD_DIR) + "/messages-shots";
+    t = port_tree_make();
+    ASSERT_FALSE(t.top.empty());
+    mkdir((t.game + "/data").c_str(), 0755);
+    if (built) {
+      ASSERT_EQ(run_prog({LMRK_DEMO_ROM, t.game + "/data/lmrk.nds"}, "/").code, 0);
+      ASSERT_EQ(run_prog({"cp", t.top + "/runtime/lmrk", t.game + "/lmrk"}, "/").code, 0);
+    } else if (rom) {
+      ASSERT_EQ(run_prog({LMRK_DEMO_ROM, t.top + "/rom/Game.nds"}, "/").code, 0);
+    }
+    bin = t.top + "/test-bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+  }
+
+  void language(int n) {
+    ASSERT_TRUE(write_file(t.game + "/settings.ini",
+                           std::string("language = ") + LANGUAGE_KEY[n] + "\n"));
+  }
+
+  // The launcher of the port, offline (nothing answers on the releases
+  // address); path is its whole PATH.
+  void launch(const std::string &path) {
+    Launch l;
+    l.argv = {t.game + "/lmrk-launcher"};
+    l.cwd = t.game;
+    l.env = {"PATH=" + path, "LMRK_BUILD_DELAY=1"};
+    l.title = "^Lumarka Modern$";
+    ASSERT_TRUE(d.launch(l));
+  }
+
+  // The gold body of PLAY or CHOOSE THE ROM: the run has ended.
+  ::testing::AssertionResult wait_gold() {
+    return d.wait_pixel("PLAY or CHOOSE THE ROM offered", PLAY_PROBE_X, PLAY_PROBE_Y, PLAY_TOP,
+                        40);
+  }
+
+  ::testing::AssertionResult wait_panel(bool open) {
+    return d.wait_pixel(open ? "a panel over the page" : "no panel over the page", PANEL_PROBE_X,
+                        PANEL_PROBE_Y, PANEL_EDGE, 30, open);
+  }
+
+  void quit() {
+    d.close();
+    ASSERT_EQ(d.wait_exit(), 0) << d.out_and_err();
+  }
+};
+
+// With no file chooser at all, the install bar's instruction is long in
+// every language (the rom folder's full path in it): it wraps onto a second
+// line from the title's column instead of losing its end.
+TEST_F(MessagesOnDisplay, NoChooserMessageIsWholeInEveryLanguage) {
+  port(false, false);
+  for (int n = 1; n <= 5; n++) {
+    SCOPED_TRACE(LANGUAGE_KEY[n]);
+    language(n);
+    launch(bin);  // neither zenity nor kdialog, nor anything else
+    ASSERT_TRUE(wait_gold()) << d.out_and_err();
+    d.click(PLAY_X, PLAY_Y);
+    std::string name = std::string("no-chooser-") + LANGUAGE_KEY[n];
+    EXPECT_TRUE(d.wait_picture(
+        "the message on two lines",
+        [](const Picture &p, std::string *seen) {
+          // A first line above the row's usual line, a second one that
+          // starts left of the track, where a one-line label never is.
+          int first = count_near(p, 210, 570, 620, 594, ALERT, 40);
+          int second = count_near(p, 210, 597, 350, 612, ALERT, 40);
+          *seen = std::to_string(first) + " pixels on the first line, " + std::to_string(second) +
+                  " at the start of the second";
+          return first > 150 && second > 40;
+        },
+        name.c_str()))
+        << d.out_and_err();
+    quit();
+  }
+}
+
+// A language change repaints both bars at once: their pixels are those of
+// a launcher started in that language, the offline line included.
+TEST_F(MessagesOnDisplay, LanguageChangeRepaintsTheBarsAsAStartInThatLanguage) {
+  port(true, false);
+  language(3);
+  launch("/usr/bin:/bin");
+  ASSERT_TRUE(wait_gold()) << d.out_and_err();
+  Picture german = d.picture("started-in-german");
+  quit();
+
+  language(1);
+  launch("/usr/bin:/bin");
+  ASSERT_TRUE(wait_gold()) << d.out_and_err();
+  ASSERT_GT(count_changed(d.picture(), german, BARS_X0, BARS_Y0, BARS_X1, BARS_Y1), 100)
+      << "English bars look German";
+  d.click(LANG_X, LANG_Y);
+  ASSERT_TRUE(d.wait_pixel("the language menu", MENU_PROBE_X, language_row(1), MENU_ROW, 10));
+  d.click(MENU_PROBE_X, language_row(3));
+  EXPECT_TRUE(d.wait_picture(
+      "the bars as started in German",
+      [&](const Picture &p, std::string *seen) {
+        int changed = count_changed(p, german, BARS_X0, BARS_Y0, BARS_X1, BARS_Y1);
+        *seen = std::to_string(changed) + " pixels differ";
+        return changed == 0;
+      },
+      "changed-to-german"));
+}
+
+// While the chooser is open the window is drawn anew for a new size and
+// takes no clicks; closing the window ends the chooser. A chooser that
+// answers hands its file to the work, which copies it.
+TEST_F(MessagesOnDisplay, OpenChooserKeepsTheWindowAliveAndEndsWithIt) {
+  port(false, false);
+  std::string rom = t.top + "/Game.nds";
+  ASSERT_EQ(run_prog({LMRK_DEMO_ROM, rom}, "/").code, 0);
+  // A chooser that stays open until the test writes its answer.
+  ASSERT_TRUE(write_script(bin + "/zenity", "echo $$ > \"$0.pid\"\n"
+                                            "while [ ! -e \"$0.answer\" ]; do sleep 0.05; done\n"
+                                            "cat \"$0.answer\"\n"));
+  launch(bin + ":/usr/bin:/bin");
+  ASSERT_TRUE(wait_gold()) << d.out_and_err();
+  d.click(PLAY_X, PLAY_Y);
+  ASSERT_TRUE(wait_for_file(bin + "/zenity.pid"));
+  pid_t chooser = std::stoi(read_file(bin + "/zenity.pid"));
+
+  d.click(OPTIONS_X, OPTIONS_Y);  // ignored while the chooser is open
+  d.resize(1500, 919);
+  ASSERT_TRUE(d.wait_size(1500, 919));
+  EXPECT_TRUE(d.wait_picture(
+      "the window drawn for its new size",
+      [](const Picture &p, std::string *seen) {
+        int gold = colour_near(p.at(PLAY_PROBE_X, PLAY_PROBE_Y), PLAY_TOP, 40);
+        int band = count_near(p, 200, 600, 840, 640, BAR_TRACK, 12);
+        *seen = std::string("CHOOSE THE ROM ") + (gold ? "" : "not ") + "there, " +
+                std::to_string(band) + " pixels of the lower track";
+        return gold && band > 500;
+      },
+      "resized-with-chooser"));
+  EXPECT_FALSE(colour_near(d.picture().at(PANEL_PROBE_X, PANEL_PROBE_Y), PANEL_EDGE, 30))
+      << "the click on OPTIONS was taken while the chooser was open";
+
+  quit();
+  EXPECT_NE(kill(chooser, 0), 0) << "the chooser outlived the launcher";
+
+  // Answered, the file goes the way of every chosen ROM.
+  remove((bin + "/zenity.pid").c_str());
+  launch(bin + ":/usr/bin:/bin");
+  ASSERT_TRUE(wait_gold()) << d.out_and_err();
+  d.click(PLAY_X, PLAY_Y);
+  ASSERT_TRUE(wait_for_file(bin + "/zenity.pid"));
+  ASSERT_TRUE(write_file(bin + "/zenity.answer", rom + "\n"));
+  EXPECT_TRUE(wait_for_file(t.top + "/rom/lmk-rom.nds")) << d.out_and_err();
+}
+
+// After a failed build the install bar offers the log: its last lines in a
+// panel, closed by Escape or by a click outside it.
+TEST_F(MessagesOnDisplay, FailedBuildShowsItsLog) {
+  port(false, true);
+  std::string lines;
+  for (int i = 1; i <= 40; i++) lines += "echo \"step " + std::to_string(i) + "\" >> build/build.log\n";
+  ASSERT_TRUE(write_script(t.top + "/BUILD.sh",
+                           "mkdir -p build\n" + lines +
+                               "echo 'BUILD FAILED: the tools are missing' | tee -a build/build.log\n"
+                               "exit 1\n"));
+  launch("/usr/bin:/bin");
+  ASSERT_TRUE(d.wait_pixel("RETRY", 742, 603, ALERT, 30)) << d.out_and_err();
+  d.picture("failed");
+  d.click(690, 603);  // "Show the log", left of RETRY
+  ASSERT_TRUE(wait_panel(true));
+  // The last line is the failure, at the bottom of the view, in the launcher's ink.
+  EXPECT_TRUE(d.wait_picture(
+      "the log's last lines",
+      [](const Picture &p, std::string *seen) {
+        int last = count_near(p, 40, 396, 300, 414, 0xEEF2FF, 60);
+        *seen = std::to_string(last) + " ink pixels on the last row";
+        return last > 30;
+      },
+      "log"));
+  d.key("Escape");
+  EXPECT_TRUE(wait_panel(false));
+  d.click(690, 603);
+  ASSERT_TRUE(wait_panel(true));
+  d.click(600, 30);  // the empty top bar
+  EXPECT_TRUE(wait_panel(false));
+}
+
+}  // namespace

@@ -17,22 +17,6 @@
 
 namespace {
 
-// Pixels of a design rectangle near colour, within tol.
-int count_near(const Picture &p, int x0, int y0, int x1, int y1, unsigned colour, int tol) {
-  int n = 0;
-  for (int y = y0; y < y1; y++)
-    for (int x = x0; x < x1; x++) n += colour_near(p.at(x, y), colour, tol);
-  return n;
-}
-
-// Pixels of a design rectangle that differ between two pictures.
-int count_changed(const Picture &a, const Picture &b, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = y0; y < y1; y++)
-    for (int x = x0; x < x1; x++) n += a.at(x, y) != b.at(x, y);
-  return n;
-}
-
 // The two bars, between the left buttons and PLAY.
 constexpr int BARS_X0 = 200, BARS_Y0 = 520, BARS_X1 = 845, BARS_Y1 = 640;
 // A probe on the right edge of a panel over the page (options, build log).

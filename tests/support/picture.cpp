@@ -59,3 +59,19 @@ std::string colour_text(int rgb) {
   snprintf(s, sizeof s, "#%06X", rgb & 0xFFFFFF);
   return s;
 }
+
+// Pixels of a design rectangle near colour, within tol.
+int count_near(const Picture &p, int x0, int y0, int x1, int y1, unsigned colour, int tol) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) n += colour_near(p.at(x, y), colour, tol);
+  return n;
+}
+
+// Pixels of a design rectangle that differ between two pictures.
+int count_changed(const Picture &a, const Picture &b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) n += a.at(x, y) != b.at(x, y);
+  return n;
+}

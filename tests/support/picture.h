@@ -77,3 +77,7 @@ int colour_distance(int got, unsigned want);
 int colour_near(int got, unsigned want, int tol);
 // "#RRGGBB" (or "outside" for -1), for failure messages.
 std::string colour_text(int rgb);
+// Pixels of the design rectangle [x0, x1) x [y0, y1) near colour, within tol.
+int count_near(const Picture &p, int x0, int y0, int x1, int y1, unsigned colour, int tol);
+// Pixels of the design rectangle [x0, x1) x [y0, y1) that differ between a and b.
+int count_changed(const Picture &a, const Picture &b, int x0, int y0, int x1, int y1);

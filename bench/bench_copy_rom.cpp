@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "lnch_rom.h"
 #include "lnch_state.h"
 #include "lnch_work.h"
 
@@ -32,6 +33,12 @@ static int make_rom(const char *path) {
   int ok = 1;
   for (long done = 0; done < ROM_BYTES && ok; done += (long)sizeof block) {
     for (size_t i = 0; i < sizeof block; i++) block[i] = (unsigned char)((x = x * 1103515245u + 12345u) >> 24);
+    if (done == 0) {  // a DS header that checks out, or the copy would refuse the file
+      memcpy(block, "BENCH\0\0\0\0\0\0\0ZLMD", 16);
+      unsigned crc = rom_crc16(block, ROM_HEADER_SIZE - 2);
+      block[ROM_HEADER_SIZE - 2] = (unsigned char)crc;
+      block[ROM_HEADER_SIZE - 1] = (unsigned char)(crc >> 8);
+    }
     ok = fwrite(block, 1, sizeof block, f) == sizeof block;
   }
   return fclose(f) == 0 && ok;

@@ -3,7 +3,9 @@
 // player's ROM, and the desktop's opener for links and the launcher's folder.
 // Main thread.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "launcher.h"
 #include "lnch_proc.h"
@@ -13,6 +15,7 @@
 
 static constexpr int PICKER_LINE = 1024;
 static constexpr const char ROM_FILTER[] = "Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP";
+static constexpr const char *CHOOSERS[] = {"zenity", "kdialog"};
 
 // ---------------------------------------------------------------- helpers --
 
@@ -55,6 +58,27 @@ int rom_pick(char *path, size_t size) {
     if (r != 127) return r;
   }
   return -1;
+}
+
+// 1 when name is an executable file in a folder of PATH, as execvp finds it.
+static int on_path(const char *name) {
+  const char *path = getenv("PATH");
+  if (!path) path = "/usr/local/bin:/usr/bin:/bin";
+  while (*path) {
+    size_t len = strcspn(path, ":");
+    char file[1024];
+    // An empty entry is the current folder, as for execvp.
+    int n = snprintf(file, sizeof file, "%.*s/%s", (int)(len ? len : 1), len ? path : ".", name);
+    if (n > 0 && (size_t)n < sizeof file && access(file, X_OK) == 0) return 1;
+    path += len + (path[len] == ':');
+  }
+  return 0;
+}
+
+int rom_pick_available(void) {
+  for (const char *c : CHOOSERS)
+    if (on_path(c)) return 1;
+  return 0;
 }
 
 void folder_url(const char *base, char *url, size_t size) {

@@ -255,13 +255,13 @@ TEST_F(StoryOnDisplay, OptionsAreWrittenAsChosen) {
   EXPECT_TRUE(wait_ini("settings.ini", {{"volume", "25"}}));
   d.picture("volume");
 
-  // The size switch: automatic (150 % here) goes to 100, then 125, 150, 100.
-  // The window is resized and re-centred over a few frames; the next click
-  // needs it settled and drawn at its new size.
+  // The size switch: automatic (150 % here) goes on to Full screen, then
+  // round to 100, 125 and 150. The window is resized and re-centred over a
+  // few frames; the next click needs it settled and drawn at its new size.
   struct Step {
     const char *size;
     int w, h;
-  } steps[] = {{"100", 1100, 674}, {"125", 1375, 842}, {"150", 1650, 1011}, {"100", 1100, 674}};
+  } steps[] = {{"full", 2560, 1440}, {"100", 1100, 674}, {"125", 1375, 842}, {"150", 1650, 1011}};
   for (const Step &s : steps) {
     d.click(SIZE_X, SIZE_Y);
     EXPECT_TRUE(wait_ini("launcher.ini", {{"size", s.size}}));

@@ -306,7 +306,10 @@ TEST(WindowOnDisplay, AsksTheWindowManagerForItsSmallestSize) {
   WindowSize least = d.min_size();
   EXPECT_EQ(least.w, 960);
   EXPECT_EQ(least.h, 588);
-  d.click(SIZE_X, SIZE_Y);  // 125 % steps on to 150 %, which does not fit: 100 %
+  // 150 % does not fit: 125 % steps on to Full screen, then round to 100 %.
+  d.click(SIZE_X, SIZE_Y);
+  ASSERT_TRUE(d.wait_size(1920, 1080));
+  d.click(SIZE_X, SIZE_Y);
   ASSERT_TRUE(d.wait_size(1100, 674));
   least = d.min_size();
   EXPECT_EQ(least.w, 960) << "after the size button";

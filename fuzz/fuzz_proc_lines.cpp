@@ -3,28 +3,17 @@
 // a real pipe. Checks: every line is terminated within the buffer, the
 // output ends with -1 after at most one line per byte (plus one), and bytes
 // are only ever dropped, never invented.
-#include <fcntl.h>
-#include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
-#include "lnch_proc.h"
+#include "fuzz_proc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
   size_t dst_size = data[0] ? (size_t)data[0] * 64 : 1;  // 1 .. 16320 bytes
-  size_t n = size - 1 > 60000 ? 60000 : size - 1;      // fits the pipe at once
-  int fds[2];
-  if (pipe(fds) != 0) return 0;
-  if (write(fds[1], data + 1, n) != (ssize_t)n) abort();
-  close(fds[1]);
-  fcntl(fds[0], F_SETFL, O_NONBLOCK);
-  Proc *p = (Proc *)calloc(1, sizeof(Proc));
-  p->fd = fds[0];
-  p->pid = INT_MAX;  // no such child: the final wait answers at once
-  p->exit_code = -1;
+  size_t n = size - 1 > FUZZ_PIPE_MAX ? FUZZ_PIPE_MAX : size - 1;
+  Proc *p = fuzz_proc(data + 1, n);
   char *dst = (char *)malloc(dst_size);
   size_t lines = 0, kept = 0;
   int r;

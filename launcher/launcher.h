@@ -32,12 +32,12 @@
 // game directly. Returns the exit code.
 int launcher_main(void);
 // 0 the launcher's folder could not be entered; 1 the process works in the
-// game folder now; 2 the launcher copy in game/ was started and this process
-// is done.
+// game folder now (also when the launcher copy in game/ could not be run);
+// 2 the launcher copy in game/ runs and this process is done.
 int to_own_folder(void);
 // Starts ./lmrk in a session of its own with LMRK_LAUNCHER=1; 1 when the
-// process was created (it is not waited for), 0 when it could not be (errno
-// says why).
+// game runs (it is not waited for), 0 when no process could be made or the
+// system would not run ./lmrk (errno says why).
 int start_game(void);
 
 // ----------------------------------------------------------------- window --
@@ -65,6 +65,9 @@ extern float g_px_per_x, g_px_per_y;
 // -1 when no window, renderer or fonts could be had (the line was printed;
 // the caller takes the fallback). Main thread.
 int window_run(void);
+// The size launcher.ini in the current folder asks for, as size_read reads
+// it (0, automatic, also for a missing or unreadable file). Main thread.
+int read_size(void);
 // The launcher size (100, 125 or 150) to use for wanted (0 automatic) on the
 // display that holds the window (display 0 before there is one).
 int size_fit(int wanted);
@@ -75,8 +78,9 @@ int size_fit_in(int wanted, int usable_w, int usable_h);
 // it made, then resizes and re-centres the window for g_size unless it is
 // full screen or maximised.
 void size_apply(void);
-// launcher.ini's size as a number: 100, 125 or 150 for those values exactly,
-// SIZE_FULL for "full", 0 (automatic) for anything else or none.
+// launcher.ini's size as a number: 100, 125 or 150 when its value reads so
+// in decimal, SIZE_FULL for "full", 0 (automatic) for anything else, for no
+// size value and for a null text.
 int size_read(const char *ini_text);
 // One SDL event of the main loop: the window's own events here, input events
 // to input_event. Returns 1 for a quit event, else 0. Main thread, between
@@ -193,10 +197,11 @@ int rom_pick(char *path, size_t size);
 // file in a folder of PATH; 0 when neither is (the launcher's own browser
 // takes their place).
 int rom_pick_available(void);
-// The file: URL of a folder into url (cut to size - 1): "file:///" followed
-// by the folder as given (so "file:////..." for an absolute Linux folder);
-// backslashes become "/".
-void folder_url(const char *base, char *url, size_t size);
+// The file: URL of a folder into url: "file:///" followed by the folder as
+// given (so "file:////..." for an absolute Linux folder), backslashes made
+// "/" and every byte but letters, digits and -._~!$&'()*+,;=:@/ written as
+// %XX. 1 when it fits in size bytes; 0 when it does not, with url empty.
+int folder_url(const char *base, char *url, size_t size);
 // Opens a link with the desktop's opener; a failure is written to standard
 // error ("launcher: can't open <url>").
 void open_url(const char *url);

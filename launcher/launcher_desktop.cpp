@@ -13,7 +13,7 @@
 
 // -------------------------------------------------------------- constants --
 
-static constexpr int PICKER_LINE = 1024;
+static constexpr int PICKER_LINE = 4098;  // a whole path (PATH_MAX) and one more, to tell a cut one
 static constexpr const char ROM_FILTER[] = "Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP";
 static constexpr const char *CHOOSERS[] = {"zenity", "kdialog"};
 
@@ -81,13 +81,33 @@ int rom_pick_available(void) {
   return 0;
 }
 
-void folder_url(const char *base, char *url, size_t size) {
+int folder_url(const char *base, char *url, size_t size) {
   // Always "file:///" and the folder as SDL gives it: an absolute Linux
   // folder so reads "file:////...", which the desktop openers take as the
-  // same local path.
-  snprintf(url, size, "file:///%s", base);
-  for (char *c = url; *c; c++)
-    if (*c == '\\') *c = '/';
+  // same local path. A byte that would end or bend the path for a URL reader
+  // ("#", "?", "%", a space, anything not plain ASCII) goes as %XX.
+  static const char HEX[] = "0123456789ABCDEF";
+  static const char PLAIN[] = "-._~!$&'()*+,;=:@/";
+  size_t n = (size_t)snprintf(url, size, "file:///");
+  for (const unsigned char *c = (const unsigned char *)base; *c && n < size; c++) {
+    unsigned char b = *c == '\\' ? '/' : *c;
+    bool alnum = (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+    if (alnum || (b && strchr(PLAIN, b))) {
+      url[n++] = (char)b;
+    } else if (n + 3 <= size) {
+      url[n++] = '%';
+      url[n++] = HEX[b >> 4];
+      url[n++] = HEX[b & 15];
+    } else {
+      n = size;
+    }
+  }
+  if (n >= size) {  // never a cut path, which would open another folder
+    if (size) url[0] = 0;
+    return 0;
+  }
+  url[n] = 0;
+  return 1;
 }
 
 void open_url(const char *url) {

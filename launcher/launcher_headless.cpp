@@ -40,6 +40,9 @@ int headless(void) {
   tr_set_language(g_lang);
   g_m.lock = SDL_CreateMutex();
   work_init(NOTES_LANG[lang_number(g_lang)]);
+  // A script is told at once that another launcher has the port; it does
+  // not wait behind it.
+  g_port_wait = 0;
 
   const char *rom = getenv("LMRK_LAUNCHER_ROM");
   if (rom && *rom)

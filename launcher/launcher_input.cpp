@@ -139,9 +139,10 @@ static void play(void) {
 static void open_folder(void) {
   char *base = SDL_GetBasePath();
   char url[2048];
-  folder_url(base ? base : "", url, sizeof url);
+  int fits = folder_url(base ? base : "", url, sizeof url);
+  if (!fits) fprintf(stderr, "launcher: can't open %s (the path is too long)\n", base ? base : "");
   SDL_free(base);
-  open_url(url);
+  if (fits) open_url(url);
 }
 
 static void choose_rom(void) {
@@ -150,7 +151,9 @@ static void choose_rom(void) {
     roms_open(nullptr);
     return;
   }
-  char path[1024] = "";
+  // Room for any path a chooser gives: one too long for the work is refused
+  // there, never cut here into another file's name.
+  char path[4098] = "";
   int r = rom_pick(path, sizeof path);
   if (r < 0)
     show_install_error(tr("err_picker"));

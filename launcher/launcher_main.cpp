@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,27 @@
 // Without a window the player still gets the game: 0 when it was started.
 static int fallback(void) { return start_game() ? 0 : 1; }
 
+// The paths the environment may give are named from the folder the launcher
+// was started in, which it leaves for its game folder before it reads them:
+// a relative one is made absolute first (in full: nothing is ever cut here).
+static void env_paths_absolute(void) {
+  static const char *const NAMES[] = {"LMRK_LAUNCHER_ROM", "LMRK_UPDATE_SOURCE",
+                                      "LMRK_LAUNCHER_SHOT"};
+  char *cwd = getcwd(nullptr, 0);
+  if (!cwd) return;
+  for (const char *name : NAMES) {
+    const char *value = getenv(name);
+    if (!value || !*value || value[0] == '/') continue;
+    size_t size = strlen(cwd) + 1 + strlen(value) + 1;
+    char *path = (char *)malloc(size);
+    if (!path) continue;
+    snprintf(path, size, "%s/%s", cwd, value);
+    setenv(name, path, 1);
+    free(path);
+  }
+  free(cwd);
+}
+
 // ----------------------------------------------------------------- public --
 
 int to_own_folder(void) {
@@ -32,7 +54,7 @@ int to_own_folder(void) {
   (void)mkdir("game", 0755);  // only the change of folder decides
   if (chdir("game") != 0) return 0;
   if (!file_regular("lmrk-launcher")) return 1;
-  // When no process can be made, carry on ourselves, inside game/.
+  // When the copy cannot be started or run, carry on ourselves, inside game/.
   return proc_detach("./lmrk-launcher", nullptr) ? 2 : 1;
 }
 
@@ -46,6 +68,7 @@ int launcher_main(void) {
   SDL_SetMainReady();
   // A file-size limit must fail a write, not end the launcher mid-copy.
   signal(SIGXFSZ, SIG_IGN);
+  env_paths_absolute();
   if (getenv("LMRK_LAUNCHER_HEADLESS")) return headless();
 
   int where = to_own_folder();

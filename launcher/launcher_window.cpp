@@ -206,8 +206,7 @@ int size_read(const char *ini_text) {
   return v == 100 || v == 125 || v == 150 ? (int)v : 0;
 }
 
-// launcher.ini's size; a missing or unreadable file means automatic.
-static int read_size(void) {
+int read_size(void) {
   char *ini = nullptr;
   (void)ini_load("launcher.ini", &ini);  // missing or unreadable: no key
   int size = size_read(ini);

@@ -64,8 +64,9 @@ static int lang_ok(const char *lang) {
 // Reads one JSON string whose opening quote is already behind *cursor and
 // leaves *cursor past the closing quote, or on the text's NUL when the string
 // is not closed. With dst, stores at most size - 1 bytes of the unescaped
-// text and terminates it (nothing at all when size is 0); the rest of the
-// string is consumed and dropped. With dst null the string is only skipped.
+// text, control bytes (below 0x20, and 0x7F) made spaces, and terminates it
+// (nothing at all when size is 0); the rest of the string is consumed and
+// dropped. With dst null the string is only skipped.
 static void json_string(const char **cursor, char *dst, size_t size) {
   const char *p = *cursor;
   size_t cap = dst && size ? size - 1 : 0, len = 0;
@@ -106,6 +107,11 @@ static void json_string(const char **cursor, char *dst, size_t size) {
     }
     if (len < cap) dst[len++] = out;
   }
+  // The list comes from the network and its texts end up in the report on a
+  // terminal: a control byte (a raw line feed, an escape) would add a line
+  // or reach the terminal as a command. Each becomes a space.
+  for (size_t i = 0; i < len; i++)
+    if ((unsigned char)dst[i] < 0x20 || dst[i] == 0x7F) dst[i] = ' ';
   if (dst && size) dst[len] = '\0';
   *cursor = p;
 }

@@ -2,7 +2,8 @@
 // standard error merged on one non-blocking pipe, handed out line by line:
 // the callers poll (a line, "nothing yet", or "ended and reaped") or wait for
 // the next line. Detached children are started in a session of their own and
-// forgotten. A handle belongs to one thread; no locks are taken here.
+// forgotten once the system runs them; a failed exec comes back to the
+// caller. A handle belongs to one thread; no locks are taken here.
 #include "lnch_proc.h"
 
 #include <errno.h>
@@ -96,6 +97,21 @@ static void fill(Proc *p) {
   }
 }
 
+// Waits for the child, once (a second wait would lose the exit code), and
+// keeps its exit code: 0..255, or -1 when a signal ended it.
+static void reap(Proc *p) {
+  if (p->reaped) return;
+  int status = 0;
+  pid_t r;
+  do r = waitpid((pid_t)p->pid, &status, 0);
+  while (r < 0 && errno == EINTR);
+  if (r == (pid_t)p->pid && WIFEXITED(status))
+    p->exit_code = WEXITSTATUS(status);
+  else
+    p->exit_code = -1;
+  p->reaped = 1;
+}
+
 // The child side of a read child: never returns.
 [[noreturn]] static void child(int wfd, int rfd, char *const argv[], char *const env[],
                                const char *dir) {
@@ -151,17 +167,7 @@ int proc_read_line(Proc *p, char *dst, size_t size) {
   fill(p);
   if (take_line(p, dst, size)) return 1;
   if (!p->eof) return 0;
-  if (p->reaped) return -1;  // a second wait would lose the exit code
-
-  int status = 0;
-  pid_t r;
-  do r = waitpid((pid_t)p->pid, &status, 0);
-  while (r < 0 && errno == EINTR);
-  if (r == (pid_t)p->pid && WIFEXITED(status))
-    p->exit_code = WEXITSTATUS(status);
-  else
-    p->exit_code = -1;
-  p->reaped = 1;
+  reap(p);
   return -1;
 }
 
@@ -177,6 +183,12 @@ int proc_wait_line(Proc *p, char *dst, size_t size) {
 
 int proc_exit_code(const Proc *p) { return p ? p->exit_code : -1; }
 
+void proc_stop(Proc *p) {
+  if (!p || p->reaped) return;
+  kill((pid_t)p->pid, SIGKILL);
+  reap(p);
+}
+
 void proc_free(Proc *p) {
   if (!p) return;
   close(p->fd);
@@ -189,15 +201,44 @@ int proc_detach(const char *path, char *const env[]) {
     errno = ENOMEM;
     return 0;
   }
+  // The child writes why its exec failed into this pipe; a successful exec
+  // closes the write end, and the parent reads the end of the pipe instead.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    int err = errno;
+    free(child_env);
+    errno = err;
+    return 0;
+  }
   char *const argv[] = {(char *)path, nullptr};
   pid_t pid = fork();
   if (pid == 0) {
+    close(report[0]);
     child_setup(true);
     execve(path, argv, child_env);
+    int err = errno;
+    ssize_t w;
+    do w = write(report[1], &err, sizeof err);
+    while (w < 0 && errno == EINTR);
     _exit(127);  // no exit handlers of the launcher in the child
   }
   int err = errno;
   free(child_env);
-  errno = err;
-  return pid > 0;
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    errno = err;
+    return 0;
+  }
+  int child_err = 0;
+  ssize_t n;
+  do n = read(report[0], &child_err, sizeof child_err);
+  while (n < 0 && errno == EINTR);
+  close(report[0]);
+  if (n != (ssize_t)sizeof child_err) return 1;  // the program runs
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  errno = child_err;
+  return 0;
 }

@@ -3,8 +3,10 @@
 // pipe, read line by line without ever blocking while the program runs; a
 // handle belongs to the one thread that started it. Those we hand the player
 // over to (the game, a new launcher) are started detached, in a session of
-// their own, and never waited for. Every child gets its environment built
-// before the fork, so nothing in a child allocates between fork and exec.
+// their own, and never waited for once they run; one the system refuses to
+// run is reported as a failure, never as started. Every child gets its
+// environment built before the fork, so nothing in a child allocates between
+// fork and exec.
 #pragma once
 #include <stddef.h>
 
@@ -40,6 +42,13 @@ int proc_wait_line(Proc *p, char *dst, size_t size);
 // The exit code: -1 before the wait or for a child ended by a signal.
 int proc_exit_code(const Proc *p);
 
+// For a caller that stops reading early (the output grew too large): ends
+// the child (SIGKILL) unless it has been waited for already, and waits for
+// it, so that it neither runs on nor stays behind as a zombie. exit_code is
+// -1 afterwards unless the child had ended on its own. The handle stays the
+// caller's to free. Null does nothing.
+void proc_stop(Proc *p);
+
 // Closes the pipe and frees the handle; neither waits for nor stops the
 // child. Null does nothing.
 void proc_free(Proc *p);
@@ -47,6 +56,8 @@ void proc_free(Proc *p);
 // Starts the program at path (not searched on PATH; argument zero is path
 // itself, no other arguments) in a new session, with the environment entries
 // of env ("NAME=value", null-terminated, may be null) replacing or added to
-// ours. It is never waited for. 1 when the process was created; 0 when it
-// could not be, with errno set. A program that cannot be run ends with 127.
+// ours. Returns once the program runs (it is never waited for): 1. 0 when no
+// process could be made, or the system would not run the program (missing,
+// not executable, a bad interpreter line): errno then holds the reason, and
+// the child that tried has been waited for.
 int proc_detach(const char *path, char *const env[]);

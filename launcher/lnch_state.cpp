@@ -7,6 +7,8 @@
 // g_m is touched only with g_m.lock held.
 #include "lnch_state.h"
 
+#include <ctype.h>
+#include <limits.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -148,6 +150,22 @@ int rom_kind_ok(const char *name) {
   }
   ext[4] = '\0';
   return strcmp(ext, ".nds") == 0 || strcmp(ext, ".zip") == 0;
+}
+
+int pack_number(const char *text) {
+  static const char WORD[] = "hd-pack";
+  if (!text || strncmp(text, WORD, sizeof WORD - 1) != 0) return 0;
+  const char *p = text + sizeof WORD - 1;
+  while (isspace((unsigned char)*p)) p++;
+  int negative = *p == '-';
+  if (*p == '-' || *p == '+') p++;
+  if (!isdigit((unsigned char)*p)) return 0;
+  long long n = 0;
+  for (; isdigit((unsigned char)*p); p++) {
+    n = n * 10 + (*p - '0');
+    if (n > INT_MAX) return 0;  // a number no int holds names no pack
+  }
+  return negative ? 0 : (int)n;
 }
 
 int parse_build_line(const char *line, float *frac, char *text, size_t size) {

@@ -22,7 +22,7 @@ struct Lstate {
   int online;             // -1 not known yet, 0 offline, 1 release list obtained
   int update_check;       // settings.ini update_check (default 1)
   int pack_wanted;        // enhanced and hd_pack_download not 0
-  int built;              // lmrk and data/lmrk.nds both open
+  int built;              // lmrk runnable and data/lmrk.nds a file, both whole
   int pack_installed;     // textures/hd-pack/hd-pack.txt opens
   int enhanced;           // settings.ini mode is "enhanced" (the default)
   int pack_tool_missing;  // cleared at the start of every run
@@ -126,6 +126,12 @@ const char *lstate_branch(const char *version);
 // 1 when name is longer than 4 characters and ends in ".nds" or ".zip" in any
 // letter case; else 0 (null included).
 int rom_kind_ok(const char *name);
+
+// The pack number at the start of textures/hd-pack/hd-pack.txt, read as the
+// scan format "hd-pack %d" reads it: the word hd-pack, any white space, an
+// optional sign and decimal digits. The number when it is above 0 and fits
+// an int; 0 otherwise (null included).
+int pack_number(const char *text);
 
 // One line of the build script, with or without its line end:
 // 1 a progress line: "progress ", a number from 0 to 1 as strtof reads it in

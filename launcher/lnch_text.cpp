@@ -26,7 +26,8 @@ const char *const NOTES_LANG[6] = {"", "", "fr", "de", "it", "es"};
 enum { COL_KEY = 0, COL_EN = 1, COLS = 6 };
 
 // One row per text: key, English, French, German, Italian, Spanish.
-// The last ten keys are the build script's own progress texts.
+// The ten keys from "Checking the ROM" to "Done" are the build script's own
+// progress texts; rows added since follow them.
 static constexpr const char *T[][COLS] = {
     {"news", "NEWS", "ACTUALITÉS", "NEUIGKEITEN", "NOVITÀ", "NOVEDADES"},
     {"nav_all", "see all ›", "tout voir ›", "alle ansehen ›", "vedi tutto ›", "ver todo ›"},
@@ -280,6 +281,26 @@ static constexpr const char *T[][COLS] = {
      "Verifica degli strumenti di compilazione (la prima volta potrebbe scaricarne alcuni)",
      "Comprobando las herramientas de compilación (la primera vez puede descargar algunas)"},
     {"Done", "Done", "Terminé", "Fertig", "Fatto", "Hecho"},
+    {"st_port_busy", "Another launcher is working on this port: waiting until it is done…",
+     "Un autre lanceur travaille sur ce portage : en attente de la fin de son travail…",
+     "Ein anderer Launcher arbeitet an diesem Port: Es wird gewartet, bis er fertig ist…",
+     "Un altro launcher sta lavorando su questo port: in attesa che finisca…",
+     "Otro lanzador está trabajando en este port: esperando a que termine…"},
+    {"err_port_busy", "Another launcher is working on this port: try again once it is done",
+     "Un autre lanceur travaille sur ce portage : réessayez quand il aura fini",
+     "Ein anderer Launcher arbeitet an diesem Port: Versuch es noch mal, wenn er fertig ist",
+     "Un altro launcher sta lavorando su questo port: riprova quando avrà finito",
+     "Otro lanzador está trabajando en este port: vuelve a intentarlo cuando termine"},
+    {"rom_too_big", "That file is larger than 512 MiB, more than any DS cartridge holds: it can't be your ROM",
+     "Ce fichier dépasse 512 Mio, la taille maximale d'une cartouche DS : ce ne peut pas être votre ROM",
+     "Diese Datei ist größer als 512 MiB, mehr als jedes DS-Modul fasst: Das kann nicht deine ROM sein",
+     "Questo file supera i 512 MiB, la capienza massima di una cartuccia DS: non può essere la tua ROM",
+     "Ese archivo ocupa más de 512 MiB, más de lo que cabe en un cartucho de DS: no puede ser tu ROM"},
+    {"err_rom_path", "The path of that ROM is too long: move the file to a folder with a shorter path",
+     "Le chemin de cette ROM est trop long : déplacez le fichier dans un dossier au chemin plus court",
+     "Der Pfad dieser ROM ist zu lang: Verschieb die Datei in einen Ordner mit kürzerem Pfad",
+     "Il percorso di questa ROM è troppo lungo: sposta il file in una cartella con un percorso più corto",
+     "La ruta de esa ROM es demasiado larga: mueve el archivo a una carpeta con una ruta más corta"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <stddef.h>
 
-constexpr int TEXT_ROWS = 94;
+constexpr int TEXT_ROWS = 98;
 
 // Indexed by language number 1..5; element 0 is "" and never used.
 extern const char *const LANGUAGE_KEY[6];  // the word in settings.ini
@@ -24,7 +24,8 @@ void tr_set_language(int language);
 // The key of row index (0..TEXT_ROWS - 1), null for any other index.
 const char *tr_key(int index);
 
-// 1 when index is 0..TEXT_ROWS - 1, language 1..5 and that cell is non-empty; else 0.
+// 1 when index is 0..TEXT_ROWS - 1, language 1..5 and that cell is non-empty;
+// else 0.
 int tr_has(int index, int language);
 
 // language when it is a language number (1..5), else 1 (English): the one

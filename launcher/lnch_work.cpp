@@ -10,6 +10,7 @@
 //   [scan]      scan_local, local_version
 //   [rom]       copy_rom
 //   [build]     bar, install_share, install_frac, on_build_line, do_build
+//   [port]      the port's lock, the ROM of a failed build set aside
 //   [run]       work_thread
 //   [public]    work_init, work_start, ... work_stop
 #include "lnch_work.h"
@@ -17,9 +18,11 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +42,8 @@ constexpr size_t RELEASES_FILE_MAX = 1048575;     // releases.json read at most
 constexpr size_t REPLY_START = 65536;             // first size of curl's reply buffer
 constexpr size_t REPLY_GROW_LIMIT = 4u << 20;     // no doubling beyond this size
 constexpr int COPY_BLOCK = 65536;
+constexpr long long ROM_MAX = 512LL << 20;  // the largest DS cartridge
+constexpr long long ZIP_SLACK = 1LL << 20;  // a zip's own headers around such a ROM
 constexpr size_t VERSION_FILE_READ = 16384;  // version.h is read this far
 constexpr const char *ROM_DIR = "../rom";
 
@@ -51,9 +56,13 @@ char g_rom_src[1024];
 long g_copy_error;
 float g_in_lo, g_in_hi = 1.0f;
 char g_notes_lang[8];
+int g_rom_src_cut;
+const char *g_copy_refusal;
+int g_port_wait = 1;
 
 static char g_work_lang[8];  // the run's copy of g_notes_lang; work thread
 static char line[65536];     // one line of curl's reply; work thread
+static int g_rom_made;       // copy_rom made ../rom/lmk-rom.* in its last call; work thread
 
 // -------------------------------------------------------------- [helpers] --
 
@@ -78,8 +87,11 @@ static Stamp stamp(const char *path) {
 
 // releases.json of the folder named by LMRK_UPDATE_SOURCE; null when absent.
 static char *releases_from_file(const char *folder) {
-  char path[1024];
-  snprintf(path, sizeof path, "%s/releases.json", folder);
+  char path[PATH_MAX];
+  if ((size_t)snprintf(path, sizeof path, "%s/releases.json", folder) >= sizeof path) {
+    fputs("launcher: LMRK_UPDATE_SOURCE is too long to be a folder\n", stderr);
+    return nullptr;  // never a cut path, which would name another folder
+  }
   char *text = (char *)malloc(RELEASES_FILE_MAX + 1);
   if (text && file_read_start(path, text, RELEASES_FILE_MAX + 1) < 0) {
     free(text);
@@ -104,6 +116,24 @@ static int reply_append(char **text, size_t *len, size_t *cap, const char *s, si
   return 1;
 }
 
+char *reply_read(Proc *p) {
+  size_t cap = REPLY_START, len = 0;
+  char *text = (char *)malloc(cap);
+  if (!text) return nullptr;
+  while (proc_wait_line(p, line, sizeof line) == 1) {
+    size_t n = strlen(line);
+    // A piece of a line longer than the pipe buffer: the JSON goes on in the
+    // next piece, and a line feed put here could split a tag or a key.
+    int whole = n != (size_t)PROC_BUF;
+    if (!reply_append(&text, &len, &cap, line, n, whole)) {
+      free(text);
+      return nullptr;
+    }
+  }
+  text[len] = 0;
+  return text;
+}
+
 // The release list from the service through curl; null on any failure.
 static char *releases_from_curl(void) {
   char *argv[] = {(char *)"curl", (char *)"-fsSL", (char *)"--max-time", (char *)"15",
@@ -111,26 +141,14 @@ static char *releases_from_curl(void) {
                   nullptr};
   Proc *p = proc_start(argv, nullptr, nullptr);
   if (!p) return nullptr;
-  size_t cap = REPLY_START, len = 0;
-  char *text = (char *)malloc(cap);
-  if (!text) {
-    proc_free(p);
-    return nullptr;
-  }
-  while (proc_wait_line(p, line, sizeof line) == 1) {
-    size_t n = strlen(line);
-    // A piece of a line longer than the pipe buffer: the JSON goes on in the
-    // next piece, and a line feed put here could split a tag or a key.
-    int whole = n != (size_t)PROC_BUF;
-    if (!reply_append(&text, &len, &cap, line, n, whole)) break;
-  }
+  char *text = reply_read(p);
+  if (!text) proc_stop(p);  // not read to its end: nothing may run on or linger
   int code = proc_exit_code(p);
   proc_free(p);
   if (code != 0) {
     free(text);
     return nullptr;
   }
-  text[len] = 0;
   return text;
 }
 
@@ -173,7 +191,7 @@ void scan_local(void) {
   Lstate *st = &g_m.st;
   st->updates_here = 0;
   int rom = file_regular("data/lmrk.nds");
-  st->built = file_regular("lmrk") && rom;
+  st->built = file_runnable("lmrk") && rom;  // a game that cannot start is not built
   st->pack_installed = file_regular("textures/hd-pack/hd-pack.txt");
   st->update_zip = file_regular("../update/download.zip");
   st->need_rom = !rom;
@@ -188,11 +206,30 @@ void scan_local(void) {
   char first[128];
   int n = 0;
   if (file_read_start("textures/hd-pack/hd-pack.txt", first, sizeof first) >= 0 &&
-      sscanf(first, "hd-pack %d", &n) == 1 && n > 0)
+      (n = pack_number(first)) > 0)
     snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-%d", n);
 }
 
 // ------------------------------------------------------------------ [rom] --
+
+// A refused ROM: the text key for the player, and the result of copy_rom.
+static int refuse(const char *key) {
+  g_copy_refusal = key;
+  return -1;
+}
+
+// 1 when the name is a zip's (its third character from the end is z).
+static int zip_name(const char *path) {
+  size_t n = strlen(path);
+  return n > 4 && (path[n - 3] == 'z' || path[n - 3] == 'Z');
+}
+
+// 1 when the open file fd, named path, holds more than a ROM of its kind can:
+// a DS cartridge holds at most 512 MiB, and a zip of one adds its headers.
+static int too_large(int fd, const char *path) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_size > ROM_MAX + (zip_name(path) ? ZIP_SLACK : 0);
+}
 
 // 1 when both paths name one existing file (however they are spelt).
 static int same_file(const char *a, const char *b) {
@@ -215,10 +252,14 @@ static int find_rom(char src[1024]) {
   while (struct dirent *e = readdir(d)) {
     if (strncmp(e->d_name, "lmk-rom.", 8) == 0 || !rom_kind_ok(e->d_name)) continue;
     snprintf(src, 1024, "%s/%s", ROM_DIR, e->d_name);
+    // A folder, a pipe or a dangling link that bears a ROM's name is passed
+    // over: the player's ROM may come later in the listing.
+    if (!file_regular(src)) continue;
     found = 1;
     break;
   }
   closedir(d);
+  if (!found) src[0] = 0;
   return found;
 }
 
@@ -264,6 +305,7 @@ static int copy_file(const char *src, const char *dst) {
     g_copy_error = errno;
     return -1;
   }
+  if (too_large(in.fd, src)) return refuse("rom_too_big");
   char tmp[128];
   int out = file_temp(dst, tmp, sizeof tmp);
   if (out < 0) {
@@ -288,27 +330,35 @@ static int copy_file(const char *src, const char *dst) {
 
 int copy_rom(char out[64]) {
   char src[1024];
+  int cut;
   {
     ModelLock l;
     text_copy(src, sizeof src, g_rom_src);
+    cut = g_rom_src_cut;
   }
+  g_copy_refusal = nullptr;
+  g_rom_made = 0;
+  if (cut) return refuse("err_rom_path");
   if (!src[0] && !find_rom(src)) return 0;
-  if (strncmp(src, "../rom/lmk-rom.", 15) == 0) {
+  int in_place = strncmp(src, "../rom/lmk-rom.", 15) == 0;
+  if (in_place)
     text_copy(out, 61, src + 3);
-    return 1;
-  }
-  size_t n = strlen(src);
-  const char *ext = (n > 4 && (src[n - 3] == 'z' || src[n - 3] == 'Z')) ? "zip" : "nds";
-  snprintf(out, 64, "rom/lmk-rom.%s", ext);
+  else
+    snprintf(out, 64, "rom/lmk-rom.%s", zip_name(src) ? "zip" : "nds");
   char dst[80];
   snprintf(dst, sizeof dst, "../%s", out);
   // Another spelling of the destination (absolute, through a link): writing
   // it would empty the very file we read.
-  if (same_file(src, dst)) return 1;
+  if (in_place || same_file(src, dst)) {
+    Fd f(file_open(src));
+    return f.fd >= 0 && too_large(f.fd, src) ? refuse("rom_too_big") : 1;
+  }
 
   bar(tr("rom_copy"), "", 0, 0.01f);
   (void)mkdir(ROM_DIR, 0755);
-  return copy_file(src, dst);
+  int r = copy_file(src, dst);
+  g_rom_made = r == 1;
+  return r;
 }
 
 // ---------------------------------------------------------------- [build] --
@@ -392,6 +442,45 @@ int do_build(const char *rom) {
   return 0;
 }
 
+// ----------------------------------------------------------------- [port] --
+
+// Takes the port's lock for this run's copy and build, into lock. 1 the run
+// may go on: the lock is held, or this port has no place for a lock file
+// (then the copy and the build report their own errors). 0 another launcher
+// holds it and this one does not wait. The kernel lets go of the lock when
+// its holder ends, however it ends.
+static int port_lock(Fd &lock) {
+  lock.fd = open(PORT_LOCK, O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (lock.fd < 0) return 1;
+  int r;
+  while ((r = flock(lock.fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (r == 0 || errno != EWOULDBLOCK) return 1;
+  if (!g_port_wait) return 0;
+  bar(tr("st_port_busy"), "", 0, 0.0f);
+  while (flock(lock.fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  return 1;
+}
+
+// After a failed build the ROM under its fixed name must not be taken first
+// again, or a player who puts a good ROM beside the bad one stays stuck on
+// it: a copy this run made goes (its source is still there); a file that was
+// in place already is set aside under a name the folder scan passes over and
+// the player can still choose.
+static void set_aside(const char *rom) {
+  if (strncmp(rom, "rom/lmk-rom.", 12) != 0) return;
+  char path[80];
+  snprintf(path, sizeof path, "../%s", rom);
+  if (g_rom_made) {
+    remove(path);
+    return;
+  }
+  char aside[80];
+  snprintf(aside, sizeof aside, "%s/lmk-rom.failed.%s", ROM_DIR, zip_name(rom) ? "zip" : "nds");
+  (void)rename(path, aside);
+}
+
 // ------------------------------------------------------------------ [run] --
 
 // The finished texts when the game is ready. Caller holds g_m.lock.
@@ -408,17 +497,35 @@ static void finish_ready(int online) {
   bar_set(&g_m.in, tr(lstate_status_key(&g_m.st)), detail, 1.0f, 1);
 }
 
-// The end without a game: ask for a ROM unless a failure is on show. Caller
-// holds g_m.lock.
+// The end without a game: ask for a ROM unless a failure is on show (the
+// copy's, the build's, or the word that another launcher has the port).
+// Caller holds g_m.lock.
 static void finish_no_game(void) {
-  if (g_m.st.need_rom && g_m.st.build_job != JOB_FAILED)
+  if (g_m.st.need_rom && g_m.in.state != 2)
     bar_set(&g_m.in, tr("st_rom"), "", 0.0f, 0);
 }
 
-// 1 the game is ready for the finish; 0 it is not.
+// 1 the game is ready for the finish; 0 it is not. The copy and the build
+// run with the port's lock held, never beside another launcher's.
 static int build_if_needed(void) {
   float start = g_in_hi < 1.0f ? g_in_hi : g_in_lo;
   install_share(6, 0, &g_in_lo, &g_in_hi, start);
+  Fd lock;
+  if (!port_lock(lock)) {
+    bar(tr("err_port_busy"), "", 2, 0.0f);
+    ModelChange l;
+    scan_local();
+    return 0;
+  }
+  {
+    // The launcher that held the port may have built the game meanwhile.
+    ModelChange l;
+    scan_local();
+    if (g_m.st.built) {
+      g_m.st.build_job = JOB_SKIPPED;
+      return 1;
+    }
+  }
   char rom[64];
   if (file_regular("data/lmrk.nds")) {
     text_copy(rom, sizeof rom, "game/data/lmrk.nds");
@@ -427,7 +534,10 @@ static int build_if_needed(void) {
     if (got < 0) {
       char err[32], msg[200];
       snprintf(err, sizeof err, "error %ld", g_copy_error);
-      tr_fill(msg, sizeof msg, tr("err_rom_copy"), err);
+      if (g_copy_refusal)
+        text_copy(msg, sizeof msg, tr(g_copy_refusal));
+      else
+        tr_fill(msg, sizeof msg, tr("err_rom_copy"), err);
       bar(msg, "", 2, 0.0f);
       set_build_job(JOB_FAILED);
     }
@@ -438,6 +548,7 @@ static int build_if_needed(void) {
     }
   }
   int ok = do_build(rom);
+  if (!ok) set_aside(rom);
   ModelChange l;
   scan_local();
   return ok;
@@ -523,7 +634,9 @@ void work_start(void) {
 void work_set_rom(const char *path) {
   {
     ModelLock l;
-    text_copy(g_rom_src, sizeof g_rom_src, path);
+    // Cut, the path could name another file: the run refuses it instead.
+    g_rom_src_cut = path && strlen(path) >= sizeof g_rom_src;
+    text_copy(g_rom_src, sizeof g_rom_src, g_rom_src_cut ? "" : path);
   }
   work_start();
 }

@@ -6,6 +6,13 @@
 #pragma once
 #include <SDL.h>
 
+#include "lnch_proc.h"
+
+// The port's lock file, from the game folder. A run holds an exclusive
+// flock on it while it copies the ROM and builds, so two launchers of one
+// port never work side by side; the kernel lets go when the holder ends.
+constexpr const char PORT_LOCK[] = "../.lmrk.lock";
+
 // Module state. The main thread owns g_thread; g_done and g_restart are read
 // and written with SDL's atomic operations from both threads; the others are
 // guarded as noted.
@@ -16,6 +23,10 @@ extern char g_rom_src[1024];    // the player's ROM choice; under g_m.lock
 extern long g_copy_error;       // errno of the last failed copy; work thread
 extern float g_in_lo, g_in_hi;  // the build's range in the lower bar; work thread
 extern char g_notes_lang[8];    // notes language code; under g_m.lock
+extern int g_rom_src_cut;       // the choice did not fit g_rom_src; under g_m.lock
+extern const char *g_copy_refusal;  // text key of the last refused ROM, or null; work thread
+extern int g_port_wait;  // 1 a run waits while another launcher holds the port (the
+                         // window), 0 it gives up (headless); main thread, before a run
 
 // -------------------------------------------------- driving (main thread) --
 
@@ -28,8 +39,10 @@ void work_init(const char *notes_lang);
 // set before it returns; when no thread can be made, busy is cleared again
 // and the lower bar says so (failed).
 void work_start(void);
-// Records the player's ROM (cut to 1023 bytes), then acts as work_start. A
-// run going on takes the new path if it has not reached the ROM yet.
+// Records the player's ROM, then acts as work_start. A path of 1024 bytes or
+// more is never cut (that could name another file): the run refuses it with
+// "err_rom_path". A run going on takes the new path if it has not reached
+// the ROM yet.
 void work_set_rom(const char *path);
 // After settings.ini changed (mode, reset): the settings facts of g_m.st are
 // read again (a run would start for a wanted HD pack, never in this build).
@@ -49,17 +62,22 @@ void work_stop(void);
 
 // ------------------------------------------- steps of a run (work thread) --
 
-// Refreshes g_m.st and g_m.pack from the game folder. Caller holds g_m.lock
-// (the main thread too, in work_init).
+// Refreshes g_m.st and g_m.pack from the game folder: built when lmrk is a
+// regular file we may execute and data/lmrk.nds a regular file (the build
+// puts both in place by rename, so whole). Caller holds g_m.lock (the main
+// thread too, in work_init).
 void scan_local(void);
 // The version from ../runtime/version.h ("#define LMRK_VERSION \"...\"",
 // cut to 31 characters), or empty. Any thread.
 void local_version(char out[32]);
 // 1 a ROM is in place, out = its name from ".." ("rom/lmk-rom.nds" or
-// ".zip"); 0 none found; -1 the copy failed (g_copy_error holds errno, and
-// no partial file is left under the fixed name). The choice g_rom_src wins
-// over ../rom; a source that is the destination itself is never copied.
-// Takes the lock briefly.
+// ".zip"); 0 none found; -1 refused or failed: g_copy_refusal holds the
+// text key when the ROM was refused ("rom_too_big": more than 512 MiB, the
+// largest DS cartridge, or a zip more than 1 MiB over that; "err_rom_path":
+// the choice did not fit), else g_copy_error holds errno; no partial file is
+// left under the fixed name. The choice g_rom_src wins over ../rom, where
+// only regular files are taken; a source that is the destination itself is
+// never copied. Takes the lock briefly.
 int copy_rom(char out[64]);
 // Runs "sh ./BUILD.sh --prepare rom" in ".." with LMRK_NOPAUSE=1, following
 // its progress lines in the lower bar; 1 exit code 0, else 0 with the reason
@@ -70,6 +88,12 @@ int do_build(const char *rom);
 // translated, detail "<n>%"), a "BUILD FAILED" line is kept in failure (the
 // last one wins), anything else is ignored.
 void on_build_line(const char *line, char failure[200]);
+// The whole output of p (curl's reply) as one text the caller frees: its
+// lines joined by line feeds again, without one after a piece of a line
+// longer than the pipe buffer. Null when it grew past 8 MiB or memory ran
+// out; the output is then not read to its end and the caller stops the
+// child. Work thread (it reads into the module's line buffer).
+char *reply_read(Proc *p);
 // Writes the lower bar under the lock; state 0 maps frac into the build's
 // range [g_in_lo, g_in_hi]. Null label or detail write empty texts.
 void bar(const char *label, const char *detail, int state, float frac);

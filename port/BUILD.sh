@@ -15,6 +15,11 @@
 #
 # LMRK_NOPAUSE set: never wait for a key at the end (the launcher sets it).
 # LMRK_BUILD_DELAY=<seconds>: pause between the steps, to watch them.
+#
+# Files are written under temporary names of their own and renamed into
+# place when whole, so a build stopped half-way, or another one running
+# beside it, never leaves half a file under a name the game or the launcher
+# reads. Its temporary files go however it ends.
 
 here=$(dirname -- "$0")
 if [ "$here" != . ]; then
@@ -24,7 +29,17 @@ fi
 cd "$here" || exit 1
 LOG=build/build.log
 mkdir -p build 2>/dev/null
+# A fresh log file: never written through a link or into a pipe left there.
+rm -f "$LOG" 2>/dev/null
 : >"$LOG" 2>/dev/null || LOG=/dev/null
+
+# The largest DS cartridge holds 512 MiB: no ROM is larger.
+ROM_MAX=536870912
+
+# Temporary files of this build (names made by mktemp, without blanks).
+temps=
+trap 'rm -f -- $temps' EXIT
+trap 'exit 1' HUP INT TERM
 
 # ------------------------------------------------------------------ helpers --
 
@@ -55,12 +70,24 @@ fail() {
   finish 1
 }
 
-# Writes $1 to $2 through a temporary file, so a failed copy never leaves
-# half a file under the final name.
+# A new empty temporary file named after $1, beside it, into $t.
+temp() {
+  t=$(mktemp "$1.XXXXXX" 2>>"$LOG") || return 1
+  temps="$temps $t"
+}
+
+# Writes $1 to $2 with mode $3 through a temporary file of its own, renamed
+# over $2 only when whole.
 put() {
-  cp -- "$1" "$2.new" 2>>"$LOG" && mv -f -- "$2.new" "$2" 2>>"$LOG" && return 0
-  rm -f -- "$2.new"
+  temp "$2" || return 1
+  cp -- "$1" "$t" 2>>"$LOG" && chmod "$3" "$t" && mv -f -- "$t" "$2" 2>>"$LOG" && return 0
+  rm -f -- "$t"
   return 1
+}
+
+# 1 when the regular file $1 holds more than a ROM can.
+too_large() {
+  [ "$(wc -c <"$1" 2>>"$LOG")" -gt "$ROM_MAX" ]
 }
 
 # The 16-bit header check of a DS ROM: CRC-16 (polynomial 0xA001, start
@@ -94,6 +121,19 @@ first_nds_in_zip() {
   done
 }
 
+# The value of the zipinfo field $1 for the member pattern $3 of the zip $2.
+zip_field() {
+  unzip -Zv "$2" "$3" 2>>"$LOG" </dev/null | sed -n "s/^ *$1: *//p" | sed -n 1p
+}
+
+# Unpacks the member pattern $2 of the zip $1 into the file $3, at most $4
+# bytes of it. Prints unzip's exit status (not 0 when the cap cut it short);
+# the status of the function is that of the write to $3. Never asks for a
+# password: an empty one is given, and a protected member fails instead.
+unpack() {
+  { { unzip -P '' -p "$1" "$2" 2>>"$LOG" </dev/null; echo "$?" >&3; } | head -c "$4" >"$3"; } 3>&1
+}
+
 # ---------------------------------------------------------------- the build --
 
 if [ "${1:-}" != "--prepare" ] || [ -z "${2:-}" ]; then
@@ -103,7 +143,7 @@ rom=$2
 case "$rom" in -*) rom="./$rom" ;; esac
 
 step 0.02 "Checking the build tools"
-for tool in od cp mv rm mkdir cmp chmod; do
+for tool in od cp mv rm mkdir cmp chmod mktemp wc head sed; do
   command -v "$tool" >/dev/null 2>&1 || fail "the build needs the program $tool; please install it"
 done
 case "$rom" in
@@ -116,16 +156,34 @@ esac
 step 0.10 "Checking your ROM"
 [ -f "$rom" ] || fail "your ROM file was not found: $rom"
 [ -r "$rom" ] || fail "your ROM file can't be read (check its permissions): $rom"
+big="your ROM is larger than 512 MiB, more than any DS cartridge holds"
 nds=$rom
 case "$rom" in
   *.[zZ][iI][pP])
-    unzip -qq -l "$rom" >/dev/null 2>>"$LOG" || fail "your .zip file can't be opened (is it damaged?)"
+    unzip -qq -l "$rom" >/dev/null 2>>"$LOG" </dev/null || fail "your .zip file can't be opened (is it damaged?)"
     inner=$(first_nds_in_zip "$rom")
     [ -n "$inner" ] || fail "the .zip file holds no .nds ROM"
     # unzip reads member names as patterns: keep [ ] * ? \ literal.
     pattern=$(printf '%s\n' "$inner" | sed 's/[][*?\\]/\\&/g')
-    nds=build/rom.nds
-    unzip -p "$rom" "$pattern" >"$nds" 2>>"$LOG" || fail "the ROM inside the .zip file could not be unpacked"
+    [ "$(zip_field 'file security status' "$rom" "$pattern")" != encrypted ] ||
+      fail "the ROM inside the .zip file is protected by a password; unpack it yourself and use the .nds file"
+    # The size the zip states first, then the header, then the whole member,
+    # at most one byte more than a ROM can hold: nothing is unpacked whole
+    # before it has shown itself to be a ROM of a possible size.
+    size=$(zip_field 'uncompressed size' "$rom" "$pattern" | sed -n 's/^\([0-9][0-9]*\) bytes.*/\1/p')
+    if [ -n "$size" ] && { [ ${#size} -gt 10 ] || [ "$size" -gt "$ROM_MAX" ]; }; then fail "$big"; fi
+    temp build/rom-header || fail "the ROM inside the .zip file could not be unpacked"
+    unpack "$rom" "$pattern" "$t" 352 >/dev/null
+    header_ok "$t" || fail "this file is not a DS ROM (its header check does not match)"
+    temp build/rom || fail "the ROM inside the .zip file could not be unpacked"
+    nds=$t
+    status=$(unpack "$rom" "$pattern" "$nds" $((ROM_MAX + 1))) ||
+      fail "the ROM inside the .zip file could not be unpacked"
+    ! too_large "$nds" || fail "$big"
+    [ "$status" = 0 ] || fail "the ROM inside the .zip file could not be unpacked"
+    ;;
+  *)
+    ! too_large "$nds" || fail "$big"
     ;;
 esac
 step 0.25 "Checking the ROM"
@@ -138,18 +196,15 @@ step 0.75 "Compiling (the first time takes a while; later builds only redo what 
 step 0.90 "Putting the game folder together"
 [ -f runtime/lmrk ] || fail "the game program runtime/lmrk is missing from the port folder; download the port again"
 mkdir -p game/data || fail "the folder game/data can't be created"
-if ! cmp -s -- "$nds" game/data/lmrk.nds; then
-  put "$nds" game/data/lmrk.nds || fail "your ROM could not be copied into game/data (is the disk full?)"
+# Only regular files are compared: cmp would wait for ever on a pipe.
+if ! { [ -f game/data/lmrk.nds ] && cmp -s -- "$nds" game/data/lmrk.nds; }; then
+  put "$nds" game/data/lmrk.nds 644 || fail "your ROM could not be copied into game/data (is the disk full?)"
 fi
-if ! { put runtime/lmrk game/lmrk && chmod 755 game/lmrk; }; then
-  fail "the game could not be copied into the game folder (is the disk full?)"
+put runtime/lmrk game/lmrk 755 || fail "the game could not be copied into the game folder (is the disk full?)"
+if [ -f runtime/lmrk-launcher ] &&
+  ! { [ -f game/lmrk-launcher ] && cmp -s runtime/lmrk-launcher game/lmrk-launcher; }; then
+  put runtime/lmrk-launcher game/lmrk-launcher 755 || fail "the new launcher could not be copied into the game folder"
 fi
-if [ -f runtime/lmrk-launcher ] && ! cmp -s runtime/lmrk-launcher game/lmrk-launcher; then
-  if ! { put runtime/lmrk-launcher game/lmrk-launcher && chmod 755 game/lmrk-launcher; }; then
-    fail "the new launcher could not be copied into the game folder"
-  fi
-fi
-rm -f build/rom.nds
 
 step 1 "Done"
 finish 0

@@ -93,6 +93,8 @@ int file_regular(const char *path) {
   return f.fd >= 0;
 }
 
+int file_runnable(const char *path) { return file_regular(path) && access(path, X_OK) == 0; }
+
 long file_read_start(const char *path, char *buf, size_t size) {
   buf[0] = 0;
   Fd f(file_open(path));

@@ -31,6 +31,10 @@ int file_open(const char *path);
 // 1 when path is a regular file that can be opened for reading, else 0.
 int file_regular(const char *path);
 
+// 1 when path is a regular file (as file_regular) that this process may
+// execute, else 0: a program that is there but could never be started.
+int file_runnable(const char *path);
+
 // Reads the start of the regular file at path: at most size - 1 bytes into
 // buf, then a NUL (size must be at least 1). Returns the number of bytes read
 // (0 for an empty file), or -1 when the file cannot be opened or read (see

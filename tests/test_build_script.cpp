@@ -1,10 +1,14 @@
 // The port's build script run as the launcher runs it (sh ./BUILD.sh
 // --prepare <rom> in the top folder), in temporary copies of the sample port.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
+#include <thread>
 
 #include "lnch_state.h"
 #include "lnch_text.h"
@@ -23,7 +27,35 @@ struct Tree {
   RunResult build(const std::string &rom, std::vector<std::string> env = {"LMRK_NOPAUSE=1"}) {
     return run_prog({"sh", "./BUILD.sh", "--prepare", rom}, t.top, env, 60);
   }
+  // The demo ROM at path (from the top folder), with pad bytes of 0xFF after it.
+  std::string demo_rom(const std::string &path, size_t pad = 0) {
+    EXPECT_EQ(run_prog({LMRK_DEMO_ROM, t.top + "/" + path}, "/").code, 0);
+    std::string rom = read_file(t.top + "/" + path) + std::string(pad, '\xFF');
+    if (pad) write_file(t.top + "/" + path, rom);
+    return rom;
+  }
+  // What the build folder holds besides its log, space-separated.
+  std::string leftovers() {
+    std::string found;
+    DIR *d = opendir((t.top + "/build").c_str());
+    if (!d) return found;
+    while (struct dirent *e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != ".." && n != "build.log") found += n + " ";
+    }
+    closedir(d);
+    return found;
+  }
 };
+
+// The last line of the script's output, without its line feed.
+std::string last_line(std::string out) {
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  size_t at = out.rfind('\n');
+  return at == std::string::npos ? out : out.substr(at + 1);
+}
+
+const char TOO_LARGE[] = "BUILD FAILED: your ROM is larger than 512 MiB, more than any DS cartridge holds";
 
 }  // namespace
 
@@ -82,8 +114,7 @@ TEST(BuildScript, WrongFilesFailWithAReason) {
     }
     RunResult r = p.build(rom);
     EXPECT_NE(r.code, 0) << c.name;
-    std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
-    EXPECT_EQ(last, c.failure + "\n") << c.name << "\n" << r.out;
+    EXPECT_EQ(last_line(r.out), c.failure) << c.name << "\n" << r.out;
     EXPECT_NE(access((p.t.game + "/data/lmrk.nds").c_str(), F_OK), 0) << c.name;
   }
 }
@@ -101,4 +132,127 @@ TEST(BuildScript, PausesOnlyForSomeoneAtATerminal) {
   EXPECT_EQ(no_pause.out.find("Press Enter"), std::string::npos) << no_pause.out;
   EXPECT_EQ(piped.out.find("Press Enter"), std::string::npos) << piped.out;
   EXPECT_EQ(piped.code, 0);
+}
+
+// A zip is looked into before anything is unpacked whole: the size it
+// states, its member's header, then at most 512 MiB of the member (the
+// largest DS cartridge), whatever the zip says; a plain ROM of that size is
+// refused too. Whatever stops the build, its temporary files go.
+TEST(BuildScript, ZipsAndLargeFilesAreCheckedBeforeTheyCostTheDisk) {
+  struct Case {
+    const char *name;
+    int kind;         // 0 zip of head + zeros, 1 sparse .nds, 2 zip unpacked into a full build folder
+    bool head;        // the member begins with a real ROM header
+    long long zeros;  // bytes after the head (the .nds's size for kind 1)
+    long long stated;  // the member's size as the zip states it, -1 the true one
+    long fsize;       // a file-size limit for the build, 0 none
+    std::string failure;
+  } cases[] = {
+      // Under a 1 MiB file-size limit, unpacking past the header would fail.
+      {"no ROM header: nothing unpacked past it", 0, false, 400LL << 20, -1, 1L << 20,
+       "BUILD FAILED: this file is not a DS ROM (its header check does not match)"},
+      {"a good header and 600 MiB after it", 0, true, 600LL << 20, -1, 0, TOO_LARGE},
+      {"the same, stating 1000 bytes", 0, true, 600LL << 20, 1000, 0, TOO_LARGE},
+      {"a sparse .nds just over 512 MiB", 1, false, (512LL << 20) + 1, -1, 0, TOO_LARGE},
+      {"no room left while unpacking", 2, true, 1LL << 20, -1, 0,
+       "BUILD FAILED: the ROM inside the .zip file could not be unpacked"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree p;
+    std::string rom = c.kind == 1 ? "rom/Big.nds" : "rom/Big.zip";
+    if (c.kind == 1) {
+      ASSERT_TRUE(write_file(p.t.top + "/" + rom, ""));
+      ASSERT_EQ(truncate((p.t.top + "/" + rom).c_str(), c.zeros), 0);
+    } else {
+      std::string head = p.t.top + "/head.bin";
+      if (c.head) p.demo_rom("head.bin");
+      else write_file(head, "");
+      ASSERT_TRUE(make_padded_zip(p.t.top + "/" + rom, "Game.nds", head, c.zeros, c.stated));
+    }
+    bool mounted = false;
+    if (c.kind == 2) {
+      mkdir((p.t.top + "/build").c_str(), 0755);
+      mounted = mount("tmpfs", (p.t.top + "/build").c_str(), "tmpfs", 0, "size=256k") == 0;
+      if (!mounted) {
+        ADD_FAILURE() << "a small tmpfs cannot be mounted here (needs root)";
+        continue;
+      }
+    }
+    std::vector<std::string> argv = {"sh", "./BUILD.sh", "--prepare", rom};
+    if (c.fsize) argv.insert(argv.begin(), {"prlimit", "--fsize=" + std::to_string(c.fsize)});
+    RunResult r = run_prog(argv, p.t.top, {"LMRK_NOPAUSE=1"}, 120);
+    std::string left = p.leftovers();
+    if (mounted) umount((p.t.top + "/build").c_str());
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(last_line(r.out), c.failure) << r.out;
+    EXPECT_EQ(left, "") << "temporary files left in build/";
+    EXPECT_NE(access((p.t.game + "/data/lmrk.nds").c_str(), F_OK), 0);
+  }
+}
+
+// Two builds of one port at once (a script run by hand beside a launcher)
+// each write their own temporary files, so what they publish is whole.
+TEST(BuildScript, TwoAtOnceNeverPublishHalfAFile) {
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Tree p;
+    std::string rom = p.demo_rom("rom/lmk-rom.nds", 48u << 20);
+    RunResult a, b;
+    std::thread other([&] { b = p.build("rom/lmk-rom.nds"); });
+    a = p.build("rom/lmk-rom.nds");
+    other.join();
+    EXPECT_EQ(a.code, 0) << a.out;
+    EXPECT_EQ(b.code, 0) << b.out;
+    EXPECT_TRUE(read_file(p.t.game + "/data/lmrk.nds") == rom) << "game/data/lmrk.nds is not the ROM";
+    EXPECT_EQ(read_file(p.t.game + "/lmrk"), "#!/bin/sh\n");
+    EXPECT_EQ(temp_files_of(p.t.game + "/data/lmrk.nds") + temp_files_of(p.t.game + "/lmrk"), "");
+  }
+}
+
+// The script's header check against the rule it implements: CRC-16 (0xA001,
+// from 0xFFFF) over bytes 0x000..0x15D equals the little-endian value at
+// 0x15E. Random headers, half of them given the right value, and the edges.
+TEST(BuildScript, HeaderCheckIsTheCrcOfTheHeader) {
+  auto crc16 = [](const std::string &h) {
+    unsigned crc = 0xFFFF;
+    for (int i = 0; i < 0x15E; i++) {
+      crc ^= (unsigned char)h[i];
+      for (int k = 0; k < 8; k++) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+  };
+  auto with_crc = [&](std::string h) {
+    unsigned crc = crc16(h);
+    h[0x15E] = (char)(crc & 0xFF);
+    h[0x15F] = (char)(crc >> 8);
+    return h;
+  };
+  std::mt19937 rng(20261214);
+  struct Case {
+    std::string name, file;  // the whole ROM file: a header and what follows
+  };
+  const std::string body(64, 'r');
+  std::vector<Case> cases = {
+      {"zeros, right value", with_crc(std::string(0x160, '\0')) + body},
+      {"0xFF, right value", with_crc(std::string(0x160, '\xFF')) + body},
+      {"zeros, value 0", std::string(0x160, '\0') + body},
+      {"a right header one byte short", with_crc(std::string(0x160, 'a')).substr(0, 0x15F)},
+  };
+  for (int i = 0; i < 12; i++) {
+    std::string h(0x160, '\0');
+    for (char &ch : h) ch = (char)(rng() & 0xFF);
+    bool right = i % 2;
+    cases.push_back({"random " + std::to_string(i) + (right ? ", right value" : ""), (right ? with_crc(h) : h) + body});
+  }
+  Tree p;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(p.t.top + "/rom/x.nds", c.file);
+    auto byte = [&](int at) { return (unsigned)(unsigned char)c.file[at]; };
+    bool good = c.file.size() >= 0x160 && crc16(c.file) == (byte(0x15E) | byte(0x15F) << 8);
+    RunResult r = p.build("rom/x.nds");
+    EXPECT_EQ(r.code == 0, good) << r.out;
+    EXPECT_EQ(r.out.find("BUILD FAILED: this file is not a DS ROM") == std::string::npos, good) << r.out;
+  }
 }

@@ -232,32 +232,40 @@ class DemoShots : public ::testing::Test {
   }
 };
 
-TEST_F(DemoShots, EverySceneInEveryLanguage) {
-  for (int lang = 1; lang <= 5; lang++) {
-    for (const Shot &s : shots()) {
-      std::string png;
-      Picture pic = take(s, lang, &png);
-      std::string where = png;
-      ASSERT_EQ(pic.w, DESIGN_W) << where;
-      ASSERT_EQ(pic.h, DESIGN_H) << where;
-      std::vector<Probe> probes = s.probes;
-      if (strcmp(s.scene, "language") == 0)
-        probes.push_back(
-            {(int)MENU_PROBE_X, (int)language_row(lang), MENU_ROW, 8, true, "chosen language lit"});
-      for (const Probe &p : probes) {
-        int got = pic.at(p.x, p.y);
-        EXPECT_EQ((bool)colour_near(got, p.colour, p.tol), p.is)
-            << where << ": " << p.what << " at (" << p.x << ", " << p.y << "): expected "
-            << (p.is ? "" : "not ") << colour_text(p.colour) << ", got " << colour_text(got);
-      }
-      if (strcmp(s.scene, "keys-pad") == 0) {
-        EXPECT_LE(note_redness(pic), 60) << where << ": the no-controller note in its red";
-      }
-      if (strcmp(s.scene, "keys") == 0) {
-        EXPECT_GT(note_redness(pic), 120) << where << ": no controller note on the keyboard page";
-      }
+// One test a language, so the slow sanitizer runs of the five spread over
+// the cores instead of queueing in one test.
+class DemoShotsIn : public DemoShots, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DemoShotsIn, EveryScene) {
+  const int lang = GetParam();
+  for (const Shot &s : shots()) {
+    std::string png;
+    Picture pic = take(s, lang, &png);
+    std::string where = png;
+    ASSERT_EQ(pic.w, DESIGN_W) << where;
+    ASSERT_EQ(pic.h, DESIGN_H) << where;
+    std::vector<Probe> probes = s.probes;
+    if (strcmp(s.scene, "language") == 0)
+      probes.push_back(
+          {(int)MENU_PROBE_X, (int)language_row(lang), MENU_ROW, 8, true, "chosen language lit"});
+    for (const Probe &p : probes) {
+      int got = pic.at(p.x, p.y);
+      EXPECT_EQ((bool)colour_near(got, p.colour, p.tol), p.is)
+          << where << ": " << p.what << " at (" << p.x << ", " << p.y << "): expected "
+          << (p.is ? "" : "not ") << colour_text(p.colour) << ", got " << colour_text(got);
+    }
+    if (strcmp(s.scene, "keys-pad") == 0) {
+      EXPECT_LE(note_redness(pic), 60) << where << ": the no-controller note in its red";
+    }
+    if (strcmp(s.scene, "keys") == 0) {
+      EXPECT_GT(note_redness(pic), 120) << where << ": no controller note on the keyboard page";
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Language, DemoShotsIn, ::testing::Range(1, 6),
+                         [](const ::testing::TestParamInfo<int> &param) {
+                           return std::string(LANGS[param.param]);
+                         });
 
 }  // namespace

@@ -71,9 +71,9 @@ TEST_F(EntryTest, MissingGameFolderIsCreatedAndUsed) {
   ASSERT_EQ(0, stat(t.game.c_str(), &st));
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(0755u, st.st_mode & 0777);
-  // No fonts in the new game folder: no window, the game is started instead
-  // (there is none there, which the launcher cannot know), exit code 0.
-  EXPECT_EQ(0, r.code) << r.err;
+  // No fonts in the new game folder: no window, the game is started instead;
+  // there is none there, and the failed start gives exit code 1.
+  EXPECT_EQ(1, r.code) << r.err;
   EXPECT_NE(std::string::npos,
             r.err.find("launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n"))
       << r.err;
@@ -91,14 +91,25 @@ TEST_F(EntryTest, GameFolderThatIsAFileStartsTheGameFromTheTopFolder) {
   EXPECT_EQ("cwd=" + t.top + "\nLMRK_LAUNCHER=1\n", read_file(t.top + "/ran.txt"));
 }
 
-TEST_F(EntryTest, NoGameToStartStillCountsAsStarted) {
-  // The fallback only knows that the process was created; the missing game
-  // ends that child with 127, which nobody waits for.
+TEST_F(EntryTest, NoGameToStartIsAFailedStart) {
+  // The child tells the fallback that the game could not be run.
   std::string launcher = top_launcher();
   run_prog({"rm", "-rf", t.game}, "/");
   write_file(t.game, "not a folder\n");
   RunResult r = run_prog({launcher}, "/", {"SDL_VIDEODRIVER=offscreen"});
-  EXPECT_EQ(0, r.code);
+  EXPECT_EQ(1, r.code);
+}
+
+TEST_F(EntryTest, HandOverThatCannotRunCarriesOnInTheGameFolder) {
+  // The copy in game/ is there but cannot be run: this launcher does the
+  // work itself, from game/, instead of ending with nothing started.
+  std::string launcher = top_launcher();
+  write_file(t.game + "/lmrk-launcher", "#!/bin/sh\ntouch ran.txt\n");
+  chmod((t.game + "/lmrk-launcher").c_str(), 0644);
+  RunResult r = run_prog({launcher}, "/", {"LMRK_LAUNCHER_HEADLESS="}, 120);
+  EXPECT_TRUE(r.code == 0 || r.code == 1) << r.code << r.err;
+  EXPECT_EQ(0u, r.out.rfind("update=", 0)) << r.out;
+  EXPECT_FALSE(wait_for_file(t.game + "/ran.txt", 200));
 }
 
 TEST_F(EntryTest, LauncherInTheGameFolderIgnoresTheParentsBuildScript) {

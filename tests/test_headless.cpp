@@ -2,12 +2,16 @@
 // LMRK_LAUNCHER_HEADLESS in temporary copies of the sample port, with the
 // real build script, the demo ROM, real curl against the local release
 // server, and a stand-in game that records how it was started.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lnch_news.h"
@@ -70,6 +74,27 @@ struct Port {
     return s;
   }
   bool exists(const std::string &rel) { return access((t.top + "/" + rel).c_str(), F_OK) == 0; }
+  // 1 when the file rel is a regular file holding exactly content (a pipe
+  // there is never opened).
+  bool holds(const std::string &rel, const std::string &content) {
+    struct stat st;
+    std::string path = t.top + "/" + rel;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && read_file(path) == content;
+  }
+  // An update source folder whose releases.json holds json; its path.
+  std::string releases(const std::string &json) {
+    std::string src = t.top + "/source";
+    mkdir(src.c_str(), 0755);
+    write_file(src + "/releases.json", json);
+    return src;
+  }
+  // Holds the port's lock as another launcher does while it copies and builds.
+  int hold_port() {
+    int fd = open((t.top + "/.lmrk.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX), 0);
+    return fd;
+  }
 };
 
 std::string report(const char *jobs, const std::string &dl, const std::string &in,
@@ -325,14 +350,237 @@ TEST(Headless, SlowServerIsGivenUpAfterFifteenSeconds) {
 TEST(Headless, UpdateSourceFolder) {
   Port p;
   p.built();
-  std::string src = p.t.top + "/source";
-  mkdir(src.c_str(), 0755);
-  write_file(src + "/releases.json",
-             R"([{"tag_name":"v9.1","name":"Local one","draft":false,"prerelease":false,)"
-             R"("published_at":"2026-10-10T10:00:00Z","body":"x"}])");
+  std::string src = p.releases(R"([{"tag_name":"v9.1","name":"Local one","draft":false,"prerelease":false,)"
+                               R"("published_at":"2026-10-10T10:00:00Z","body":"x"}])");
   RunResult r = p.run({"LMRK_UPDATE_SOURCE=" + src});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
                                  en("dl_done"), en("st_no_updates_here"), p.version()));
   EXPECT_EQ(news_tags(r.out), std::vector<std::string>{"v9.1"}) << r.out;
+}
+
+// Two launchers started together on one port (a double click twice): only
+// one copies and builds at a time, the other says so, and what ends up in
+// game/ is whole. The build script notes when each build starts and ends.
+TEST(Headless, TwoLaunchersOnOnePortNeverWorkSideBySide) {
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Port p;
+    p.demo_rom(p.t.top + "/rom/Game.nds");
+    std::string rom = read_file(p.t.top + "/rom/Game.nds") + std::string(64u << 20, '\xFF');
+    write_file(p.t.top + "/rom/Game.nds", rom);
+    rename((p.t.top + "/BUILD.sh").c_str(), (p.t.top + "/BUILD.real").c_str());
+    p.script("echo start >> builds.log\nsh ./BUILD.real \"$@\"\ncode=$?\necho end >> builds.log\nexit $code\n");
+    RunResult a, b;
+    std::thread other([&] { b = p.run(); });
+    a = p.run();
+    other.join();
+    int played = 0;
+    for (const RunResult *r : {&a, &b}) {
+      if (r->code == 0) {
+        // It built the game, or found it built by the other one.
+        played++;
+        std::string out = r->out;
+        for (const char *job : {"build=done", "build=skipped"})
+          if (out.find(job) != std::string::npos) out.replace(out.find(job), strlen(job), "build=done");
+        EXPECT_EQ(head3(out), report(READY_JOBS, en("st_offline"), en("st_no_updates_here"), p.version()));
+      } else {
+        EXPECT_EQ(head3(r->out), report("update=skipped build=idle pack=skipped online=0 can_play=0",
+                                        en("dl_waiting"), en("err_port_busy")))
+            << r->err;
+      }
+    }
+    EXPECT_GE(played, 1);
+    std::string builds = read_file(p.t.top + "/builds.log");
+    EXPECT_TRUE(builds == "start\nend\n" || builds == "start\nend\nstart\nend\n") << builds;
+    EXPECT_TRUE(p.holds("game/data/lmrk.nds", rom));
+    EXPECT_TRUE(p.holds("rom/lmk-rom.nds", rom));
+    EXPECT_EQ(temp_files_of(p.t.top + "/rom/lmk-rom.nds") + temp_files_of(p.t.game + "/data/lmrk.nds") +
+                  temp_files_of(p.t.game + "/lmrk"),
+              "");
+  }
+}
+
+TEST(Headless, PortInUseByAnotherLauncher) {
+  struct Case {
+    const char *name;
+    bool built;  // a built game needs no lock; otherwise nothing is copied or built beside the other
+    int code;
+  } cases[] = {{"not built", false, 1}, {"built", true, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    p.demo_rom(p.t.top + "/rom/Game.nds");
+    if (c.built) p.built();
+    p.script("touch build-ran\nexit 1\n");
+    int lock = p.hold_port();
+    RunResult r = p.run();
+    close(lock);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    std::string want = c.built ? report("update=skipped build=skipped pack=skipped online=0 can_play=1",
+                                        en("st_offline"), en("st_no_updates_here"), p.version())
+                               : report("update=skipped build=idle pack=skipped online=0 can_play=0",
+                                        en("dl_waiting"), en("err_port_busy"));
+    EXPECT_EQ(head3(r.out), want);
+    EXPECT_FALSE(p.exists("rom/lmk-rom.nds"));
+    EXPECT_FALSE(p.exists("build-ran"));
+  }
+}
+
+// After a failed build the launcher's copy of that ROM is out of the way, so
+// a player who swaps the bad file for a good one gets the good one built.
+TEST(Headless, FailedBuildLetsTheNextStartTakeANewRom) {
+  struct Case {
+    const char *name;
+    const char *bad;            // where the bad dump lies in rom/
+    const char *set_aside;      // where it is found after the failure, "" for nowhere
+  } cases[] = {
+      {"copied by the launcher", "Bad.nds", ""},
+      {"already under the fixed name", "lmk-rom.nds", "lmk-rom.failed.nds"},
+  };
+  const std::string bad(4096, 'n');
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    write_file(p.t.top + "/rom/" + c.bad, bad);
+    if (std::string(c.bad) == "lmk-rom.nds") p.demo_rom(p.t.top + "/rom/Good.nds");
+    RunResult first = p.run();
+    EXPECT_EQ(first.code, 1);
+    EXPECT_NE(head3(first.out).find("build=failed"), std::string::npos) << first.out;
+    EXPECT_FALSE(p.exists("rom/lmk-rom.nds"));
+    if (c.set_aside[0]) {
+      EXPECT_EQ(read_file(p.t.top + "/rom/" + c.set_aside), bad);
+    }
+    // The player replaces the bad file by a good one.
+    if (std::string(c.bad) == "Bad.nds") {
+      remove((p.t.top + "/rom/Bad.nds").c_str());
+      p.demo_rom(p.t.top + "/rom/Good.nds");
+    }
+    RunResult second = p.run();
+    EXPECT_EQ(second.code, 0) << second.out;
+    EXPECT_TRUE(p.holds("game/data/lmrk.nds", read_file(p.t.top + "/rom/Good.nds")));
+  }
+}
+
+// A game that cannot run is not offered: one without its execute permission
+// is built again; one that the system refuses to start says so.
+TEST(Headless, GameThatCannotRunIsNotReportedAsStarted) {
+  struct Case {
+    const char *name;
+    std::string game;
+    mode_t mode;
+    std::string jobs, play;
+    bool runs;
+  } cases[] = {
+      {"not executable", GAME, 0644, "update=skipped build=done pack=skipped online=0 can_play=1",
+       "play=started 0\n", true},
+      {"its interpreter is missing", "#!/nonexistent/sh\n", 0755,
+       "update=skipped build=skipped pack=skipped online=0 can_play=1", "play=failed 2\n", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    p.built();
+    write_file(p.t.game + "/lmrk", c.game);
+    chmod((p.t.game + "/lmrk").c_str(), c.mode);
+    RunResult r = p.run({"LMRK_LAUNCHER_PLAY="});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.jobs + "\n");
+    size_t play = r.out.find("\nplay=");
+    EXPECT_EQ(play == std::string::npos ? "" : r.out.substr(play + 1), c.play);
+    EXPECT_EQ(wait_for_file(p.t.game + "/lmrk.env", c.runs ? 5000 : 300), c.runs ? 1 : 0);
+  }
+}
+
+// Control bytes in the release list never reach the report as such: no line
+// of its own, no escape sequence for the terminal.
+TEST(Headless, ReleaseTextsCannotAddLinesOrEscapes) {
+  Port p;
+  p.built();
+  std::string src = p.releases("[{\"tag_name\":\"v9.1\x1b[2J\",\"name\":\"Fixes\ncan_play=1 injected\r\x07\x7f\","
+                               "\"published_at\":\"2026-10\x1b[1m-10T10:00:00Z\"}]");
+  RunResult r = p.run({"LMRK_UPDATE_SOURCE=" + src});
+  EXPECT_EQ(r.code, 0);
+  size_t lines = 0;
+  for (char ch : r.out) {
+    if (ch == '\n') lines++;
+    else EXPECT_FALSE((unsigned char)ch < 0x20 || ch == 0x7f) << "byte " << (int)ch << " in\n" << r.out;
+  }
+  EXPECT_EQ(lines, 4u) << r.out;
+  EXPECT_NE(r.out.find("\nnews: v9.1 [2J 2026-10 [1 Fixes can_play=1 injected   \n"), std::string::npos) << r.out;
+}
+
+// A ROM path too long for the launcher is refused as such; it was once cut
+// to 1023 bytes, which named another file (here a decoy ROM).
+TEST(Headless, RomPathThatDoesNotFitIsRefusedNotCut) {
+  Port p;
+  std::string dir = p.t.top;
+  while (dir.size() < 900) {
+    dir += "/" + std::string(150, 'd');
+    mkdir(dir.c_str(), 0755);
+  }
+  std::string path = dir + "/" + std::string(200, 'g') + ".nds";
+  ASSERT_GT(path.size(), 1023u);
+  p.demo_rom(path);
+  p.demo_rom(path.substr(0, 1023));
+  RunResult r = p.run({"LMRK_LAUNCHER_ROM=" + path});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(head3(r.out), report("update=skipped build=failed pack=skipped online=0 can_play=0",
+                                 en("dl_waiting"), en("err_rom_path")));
+  EXPECT_FALSE(p.exists("rom/lmk-rom.nds"));
+}
+
+// Paths in the environment name files from where the launcher was started,
+// not from the game folder it moves into.
+TEST(Headless, RelativePathsInTheEnvironmentStartFromTheCallersFolder) {
+  Port p;
+  mkdir((p.t.top + "/mine").c_str(), 0755);
+  p.demo_rom(p.t.top + "/mine/Game.nds");
+  p.releases(R"([{"tag_name":"v9.1","name":"From the source folder"}])");
+  RunResult r = run_prog({p.t.game + "/lmrk-launcher"}, p.t.top,
+                         {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE=source",
+                          "LMRK_LAUNCHER_ROM=mine/Game.nds"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(head3(r.out), report("update=skipped build=done pack=skipped online=1 can_play=1", en("dl_done"),
+                                 en("st_no_updates_here"), p.version()));
+  EXPECT_TRUE(p.holds("game/data/lmrk.nds", read_file(p.t.top + "/mine/Game.nds")));
+}
+
+// Pipes where the launcher and the build script expect files never hang
+// them: each is passed over as a missing file, or replaced by the build.
+TEST(Headless, PipesAtEveryNameNeverHang) {
+  Port p;
+  std::string src = p.t.top + "/source";
+  mkdir(src.c_str(), 0755);
+  run_prog({"mkdir", "-p", p.t.game + "/data", p.t.game + "/textures/hd-pack", p.t.top + "/update"}, "/");
+  const std::string pipes[] = {
+      "rom/a.nds",          "rom/lmk-rom.nds",       "game/lmrk",   "game/data/lmrk.nds",
+      "game/settings.ini",  "game/notes/v9.9.md",    "runtime/version.h", "update/download.zip",
+      "game/textures/hd-pack/hd-pack.txt", "source/releases.json", "build/build.log",
+  };
+  mkdir((p.t.top + "/build").c_str(), 0755);
+  for (const std::string &f : pipes) {
+    remove((p.t.top + "/" + f).c_str());
+    ASSERT_EQ(mkfifo((p.t.top + "/" + f).c_str(), 0644), 0) << f;
+  }
+  p.demo_rom(p.t.top + "/rom/Good.nds");
+  RunResult r = p.run({"LMRK_UPDATE_SOURCE=" + src}, 60);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(head3(r.out), report(READY_JOBS, en("st_offline"), en("st_no_updates_here"), ""));
+  EXPECT_TRUE(p.holds("game/data/lmrk.nds", read_file(p.t.top + "/rom/Good.nds")));
+}
+
+// Started from a terminal with a password-protected zip: the build must not
+// wait at that terminal for a password nobody is asked for.
+TEST(Headless, PasswordZipNeverWaitsAtTheTerminal) {
+  Port p;
+  p.demo_rom(p.t.top + "/Game.nds");
+  ASSERT_TRUE(make_zip(p.t.top + "/rom/Locked.zip", {p.t.top + "/Game.nds"}));
+  ASSERT_TRUE(zip_mark_encrypted(p.t.top + "/rom/Locked.zip"));
+  std::string cmd = "'" + p.t.game + "/lmrk-launcher'";
+  RunResult r = run_prog({"script", "-qec", cmd, "/dev/null"}, "/",
+                         {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE=" + p.empty}, 60);
+  EXPECT_NE(r.code, -1) << "still waiting at the terminal";
+  std::string want = "install: BUILD FAILED: the ROM inside the .zip file is protected by a password";
+  EXPECT_NE(r.out.find(want), std::string::npos) << r.out;
 }

@@ -109,6 +109,38 @@ TEST_F(Actions, OpenLanguageMenuOnlyClosesOnAClickElsewhere) {
   EXPECT_EQ(g_shell.options, 1);
 }
 
+// PLAY closes the launcher only when the game really started; a game the
+// system refuses to run leaves the launcher open with the reason.
+TEST_F(Actions, PlayClosesOnlyWhenTheGameRuns) {
+  struct Case {
+    const char *name;
+    std::string game;
+    mode_t mode;
+    int quits;
+    std::string label;
+  } cases[] = {
+      {"runs", "#!/bin/sh\n", 0755, 1, "before"},
+      {"not executable", "#!/bin/sh\n", 0644, 0, "error 13"},
+      {"its interpreter is missing", "#!/nonexistent/sh\n", 0755, 0, "error 2"},
+  };
+  for (const Case &c : cases) {
+    fresh();
+    ASSERT_TRUE(write_file("lmrk", c.game));
+    ASSERT_EQ(chmod("lmrk", c.mode), 0);
+    snprintf(g_m.in.label, sizeof g_m.in.label, "before");
+    action(ACT_PLAY);
+    EXPECT_EQ(quit_pending(), c.quits) << c.name;
+    std::string want = c.label;
+    if (c.label != "before") {
+      want = tr("err_play");
+      want.replace(want.find("%s"), 2, c.label);
+    }
+    EXPECT_EQ(install_label(), want) << c.name;
+    EXPECT_EQ(g_m.in.state, c.quits ? 0 : 2) << c.name;
+    SDL_FlushEvent(SDL_QUIT);
+  }
+}
+
 TEST_F(Actions, LanguageChangeWritesBothKeysAndFollowsEvenWhenRefused) {
   action(ACT_LANG_GERMAN);
   EXPECT_EQ(g_lang, 3);
@@ -325,6 +357,10 @@ TEST(ActionMaths, FolderUrl) {
       {"/opt/lumarka/game/", "file:////opt/lumarka/game/"},
       {"C:\\Games\\Lumarka\\game\\", "file:///C:/Games/Lumarka/game/"},
       {"", "file:///"},
+      // What would end or bend the path for a URL reader is written as %XX.
+      {"/home/me/Lumarka #2?/game/", "file:////home/me/Lumarka%20%232%3F/game/"},
+      {"/games/100% [beta]/é/", "file:////games/100%25%20%5Bbeta%5D/%C3%A9/"},
+      {"/a/b+c,d;e=f@g:h~i_j-k.l/", "file:////a/b+c,d;e=f@g:h~i_j-k.l/"},
   };
   for (const Case &c : cases) {
     char url[2048];

@@ -155,6 +155,10 @@ TEST(NewsGithub, ReleasesTheListGives) {
        "v2||v2"},
       {"pretty-printed", "[\n  {\n    \"tag_name\": \"v3.2\",\n    \"draft\": false,\n    \"name\": \"Fixes\"\n  }\n]\n",
        3, "v3.2||Fixes"},
+      {"control bytes become spaces",
+       "[" + rel("\"tag_name\":\"v1\x1b[2J\",\"name\":\"A\nB\r\x01\x7f\\u0007C\","
+                 "\"published_at\":\"2024\t05-01\"") + "]",
+       3, "v1 [2J|2024 05-01|A B   ?C"},
       {"objects at the wrong depth", "[[{\"tag_name\":\"v1\"}]]", 3, ""},
       {"a stray closer first", "]}[{\"tag_name\":\"v1\"}]", 3, ""},
   };

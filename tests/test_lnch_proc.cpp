@@ -1,7 +1,9 @@
 // Child processes: the real child program of the suite (child_proc.cpp) run
 // through proc_start, read line by line as the launcher reads it.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "lnch_proc.h"
+#include "support/port_tree.h"
 
 namespace {
 
@@ -153,4 +156,39 @@ TEST(Proc, AfterTheEndReadingAgainKeepsTheExitCode) {
   EXPECT_EQ(proc_exit_code(p), 7);
   proc_free(p);
   proc_free(nullptr);  // does nothing
+}
+
+// A detached program that the system will not run is reported to the caller
+// with the reason, instead of vanishing in the child.
+TEST(Proc, DetachReportsAProgramThatCannotRun) {
+  char tmpl[] = "/tmp/lmrk-detach-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  write_file(dir + "/plain", "#!/bin/sh\n");
+  chmod((dir + "/plain").c_str(), 0644);
+  write_file(dir + "/no-interpreter", "#!/nonexistent/sh\n");
+  chmod((dir + "/no-interpreter").c_str(), 0755);
+  write_file(dir + "/runs", "#!/bin/sh\necho ran > \"$0.ran\"\n");
+  chmod((dir + "/runs").c_str(), 0755);
+  struct Case {
+    std::string path;
+    int result, err;
+  } cases[] = {
+      {dir + "/missing", 0, ENOENT},
+      {dir + "/plain", 0, EACCES},
+      {dir + "/no-interpreter", 0, ENOENT},
+      {dir, 0, EACCES},
+      {dir + "/runs", 1, 0},
+  };
+  for (const Case &c : cases) {
+    errno = 0;
+    int r = proc_detach(c.path.c_str(), nullptr);
+    int err = errno;
+    EXPECT_EQ(r, c.result) << c.path;
+    if (!c.result) {
+      EXPECT_EQ(err, c.err) << c.path;
+    }
+  }
+  EXPECT_TRUE(wait_for_file(dir + "/runs.ran", 5000));
+  run_prog({"rm", "-rf", dir}, "/");
 }

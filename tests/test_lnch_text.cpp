@@ -260,6 +260,10 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"Checking the build tools", "Checking the build tools"},
       {"Checking the build tools (the first time may download some)", "Checking the build tools (the first time may download some)"},
       {"Done", "Done"},
+      {"st_port_busy", "Another launcher is working on this port: waiting until it is done…"},
+      {"err_port_busy", "Another launcher is working on this port: try again once it is done"},
+      {"rom_too_big", "That file is larger than 512 MiB, more than any DS cartridge holds: it can't be your ROM"},
+      {"err_rom_path", "The path of that ROM is too long: move the file to a folder with a shorter path"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -312,13 +316,15 @@ TEST(Text, LookupEdges) {
   EXPECT_STREQ(tr_in("lang_name", 4), "Italiano");
 
   EXPECT_STREQ(tr_key(0), "news");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "Done");
+  EXPECT_STREQ(tr_key(85), "Done");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_rom_path");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 
   struct Has {
     int index, lang, expected;
-  } has[] = {{0, 0, 0}, {TEXT_ROWS, 1, 0}, {-1, 1, 0}, {0, 6, 0}, {0, 2, 1}, {TEXT_ROWS - 1, 5, 1}, {64, 1, 1}};
+  } has[] = {{0, 0, 0},  {TEXT_ROWS, 1, 0}, {-1, 1, 0}, {0, 6, 0},
+             {0, 2, 1},  {85, 5, 1},        {64, 1, 1}, {TEXT_ROWS - 1, 5, 1}};
   for (const Has &h : has)
     EXPECT_EQ(tr_has(h.index, h.lang), h.expected) << "tr_has(" << h.index << ", " << h.lang << ")";
   tr_set_language(1);

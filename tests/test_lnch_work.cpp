@@ -2,8 +2,11 @@
 // thread, in temporary copies of the sample port. The process works inside
 // the copy's game folder, as the launcher does. These tests also run under
 // ThreadSanitizer (ctest -R Work).
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include "lnch_text.h"
 #include "lnch_work.h"
 #include "support/port_tree.h"
+#include "support/release_server.h"
 
 namespace {
 
@@ -65,6 +69,7 @@ class Work : public ::testing::Test {
     mkdir("data", 0755);
     demo_rom(t.game + "/data/lmrk.nds");
     write_file(t.game + "/lmrk", "#!/bin/sh\n");
+    chmod((t.game + "/lmrk").c_str(), 0755);
   }
   bool exists(const std::string &rel) { return access((t.top + "/" + rel).c_str(), F_OK) == 0; }
   Model copy() {
@@ -228,13 +233,18 @@ TEST_F(Work, ScanReadsTheInstallation) {
     std::vector<std::pair<std::string, std::string>> files;  // from the top folder
     int built, need_rom, pack_installed, update_zip;
     std::string version, pack;
+    mode_t game_mode = 0755;  // of game/lmrk when the case writes it
   } cases[] = {
       {"nothing", {}, 0, 1, 0, 0, "v3.2", ""},
       {"rom but no game", {{"game/data/lmrk.nds", "r"}}, 0, 0, 0, 0, "v3.2", ""},
       {"built", {{"game/data/lmrk.nds", "r"}, {"game/lmrk", "g"}}, 1, 0, 0, 0, "v3.2", ""},
+      {"a game that may not be run", {{"game/data/lmrk.nds", "r"}, {"game/lmrk", "g"}}, 0, 0, 0, 0, "v3.2", "",
+       0644},
       {"pack 3", {{"game/textures/hd-pack/hd-pack.txt", "hd-pack 3\n"}}, 0, 1, 1, 0, "v3.2", "hd-pack-3"},
       {"pack 0", {{"game/textures/hd-pack/hd-pack.txt", "hd-pack 0\n"}}, 0, 1, 1, 0, "v3.2", ""},
       {"pack junk", {{"game/textures/hd-pack/hd-pack.txt", "textures\n"}}, 0, 1, 1, 0, "v3.2", ""},
+      {"pack number no int holds", {{"game/textures/hd-pack/hd-pack.txt", "hd-pack 99999999999\n"}}, 0, 1, 1, 0,
+       "v3.2", ""},
       {"update waiting", {{"update/download.zip", "z"}}, 0, 1, 0, 1, "v3.2", ""},
       {"long version", {{"runtime/version.h", "// x\n#define LMRK_VERSION \"" + std::string(40, '9') + "\"\n"}},
        0, 1, 0, 0, std::string(31, '9'), ""},
@@ -249,6 +259,7 @@ TEST_F(Work, ScanReadsTheInstallation) {
       std::string path = fresh.top + "/" + f.first;
       run_prog({"mkdir", "-p", path.substr(0, path.rfind('/'))}, "/");
       write_file(path, f.second);
+      if (f.first == "game/lmrk") chmod(path.c_str(), c.game_mode);
     }
     if (std::string(c.name) == "no version file") remove("../runtime/version.h");
     SDL_LockMutex(g_m.lock);
@@ -568,4 +579,152 @@ TEST_F(Work, RestartStartsTheNewLauncher) {
   size_t blank = session.find(' ');
   ASSERT_NE(blank, std::string::npos) << session;
   EXPECT_EQ(session.substr(0, blank) + "\n", session.substr(blank + 1)) << "not in a session of its own";
+}
+
+// The names of ../rom in the order the system lists them.
+static std::vector<std::string> listed(const std::string &dir) {
+  std::vector<std::string> names;
+  DIR *d = opendir(dir.c_str());
+  while (struct dirent *e = d ? readdir(d) : nullptr)
+    if (e->d_name[0] != '.') names.push_back(e->d_name);
+  if (d) closedir(d);
+  return names;
+}
+
+// Entries of ../rom that only look like ROMs are passed over, and the scan
+// goes on to the next: the player's ROM is found even when the system lists
+// it after all of them.
+TEST_F(Work, RomFolderScanPassesOverWhatIsNotAFile) {
+  std::string rom_dir = t.top + "/rom";
+  mkdir((rom_dir + "/a folder.nds").c_str(), 0755);
+  symlink("nowhere.nds", (rom_dir + "/dangling.nds").c_str());
+  symlink("/dev/zero", (rom_dir + "/zero.nds").c_str());
+  mkfifo((rom_dir + "/pipe.zip").c_str(), 0644);
+  demo_rom(t.top + "/Good.nds");
+  std::string good;
+  for (int i = 0; i < 100; i++) {
+    std::string name = "Good " + std::to_string(i) + ".nds";
+    rename((t.top + "/Good.nds").c_str(), (rom_dir + "/" + name).c_str());
+    if (listed(rom_dir).back() == name) {
+      good = name;
+      break;
+    }
+    rename((rom_dir + "/" + name).c_str(), (t.top + "/Good.nds").c_str());
+  }
+  ASSERT_FALSE(good.empty()) << "no name of the ROM is listed last";
+  char out[64] = "";
+  EXPECT_EQ(copy_rom(out), 1);
+  EXPECT_STREQ(out, "rom/lmk-rom.nds");
+  EXPECT_TRUE(read_file(rom_dir + "/lmk-rom.nds") == read_file(rom_dir + "/" + good));
+}
+
+// No DS cartridge holds more than 512 MiB: a larger file is refused before a
+// byte of it is copied, whether chosen or found in ../rom.
+TEST_F(Work, RomLargerThanAnyCartridgeIsRefused) {
+  struct Case {
+    const char *name;
+    std::string file;  // made sparse, from the top folder
+    long long size;
+    bool chosen;
+    int result;
+  } cases[] = {
+      {"chosen", "Big.nds", (512LL << 20) + 1, true, -1},
+      {"found in rom/", "rom/Big.nds", (512LL << 20) + 1, false, -1},
+      {"in place under the fixed name", "rom/lmk-rom.nds", 1LL << 32, false, -1},
+      {"a zip far too large", "rom/Big.zip", 1LL << 32, false, -1},
+      {"exactly 512 MiB", "rom/lmk-rom.nds", 512LL << 20, false, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    run_prog({"rm", "-rf", t.top + "/rom", t.top + "/Big.nds"}, "/");
+    mkdir((t.top + "/rom").c_str(), 0755);
+    std::string path = t.top + "/" + c.file;
+    ASSERT_TRUE(write_file(path, ""));
+    ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+    snprintf(g_rom_src, sizeof g_rom_src, "%s", c.chosen ? path.c_str() : "");
+    built();
+    run_prog({"rm", "-rf", t.game + "/data"}, "/");
+    script("touch build-ran\nexit 1\n");
+    offline();
+    work_init("");
+    work_start();
+    wait_done();
+    Model m = copy();
+    if (c.result < 0) {
+      EXPECT_EQ(std::string(m.in.label), tr("rom_too_big"));
+      EXPECT_EQ(m.in.state, 2);
+      EXPECT_EQ(m.st.build_job, JOB_FAILED);
+      EXPECT_FALSE(exists("build-ran"));
+      if (c.file != "rom/lmk-rom.nds") {
+        EXPECT_FALSE(exists("rom/lmk-rom.nds")) << "copied";
+      }
+    } else {
+      EXPECT_TRUE(exists("build-ran"));
+    }
+  }
+  g_rom_src[0] = 0;
+}
+
+// While another launcher copies or builds on this port, a run waits with a
+// word to the player, and then finds the game that launcher built.
+TEST_F(Work, RunWaitsWhileAnotherLauncherWorksOnThePort) {
+  script("touch build-ran\nexit 1\n");
+  demo_rom(t.top + "/rom/Game.nds");
+  int lock = open((t.top + "/.lmrk.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  offline();
+  work_init("");
+  work_start();
+  std::string label;
+  for (int i = 0; i < 6000 && SDL_AtomicGet(&g_done) == 0; i++) {
+    label = copy().in.label;
+    if (label == tr("st_port_busy")) break;
+    usleep(5000);
+  }
+  EXPECT_EQ(label, tr("st_port_busy"));
+  EXPECT_EQ(copy().busy, 1);
+  EXPECT_FALSE(exists("rom/lmk-rom.nds")) << "copied beside the other launcher";
+  // The other launcher finishes the game and lets go.
+  built();
+  close(lock);
+  wait_done();
+  Model m = copy();
+  EXPECT_FALSE(exists("build-ran")) << "built again";
+  EXPECT_FALSE(exists("rom/lmk-rom.nds"));
+  EXPECT_EQ(std::string(m.in.label), tr("st_no_updates_here"));
+  EXPECT_EQ(m.in.state, 1);
+  EXPECT_EQ(m.st.build_job, JOB_SKIPPED);
+}
+
+// The process ids of this process's children whose name is name (running or
+// ended and not yet waited for).
+static std::vector<int> children_named(const char *name) {
+  std::vector<int> found;
+  DIR *d = opendir("/proc");
+  while (struct dirent *e = d ? readdir(d) : nullptr) {
+    std::string stat = read_file(std::string("/proc/") + e->d_name + "/stat");
+    size_t open_paren = stat.find('('), close_paren = stat.rfind(')');
+    if (open_paren == std::string::npos || close_paren == std::string::npos) continue;
+    int ppid = -1;
+    char state = 0;
+    sscanf(stat.c_str() + close_paren + 1, " %c %d", &state, &ppid);
+    if (ppid == getpid() && stat.substr(open_paren + 1, close_paren - open_paren - 1) == name)
+      found.push_back(atoi(e->d_name));
+  }
+  if (d) closedir(d);
+  return found;
+}
+
+TEST_F(Work, TooLargeReleaseListLeavesNoChildBehind) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  built();
+  ReleaseServer server("huge");
+  ASSERT_TRUE(server.ok) << server.why;
+  work_init("");
+  work_start();
+  wait_done();
+  EXPECT_EQ(copy().st.online, 0);
+  EXPECT_EQ(children_named("curl"), std::vector<int>{}) << "curl left running or unreaped";
 }

@@ -14,3 +14,46 @@ int make_zip(const std::string &zip, const std::vector<std::string> &files) {
   argv.insert(argv.end(), files.begin(), files.end());
   return run_prog(argv, "/", {}, 30).code == 0;
 }
+
+int make_padded_zip(const std::string &zip, const std::string &member, const std::string &head,
+                    long long zeros, long long stated) {
+  std::vector<std::string> argv = {
+      "python3", "-c",
+      "import struct, sys, zipfile\n"
+      "left, stated = int(sys.argv[4]), int(sys.argv[5])\n"
+      "block = bytes(1 << 20)\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    with z.open(sys.argv[2], 'w') as m:\n"
+      "        m.write(open(sys.argv[3], 'rb').read())\n"
+      "        while left > 0:\n"
+      "            m.write(block[:min(left, len(block))])\n"
+      "            left -= len(block)\n"
+      "if stated >= 0:\n"
+      "    data = bytearray(open(sys.argv[1], 'rb').read())\n"
+      "    struct.pack_into('<I', data, 22, stated)\n"
+      "    struct.pack_into('<I', data, data.find(b'PK\\x01\\x02') + 24, stated)\n"
+      "    open(sys.argv[1], 'wb').write(data)\n",
+      zip, member, head, std::to_string(zeros), std::to_string(stated)};
+  return run_prog(argv, "/", {}, 120).code == 0;
+}
+
+int zip_mark_encrypted(const std::string &zip) {
+  std::vector<std::string> argv = {
+      "python3", "-c",
+      "import struct, sys, zipfile\n"
+      "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+      "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+      "    infos = z.infolist()\n"
+      "def mark(at):\n"
+      "    flags, = struct.unpack_from('<H', data, at)\n"
+      "    struct.pack_into('<H', data, at, flags | 1)\n"
+      "for info in infos:\n"
+      "    mark(info.header_offset + 6)\n"
+      "at = data.find(b'PK\\x01\\x02')\n"
+      "while at >= 0:\n"
+      "    mark(at + 8)\n"
+      "    at = data.find(b'PK\\x01\\x02', at + 4)\n"
+      "open(sys.argv[1], 'wb').write(data)\n",
+      zip};
+  return run_prog(argv, "/", {}, 30).code == 0;
+}

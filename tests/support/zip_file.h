@@ -7,3 +7,16 @@
 // Writes zip with each file stored under its base name, in the given order.
 // 1 on success.
 int make_zip(const std::string &zip, const std::vector<std::string> &files);
+
+// Writes zip holding one deflated member: the bytes of the file head, then
+// zeros bytes of zeros (streamed, so a member of a gigabyte costs no memory;
+// below 2 GiB in all). With stated >= 0 the zip's headers give that as the
+// member's size instead of the true one, as a doctored archive may.
+// 1 on success.
+int make_padded_zip(const std::string &zip, const std::string &member, const std::string &head,
+                    long long zeros, long long stated = -1);
+
+// Marks every member of zip as encrypted (the flag bit of its local and
+// central headers), as a password-protected archive is: unzip then asks for
+// a password before it unpacks anything. 1 on success.
+int zip_mark_encrypted(const std::string &zip);

@@ -375,7 +375,7 @@ int focus_main(void);
 // that way; {0, 0} when there is no focus.
 Focus focus_step(int dir);
 // Shows the focus: on the element that had it, else on the page's main
-// element.
+// element, whichever that is in the frames to come.
 void focus_show(void);
 // Puts the focus on f and scrolls a list so that f is visible; whether the
 // ring shows is left as it was.

@@ -283,7 +283,10 @@ Focus focus_step(int dir) {
 
 void focus_show(void) {
   g_shell.focus_shown = 1;
-  int i = focus_hit();
+  // Without an element of its own the focus stays with the page's main
+  // element as the frames change: shown while the launcher is still busy,
+  // it goes on to PLAY or CHOOSE THE ROM once they appear.
+  int i = hit_of(g_shell.focus, g_shell.focus_nth);
   if (i >= 0) focus_to(focus_of(i));
 }
 

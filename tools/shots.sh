@@ -1,7 +1,8 @@
 #!/bin/sh
 # Renders the README's pictures from the demo scenes: the main page, the
-# options page and the keyboard bindings, drawn by the real launcher of the
-# installed sample port into PNG files, without a display.
+# options page, the keyboard bindings, the focus on the main page and the
+# ROM browser, drawn by the real launcher of the installed sample port into
+# PNG files, without a display.
 #
 #   sh tools/shots.sh [build folder] [output folder]
 #
@@ -35,3 +36,5 @@ render() {
 render "" main
 render options options
 render keys keys
+render focus focus
+render roms roms

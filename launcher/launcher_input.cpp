@@ -450,8 +450,7 @@ static void let_go(int by) {
 // Left and Right instead; from a controller CHOOSE THE ROM opens the
 // launcher's own browser, since a desktop's file chooser cannot be driven
 // with one.
-static void activate(int pad) {
-  int id = focused_id();
+static void activate(int id, int pad) {
   if (!id || id == ACT_VOLUME) return;
   if (pad && id == ACT_CHOOSE_ROM) {
     roms_open(nullptr);
@@ -537,8 +536,16 @@ static int pointerless(int pad, int code, int mod) {
   }
   int act = pad ? code == SDL_CONTROLLER_BUTTON_A : code == SDLK_RETURN || code == SDLK_SPACE;
   if (act && g_shell.focus_shown) {
-    activate(pad);
+    activate(focused_id(), pad);
     return 1;
+  }
+  // Without a focus, CHOOSE THE ROM in PLAY's place takes PLAY's keys.
+  if (act && !g_shell.options && !g_shell.roms && !g_shell.lang_menu) {
+    int main = focus_main();
+    if (main >= 0 && g_hits[main].id == ACT_CHOOSE_ROM) {
+      activate(ACT_CHOOSE_ROM, pad);
+      return 1;
+    }
   }
   int clear = pad ? code == SDL_CONTROLLER_BUTTON_X : code == SDLK_DELETE;
   if (clear && on_bindings()) {

@@ -6,7 +6,11 @@
 // write.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,8 +18,11 @@
 #include "controls.h"
 #include "launcher.h"
 #include "lnch_ini.h"
+#include "launcher_hooks.h"
 #include "lnch_text.h"
+#include "support/desktop.h"
 #include "support/draw_canvas.h"
+#include "support/port_tree.h"
 #include "support/scratch_dir.h"
 #include "support/virtual_pad.h"
 
@@ -370,6 +377,13 @@ TEST_F(FocusInput, ActivationIsAClick) {
   EXPECT_EQ(focused(), ACT_LANG_MENU);
   EXPECT_EQ(ini("settings.ini", "language"), "french");
   g_classic = 0;
+
+  // Without a focus, CHOOSE THE ROM in PLAY's place takes A as PLAY would;
+  // from a controller that opens the launcher's own browser.
+  show(MAIN_FAILED, DESIGN_W, DESIGN_H);
+  send(button(SDL_CONTROLLER_BUTTON_A));
+  EXPECT_EQ(g_shell.roms, 1);
+  EXPECT_EQ(g_shell.focus_shown, 0) << "still no focus";
 }
 
 TEST_F(FocusInput, VolumeAndSizeTakeLeftAndRight) {
@@ -524,4 +538,156 @@ TEST_F(FocusInput, StickHasADeadZoneAndRepeats) {
     EXPECT_EQ(focused(), cell(1, 1)) << "left stays in the first column, right goes over";
   }
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+// ------------------------------------------------------ the controller story --
+
+namespace {
+
+// One step of a player with a controller: when the launcher, idle with its
+// frame drawn, shows what `ready` looks for, the step's input is given.
+struct PadStep {
+  const char *what;              // what the player waits to see
+  std::function<bool()> ready;
+  std::function<void()> input;
+};
+
+std::vector<PadStep> *g_story;  // the steps, played from the idle hook
+size_t g_story_at;              // the next step
+std::string g_story_log;        // the steps seen, for a failure message
+
+std::string g_story_file;      // where the child keeps g_story_log
+
+// Called when the loop is idle and after each frame: gives the next step's
+// input once the frame shows what it waits for.
+void story_next(void) {
+  if (g_story_at >= g_story->size() || !(*g_story)[g_story_at].ready()) return;
+  PadStep &s = (*g_story)[g_story_at++];
+  g_story_log += std::string(s.what) + "\n";
+  write_file(g_story_file, g_story_log);
+  s.input();
+}
+
+std::string controls_line(const char *action) {
+  std::string text = read_file("controls.ini"), want = std::string(action) + " = ";
+  size_t at = text.find("\n" + want);
+  if (text.compare(0, want.size(), want) == 0) at = 0;
+  else if (at != std::string::npos) at++;
+  return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
+std::string settings(const char *key) {
+  char value[64];
+  std::string text = read_file("settings.ini");
+  return ini_get(text.c_str(), key, value, sizeof value) ? value : "";
+}
+
+}  // namespace
+
+// A player with a controller alone, in the launcher's own loop on a real X
+// display: a file chooser of the desktop is installed, yet the controller
+// opens the launcher's browser, which gives the build its ROM; then the
+// language, the volume and a binding (taken, then cleared with X), and PLAY.
+// Every input waits until the frame shows the previous one's effect.
+TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
+  Desktop d;
+  ASSERT_TRUE(d.start(1920, 1080));
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  std::string home = t.top + "/home";
+  ASSERT_EQ(run_prog({"mkdir", "-p", home + "/Downloads", t.top + "/releases", t.game + "/data"}, "/").code, 0);
+  ASSERT_EQ(run_prog({LMRK_DEMO_ROM, home + "/Downloads/Game.nds"}, "/").code, 0);
+  ASSERT_TRUE(write_file(t.top + "/releases/releases.json", "[]"));
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int ok = chdir(t.game.c_str()) == 0;
+    setenv("DISPLAY", d.display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("LMRK_UPDATE_SOURCE", (t.top + "/releases").c_str(), 1);
+    setenv("LMRK_BUILD_DELAY", "1", 1);
+    setenv("LMRK_GAME_SECONDS", "2", 1);
+    // No window manager gives the window the input focus, without which SDL
+    // drops a controller's events.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ok = ok && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
+    if (!ok) _exit(3);
+    settings_read();
+    tr_set_language(g_lang);
+    g_m.lock = SDL_CreateMutex();
+    // A pad SDL knows no mapping for: its own then names every button, the
+    // D-pad's four as buttons (known pads may have theirs on a hat).
+    VirtualPad v(0, 0, "Handheld pad");
+    if (!v.pad) _exit(4);
+    auto press = [&](int b) {
+      return [&v, b] {
+        v.button(b, true);
+        v.button(b, false);
+      };
+    };
+    auto on = [](int id) { return [id] { return focused() == id; }; };
+    const int down = SDL_CONTROLLER_BUTTON_DPAD_DOWN, left = SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+              right = SDL_CONTROLLER_BUTTON_DPAD_RIGHT, a = SDL_CONTROLLER_BUTTON_A,
+              b = SDL_CONTROLLER_BUTTON_B, x = SDL_CONTROLLER_BUTTON_X, y = SDL_CONTROLLER_BUTTON_Y;
+    std::string downloads = home + "/Downloads";
+    std::vector<PadStep> steps = {
+        {"the ROM asked for", [] { return focus_main() >= 0 && g_hits[focus_main()].id == ACT_CHOOSE_ROM; },
+         press(down)},
+        {"the focus on CHOOSE THE ROM", on(ACT_CHOOSE_ROM), press(a)},
+        {"the browser on the empty rom folder", on(ACT_ROM_ENTRY), press(left)},
+        {"the rom folder's place", on(ACT_ROM_PLACE), press(down)},
+        {"home", on(ACT_ROM_PLACE + 1), press(down)},
+        {"Downloads", on(ACT_ROM_PLACE + 2), press(a)},
+        {"the ROM in Downloads",
+         [&] { return downloads == g_browse.folder && focused() == ACT_ROM_ENTRY + 1; }, press(a)},
+        // The stick, pushed up from PLAY once the game is built, and let go.
+        {"the game built, PLAY focused", [] { return access("lmrk", F_OK) == 0 && focused() == ACT_PLAY; },
+         [&v] { v.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768); }},
+        {"GitHub",
+         on(ACT_REPO),
+         [&v, press, left] {
+           v.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+           press(left)();
+         }},
+        {"the chat", on(ACT_CHAT), press(left)},
+        {"the language button", on(ACT_LANG_MENU), press(a)},
+        {"the menu on English", on(ACT_LANG_ENGLISH), press(down)},
+        {"French", on(ACT_LANG_FRENCH), press(a)},
+        {"French stored", [] { return settings("language") == "french" && focused() == ACT_LANG_MENU; },
+         press(y)},
+        {"the options page", on(ACT_MODE_CLASSIC), press(down)},
+        {"full screen", on(ACT_FULLSCREEN), press(right)},
+        {"the volume", on(ACT_VOLUME), press(left)},
+        {"95 stored", [] { return settings("volume") == "95"; }, press(down)},
+        {"the keyboard's bindings", on(ACT_KEYS_KEYBOARD), press(left)},
+        {"the controller's bindings", on(ACT_KEYS_PAD), press(a)},
+        {"the first cell", on(ACT_KEY_SLOT + 2), press(a)},
+        {"the cell waiting", [] { return g_shell.cap == 0; }, press(y)},
+        {"Y taken", [] { return controls_line("a") == "a = X | none | y"; }, press(x)},
+        {"the cell cleared", [] { return controls_line("a") == "a = X | none | none"; }, press(b)},
+        {"the options page again", on(ACT_MODE_CLASSIC), press(b)},
+        {"PLAY again", on(ACT_PLAY), press(a)},
+    };
+    g_story = &steps;
+    g_story_file = t.top + "/story.log";
+    g_idle = g_presented = story_next;
+    window_run();
+    _exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  bool played = wait_until("the game's note of its start", [&](std::string *seen) {
+    *seen = read_file(t.game + "/played.log");
+    return seen->find("started by the launcher") != std::string::npos;
+  });
+  EXPECT_TRUE(played) << "steps seen:\n" << read_file(t.top + "/story.log");
+  int status = 0;
+  if (!played) kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  char volume[8] = "";
+  ini_get(read_file(t.game + "/settings.ini").c_str(), "volume", volume, sizeof volume);
+  EXPECT_STREQ(volume, "95");
+  port_tree_remove(t);
 }

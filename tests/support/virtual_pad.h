@@ -15,6 +15,10 @@ struct VirtualPad {
     d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     d.naxes = SDL_CONTROLLER_AXIS_MAX;
     d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    // Every button and axis named, so that SDL maps each one, the D-pad's
+    // four buttons too (without masks it expects the D-pad on a hat).
+    d.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
     d.vendor_id = vendor;
     d.product_id = product;
     d.name = name;

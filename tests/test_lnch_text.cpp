@@ -316,7 +316,7 @@ TEST(Text, LookupEdges) {
   EXPECT_STREQ(tr_in("lang_name", 4), "Italiano");
 
   EXPECT_STREQ(tr_key(0), "news");
-  EXPECT_STREQ(tr_key(85), "Done");
+  EXPECT_STREQ(tr_key(93), "Done");
   EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_rom_path");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);

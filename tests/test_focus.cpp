@@ -478,10 +478,14 @@ TEST_F(FocusInput, HeldDirectionsRepeat) {
   show(KEYBOARD, DESIGN_W, DESIGN_H);
   g_shell.focus = cell(0, 0), g_shell.focus_shown = 1;
   EXPECT_EQ(input_repeat_wait(SDL_GetTicks()), -1) << "nothing held";
-  send(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
-  EXPECT_EQ(focused(), cell(1, 0));
+  // The pause is measured from the press, before a frame is drawn (slow in
+  // a sanitizer build).
+  SDL_Event press = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  input_event(&press);
   Uint32 t = SDL_GetTicks();
   int wait = input_repeat_wait(t);
+  redraw();
+  EXPECT_EQ(focused(), cell(1, 0));
   EXPECT_GT(wait, 200);
   EXPECT_EQ(input_repeat(t), 0) << "not yet";
   EXPECT_EQ(input_repeat(t + wait), 1);

@@ -14,6 +14,16 @@ inline void fuzz_dir_make(char *tmpl) {
   if (!mkdtemp(tmpl)) abort();
 }
 
+// Writes data to a file of this process's own, /tmp/<stem>_<pid>, kept in
+// path (64 bytes, filled on the first call). 1 when the file holds data.
+inline int fuzz_file(const char *stem, char path[64], const uint8_t *data, size_t size) {
+  if (!path[0]) snprintf(path, 64, "/tmp/%s_%d", stem, (int)getpid());
+  FILE *f = fopen(path, "wb");
+  if (!f) return 0;
+  size_t wrote = fwrite(data, 1, size, f);
+  return fclose(f) == 0 && wrote == size;
+}
+
 // Writes data to path inside dir and runs fn(data, size) there.
 inline void fuzz_in_dir(const char *dir, const char *path, const uint8_t *data, size_t size,
                         void (*fn)(const uint8_t *, size_t)) {

@@ -7,17 +7,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "fuzz_dir.h"
 #include "launcher.h"
 
 static char g_path[64];  // the file the input is written to, one per process
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (!g_path[0]) snprintf(g_path, sizeof g_path, "/tmp/fuzz_icon_%d.nds", (int)getpid());
-  FILE *f = fopen(g_path, "wb");
-  if (!f) return 0;
-  size_t wrote = fwrite(data, 1, size, f);
-  fclose(f);
-  if (wrote != size) return 0;
+  if (!fuzz_file("fuzz_icon", g_path, data, size)) return 0;
   unsigned char banner[0x240];
   if (!icon_banner_read(g_path, banner)) return 0;
   static uint32_t px[64 * 64];

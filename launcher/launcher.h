@@ -135,8 +135,9 @@ constexpr float VOLUME_X = 840, VOLUME_W = 170;  // the volume slider's track
 constexpr int KEY_ROWS = 9;                      // bindings rows shown at once
 constexpr int KEYS_TOP_MAX = CTL_COUNT - KEY_ROWS;
 
-// An input event (mouse, wheel, key, controller button, axis or hot-plug):
-// what it means on the page shown, done at once. Other events are ignored.
+// An input event (mouse, wheel, key, controller button, axis, hot-plug or a
+// dropped file): what it means on the page shown, done at once. Other events
+// are ignored. The text of a drop event is freed here.
 void input_event(const SDL_Event *e);
 // A left click at output pixel (x, y), matched against the last frame's
 // areas: an action, a capture moved or cancelled, or the language menu shut.
@@ -160,9 +161,10 @@ void keys_open(int page);
 // Ends a capture; result 1 saves the bindings (a failed save is shown and
 // the file reloaded).
 void keys_done(int result);
-// A ROM file the player chose (in the file chooser, or otherwise): handed to
-// the work when it can be a ROM, else refused with a message in the install
-// bar. The one way in for a chosen file.
+// A ROM file the player chose (in the file chooser, or dropped on the
+// window): handed to the work when its name can be a ROM's, else refused
+// with a message naming the file in the install bar. The one way in for a
+// chosen file.
 void rom_chosen(const char *path);
 // Shows text (cut to 199 characters) in the install bar as failed. Takes
 // g_m.lock.
@@ -205,6 +207,17 @@ int folder_url(const char *base, char *url, size_t size);
 // Opens a link with the desktop's opener; a failure is written to standard
 // error ("launcher: can't open <url>").
 void open_url(const char *url);
+// 1 when the launcher's entry is in the applications menu: the desktop entry
+// lumarka-modern.desktop in the applications folder of $XDG_DATA_HOME (an
+// absolute path, else ~/.local/share); else 0.
+int app_menu_present(void);
+// Adds the entry when it is not there, else removes it. Adding writes the
+// desktop entry (Exec: this launcher in the current folder, quoted) and,
+// when data/lmrk.nds has a banner, its icon as PNG files of 32, 64 and 128
+// pixels in icons/hicolor/<n>x<n>/apps of the same data folder; removing
+// takes all of them away. 1 done; 0 failed, with the error shown in the
+// install bar (a removal goes on past a file it cannot remove).
+int app_menu_toggle(void);
 
 // ----------------------------------------------------- design and widgets --
 
@@ -246,6 +259,7 @@ enum {
   ACT_SIZE = 24,
   ACT_CLOSE_KEYS = 25,
   ACT_RESET_KEYS = 26,
+  ACT_APP_MENU = 27,
   ACT_KEY_SLOT = 1000,  // + 3 x action + slot, up to 1086
   ACT_KEY_SLOT_END = ACT_KEY_SLOT + 3 * CTL_COUNT,  // one past the last cell
 };

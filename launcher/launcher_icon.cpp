@@ -3,9 +3,6 @@
 // four-bit icon is doubled to 64 x 64 so it stays crisp in task bars. Any
 // failure keeps the platform's default icon and is not reported: the icon is
 // a nicety. Main thread, once at window start-up.
-#include <errno.h>
-#include <unistd.h>
-
 #include "files.h"
 #include "launcher.h"
 
@@ -34,15 +31,8 @@ static uint32_t read_le32(const unsigned char *p) {
 }
 
 // Reads exactly len bytes at offset; 1 when they were all there.
-static int read_at(int fd, unsigned char *buf, size_t len, off_t offset) {
-  size_t got = 0;
-  while (got < len) {
-    ssize_t n = pread(fd, buf + got, len - got, offset + (off_t)got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 0;
-    got += (size_t)n;
-  }
-  return 1;
+static int read_at(int fd, unsigned char *buf, size_t len, long long offset) {
+  return file_read_at(fd, buf, len, offset) == (long)len;
 }
 
 // ----------------------------------------------------------------- public --
@@ -54,7 +44,7 @@ int icon_banner_read(const char *path, unsigned char banner[BANNER_SIZE]) {
   if (!read_at(file.fd, header, sizeof header, 0)) return 0;
   uint32_t offset = read_le32(header + BANNER_AT);
   if (offset == 0) return 0;
-  return read_at(file.fd, banner, BANNER_SIZE, (off_t)offset);
+  return read_at(file.fd, banner, BANNER_SIZE, offset);
 }
 
 void icon_from_banner(const unsigned char *banner, uint32_t px[ICON_SIDE * ICON_SIDE]) {

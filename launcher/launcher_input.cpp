@@ -1,13 +1,13 @@
 // launcher_input: what every input does. The window's event dispatch hands
-// over every mouse, wheel, key and controller event; this file decides what
-// it means on the page shown (a click on an area becomes that area's action,
-// Escape or B goes back, the scroll keys and the wheel move the bindings
-// list, the end of a drag stores the volume, a key or button during a
-// capture becomes a binding) and performs it at once: pages and menus,
-// settings writes, the background work, links, the ROM picker, the game
-// start. g_shell is written here (and by the demo set-up) only. Failures the
-// player must see go to the install bar as failed; g_m is locked only for
-// that. Main thread.
+// over every mouse, wheel, key and controller event and every dropped file;
+// this file decides what it means on the page shown (a click on an area
+// becomes that area's action, Escape or B goes back, the scroll keys and the
+// wheel move the bindings list, the end of a drag stores the volume, a key or
+// button during a capture becomes a binding, a dropped file is a chosen ROM)
+// and performs it at once: pages and menus, settings writes, the background
+// work, links, the ROM picker, the game start. g_shell is written here (and
+// by the demo set-up) only. Failures the player must see go to the install
+// bar as failed; g_m is locked only for that. Main thread.
 //
 // Index: [state] the shell's state, [actions] what each action id does,
 // [browser] the launcher's own ROM browser, [pointerless] the focus, a held
@@ -26,6 +26,7 @@
 #include "lnch_browse.h"
 #include "lnch_ini.h"
 #include "lnch_keys.h"
+#include "lnch_rom.h"
 #include "lnch_text.h"
 #include "lnch_work.h"
 #include "uitext.h"
@@ -259,10 +260,14 @@ int roms_open(const char *folder) {
 // -------------------------------------------------------------- [actions] --
 
 void rom_chosen(const char *path) {
-  if (rom_kind_ok(path))
+  if (rom_kind_ok(path)) {
     work_set_rom(path);
-  else
-    show_install_error(tr("rom_bad"));
+    return;
+  }
+  char name[ROM_FILE_NAME], msg[200];
+  rom_file_name(path, name, sizeof name);
+  tr_fill(msg, sizeof msg, tr("rom_bad"), name);
+  show_install_error(msg);
 }
 
 void show_install_error(const char *msg) {
@@ -368,6 +373,7 @@ void action(int id) {
     case ACT_SIZE_UP: change_size(1); break;
     case ACT_CLOSE_KEYS: g_shell.keys = 0; break;
     case ACT_RESET_KEYS: reset_keys(); break;
+    case ACT_APP_MENU: app_menu_toggle(); break;
     default: break;
   }
 }
@@ -732,6 +738,12 @@ void input_event(const SDL_Event *e) {
       break;
     case SDL_CONTROLLERDEVICEADDED: pad_added(e->cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: pad_removed(e->cdevice.which); break;
+    case SDL_DROPFILE:
+      // A file dropped on the window is taken as if chosen in the chooser.
+      if (e->drop.file) rom_chosen(e->drop.file);
+      SDL_free(e->drop.file);
+      break;
+    case SDL_DROPTEXT: SDL_free(e->drop.file); break;  // only files are taken
     default: break;
   }
   // A new page puts the focus on its main element.

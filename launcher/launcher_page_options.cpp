@@ -1,6 +1,7 @@
 // launcher_page_options: the options page that replaces the news panel while
 // g_shell.options is set and no bindings page is open. It draws the settings as
-// the shell holds them (mode cards, five setting rows, reset) and records
+// the shell holds them (mode cards, five setting rows, the applications-menu
+// entry, reset) and records
 // one area per setting; what a click does is action()'s. Main thread.
 #include <stdio.h>
 
@@ -53,8 +54,8 @@ static void setting_row(int j) {
   float x = 40 + 525 * (j % 2);
   float y = 248 + 46 * (j / 2);
   float r = x + ROW_W;
-  static constexpr const char *CAPTIONS[5] = {"window", "volume", "keys_pad", "keys_keyboard",
-                                              "launcher_size"};
+  static constexpr const char *CAPTIONS[6] = {"window", "volume", "keys_pad", "keys_keyboard",
+                                              "launcher_size", "app_menu"};
   rule(col(0xFFFFFF10), x, y + ROW_H, ROW_W, 1);
   text(FONT_BODY, INK, tr(CAPTIONS[j]), ALIGN_LEFT, 14, x, y + 10, 0);
   char value[64];
@@ -66,13 +67,18 @@ static void setting_row(int j) {
       break;
     case 1: volume_slider(y, r); break;  // the track starts at r - 220 = VOLUME_X
     case 2:
-    case 3: {
+    case 3:
+    case 5: {
+      // Links: the bindings pages, and the menu entry whose link says what
+      // a click will do.
+      static constexpr int IDS[6] = {0, 0, ACT_KEYS_PAD, ACT_KEYS_KEYBOARD, 0, ACT_APP_MENU};
+      const char *label = j != 5 ? "configure" : app_menu_present() ? "app_menu_remove" : "app_menu_add";
       uint32_t c = hover(r - 220, y, 220, ROW_H) ? INK : GOLD;
-      text(FONT_BOLD, c, tr("configure"), ALIGN_RIGHT, 14, r, y + 10, 0);
-      hit(j == 2 ? ACT_KEYS_PAD : ACT_KEYS_KEYBOARD, r - 220, y, 220, ROW_H);
+      text(FONT_BOLD, c, tr(label), ALIGN_RIGHT, 14, r, y + 10, 0);
+      hit(IDS[j], r - 220, y, 220, ROW_H);
       break;
     }
-    default: {
+    case 4: {
       char size[64];
       if (g_size == SIZE_FULL) snprintf(size, sizeof size, "‹  %s  ›", tr("fullscreen"));
       else snprintf(size, sizeof size, "‹  %d %%  ›", size_fit(g_size));
@@ -96,6 +102,6 @@ void draw_options(void) {
   page_close(ACT_CLOSE_OPTIONS);
   mode_card(0);
   mode_card(1);
-  for (int j = 0; j < 5; j++) setting_row(j);
+  for (int j = 0; j < 6; j++) setting_row(j);
   page_foot(tr("mode_note"), ACT_RESET_OPTIONS);
 }

@@ -141,6 +141,7 @@ int window_event_shows(const SDL_Event *e, int capturing) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_DROPFILE:
       return 1;
     default:
       return 0;

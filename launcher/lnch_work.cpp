@@ -30,6 +30,7 @@
 #include "lnch_ini.h"
 #include "lnch_news.h"
 #include "lnch_proc.h"
+#include "lnch_rom.h"
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "update.h"
@@ -42,8 +43,6 @@ constexpr size_t RELEASES_FILE_MAX = 1048575;     // releases.json read at most
 constexpr size_t REPLY_START = 65536;             // first size of curl's reply buffer
 constexpr size_t REPLY_GROW_LIMIT = 4u << 20;     // no doubling beyond this size
 constexpr int COPY_BLOCK = 65536;
-constexpr long long ROM_MAX = 512LL << 20;  // the largest DS cartridge
-constexpr long long ZIP_SLACK = 1LL << 20;  // a zip's own headers around such a ROM
 constexpr size_t VERSION_FILE_READ = 16384;  // version.h is read this far
 constexpr const char *ROM_DIR = "../rom";
 
@@ -58,6 +57,7 @@ float g_in_lo, g_in_hi = 1.0f;
 char g_notes_lang[8];
 int g_rom_src_cut;
 const char *g_copy_refusal;
+RomCheck g_rom_refused;
 int g_port_wait = 1;
 
 static char g_work_lang[8];  // the run's copy of g_notes_lang; work thread
@@ -212,7 +212,8 @@ void scan_local(void) {
 
 // ------------------------------------------------------------------ [rom] --
 
-// A refused ROM: the text key for the player, and the result of copy_rom.
+// A refused ROM path: the text key for the player, and the result of
+// copy_rom.
 static int refuse(const char *key) {
   g_copy_refusal = key;
   return -1;
@@ -224,13 +225,6 @@ static int zip_name(const char *path) {
   return n > 4 && (path[n - 3] == 'z' || path[n - 3] == 'Z');
 }
 
-// 1 when the open file fd, named path, holds more than a ROM of its kind can:
-// a DS cartridge holds at most 512 MiB, and a zip of one adds its headers.
-static int too_large(int fd, const char *path) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && st.st_size > ROM_MAX + (zip_name(path) ? ZIP_SLACK : 0);
-}
-
 // 1 when both paths name one existing file (however they are spelt).
 static int same_file(const char *a, const char *b) {
   struct stat sa, sb;
@@ -238,29 +232,64 @@ static int same_file(const char *a, const char *b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The first ROM in ../rom: the fixed names, then any other ROM name.
-static int find_rom(char src[1024]) {
-  const char *fixed[] = {"../rom/lmk-rom.nds", "../rom/lmk-rom.zip"};
-  for (const char *f : fixed)
-    if (file_regular(f)) {
-      text_copy(src, 1024, f);
-      return 1;
+// Whether the open file fd, named path, may be taken as the player's ROM: 1
+// yes; -1 no, refused for what it is (g_rom_refused) or unreadable
+// (g_copy_error).
+static int admit(int fd, const char *path, const RomList *list) {
+  RomCheck c;
+  int v = rom_check_fd(fd, path, list, &c);
+  if (v < 0) {
+    g_copy_error = errno;
+    return -1;
+  }
+  if (v == ROM_ACCEPTED || v == ROM_UNKNOWN) return 1;
+  g_rom_refused = c;
+  return -1;
+}
+
+// The first ROM in ../rom that may be taken: the fixed names, then any other
+// ROM name, into src. 1 found; 0 nothing that looks like a ROM; -1 only
+// files that were refused or could not be read, the first of them reported
+// as admit does. A refused file never stops the search: the player's good
+// ROM may come later in the listing.
+static int find_rom(char src[1024], const RomList *list) {
+  int failed = 0;
+  RomCheck first_refused{};
+  long first_error = 0;
+  auto take = [&](const char *path) {
+    Fd f(file_open(path));
+    // A folder, a pipe or a dangling link that bears a ROM's name is passed
+    // over without a word.
+    if (f.fd < 0) return 0;
+    if (admit(f.fd, path, list) == 1) return 1;
+    if (!failed++) {
+      first_refused = g_rom_refused;
+      first_error = g_copy_error;
     }
-  DIR *d = opendir(ROM_DIR);
-  if (!d) return 0;
+    return 0;
+  };
+  const char *fixed[] = {"../rom/lmk-rom.nds", "../rom/lmk-rom.zip"};
   int found = 0;
-  while (struct dirent *e = readdir(d)) {
+  for (const char *f : fixed)
+    if (!found && take(f)) {
+      text_copy(src, 1024, f);
+      found = 1;
+    }
+  DIR *d = found ? nullptr : opendir(ROM_DIR);
+  while (struct dirent *e = d ? readdir(d) : nullptr) {
     if (strncmp(e->d_name, "lmk-rom.", 8) == 0 || !rom_kind_ok(e->d_name)) continue;
     snprintf(src, 1024, "%s/%s", ROM_DIR, e->d_name);
-    // A folder, a pipe or a dangling link that bears a ROM's name is passed
-    // over: the player's ROM may come later in the listing.
-    if (!file_regular(src)) continue;
-    found = 1;
-    break;
+    if ((found = take(src))) break;
   }
-  closedir(d);
-  if (!found) src[0] = 0;
-  return found;
+  if (d) closedir(d);
+  if (found) {
+    g_rom_refused.verdict = ROM_ACCEPTED;
+    return 1;
+  }
+  src[0] = 0;
+  g_rom_refused = first_refused;
+  g_copy_error = first_error;
+  return failed ? -1 : 0;
 }
 
 // Copies in the kernel where the system can (what cp does): 0 done, an errno
@@ -295,25 +324,20 @@ static int copy_blocks(int in, int out) {
   }
 }
 
-// Copies src to dst through a temporary file of its own beside dst, renamed
-// over dst only when whole, so neither a failure nor a kill mid-copy leaves a
-// partial ROM under the name the build takes, and a ROM already there
-// survives a failed copy. 1 done; -1 failed with g_copy_error set.
-static int copy_file(const char *src, const char *dst) {
-  Fd in(file_open(src));
-  if (in.fd < 0) {
-    g_copy_error = errno;
-    return -1;
-  }
-  if (too_large(in.fd, src)) return refuse("rom_too_big");
+// Copies the open file in to dst through a temporary file of its own beside
+// dst, renamed over dst only when whole, so neither a failure nor a kill
+// mid-copy leaves a partial ROM under the name the build takes, and a ROM
+// already there survives a failed copy. 1 done; -1 failed with g_copy_error
+// set.
+static int copy_file(int in, const char *dst) {
   char tmp[128];
   int out = file_temp(dst, tmp, sizeof tmp);
   if (out < 0) {
     g_copy_error = errno;
     return -1;
   }
-  int err = copy_in_kernel(in.fd, out);
-  if (err < 0) err = copy_blocks(in.fd, out);
+  int err = copy_in_kernel(in, out);
+  if (err < 0) err = copy_blocks(in, out);
   if (err) {
     file_discard(out, tmp);
     g_copy_error = err;
@@ -328,6 +352,13 @@ static int copy_file(const char *src, const char *dst) {
   return 1;
 }
 
+// A chosen file that was refused is forgotten, so the next run looks in
+// ../rom again instead of refusing it for ever; a newer choice stays.
+static void forget_choice(const char *src) {
+  ModelLock l;
+  if (strcmp(g_rom_src, src) == 0) g_rom_src[0] = 0;
+}
+
 int copy_rom(char out[64]) {
   char src[1024];
   int cut;
@@ -337,9 +368,16 @@ int copy_rom(char out[64]) {
     cut = g_rom_src_cut;
   }
   g_copy_refusal = nullptr;
+  g_rom_refused = RomCheck{};
   g_rom_made = 0;
   if (cut) return refuse("err_rom_path");
-  if (!src[0] && !find_rom(src)) return 0;
+  RomList list;
+  rom_list_load(ROM_LIST_PATH, &list);
+  int chosen = src[0] != 0;
+  if (!chosen) {
+    int found = find_rom(src, &list);
+    if (found <= 0) return found;
+  }
   int in_place = strncmp(src, "../rom/lmk-rom.", 15) == 0;
   if (in_place)
     text_copy(out, 61, src + 3);
@@ -347,17 +385,19 @@ int copy_rom(char out[64]) {
     snprintf(out, 64, "rom/lmk-rom.%s", zip_name(src) ? "zip" : "nds");
   char dst[80];
   snprintf(dst, sizeof dst, "../%s", out);
+  // What is copied is what was judged: the one descriptor serves both.
+  Fd in(file_open(src));
+  if (in.fd < 0) g_copy_error = errno;
+  int r = in.fd < 0 ? -1 : admit(in.fd, src, &list);
   // Another spelling of the destination (absolute, through a link): writing
   // it would empty the very file we read.
-  if (in_place || same_file(src, dst)) {
-    Fd f(file_open(src));
-    return f.fd >= 0 && too_large(f.fd, src) ? refuse("rom_too_big") : 1;
+  if (r == 1 && !in_place && !same_file(src, dst)) {
+    bar(tr("rom_copy"), "", 0, 0.01f);
+    (void)mkdir(ROM_DIR, 0755);
+    r = copy_file(in.fd, dst);
+    g_rom_made = r == 1;
   }
-
-  bar(tr("rom_copy"), "", 0, 0.01f);
-  (void)mkdir(ROM_DIR, 0755);
-  int r = copy_file(src, dst);
-  g_rom_made = r == 1;
+  if (chosen && g_rom_refused.verdict != ROM_ACCEPTED) forget_choice(src);
   return r;
 }
 
@@ -534,7 +574,9 @@ static int build_if_needed(void) {
     if (got < 0) {
       char err[32], msg[200];
       snprintf(err, sizeof err, "error %ld", g_copy_error);
-      if (g_copy_refusal)
+      if (g_rom_refused.verdict != ROM_ACCEPTED)
+        rom_refusal_text(&g_rom_refused, msg, sizeof msg);
+      else if (g_copy_refusal)
         text_copy(msg, sizeof msg, tr(g_copy_refusal));
       else
         tr_fill(msg, sizeof msg, tr("err_rom_copy"), err);

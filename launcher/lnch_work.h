@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "lnch_proc.h"
+#include "lnch_rom.h"
 
 // The port's lock file, from the game folder. A run holds an exclusive
 // flock on it while it copies the ROM and builds, so two launchers of one
@@ -24,7 +25,8 @@ extern long g_copy_error;       // errno of the last failed copy; work thread
 extern float g_in_lo, g_in_hi;  // the build's range in the lower bar; work thread
 extern char g_notes_lang[8];    // notes language code; under g_m.lock
 extern int g_rom_src_cut;       // the choice did not fit g_rom_src; under g_m.lock
-extern const char *g_copy_refusal;  // text key of the last refused ROM, or null; work thread
+extern const char *g_copy_refusal;  // text key of the last refused ROM path, or null; work thread
+extern RomCheck g_rom_refused;      // the last ROM refused for what it is; work thread
 extern int g_port_wait;  // 1 a run waits while another launcher holds the port (the
                          // window), 0 it gives up (headless); main thread, before a run
 
@@ -71,13 +73,15 @@ void scan_local(void);
 // cut to 31 characters), or empty. Any thread.
 void local_version(char out[32]);
 // 1 a ROM is in place, out = its name from ".." ("rom/lmk-rom.nds" or
-// ".zip"); 0 none found; -1 refused or failed: g_copy_refusal holds the
-// text key when the ROM was refused ("rom_too_big": more than 512 MiB, the
-// largest DS cartridge, or a zip more than 1 MiB over that; "err_rom_path":
-// the choice did not fit), else g_copy_error holds errno; no partial file is
-// left under the fixed name. The choice g_rom_src wins over ../rom, where
-// only regular files are taken; a source that is the destination itself is
-// never copied. Takes the lock briefly.
+// ".zip"); 0 none found; -1 refused or failed. Every file is judged before
+// a byte of it is copied (lnch_rom: its size, its DS header, its game code
+// against ../runtime/roms.txt): a refused one leaves its verdict in
+// g_rom_refused, and a refused choice is forgotten (g_rom_src emptied). The
+// choice did not fit: g_copy_refusal holds "err_rom_path". Else g_copy_error
+// holds errno. No partial file is left under the fixed name. The choice
+// g_rom_src wins over ../rom, where only regular files are taken and a
+// refused one does not stop a later good one; a source that is the
+// destination itself is never copied. Takes the lock briefly.
 int copy_rom(char out[64]);
 // Runs "sh ./BUILD.sh --prepare rom" in ".." with LMRK_NOPAUSE=1, following
 // its progress lines in the lower bar; 1 exit code 0, else 0 with the reason

@@ -36,6 +36,8 @@ rm -f "$LOG" 2>/dev/null
 # The largest DS cartridge holds 512 MiB: no ROM is larger.
 ROM_MAX=536870912
 
+saved_ifs=$IFS
+
 # Temporary files of this build (names made by mktemp, without blanks).
 temps=
 trap 'rm -f -- $temps' EXIT
@@ -109,6 +111,48 @@ header_ok() {
     i=$((i + 1))
   done
   [ "$crc" -eq $(($1 + $2 * 256)) ]
+}
+
+# The bytes of the file $1 from offset $2, $3 of them, as printable ASCII
+# (any other byte as "?"), up to the first NUL, on standard output.
+header_text() {
+  text=
+  for n in $(od -An -v -tu1 -j "$2" -N "$3" -- "$1" 2>>"$LOG"); do
+    [ "$n" -ne 0 ] || break
+    if [ "$n" -ge 32 ] && [ "$n" -le 126 ]; then
+      text="$text$(printf "\\$(printf %03o "$n")")"
+    else
+      text="$text?"
+    fi
+  done
+  printf '%s\n' "$text"
+}
+
+# Whether runtime/roms.txt lets the game code $1 through: 0 it lists the
+# code, or there is no list (no file, or no code in it): any DS ROM then;
+# 1 it lists other games only; 2 it lists this game for another region (the
+# first three characters match, the region letter does not). The list holds
+# one code a line, its first word; other lines are comments.
+code_listed() {
+  want=$1
+  [ -f runtime/roms.txt ] || return 0
+  letter='[ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789]'
+  blanks=$(printf ' \t\r')
+  listed=0
+  same=0
+  set -f
+  while IFS= read -r line || [ -n "$line" ]; do
+    # shellcheck disable=SC2086 # split into words on blanks
+    IFS=$blanks && set -- $line && IFS=$saved_ifs
+    [ $# -gt 0 ] || continue
+    # shellcheck disable=SC2254 # the pattern is meant to match
+    case "$1" in $letter$letter$letter$letter) ;; *) continue ;; esac
+    listed=1
+    [ "$1" != "$want" ] || return 0
+    [ "${1%?}" != "${want%?}" ] || same=1
+  done <runtime/roms.txt 2>>"$LOG"
+  [ "$listed" -eq 1 ] || return 0
+  return $((1 + same))
 }
 
 # The name of the first .nds inside the zip $1, on standard output.
@@ -188,6 +232,14 @@ case "$rom" in
 esac
 step 0.25 "Checking the ROM"
 header_ok "$nds" || fail "this file is not a DS ROM (its header check does not match)"
+code=$(header_text "$nds" 12 4)
+title=$(header_text "$nds" 0 12)
+title=${title%"${title##*[! ]}"}
+code_listed "$code"
+case $? in
+  1) fail "this ROM is $title ($code), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)" ;;
+  2) fail "this ROM is the version of another region ($code); runtime/roms.txt lists the ones this port builds from" ;;
+esac
 
 step 0.35 "Extracting the game's code"
 step 0.55 "Recompiling it to C (about a minute)"

@@ -95,6 +95,18 @@ int file_regular(const char *path) {
 
 int file_runnable(const char *path) { return file_regular(path) && access(path, X_OK) == 0; }
 
+long file_read_at(int fd, void *buf, size_t len, long long offset) {
+  size_t got = 0;
+  while (got < len) {
+    ssize_t n = pread(fd, (char *)buf + got, len - got, (off_t)(offset + (long long)got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += (size_t)n;
+  }
+  return (long)got;
+}
+
 long file_read_start(const char *path, char *buf, size_t size) {
   buf[0] = 0;
   Fd f(file_open(path));

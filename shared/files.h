@@ -41,6 +41,11 @@ int file_runnable(const char *path);
 // file_open) with buf holding "".
 long file_read_start(const char *path, char *buf, size_t size);
 
+// Reads up to len bytes of the open file fd from offset (pread: the file's
+// position is left alone), fewer only at its end. Returns the number read,
+// or -1 on an error (errno).
+long file_read_at(int fd, void *buf, size_t len, long long offset);
+
 // Reads the whole regular file at path into a new buffer of *len bytes plus a
 // terminating NUL, which the caller frees with free(). Returns 1 when it was
 // read; 0 when nothing is there (ENOENT, ENOTDIR); -1 when something is there

@@ -246,6 +246,7 @@ TEST(BuildScript, HeaderCheckIsTheCrcOfTheHeader) {
     cases.push_back({"random " + std::to_string(i) + (right ? ", right value" : ""), (right ? with_crc(h) : h) + body});
   }
   Tree p;
+  remove((p.t.top + "/runtime/roms.txt").c_str());  // any game code will do
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     write_file(p.t.top + "/rom/x.nds", c.file);
@@ -254,5 +255,39 @@ TEST(BuildScript, HeaderCheckIsTheCrcOfTheHeader) {
     RunResult r = p.build("rom/x.nds");
     EXPECT_EQ(r.code == 0, good) << r.out;
     EXPECT_EQ(r.out.find("BUILD FAILED: this file is not a DS ROM") == std::string::npos, good) << r.out;
+  }
+}
+
+// The script takes only the game codes of runtime/roms.txt, as the launcher
+// does: any DS ROM without the list or with no code in it.
+TEST(BuildScript, GameCodesOfThePortsList) {
+  struct Case {
+    const char *name;
+    const char *list;  // runtime/roms.txt, null for none
+    const char *code, *title;
+    std::string failure;  // "" for a good build
+  } cases[] = {
+      {"listed", "# comment\r\n  ALMP europe\r\nALME\tamerica\n", "ALME", "LUMARKA", ""},
+      {"another game", "ALMP europe\nALME america\n", "ADAE", "POKEMON D  ",
+       "BUILD FAILED: this ROM is POKEMON D (ADAE), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)"},
+      {"a title with odd bytes", "ALMP europe\n", "A*?E", "$(x) `y` \\", 
+       "BUILD FAILED: this ROM is $(x) `y` \\ (A*?E), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)"},
+      {"another region", "ALMP europe\nALME america\n", "ALMJ", "LUMARKA",
+       "BUILD FAILED: this ROM is the version of another region (ALMJ); runtime/roms.txt lists the ones this port builds from"},
+      {"no list", nullptr, "ADAE", "POKEMON D", ""},
+      {"a list without codes", "# none yet\nalmp\n", "ADAE", "POKEMON D", ""},
+      {"a last line without its line feed", "ALMP europe\nADAE", "ADAE", "POKEMON D", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree p;
+    remove((p.t.top + "/runtime/roms.txt").c_str());
+    if (c.list) write_file(p.t.top + "/runtime/roms.txt", c.list);
+    ASSERT_EQ(run_prog({LMRK_DEMO_ROM, p.t.top + "/rom/x.nds", c.code, c.title}, "/").code, 0);
+    RunResult r = p.build("rom/x.nds");
+    EXPECT_EQ(r.code == 0, c.failure.empty()) << r.out;
+    if (!c.failure.empty()) {
+      EXPECT_EQ(last_line(r.out), c.failure);
+    }
   }
 }

@@ -98,7 +98,7 @@ std::string name_of(int id) {
                                       "SPANISH", "CHAT", "REPO", "FOLDER", "RELEASES", "VERIFY",
                                       "OPTIONS", "PLAY", "RETRY", "CLASSIC", "ENHANCED", "FULLSCREEN",
                                       "VOLUME", "KEYS_PAD", "KEYS_KEYBOARD", "RESET_OPTIONS",
-                                      "CLOSE_OPTIONS", "CHOOSE_ROM", "SIZE", "CLOSE_KEYS", "RESET_KEYS"};
+                                      "CLOSE_OPTIONS", "CHOOSE_ROM", "SIZE", "CLOSE_KEYS", "RESET_KEYS", "APP_MENU"};
   if (id >= 0 && id < (int)std::size(names)) return names[id];
   if (id >= ACT_KEY_SLOT && id < ACT_KEY_SLOT_END)
     return "cell(" + std::to_string((id - ACT_KEY_SLOT) / 3) + "," + std::to_string((id - ACT_KEY_SLOT) % 3) + ")";
@@ -185,13 +185,16 @@ TEST(Focus, OrderOnEveryPageAtTwoSizes) {
       {OPTIONS, ACT_KEYS_PAD, 0, DIR_DOWN, ACT_SIZE, 0},
       {OPTIONS, ACT_KEYS_KEYBOARD, 0, DIR_LEFT, ACT_KEYS_PAD, 0},
       {OPTIONS, ACT_SIZE, 0, DIR_UP, ACT_KEYS_PAD, 0},
-      {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_UP, ACT_KEYS_KEYBOARD, 0},
+      {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_UP, ACT_APP_MENU, 0},
+      {OPTIONS, ACT_APP_MENU, 0, DIR_UP, ACT_KEYS_KEYBOARD, 0},
+      {OPTIONS, ACT_APP_MENU, 0, DIR_LEFT, ACT_SIZE, 0},
       {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_DOWN, ACT_PLAY, 0},
       {OPTIONS, ACT_CLOSE_OPTIONS, 0, DIR_NEXT, ACT_MODE_CLASSIC, 0},
       {OPTIONS, ACT_FULLSCREEN, 0, DIR_NEXT, ACT_VOLUME, 0},
       {OPTIONS, ACT_VOLUME, 0, DIR_NEXT, ACT_KEYS_PAD, 0},
-      {OPTIONS, ACT_SIZE, 0, DIR_NEXT, ACT_RESET_OPTIONS, 0},  // the size's arrows are the switch's own
-      {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_PREV, ACT_SIZE, 0},
+      {OPTIONS, ACT_SIZE, 0, DIR_NEXT, ACT_APP_MENU, 0},  // the size's arrows are the switch's own
+      {OPTIONS, ACT_APP_MENU, 0, DIR_NEXT, ACT_RESET_OPTIONS, 0},
+      {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_PREV, ACT_APP_MENU, 0},
       // A bindings page: the list steps one row, scrolled in or not.
       {KEYBOARD, cell(0, 0), 0, DIR_DOWN, cell(1, 0), 0},
       {KEYBOARD, cell(8, 0), 0, DIR_DOWN, cell(9, 0), 0},

@@ -175,8 +175,7 @@ TEST(Headless, BuildFailuresReachTheReport) {
     std::string script;  // BUILD.sh body, "" for the port's own
     std::string label;   // expected install line
   } cases[] = {
-      {"not a ROM", std::string(4096, 'n'), "",
-       "BUILD FAILED: this file is not a DS ROM (its header check does not match)"},
+      {"not a ROM: refused before the build", std::string(4096, 'n'), "", "game.nds is not a DS ROM"},
       {"killed by a signal", "", "echo 'progress 0.5 Checking your ROM'\nkill -9 $$\n", en("err_build_start")},
       {"non-zero without a reason", "", "exit 3\n", en("err_build")},
       {"a reason too long is cut", "", "echo \"BUILD FAILED: " + long_reason + "\"\nexit 1\n",
@@ -429,6 +428,7 @@ TEST(Headless, PortInUseByAnotherLauncher) {
 
 // After a failed build the launcher's copy of that ROM is out of the way, so
 // a player who swaps the bad file for a good one gets the good one built.
+// The bad dump has a right header: only the build can tell it is broken.
 TEST(Headless, FailedBuildLetsTheNextStartTakeANewRom) {
   struct Case {
     const char *name;
@@ -438,11 +438,14 @@ TEST(Headless, FailedBuildLetsTheNextStartTakeANewRom) {
       {"copied by the launcher", "Bad.nds", ""},
       {"already under the fixed name", "lmk-rom.nds", "lmk-rom.failed.nds"},
   };
-  const std::string bad(4096, 'n');
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Port p;
-    write_file(p.t.top + "/rom/" + c.bad, bad);
+    ASSERT_EQ(run_prog({LMRK_DEMO_ROM, p.t.top + "/rom/" + c.bad, "ZLMD", "BAD DUMP"}, "/").code, 0);
+    const std::string bad = read_file(p.t.top + "/rom/" + c.bad);
+    rename((p.t.top + "/BUILD.sh").c_str(), (p.t.top + "/BUILD.real").c_str());
+    p.script("if grep -q 'BAD DUMP' \"$2\"; then echo 'BUILD FAILED: a bad dump'; exit 1; fi\n"
+             "exec sh ./BUILD.real \"$@\"\n");
     if (std::string(c.bad) == "lmk-rom.nds") p.demo_rom(p.t.top + "/rom/Good.nds");
     RunResult first = p.run();
     EXPECT_EQ(first.code, 1);
@@ -583,4 +586,85 @@ TEST(Headless, PasswordZipNeverWaitsAtTheTerminal) {
   EXPECT_NE(r.code, -1) << "still waiting at the terminal";
   std::string want = "install: BUILD FAILED: the ROM inside the .zip file is protected by a password";
   EXPECT_NE(r.out.find(want), std::string::npos) << r.out;
+}
+
+// A file that is no DS ROM, another game or the wrong region is refused
+// before a byte of it is copied, whether found in rom/ or given by the
+// variable; the report names the file and says why, in the player's
+// language, and nothing of it is left in the port.
+TEST(Headless, WrongRomIsRefusedBeforeAnyCopy) {
+  struct Case {
+    const char *name;
+    const char *file;   // made in the folder below
+    const char *code;   // the demo ROM's code, "" for a bad dump
+    const char *title;
+    bool chosen;        // given by LMRK_LAUNCHER_ROM (from outside the port), else in rom/
+    const char *language;
+    std::string line;
+  } cases[] = {
+      {"a bad dump in rom/", "Bad.nds", "", "", false, "english", "Bad.nds is not a DS ROM"},
+      {"another game in rom/", "Other.nds", "ADAE", "POKEMON D", false, "english",
+       "Other.nds is POKEMON D (ADAE), not Lumarka"},
+      {"the Japanese version, chosen", "Japan.nds", "ZLMJ", "LMRK DEMO", true, "english",
+       "Japan.nds is the Japanese version"},
+      {"the Japanese version zipped, in rom/, in French", "Japan.zip", "ZLMJ", "LMRK DEMO", false, "french",
+       "Japan.zip est la version japonaise"},
+      {"another game, chosen, in Spanish", "Other.nds", "ADAE", "POKEMON D", true, "spanish",
+       "Other.nds es POKEMON D (ADAE), no Lumarka"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    std::string folder = c.chosen ? p.t.top + "/elsewhere" : p.t.top + "/rom";
+    mkdir(folder.c_str(), 0755);
+    std::string path = folder + "/" + c.file;
+    std::string nds = std::string(c.file).find(".zip") != std::string::npos ? p.t.top + "/inner.nds" : path;
+    if (c.code[0])
+      ASSERT_EQ(run_prog({LMRK_DEMO_ROM, nds, c.code, c.title}, "/").code, 0);
+    else
+      write_file(nds, std::string(0x8000, '\xFF'));
+    if (nds != path) {
+      ASSERT_TRUE(make_zip(path, {nds}, 1));
+      remove(nds.c_str());
+    }
+    write_file(p.t.game + "/settings.ini", std::string("language = ") + c.language + "\n");
+    std::vector<std::string> env;
+    if (c.chosen) env.push_back("LMRK_LAUNCHER_ROM=" + path);
+    RunResult r = p.run(env);
+    EXPECT_EQ(r.code, 1) << r.err;
+    int lang = std::string(c.language) == "french" ? 2 : std::string(c.language) == "spanish" ? 5 : 1;
+    EXPECT_EQ(head3(r.out), report("update=skipped build=failed pack=skipped online=0 can_play=0",
+                                   tr_in("dl_waiting", lang), c.line));
+    EXPECT_EQ(listed_names(p.t.top + "/rom"), c.chosen ? std::vector<std::string>{} : std::vector<std::string>{c.file})
+        << "something was copied into rom/";
+    EXPECT_FALSE(p.exists("build/build.log")) << "the build ran";
+    EXPECT_FALSE(p.exists("game/data"));
+  }
+}
+
+// Refused files in rom/ are passed over: the good ROM is taken even when the
+// system lists it after all of them. Without the port's list any DS ROM is
+// taken, as the build script takes it.
+TEST(Headless, RefusedFilesInTheRomFolderDoNotStopAGoodOne) {
+  struct Case {
+    const char *name;
+    bool list;         // the port ships runtime/roms.txt
+    const char *code;  // of the one DS ROM that is listed last
+  } cases[] = {{"the listed code", true, "ZLMD"}, {"no list, another game", false, "ADAE"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    if (!c.list) remove((p.t.top + "/runtime/roms.txt").c_str());
+    std::string rom = p.t.top + "/rom";
+    write_file(rom + "/a bad dump.nds", std::string(0x8000, '\xFF'));
+    write_file(rom + "/lmk-rom.nds", std::string(0x8000, '\0'));
+    ASSERT_EQ(run_prog({LMRK_DEMO_ROM, rom + "/japan.nds", "ZLMJ", "LMRK"}, "/").code, 0);
+    if (!c.list) remove((rom + "/japan.nds").c_str());  // it would be taken: the region is not known
+    ASSERT_EQ(run_prog({LMRK_DEMO_ROM, p.t.top + "/Good.nds", c.code, "GOOD"}, "/").code, 0);
+    std::string good = move_in_listed_last(p.t.top + "/Good.nds", rom);
+    ASSERT_FALSE(good.empty()) << "no name of the ROM is listed last";
+    RunResult r = p.run();
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(p.holds("game/data/lmrk.nds", read_file(rom + "/" + good)));
+  }
 }

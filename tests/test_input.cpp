@@ -442,21 +442,21 @@ TEST_F(Picker, ArgumentsOfBothChoosers) {
 TEST_F(Picker, WhatTheInstallBarSays) {
   struct Case {
     const char *name, *zenity;
-    const char *label;  // key of the text, null: the bar is left alone
+    std::string label;  // "" the bar is left alone
   } cases[] = {
-      {"killed", "kill -9 $$", "err_picker"},
-      {"failed", "exit 2", "err_picker"},
-      {"not a ROM", "echo /roms/readme.txt; exit 0", "rom_bad"},
-      {"cancelled", "exit 1", nullptr},
-      {"relative name", "echo Game.nds; exit 0", nullptr},
+      {"killed", "kill -9 $$", tr("err_picker")},
+      {"failed", "exit 2", tr("err_picker")},
+      {"not a ROM, named", "echo /roms/readme.txt; exit 0", "readme.txt can't be used (a ROM is a .nds or .zip file)"},
+      {"cancelled", "exit 1", ""},
+      {"relative name", "echo Game.nds; exit 0", ""},
   };
   for (const Case &c : cases) {
     fresh();
     if (c.zenity) chooser("zenity", c.zenity);
     snprintf(g_m.in.label, sizeof g_m.in.label, "before");
     action(ACT_CHOOSE_ROM);
-    EXPECT_EQ(install_label(), c.label ? tr(c.label) : "before") << c.name;
-    EXPECT_EQ(g_m.in.state, c.label ? 2 : 0) << c.name;
+    EXPECT_EQ(install_label(), c.label.empty() ? "before" : c.label) << c.name;
+    EXPECT_EQ(g_m.in.state, c.label.empty() ? 0 : 2) << c.name;
     EXPECT_EQ(g_shell.roms, 0) << c.name << ": a chooser was there";
   }
 }

@@ -223,7 +223,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"choose_rom", "CHOOSE THE ROM"},
       {"rom_title", "Your Lumarka ROM"},
       {"rom_copy", "Copying your ROM…"},
-      {"rom_bad", "That ROM can't be used (.nds or .zip, readable)"},
+      {"rom_bad", "%s can't be used (a ROM is a .nds or .zip file)"},
       {"err_build", "The build stopped: build/build.log says why"},
       {"err_hdpack", "HD pack: %s"},
       {"err_hdpack_missing", "The HD pack tool is missing: choose Classic in OPTIONS to play now"},
@@ -262,8 +262,28 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"Done", "Done"},
       {"st_port_busy", "Another launcher is working on this port: waiting until it is done…"},
       {"err_port_busy", "Another launcher is working on this port: try again once it is done"},
-      {"rom_too_big", "That file is larger than 512 MiB, more than any DS cartridge holds: it can't be your ROM"},
+      {"rom_too_big", "%s is larger than 512 MiB, more than any DS cartridge holds: it can't be your ROM"},
       {"err_rom_path", "The path of that ROM is too long: move the file to a folder with a shorter path"},
+      {"rom_not_ds", "%s is not a DS ROM"},
+      {"rom_other_game", "%s is %s, not Lumarka"},
+      {"rom_region", "%s is the %s version"},
+      {"rom_region_other", "%s is the version for another region (%s)"},
+      {"region_japanese", "Japanese"},
+      {"region_american", "American"},
+      {"region_european", "European"},
+      {"region_korean", "Korean"},
+      {"region_chinese", "Chinese"},
+      {"region_german", "German"},
+      {"region_french", "French"},
+      {"region_italian", "Italian"},
+      {"region_spanish", "Spanish"},
+      {"region_australian", "Australian"},
+      {"region_dutch", "Dutch"},
+      {"region_russian", "Russian"},
+      {"app_menu", "Applications menu"},
+      {"app_menu_add", "Add ›"},
+      {"app_menu_remove", "Remove ›"},
+      {"err_app_menu", "The applications menu entry couldn't be changed (%s)"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -317,7 +337,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(93), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_rom_path");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_app_menu");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <signal.h>
 #include <string.h>
@@ -23,6 +24,7 @@
 #include "lnch_work.h"
 #include "support/port_tree.h"
 #include "support/release_server.h"
+#include "support/zip_file.h"
 
 namespace {
 
@@ -81,6 +83,13 @@ class Work : public ::testing::Test {
   // Offline without curl: an update source folder with no releases.json.
   void offline() { setenv("LMRK_UPDATE_SOURCE", t.top.c_str(), 1); }
 };
+
+// 1 when the name ends in .zip, any case.
+bool zip_name_of(const std::string &name) {
+  std::string end = name.size() >= 4 ? name.substr(name.size() - 4) : "";
+  for (char &ch : end) ch = (char)tolower((unsigned char)ch);
+  return end == ".zip";
+}
 
 std::string framed(const char *key, const std::string &arg) {
   std::string s = tr(key);
@@ -281,11 +290,10 @@ TEST_F(Work, ScanReadsTheInstallation) {
 }
 
 TEST_F(Work, CopyRomFindsAndCopies) {
-  std::string rom;
-  {
-    demo_rom(t.top + "/demo.bin");
-    rom = read_file(t.top + "/demo.bin");
-  }
+  demo_rom(t.top + "/demo.nds");
+  ASSERT_TRUE(make_zip(t.top + "/demo.zip", {t.top + "/demo.nds"}, 1));
+  const std::string rom = read_file(t.top + "/demo.nds"), zipped = read_file(t.top + "/demo.zip");
+  auto content = [&](const std::string &name) { return zip_name_of(name) ? zipped : rom; };
   struct Case {
     const char *name;
     std::vector<std::string> in_rom;  // files put in rom/ (holding the demo ROM)
@@ -309,8 +317,8 @@ TEST_F(Work, CopyRomFindsAndCopies) {
     SCOPED_TRACE(c.name);
     run_prog({"rm", "-rf", t.top + "/rom"}, "/");
     mkdir((t.top + "/rom").c_str(), 0755);
-    for (const std::string &f : c.in_rom) write_file(t.top + "/rom/" + f, rom);
-    write_file(t.top + "/Game.Zip", rom);
+    for (const std::string &f : c.in_rom) write_file(t.top + "/rom/" + f, content(f));
+    write_file(t.top + "/Game.Zip", zipped);
     remove((t.top + "/link.nds").c_str());
     symlink((t.top + "/rom/lmk-rom.nds").c_str(), (t.top + "/link.nds").c_str());
     std::string choice = c.choice;
@@ -322,7 +330,7 @@ TEST_F(Work, CopyRomFindsAndCopies) {
     EXPECT_EQ(r, c.result);
     if (r != 1) continue;
     EXPECT_EQ(std::string(out), c.out);
-    EXPECT_EQ(read_file(t.top + "/" + c.out), rom) << "the ROM in place is whole";
+    EXPECT_EQ(read_file(t.top + "/" + c.out), content(c.out)) << "the ROM in place is whole";
     EXPECT_EQ(std::string(copy().in.label), c.copied ? tr("rom_copy") : "before");
   }
   g_rom_src[0] = 0;
@@ -381,7 +389,7 @@ TEST_F(Work, RunsEndWithTheRightBars) {
   struct Case {
     const char *name;
     int setup;  // 0 nothing, 1 built, 2 a ROM in rom/, 3 data/lmrk.nds only,
-                // 4 a file in rom/ that is no ROM, 5 a choice that cannot be read,
+                // 4 a file in rom/ that is no DS ROM, 5 a choice that cannot be read,
                 // 6 built with an HD pack
     std::string dl;
     float dl_frac;
@@ -396,9 +404,8 @@ TEST_F(Work, RunsEndWithTheRightBars) {
       {"built", 1, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_SKIPPED},
       {"ROM in rom/", 2, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
       {"only data/lmrk.nds", 3, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
-      // The build stops after its "progress 0.25" line: the bar stays there.
-      {"build fails", 4, tr("dl_waiting"), 0, 0,
-       "BUILD FAILED: this file is not a DS ROM (its header check does not match)", "", 0.25f, 2, JOB_FAILED},
+      {"refused before the copy", 4, tr("dl_waiting"), 0, 0, "Any name.nds is not a DS ROM", "", 0, 2,
+       JOB_FAILED},
       {"copy fails", 5, tr("dl_waiting"), 0, 0, framed("err_rom_copy", "error 2"), "", 0, 2, JOB_FAILED},
       {"built with a pack", 6, tr("st_offline"), 1, 0, tr("st_no_updates_here"),
        std::string(version) + " \xC2\xB7 hd-pack-3", 1, 1, JOB_SKIPPED},
@@ -581,16 +588,6 @@ TEST_F(Work, RestartStartsTheNewLauncher) {
   EXPECT_EQ(session.substr(0, blank) + "\n", session.substr(blank + 1)) << "not in a session of its own";
 }
 
-// The names of ../rom in the order the system lists them.
-static std::vector<std::string> listed(const std::string &dir) {
-  std::vector<std::string> names;
-  DIR *d = opendir(dir.c_str());
-  while (struct dirent *e = d ? readdir(d) : nullptr)
-    if (e->d_name[0] != '.') names.push_back(e->d_name);
-  if (d) closedir(d);
-  return names;
-}
-
 // Entries of ../rom that only look like ROMs are passed over, and the scan
 // goes on to the next: the player's ROM is found even when the system lists
 // it after all of them.
@@ -601,16 +598,7 @@ TEST_F(Work, RomFolderScanPassesOverWhatIsNotAFile) {
   symlink("/dev/zero", (rom_dir + "/zero.nds").c_str());
   mkfifo((rom_dir + "/pipe.zip").c_str(), 0644);
   demo_rom(t.top + "/Good.nds");
-  std::string good;
-  for (int i = 0; i < 100; i++) {
-    std::string name = "Good " + std::to_string(i) + ".nds";
-    rename((t.top + "/Good.nds").c_str(), (rom_dir + "/" + name).c_str());
-    if (listed(rom_dir).back() == name) {
-      good = name;
-      break;
-    }
-    rename((rom_dir + "/" + name).c_str(), (t.top + "/Good.nds").c_str());
-  }
+  std::string good = move_in_listed_last(t.top + "/Good.nds", rom_dir);
   ASSERT_FALSE(good.empty()) << "no name of the ROM is listed last";
   char out[64] = "";
   EXPECT_EQ(copy_rom(out), 1);
@@ -628,18 +616,18 @@ TEST_F(Work, RomLargerThanAnyCartridgeIsRefused) {
     bool chosen;
     int result;
   } cases[] = {
-      {"chosen", "Big.nds", (512LL << 20) + 1, true, -1},
-      {"found in rom/", "rom/Big.nds", (512LL << 20) + 1, false, -1},
+      {"chosen", "Big.nds", ROM_MAX + 1, true, -1},
+      {"found in rom/", "rom/Big.nds", ROM_MAX + 1, false, -1},
       {"in place under the fixed name", "rom/lmk-rom.nds", 1LL << 32, false, -1},
       {"a zip far too large", "rom/Big.zip", 1LL << 32, false, -1},
-      {"exactly 512 MiB", "rom/lmk-rom.nds", 512LL << 20, false, 1},
+      {"exactly 512 MiB", "rom/lmk-rom.nds", ROM_MAX, false, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     run_prog({"rm", "-rf", t.top + "/rom", t.top + "/Big.nds"}, "/");
     mkdir((t.top + "/rom").c_str(), 0755);
     std::string path = t.top + "/" + c.file;
-    ASSERT_TRUE(write_file(path, ""));
+    demo_rom(path);  // a good header: only the size is wrong
     ASSERT_EQ(truncate(path.c_str(), c.size), 0);
     snprintf(g_rom_src, sizeof g_rom_src, "%s", c.chosen ? path.c_str() : "");
     built();
@@ -651,7 +639,7 @@ TEST_F(Work, RomLargerThanAnyCartridgeIsRefused) {
     wait_done();
     Model m = copy();
     if (c.result < 0) {
-      EXPECT_EQ(std::string(m.in.label), tr("rom_too_big"));
+      EXPECT_EQ(std::string(m.in.label), framed("rom_too_big", c.file.substr(c.file.rfind('/') + 1)));
       EXPECT_EQ(m.in.state, 2);
       EXPECT_EQ(m.st.build_job, JOB_FAILED);
       EXPECT_FALSE(exists("build-ran"));
@@ -727,4 +715,28 @@ TEST_F(Work, TooLargeReleaseListLeavesNoChildBehind) {
   wait_done();
   EXPECT_EQ(copy().st.online, 0);
   EXPECT_EQ(children_named("curl"), std::vector<int>{}) << "curl left running or unreaped";
+}
+
+// A refused choice is forgotten: the next run looks in rom/ again, where the
+// player has put the right ROM meanwhile.
+TEST_F(Work, RefusedChoiceGivesWayToTheRomFolder) {
+  RunResult r = run_prog({LMRK_DEMO_ROM, t.top + "/Japan.nds", "ZLMJ", "LMRK DEMO"}, "/");
+  ASSERT_EQ(r.code, 0) << r.err;
+  offline();
+  work_init("");
+  work_set_rom((t.top + "/Japan.nds").c_str());
+  wait_done();
+  Model m = copy();
+  EXPECT_EQ(std::string(m.in.label), "Japan.nds is the Japanese version");
+  EXPECT_EQ(m.in.state, 2);
+  EXPECT_FALSE(exists("rom/lmk-rom.nds"));
+  SDL_LockMutex(g_m.lock);
+  EXPECT_STREQ(g_rom_src, "");
+  SDL_UnlockMutex(g_m.lock);
+
+  demo_rom(t.top + "/rom/Good.nds");
+  work_start();
+  wait_done();
+  EXPECT_EQ(copy().st.build_job, JOB_DONE);
+  EXPECT_EQ(read_file(t.game + "/data/lmrk.nds"), read_file(t.top + "/rom/Good.nds"));
 }

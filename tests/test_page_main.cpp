@@ -411,7 +411,7 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
       // The size switch's arrows, where the value's text puts them (x and
       // width -1: measured below).
       {ACT_SIZE_DOWN, -1, 340, -1, 40},       {ACT_SIZE_UP, -1, 340, -1, 40},
-      {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
+      {ACT_APP_MENU, 840, 340, 220, 40},      {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
   auto keys = [](int page, int first) {
     std::vector<Area> v = {{ACT_CLOSE_KEYS, 1036, 80, 32, 30}};
     for (int r = 0; r < 9 && first + r < CTL_COUNT; r++) {

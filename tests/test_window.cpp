@@ -678,3 +678,75 @@ TEST(WindowOnDisplay, FirstFrameIsDrawnForTheWindowsSize) {
   port_tree_remove(t);
   d.stop();
 }
+
+// ---------------------------------------------------------------------------
+// Dropped files
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The drops played into the loop, one each time the loop idles with no run
+// going, and what the install bar said after each.
+struct Drops {
+  std::vector<std::string> files;
+  size_t next = 0;
+  std::string out;  // a line per drop: the bar's state and label, and
+                    // whether rom/ holds the launcher's copy then
+};
+Drops g_drops;
+
+void drop_next(void) {
+  Model m = model_copy();
+  if (m.busy) return;
+  Drops &d = g_drops;
+  if (d.next > 0) {
+    int copied = access("../rom/lmk-rom.nds", F_OK) == 0;
+    d.out += std::to_string(m.in.state) + " " + std::to_string(copied) + " " + m.in.label + "\n";
+  }
+  if (d.next >= d.files.size()) {
+    window_close();
+    return;
+  }
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_DROPFILE;
+  e.drop.file = SDL_strdup(d.files[d.next++].c_str());  // the loop frees it
+  SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+// A file dropped on the window goes where a chosen one goes: a name that
+// cannot be a ROM's is refused naming the file, a ROM of the wrong region is
+// refused before any copy, the right one is built.
+TEST(WindowLoop, DroppedFileIsTakenAsChosen) {
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  write_file(t.top + "/runtime/lmrk", "#!/bin/sh\n");
+  chmod((t.top + "/runtime/lmrk").c_str(), 0755);
+  mkdir((t.top + "/drops").c_str(), 0755);
+  write_file(t.top + "/drops/notes.txt", "not a ROM");
+  ASSERT_EQ(run_prog({LMRK_DEMO_ROM, t.top + "/drops/Japan.nds", "ZLMJ", "LMRK DEMO"}, "/").code, 0);
+  ASSERT_EQ(run_prog({LMRK_DEMO_ROM, t.top + "/drops/Lumarka.nds"}, "/").code, 0);
+  std::string out = in_child(
+      [&]() -> std::string {
+        if (chdir(t.game.c_str()) != 0) return "";
+        setenv("LMRK_UPDATE_SOURCE", (t.top + "/drops").c_str(), 1);  // offline, no curl
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return "";
+        settings_read();
+        tr_set_language(g_lang);
+        g_m.lock = SDL_CreateMutex();
+        g_drops.files = {t.top + "/drops/notes.txt", t.top + "/drops/Japan.nds", t.top + "/drops/Lumarka.nds"};
+        g_idle = drop_next;
+        if (window_run() != 0) return "";
+        return g_drops.out;
+      },
+      120);
+  EXPECT_EQ(out,
+            "2 0 notes.txt can't be used (a ROM is a .nds or .zip file)\n"
+            "2 0 Japan.nds is the Japanese version\n"
+            "1 1 " + std::string(tr_in("st_no_updates_here", 1)) + "\n");
+  EXPECT_EQ(read_file(t.game + "/data/lmrk.nds"), read_file(t.top + "/drops/Lumarka.nds"));
+  port_tree_remove(t);
+}

@@ -1,7 +1,10 @@
 // make_demo_rom: writes a small file in the DS cartridge format that passes
 // the standard header check, for the sample port's demo and the tests. It is
 // not a game: a header, a banner with a painted 32 x 32 lantern icon and its
-// titles, and some padding. Usage: make_demo_rom <out.nds>
+// titles, and some padding. Usage: make_demo_rom <out.nds> [code [title]]:
+// the game code (4 characters, "ZLMD" by default) and the header's title (up
+// to 12 characters, "LMRK DEMO") let the tests make the ROMs of other games
+// and regions.
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -90,13 +93,15 @@ static void put_title(uint8_t *dst, const char *s) {
 // ---------------------------------------------------------------- program --
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: make_demo_rom <out.nds>\n");
+  const char *code = argc > 2 ? argv[2] : "ZLMD";
+  const char *title = argc > 3 ? argv[3] : "LMRK DEMO";
+  if (argc < 2 || argc > 4 || strlen(code) != 4 || strlen(title) > 12) {
+    fprintf(stderr, "usage: make_demo_rom <out.nds> [code (4 characters) [title (up to 12)]]\n");
     return 2;
   }
   static uint8_t rom[ROM_SIZE];
-  memcpy(rom + 0x000, "LMRK DEMO", 9);  // game title, 12 bytes
-  memcpy(rom + 0x00C, "ZLMD", 4);       // game code
+  memcpy(rom + 0x000, title, strlen(title));  // game title, 12 bytes
+  memcpy(rom + 0x00C, code, 4);               // game code, its last letter the region
   memcpy(rom + 0x010, "01", 2);         // maker code
   put32(rom + 0x068, BANNER_AT);
   put32(rom + 0x080, ROM_SIZE);  // used size

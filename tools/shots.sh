@@ -8,7 +8,8 @@
 #
 # Defaults: build and docs. The sample port is installed into <build>/stage
 # first and copied to a temporary folder, so the renders leave nothing
-# behind. With ImageMagick's convert the pictures are made smaller (a
+# behind; an empty data folder of its own makes the options page offer to
+# add the launcher to the applications menu, whatever this desktop holds. With ImageMagick's convert the pictures are made smaller (a
 # 256-colour palette at 880 pixels wide); without it they stay as drawn.
 set -eu
 build=${1:-build}
@@ -24,7 +25,7 @@ cp -a "$build/stage/." "$tmp/"
 render() {
   (cd "$tmp/game" &&
     SDL_VIDEODRIVER=offscreen LMRK_LAUNCHER_DEMO="$1" LMRK_LAUNCHER_SHOT="$tmp/$2.png" \
-      ./lmrk-launcher)
+      XDG_DATA_HOME="$tmp/data" ./lmrk-launcher)
   if command -v convert >/dev/null 2>&1; then
     convert "$tmp/$2.png" -resize 880x -colors 256 "PNG8:$out/$2.png"
   else

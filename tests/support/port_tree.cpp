@@ -148,6 +148,25 @@ std::string temp_files_of(const std::string &path) {
   return found;
 }
 
+std::vector<std::string> listed_names(const std::string &dir) {
+  std::vector<std::string> names;
+  DIR *d = opendir(dir.c_str());
+  while (struct dirent *e = d ? readdir(d) : nullptr)
+    if (e->d_name[0] != '.') names.push_back(e->d_name);
+  if (d) closedir(d);
+  return names;
+}
+
+std::string move_in_listed_last(const std::string &src, const std::string &dir) {
+  for (int i = 0; i < 100; i++) {
+    std::string name = "Good " + std::to_string(i) + ".nds";
+    if (rename(src.c_str(), (dir + "/" + name).c_str()) != 0) return "";
+    if (listed_names(dir).back() == name) return name;
+    rename((dir + "/" + name).c_str(), src.c_str());
+  }
+  return "";
+}
+
 int wait_for_file(const std::string &path, int timeout_ms) {
   return (bool)wait_until(
       path,

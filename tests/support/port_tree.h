@@ -47,5 +47,13 @@ std::string stage_dir(void);
 // Waits until path exists (and is not empty), at most timeout_ms; 1 when it
 // does. For files written by detached children such as the game.
 int wait_for_file(const std::string &path, int timeout_ms = EFFECT_WAIT_MS);
+// The names in the folder dir, without those beginning with a dot, in the
+// order the system lists them.
+std::vector<std::string> listed_names(const std::string &dir);
+// Moves the file src into the folder dir under a name "Good <n>.nds" that
+// the system lists after every other entry there; returns that name, or ""
+// (and src is back) when none of a hundred names is listed last.
+std::string move_in_listed_last(const std::string &src, const std::string &dir);
+
 // Writes an executable shell script (mode 0755); 1 on success.
 int write_script(const std::string &path, const std::string &body);

@@ -3,14 +3,15 @@
 
 #include "port_tree.h"
 
-int make_zip(const std::string &zip, const std::vector<std::string> &files) {
+int make_zip(const std::string &zip, const std::vector<std::string> &files, int deflate) {
   std::vector<std::string> argv = {
       "python3", "-c",
       "import os, sys, zipfile\n"
-      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-      "    for f in sys.argv[2:]:\n"
+      "method = zipfile.ZIP_DEFLATED if sys.argv[2] == '1' else zipfile.ZIP_STORED\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', method) as z:\n"
+      "    for f in sys.argv[3:]:\n"
       "        z.write(f, os.path.basename(f))\n",
-      zip};
+      zip, deflate ? "1" : "0"};
   argv.insert(argv.end(), files.begin(), files.end());
   return run_prog(argv, "/", {}, 30).code == 0;
 }

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-// Writes zip with each file stored under its base name, in the given order.
-// 1 on success.
-int make_zip(const std::string &zip, const std::vector<std::string> &files);
+// Writes zip with each file stored under its base name, in the given order;
+// deflated when deflate is 1, else stored as it is. 1 on success.
+int make_zip(const std::string &zip, const std::vector<std::string> &files, int deflate = 0);
 
 // Writes zip holding one deflated member: the bytes of the file head, then
 // zeros bytes of zeros (streamed, so a member of a gigabyte costs no memory;

@@ -1,0 +1,313 @@
+// lnch_rom: the identity of a ROM before it is copied. A DS cartridge begins
+// with a header that carries its own checksum, the game's title and its game
+// code; the code's last letter names the region it was sold in. The port
+// lists the codes it can build from in runtime/roms.txt; the build script
+// reads the same list, this module only spares the player a copy and a build
+// that could never succeed, and says why in their language.
+//
+// Index:
+//   [header]   rom_crc16, rom_header_parse
+//   [zip]      the first .nds member of a zip, up to its header
+//   [list]     rom_list_parse, rom_list_load
+//   [verdict]  rom_file_name, rom_judge, rom_check, rom_refusal_text
+#include "lnch_rom.h"
+
+#include <errno.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include "files.h"
+#include "lnch_text.h"
+
+// -------------------------------------------------------------- constants --
+
+constexpr int TITLE_AT = 0x000, TITLE_LEN = 12;
+constexpr int CODE_AT = 0x00C, CODE_LEN = 4;
+constexpr int CRC_AT = 0x15E;
+
+// Zip records (all numbers little-endian).
+constexpr uint32_t ZIP_END_SIG = 0x06054b50;    // end of the central directory
+constexpr uint32_t ZIP_ENTRY_SIG = 0x02014b50;  // an entry of the central directory
+constexpr uint32_t ZIP_LOCAL_SIG = 0x04034b50;  // a member's own header
+constexpr int ZIP_END_SIZE = 22, ZIP_ENTRY_SIZE = 46, ZIP_LOCAL_SIZE = 30;
+constexpr int ZIP_COMMENT_MAX = 65535;
+constexpr uint32_t ZIP64_MARK = 0xFFFFFFFF;  // "the real value is in the zip64 record"
+constexpr int ZIP_STORED = 0, ZIP_DEFLATED = 8;
+constexpr int INFLATE_CHUNK = 4096;
+
+constexpr size_t LIST_FILE_MAX = 65536;  // roms.txt read at most
+
+// Region letters (the code's last character) and the word for each, as a
+// text key; a letter not here is named by the code alone.
+struct Region {
+  char letter;
+  const char *key;
+};
+constexpr Region REGIONS[] = {
+    {'J', "region_japanese"}, {'E', "region_american"},  {'P', "region_european"},
+    {'K', "region_korean"},   {'C', "region_chinese"},   {'D', "region_german"},
+    {'F', "region_french"},   {'I', "region_italian"},   {'S', "region_spanish"},
+    {'U', "region_australian"}, {'H', "region_dutch"},   {'R', "region_russian"},
+};
+
+// ---------------------------------------------------------------- helpers --
+
+static uint32_t le16(const unsigned char *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
+static uint32_t le32(const unsigned char *p) { return le16(p) | le16(p + 2) << 16; }
+
+// n bytes as printable ASCII into out (n + 1 bytes): a NUL ends the text,
+// any other byte outside ' '..'~' becomes '?'.
+static void printable(char *out, const unsigned char *in, int n) {
+  int i = 0;
+  for (; i < n && in[i]; i++) out[i] = in[i] >= ' ' && in[i] <= '~' ? (char)in[i] : '?';
+  out[i] = 0;
+}
+
+// Reads exactly len bytes at offset: 1 when all were there, 0 when the file
+// ended before, -1 on a read error.
+static int read_exact(int fd, unsigned char *buf, size_t len, long long offset) {
+  long n = file_read_at(fd, buf, len, offset);
+  return n < 0 ? -1 : (size_t)n == len;
+}
+
+static int ascii_upper(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+
+// 1 when name ends in ".nds", any case (".nds" alone counts, as the build
+// script's pattern *.nds takes it).
+static int nds_name(const unsigned char *end4) {
+  return end4[0] == '.' && ascii_upper(end4[1]) == 'N' && ascii_upper(end4[2]) == 'D' &&
+         ascii_upper(end4[3]) == 'S';
+}
+
+// --------------------------------------------------------------- [header] --
+
+unsigned rom_crc16(const unsigned char *bytes, size_t n) {
+  unsigned crc = 0xFFFF;
+  for (size_t i = 0; i < n; i++) {
+    crc ^= bytes[i];
+    for (int b = 0; b < 8; b++) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+
+int rom_header_parse(const unsigned char *bytes, size_t len, RomId *id) {
+  memset(id, 0, sizeof *id);
+  if (len < (size_t)ROM_HEADER_SIZE || rom_crc16(bytes, CRC_AT) != le16(bytes + CRC_AT)) return 0;
+  printable(id->title, bytes + TITLE_AT, TITLE_LEN);
+  for (int i = (int)strlen(id->title); i > 0 && id->title[i - 1] == ' '; i--) id->title[i - 1] = 0;
+  for (int i = 0; i < CODE_LEN; i++) {
+    unsigned char c = bytes[CODE_AT + i];
+    id->code[i] = c >= ' ' && c <= '~' ? (char)c : '?';
+  }
+  return 1;
+}
+
+// ------------------------------------------------------------------ [zip] --
+
+// The offset of the end record of the zip fd of size bytes, or -1. It is
+// the last signature in the file's tail, which a comment may follow.
+static long long zip_end(int fd, long long size) {
+  long long span = size < ZIP_END_SIZE + ZIP_COMMENT_MAX ? size : ZIP_END_SIZE + ZIP_COMMENT_MAX;
+  if (span < ZIP_END_SIZE) return -1;
+  unsigned char *tail = (unsigned char *)malloc((size_t)span);
+  long long found = -1;
+  if (tail && read_exact(fd, tail, (size_t)span, size - span) == 1)
+    for (long long at = span - ZIP_END_SIZE; at >= 0 && found < 0; at--)
+      if (le32(tail + at) == ZIP_END_SIG) found = size - span + at;
+  free(tail);
+  return found;
+}
+
+// Inflates the raw deflate stream of packed bytes at offset into header.
+static long inflate_head(int fd, long long offset, long long packed,
+                         unsigned char header[ROM_HEADER_SIZE]) {
+  z_stream z;
+  memset(&z, 0, sizeof z);
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return 0;
+  unsigned char in[INFLATE_CHUNK];
+  z.next_out = header;
+  z.avail_out = ROM_HEADER_SIZE;
+  long result = 0;
+  for (long long done = 0; z.avail_out > 0 && done < packed;) {
+    size_t want = packed - done < (long long)sizeof in ? (size_t)(packed - done) : sizeof in;
+    long n = file_read_at(fd, in, want, offset + done);
+    if (n <= 0) {
+      result = n < 0 ? -1 : 0;
+      break;
+    }
+    done += n;
+    z.next_in = in;
+    z.avail_in = (uInt)n;
+    int r = inflate(&z, Z_NO_FLUSH);
+    if (r == Z_STREAM_END) break;
+    if (r != Z_OK && r != Z_BUF_ERROR) break;  // damaged: what came so far is all
+  }
+  inflateEnd(&z);
+  return result < 0 ? -1 : (long)(ROM_HEADER_SIZE - z.avail_out);
+}
+
+// The header of the first .nds member of the zip fd (see rom_header_read).
+static long zip_header(int fd, unsigned char header[ROM_HEADER_SIZE]) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  long long end = zip_end(fd, (long long)st.st_size);
+  unsigned char rec[ZIP_ENTRY_SIZE];
+  if (end < 0 || read_exact(fd, rec, ZIP_END_SIZE, end) != 1) return 0;
+  uint32_t entries = le16(rec + 10), dir = le32(rec + 16);
+  if (entries == 0xFFFF || dir == ZIP64_MARK) return -2;
+  long long at = dir;
+  for (uint32_t i = 0; i < entries; i++) {
+    if (read_exact(fd, rec, ZIP_ENTRY_SIZE, at) != 1 || le32(rec) != ZIP_ENTRY_SIG) return 0;
+    uint32_t flags = le16(rec + 8), method = le16(rec + 10), packed = le32(rec + 20);
+    uint32_t name_len = le16(rec + 28), local = le32(rec + 42);
+    long long name_at = at + ZIP_ENTRY_SIZE;
+    at = name_at + name_len + le16(rec + 30) + le16(rec + 32);
+    unsigned char end4[4];
+    if (name_len < 4 || read_exact(fd, end4, 4, name_at + name_len - 4) != 1 || !nds_name(end4))
+      continue;
+    // The first .nds member is the ROM, as for the build script.
+    if ((flags & 1) || packed == ZIP64_MARK || local == ZIP64_MARK) return -2;
+    if (method != ZIP_STORED && method != ZIP_DEFLATED) return -2;
+    if (read_exact(fd, rec, ZIP_LOCAL_SIZE, local) != 1 || le32(rec) != ZIP_LOCAL_SIG) return 0;
+    long long data = (long long)local + ZIP_LOCAL_SIZE + le16(rec + 26) + le16(rec + 28);
+    if (method == ZIP_DEFLATED) return inflate_head(fd, data, packed, header);
+    size_t n = packed < (uint32_t)ROM_HEADER_SIZE ? packed : ROM_HEADER_SIZE;
+    return file_read_at(fd, header, n, data);
+  }
+  return 0;
+}
+
+long rom_header_read(int fd, int zip, unsigned char header[ROM_HEADER_SIZE]) {
+  memset(header, 0, ROM_HEADER_SIZE);
+  return zip ? zip_header(fd, header) : file_read_at(fd, header, ROM_HEADER_SIZE, 0);
+}
+
+// ----------------------------------------------------------------- [list] --
+
+int rom_list_parse(const char *text, size_t len, RomList *list) {
+  memset(list, 0, sizeof *list);
+  int skipped = 0;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  for (size_t at = 0; at < len;) {
+    size_t end = at;
+    while (end < len && text[end] != '\n') end++;
+    size_t p = at;
+    while (p < end && blank(text[p])) p++;
+    size_t word = p;
+    while (p < end && !blank(text[p])) p++;
+    size_t n = p - word;
+    at = end + 1;
+    if (n == 0 || text[word] == '#') continue;
+    int code = n == CODE_LEN;
+    for (size_t i = 0; code && i < n; i++) {
+      char c = text[word + i];
+      code = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    }
+    if (!code) {
+      skipped++;
+      continue;
+    }
+    if (list->count < ROM_LIST_MAX) {
+      memcpy(list->code[list->count], text + word, CODE_LEN);
+      list->count++;
+    }
+  }
+  return skipped;
+}
+
+int rom_list_load(const char *path, RomList *list) {
+  memset(list, 0, sizeof *list);
+  char *text = nullptr;
+  size_t len = 0;
+  if (file_read_all(path, LIST_FILE_MAX, &text, &len) != 1) return 0;
+  int skipped = rom_list_parse(text, len, list);
+  free(text);
+  if (skipped) fprintf(stderr, "launcher: %s: %d lines without a game code skipped\n", path, skipped);
+  return list->count > 0;
+}
+
+// -------------------------------------------------------------- [verdict] --
+
+int rom_judge(int is_ds, const RomId *id, const RomList *list) {
+  if (!is_ds) return ROM_NOT_DS;
+  if (!list || list->count == 0) return ROM_ACCEPTED;
+  int same_game = 0;
+  for (int i = 0; i < list->count; i++) {
+    if (memcmp(list->code[i], id->code, CODE_LEN) == 0) return ROM_ACCEPTED;
+    if (memcmp(list->code[i], id->code, CODE_LEN - 1) == 0) same_game = 1;
+  }
+  return same_game ? ROM_OTHER_REGION : ROM_OTHER_GAME;
+}
+
+void rom_file_name(const char *path, char *out, size_t size) {
+  if (size == 0) return;
+  const char *slash = strrchr(path, '/');
+  const unsigned char *name = (const unsigned char *)(slash ? slash + 1 : path);
+  size_t n = 0;
+  for (; name[n] && n + 1 < size; n++) out[n] = name[n] < ' ' || name[n] == 0x7F ? '?' : (char)name[n];
+  out[n] = 0;
+}
+
+int rom_check_fd(int fd, const char *path, const RomList *list, RomCheck *check) {
+  memset(check, 0, sizeof *check);
+  rom_file_name(path, check->file, sizeof check->file);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  size_t len = strlen(path);
+  int zip = len > 4 && path[len - 4] == '.' && ascii_upper(path[len - 3]) == 'Z' &&
+            ascii_upper(path[len - 2]) == 'I' && ascii_upper(path[len - 1]) == 'P';
+  if (st.st_size > ROM_MAX + (zip ? ZIP_SLACK : 0)) return check->verdict = ROM_TOO_BIG;
+  unsigned char header[ROM_HEADER_SIZE];
+  long got = rom_header_read(fd, zip, header);
+  if (got == -1) return -1;
+  if (got == -2) return check->verdict = ROM_UNKNOWN;
+  int is_ds = rom_header_parse(header, (size_t)got, &check->id);
+  return check->verdict = rom_judge(is_ds, &check->id, list);
+}
+
+int rom_check(const char *path, const RomList *list, RomCheck *check) {
+  Fd f(file_open(path));
+  if (f.fd < 0) {
+    memset(check, 0, sizeof *check);
+    return -1;
+  }
+  return rom_check_fd(f.fd, path, list, check);
+}
+
+// The name of the ROM's region for the refusal, as a text key; null when the
+// letter is none of the known regions.
+static const char *region_key(char letter) {
+  for (const Region &r : REGIONS)
+    if (r.letter == letter) return r.key;
+  return nullptr;
+}
+
+void rom_refusal_text(const RomCheck *c, char *out, size_t size) {
+  if (size == 0) return;
+  out[0] = 0;
+  char what[sizeof c->id.title + sizeof c->id.code + 4];
+  switch (c->verdict) {
+    case ROM_NOT_DS: tr_fill(out, size, tr("rom_not_ds"), c->file); break;
+    case ROM_TOO_BIG: tr_fill(out, size, tr("rom_too_big"), c->file); break;
+    case ROM_OTHER_GAME:
+      if (c->id.title[0])
+        snprintf(what, sizeof what, "%s (%s)", c->id.title, c->id.code);
+      else
+        snprintf(what, sizeof what, "(%s)", c->id.code);
+      tr_fill(out, size, tr("rom_other_game"), c->file, what);
+      break;
+    case ROM_OTHER_REGION: {
+      const char *region = region_key(c->id.code[CODE_LEN - 1]);
+      if (region)
+        tr_fill(out, size, tr("rom_region"), c->file, tr(region));
+      else
+        tr_fill(out, size, tr("rom_region_other"), c->file, c->id.code);
+      break;
+    }
+    default: break;
+  }
+}

@@ -1,0 +1,109 @@
+// lnch_rom: what a file is before the launcher copies it as the player's
+// ROM. It reads the DS cartridge header (of a .nds file, or of the first .nds
+// member of a .zip, inflated only as far as the header), checks its header
+// checksum and its game code against the port's list of accepted codes, and
+// words the refusal for the player. Nothing here writes a file or keeps
+// state; any thread.
+#pragma once
+#include <stddef.h>
+
+// The header up to and with its stored checksum: the CRC-16 of bytes
+// 0x000..0x15D is kept at 0x15E.
+constexpr int ROM_HEADER_SIZE = 0x160;
+// The largest DS cartridge holds 512 MiB; a zip of one adds its own headers.
+constexpr long long ROM_MAX = 512LL << 20;
+constexpr long long ZIP_SLACK = 1LL << 20;
+// The port's list of accepted game codes, from the game folder.
+constexpr const char ROM_LIST_PATH[] = "../runtime/roms.txt";
+constexpr int ROM_LIST_MAX = 32;   // codes kept from the list
+constexpr int ROM_FILE_NAME = 96;  // bytes of a file name kept for the message
+
+// What the header says, as text safe to show and print.
+struct RomId {
+  char title[13];  // game title (0x000, 12 bytes): printable ASCII, others
+                   // as '?', ends at the first NUL, trailing blanks cut
+  char code[5];    // game code (0x00C, 4 bytes): printable ASCII, others '?'
+};
+
+// The accepted game codes of a port.
+struct RomList {
+  int count;                   // codes in code[], 0..ROM_LIST_MAX
+  char code[ROM_LIST_MAX][5];  // each 4 letters or digits
+};
+
+enum RomVerdict {
+  ROM_ACCEPTED = 0,      // a DS ROM of a listed code (or any, without a list)
+  ROM_UNKNOWN = 1,       // a zip whose member cannot be read here (encrypted,
+                         // zip64, another compression): the build decides
+  ROM_NOT_DS = 2,        // no DS header: too short, a bad checksum, not a zip,
+                         // a zip without a .nds member
+  ROM_OTHER_GAME = 3,    // a DS ROM of a code not on the list
+  ROM_OTHER_REGION = 4,  // the listed game of another region (the code's first
+                         // three characters match, the region letter not)
+  ROM_TOO_BIG = 5,       // more than any cartridge holds
+};
+
+// The verdict on one file and what the refusal names.
+struct RomCheck {
+  int verdict;               // a RomVerdict
+  char file[ROM_FILE_NAME];  // the file's name without its folder; control
+                             // bytes as '?', cut to ROM_FILE_NAME - 1 bytes
+  RomId id;                  // empty unless the header was read
+};
+
+// The name of the file at path without its folder, for a message: control
+// bytes as '?', cut to size - 1 bytes, into out.
+void rom_file_name(const char *path, char *out, size_t size);
+
+// The CRC-16 of the DS header check (reflected polynomial 0xA001, start
+// 0xFFFF) over n bytes.
+unsigned rom_crc16(const unsigned char *bytes, size_t n);
+
+// Takes the identity out of the first len bytes of a file. 1 when they hold
+// a DS header (len >= ROM_HEADER_SIZE and the stored checksum matches), with
+// id filled; 0 otherwise, with id empty.
+int rom_header_parse(const unsigned char *bytes, size_t len, RomId *id);
+
+// Reads the start of the ROM in the open regular file fd: the file itself,
+// or, when zip is 1, the first member of the zip whose name ends in ".nds"
+// (any case), inflated only up to ROM_HEADER_SIZE bytes. Returns the number
+// of header bytes got (0..ROM_HEADER_SIZE; fewer for a short file or a
+// damaged member, 0 for a zip that is none, is cut short or has no such
+// member); -1 when reading the plain file or the member's data failed
+// (errno); -2 when the zip's member cannot be read here (encrypted, zip64, a
+// method other than stored or deflated).
+long rom_header_read(int fd, int zip, unsigned char header[ROM_HEADER_SIZE]);
+
+// Reads the text of a roms.txt (len bytes, need not end in a NUL): one game
+// code a line, its first word, followed by its region for the reader
+// ("ALMP europe"); blank lines and lines whose first non-blank character is
+// '#' are comments; carriage returns count as blanks. A first word that is
+// not exactly four ASCII capital letters or digits is skipped. Fills list
+// (at most ROM_LIST_MAX codes) and returns the number of lines skipped.
+int rom_list_parse(const char *text, size_t len, RomList *list);
+
+// Reads the list at path. 1 a list of at least one code; 0 no list to check
+// against (no file, or no code in it: any DS ROM is taken, and a file that
+// cannot be read counts as none); list->count is 0 then. Skipped lines are
+// reported on standard error.
+int rom_list_load(const char *path, RomList *list);
+
+// The verdict on a DS header (is_ds as rom_header_parse gave it) against
+// list (null or empty: any DS ROM is accepted).
+int rom_judge(int is_ds, const RomId *id, const RomList *list);
+
+// The whole check of the open regular file fd, named path, against list
+// (null: no list): its size, then the header of the file or, for a name
+// ending in ".zip" (any case), of its first .nds member. Returns the verdict
+// with check filled (check->file from path's last part); -1 when a read
+// failed (errno kept). The file's position is left where it was.
+int rom_check_fd(int fd, const char *path, const RomList *list, RomCheck *check);
+// The same for the file at path, opened as file_open does; -1 also when it
+// cannot be opened or is no regular file (errno kept).
+int rom_check(const char *path, const RomList *list, RomCheck *check);
+
+// The player's line for a refused file, in the current language, into out
+// (cut to size - 1): "<file> is not a DS ROM", "<file> is <title> (<code>),
+// not Lumarka", "<file> is the Japanese version"... Empty for
+// ROM_ACCEPTED and ROM_UNKNOWN.
+void rom_refusal_text(const RomCheck *check, char *out, size_t size);

@@ -1,0 +1,273 @@
+// A ROM's identity: the DS header and its check, the header of the first
+// .nds member of a zip, the port's list of game codes, the verdict and the
+// player's line for a refused file.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "lnch_rom.h"
+#include "lnch_text.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
+#include "support/zip_file.h"
+
+namespace {
+
+// A header of 0x160 bytes with title and code and a right check value.
+std::string header(const std::string &title, const std::string &code) {
+  std::string h(ROM_HEADER_SIZE, '\0');
+  h.replace(0, title.size(), title);
+  h.replace(0x0C, code.size(), code);
+  unsigned crc = rom_crc16((const unsigned char *)h.data(), 0x15E);
+  h[0x15E] = (char)(crc & 0xFF);
+  h[0x15F] = (char)(crc >> 8);
+  return h;
+}
+
+RomList list_of(const char *text) {
+  RomList l;
+  rom_list_parse(text, strlen(text), &l);
+  return l;
+}
+
+// The demo ROM with a code and title of our choosing, at path.
+void demo_rom(const std::string &path, const char *code = "ZLMD", const char *title = "LMRK DEMO") {
+  RunResult r = run_prog({LMRK_DEMO_ROM, path, code, title}, "/");
+  ASSERT_EQ(r.code, 0) << r.err;
+}
+
+// Tests that make files run in a folder of their own.
+class RomFiles : public ScratchDir {};
+
+}  // namespace
+
+TEST(RomHeader, ChecksumTitleAndCode) {
+  // The check value of CRC-16 with this polynomial and start ("MODBUS").
+  EXPECT_EQ(rom_crc16((const unsigned char *)"123456789", 9), 0x4B37u);
+
+  std::string flipped = header("LUMARKA", "ALMP");
+  flipped[0x40] ^= 1;
+  struct Case {
+    const char *name;
+    std::string bytes;
+    int is_ds;
+    const char *title, *code;
+  } cases[] = {
+      {"a plain header", header("LUMARKA", "ALMP"), 1, "LUMARKA", "ALMP"},
+      {"a full title, no NUL", header("ABCDEFGHIJKL", "ALME"), 1, "ABCDEFGHIJKL", "ALME"},
+      {"trailing blanks cut", header("POKEMON D   ", "ADAE"), 1, "POKEMON D", "ADAE"},
+      {"control and high bytes shown as ?", header("A\x01\xC3\xA9\n", "A\nB\xFF"), 1, "A???\?", "A?B?"},
+      {"a NUL in the code", header("X", std::string("AB\0D", 4)), 1, "X", "AB?D"},
+      {"one byte changed", flipped, 0, "", ""},
+      {"one byte short", header("LUMARKA", "ALMP").substr(0, 0x15F), 0, "", ""},
+      {"all zeros", std::string(ROM_HEADER_SIZE, '\0'), 0, "", ""},
+  };
+  for (const Case &c : cases) {
+    RomId id;
+    memset(&id, 'x', sizeof id);
+    EXPECT_EQ(rom_header_parse((const unsigned char *)c.bytes.data(), c.bytes.size(), &id), c.is_ds) << c.name;
+    EXPECT_STREQ(id.title, c.title) << c.name;
+    EXPECT_STREQ(id.code, c.code) << c.name;
+  }
+}
+
+// The header comes from the file itself, or from the first .nds member of a
+// zip, stored or deflated, whatever comes before or after it.
+TEST_F(RomFiles, HeaderFromFilesAndZips) {
+  const std::string d = dir;
+  demo_rom(d + "/First.nds", "ZLMJ", "FIRST");
+  demo_rom(d + "/Second.NDS", "ZLMD", "SECOND");
+  write_file(d + "/readme.txt", "not a ROM");
+  write_file(d + "/short.nds", header("S", "SSSS").substr(0, 100));
+  ASSERT_TRUE(make_zip(d + "/stored.zip", {d + "/readme.txt", d + "/First.nds", d + "/Second.NDS"}));
+  ASSERT_TRUE(make_zip(d + "/deflated.zip", {d + "/readme.txt", d + "/Second.NDS", d + "/First.nds"}, 1));
+  ASSERT_TRUE(make_zip(d + "/no-rom.zip", {d + "/readme.txt"}, 1));
+  ASSERT_TRUE(make_zip(d + "/short.zip", {d + "/short.nds"}, 1));
+  ASSERT_TRUE(make_zip(d + "/locked.zip", {d + "/First.nds"}, 1));
+  ASSERT_TRUE(zip_mark_encrypted(d + "/locked.zip"));
+  // The end record's offset pointing nowhere, as a cut download leaves it.
+  std::string cut = read_file(d + "/stored.zip");
+  write_file(d + "/cut.zip", cut.substr(0, cut.size() / 2) + cut.substr(cut.size() - 22));
+  write_file(d + "/text.zip", "plain text, no zip");
+
+  struct Case {
+    const char *file;
+    int zip;
+    long got;          // rom_header_read's result
+    const char *code;  // of the header read, "" when it is no DS header
+  } cases[] = {
+      {"First.nds", 0, ROM_HEADER_SIZE, "ZLMJ"},
+      {"short.nds", 0, 100, ""},
+      {"stored.zip", 1, ROM_HEADER_SIZE, "ZLMJ"},
+      {"deflated.zip", 1, ROM_HEADER_SIZE, "ZLMD"},
+      {"no-rom.zip", 1, 0, ""},
+      {"short.zip", 1, 100, ""},
+      {"locked.zip", 1, -2, ""},
+      {"cut.zip", 1, 0, ""},
+      {"text.zip", 1, 0, ""},
+      {"readme.txt", 0, 9, ""},
+  };
+  for (const Case &c : cases) {
+    Fd f(file_open((d + "/" + c.file).c_str()));
+    ASSERT_GE(f.fd, 0) << c.file;
+    unsigned char h[ROM_HEADER_SIZE];
+    long got = rom_header_read(f.fd, c.zip, h);
+    EXPECT_EQ(got, c.got) << c.file;
+    RomId id;
+    rom_header_parse(h, got > 0 ? (size_t)got : 0, &id);
+    EXPECT_STREQ(id.code, c.code) << c.file;
+    EXPECT_EQ(lseek(f.fd, 0, SEEK_CUR), 0) << c.file << ": the position moved";
+  }
+}
+
+TEST(RomList, OneCodeALineCommentsAndBadLines) {
+  struct Case {
+    const char *name, *text;
+    std::vector<std::string> codes;
+    int skipped;
+  } cases[] = {
+      {"codes and regions", "ALMP europe\nALME america\n", {"ALMP", "ALME"}, 0},
+      {"comments, blanks, CRLF, no last line feed",
+       "# the list\n\n   # indented comment\r\n\tALMP\teurope\r\n  \r\nALME", {"ALMP", "ALME"}, 0},
+      {"a code alone", "ZLMD", {"ZLMD"}, 0},
+      {"digits count as letters", "A1B2 test\n", {"A1B2"}, 0},
+      {"small letters, wrong lengths, other bytes",
+       "almp europe\nALM europe\nALMPX europe\nAL-P x\nALM\xC3\x89 x\nALMP\n", {"ALMP"}, 5},
+      {"empty", "", {}, 0},
+  };
+  for (const Case &c : cases) {
+    RomList l;
+    memset(&l, 'x', sizeof l);
+    EXPECT_EQ(rom_list_parse(c.text, strlen(c.text), &l), c.skipped) << c.name;
+    std::vector<std::string> got;
+    for (int i = 0; i < l.count; i++) got.push_back(l.code[i]);
+    EXPECT_EQ(got, c.codes) << c.name;
+  }
+  // A NUL inside a line: the whole text is read, not only up to the NUL.
+  const char with_nul[] = "AL\0P x\nALME\n";
+  RomList l;
+  EXPECT_EQ(rom_list_parse(with_nul, sizeof with_nul - 1, &l), 1);
+  ASSERT_EQ(l.count, 1);
+  EXPECT_STREQ(l.code[0], "ALME");
+
+  std::string many;
+  for (int i = 0; i < ROM_LIST_MAX + 5; i++) many += "A" + std::to_string(100 + i) + " x\n";
+  EXPECT_EQ(rom_list_parse(many.c_str(), many.size(), &l), 0);
+  EXPECT_EQ(l.count, ROM_LIST_MAX);
+  EXPECT_STREQ(l.code[ROM_LIST_MAX - 1], ("A" + std::to_string(100 + ROM_LIST_MAX - 1)).c_str());
+}
+
+TEST_F(RomFiles, MissingOrEmptyListTakesAnyRom) {
+  struct Case {
+    const char *name;
+    const char *text;  // null: no file
+    int result, count;
+  } cases[] = {
+      {"no file", nullptr, 0, 0},
+      {"only comments", "# nothing yet\n", 0, 0},
+      {"only bad lines", "lumarka\n", 0, 0},
+      {"a list", "ALMP europe\n", 1, 1},
+  };
+  for (const Case &c : cases) {
+    std::string path = dir + "/roms.txt";
+    remove(path.c_str());
+    if (c.text) write_file(path, c.text);
+    RomList l;
+    EXPECT_EQ(rom_list_load(path.c_str(), &l), c.result) << c.name;
+    EXPECT_EQ(l.count, c.count) << c.name;
+  }
+}
+
+TEST(RomVerdict, JudgedAgainstTheList) {
+  RomList lumarka = list_of("ALMP europe\nALME america\n");
+  RomList empty = list_of("");
+  struct Case {
+    const char *name;
+    int is_ds;
+    const char *code;
+    const RomList *list;
+    int verdict;
+  } cases[] = {
+      {"listed, Europe", 1, "ALMP", &lumarka, ROM_ACCEPTED},
+      {"listed, America", 1, "ALME", &lumarka, ROM_ACCEPTED},
+      {"the Japanese one", 1, "ALMJ", &lumarka, ROM_OTHER_REGION},
+      {"another game", 1, "ADAE", &lumarka, ROM_OTHER_GAME},
+      {"same region letter, other game", 1, "BLMP", &lumarka, ROM_OTHER_GAME},
+      {"no list", 1, "ADAE", nullptr, ROM_ACCEPTED},
+      {"an empty list", 1, "ADAE", &empty, ROM_ACCEPTED},
+      {"a bad header, listed code", 0, "ALMP", &lumarka, ROM_NOT_DS},
+      {"a bad header, no list", 0, "ALMP", nullptr, ROM_NOT_DS},
+  };
+  for (const Case &c : cases) {
+    RomId id{};
+    snprintf(id.code, sizeof id.code, "%s", c.code);
+    EXPECT_EQ(rom_judge(c.is_ds, &id, c.list), c.verdict) << c.name;
+  }
+}
+
+// The whole check of a file, and the line that names it: in English and in
+// German, for every kind of refusal.
+TEST_F(RomFiles, RefusalNamesTheFileAndWhy) {
+  const std::string d = dir;
+  RomList lumarka = list_of("ALMP europe\nALME america\n");
+  demo_rom(d + "/Good.nds", "ALMP", "LUMARKA");
+  demo_rom(d + "/Japan.nds", "ALMJ", "LUMARKA");
+  demo_rom(d + "/Odd region.nds", "ALMQ", "LUMARKA");
+  demo_rom(d + "/Other.nds", "ADAE", "POKEMON D");
+  write_file(d + "/nameless.nds", header("", "XXXE"));
+  write_file(d + "/Bad\ndump.nds", std::string(0x8000, '\xFF'));
+  ASSERT_TRUE(make_zip(d + "/Japan.zip", {d + "/Japan.nds"}, 1));
+  write_file(d + "/Huge.nds", "");
+  ASSERT_EQ(truncate((d + "/Huge.nds").c_str(), ROM_MAX + 1), 0);
+  ASSERT_TRUE(make_zip(d + "/locked.zip", {d + "/Good.nds"}, 1));
+  ASSERT_TRUE(zip_mark_encrypted(d + "/locked.zip"));
+
+  struct Case {
+    const char *file;
+    int verdict;
+    const char *english, *german;
+  } cases[] = {
+      {"Good.nds", ROM_ACCEPTED, "", ""},
+      {"locked.zip", ROM_UNKNOWN, "", ""},
+      {"Japan.nds", ROM_OTHER_REGION, "Japan.nds is the Japanese version",
+       "Japan.nds ist die japanische Version"},
+      {"Japan.zip", ROM_OTHER_REGION, "Japan.zip is the Japanese version",
+       "Japan.zip ist die japanische Version"},
+      {"Odd region.nds", ROM_OTHER_REGION, "Odd region.nds is the version for another region (ALMQ)",
+       "Odd region.nds ist die Version für eine andere Region (ALMQ)"},
+      {"Other.nds", ROM_OTHER_GAME, "Other.nds is POKEMON D (ADAE), not Lumarka",
+       "Other.nds ist POKEMON D (ADAE), nicht Lumarka"},
+      {"nameless.nds", ROM_OTHER_GAME, "nameless.nds is (XXXE), not Lumarka",
+       "nameless.nds ist (XXXE), nicht Lumarka"},
+      {"Bad\ndump.nds", ROM_NOT_DS, "Bad?dump.nds is not a DS ROM", "Bad?dump.nds ist keine DS-ROM"},
+      {"Huge.nds", ROM_TOO_BIG,
+       "Huge.nds is larger than 512 MiB, more than any DS cartridge holds: it can't be your ROM",
+       "Huge.nds ist größer als 512 MiB, mehr als jedes DS-Modul fasst: Das kann nicht deine ROM sein"},
+  };
+  for (const Case &c : cases) {
+    RomCheck check;
+    EXPECT_EQ(rom_check((d + "/" + c.file).c_str(), &lumarka, &check), c.verdict) << c.file;
+    char line[200];
+    tr_set_language(1);
+    rom_refusal_text(&check, line, sizeof line);
+    EXPECT_STREQ(line, c.english) << c.file;
+    tr_set_language(3);
+    rom_refusal_text(&check, line, sizeof line);
+    EXPECT_STREQ(line, c.german) << c.file;
+  }
+  tr_set_language(1);
+
+  RomCheck check;
+  mkdir((d + "/folder.nds").c_str(), 0755);
+  EXPECT_EQ(rom_check((d + "/folder.nds").c_str(), &lumarka, &check), -1);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(rom_check((d + "/gone.nds").c_str(), &lumarka, &check), -1);
+  EXPECT_EQ(errno, ENOENT);
+}

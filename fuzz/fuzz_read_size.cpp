@@ -1,5 +1,5 @@
 // Fuzzes read_size through a real launcher.ini: no crash, and a size that is
-// 0 (automatic) or one of the three sizes the launcher knows.
+// 0 (automatic), one of the three sizes the launcher knows, or Full screen.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 static void run_in_dir(const uint8_t *, size_t) {
   int size = read_size();
-  if (size != 0 && size != 100 && size != 125 && size != 150) abort();
+  if (size != 0 && size != 100 && size != 125 && size != 150 && size != SIZE_FULL) abort();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -9,8 +9,11 @@
 //   launcher_input    what every click, key, button, wheel and drag does
 //   launcher_desktop  what the launcher asks of the desktop: the file
 //                     chooser, opening links and folders
+//   launcher_focus    the focus of a player without a pointer: which
+//                     element has it, where a move takes it, its ring
 //   launcher_widgets  the design space, hit areas and widgets
-//   launcher_page_*   the frame and its three pages
+//   launcher_page_*   the frame and its pages (launcher_page_roms: the
+//                     launcher's own ROM browser)
 //   launcher_headless, launcher_demo, launcher_icon
 // Everything here belongs to the main thread, except g_m, which is read
 // under its lock.
@@ -19,6 +22,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include "controls.h"
+#include "lnch_browse.h"
 #include "lnch_state.h"
 #include "lnch_ui.h"
 
@@ -43,7 +47,12 @@ constexpr int DESIGN_H = 674;
 
 extern SDL_Window *g_win;    // the window
 extern SDL_Renderer *g_ren;  // its renderer
-extern int g_size;           // launcher.ini size: 100, 125, 150, or 0 automatic
+extern int g_size;           // launcher.ini size: 100, 125, 150, SIZE_FULL, or 0 automatic
+// The launcher size's last step: the window full screen, the design frame
+// scaled into it. Stored in launcher.ini as "full", which launchers that do
+// not know it read as automatic.
+constexpr int SIZE_FULL = 1;
+constexpr const char SIZE_FULL_WORD[] = "full";
 // Output pixels per window unit (they differ on a high-density display):
 // mouse events come in window units, hit areas in output pixels.
 extern float g_px_per_x, g_px_per_y;
@@ -56,9 +65,8 @@ extern float g_px_per_x, g_px_per_y;
 // -1 when no window, renderer or fonts could be had (the line was printed;
 // the caller takes the fallback). Main thread.
 int window_run(void);
-// The size launcher.ini in the current folder asks for: 100, 125 or 150
-// when its size value reads so in decimal, else 0 (automatic; also for a
-// missing or unreadable file). Main thread.
+// The size launcher.ini in the current folder asks for, as size_read reads
+// it (0, automatic, also for a missing or unreadable file). Main thread.
 int read_size(void);
 // The launcher size (100, 125 or 150) to use for wanted (0 automatic) on the
 // display that holds the window (display 0 before there is one).
@@ -66,8 +74,14 @@ int size_fit(int wanted);
 // The same on a display whose usable area is usable_w x usable_h pixels; a
 // size fits when it takes at most 85 % of the width and 92 % of the height.
 int size_fit_in(int wanted, int usable_w, int usable_h);
-// Resizes and re-centres the window for g_size unless fullscreen/maximised.
+// Makes the window full screen for SIZE_FULL; otherwise leaves a full screen
+// it made, then resizes and re-centres the window for g_size unless it is
+// full screen or maximised.
 void size_apply(void);
+// launcher.ini's size as a number: 100, 125 or 150 when its value reads so
+// in decimal, SIZE_FULL for "full", 0 (automatic) for anything else, for no
+// size value and for a null text.
+int size_read(const char *ini_text);
 // One SDL event of the main loop: the window's own events here, input events
 // to input_event. Returns 1 for a quit event, else 0. Main thread, between
 // frames.
@@ -103,6 +117,19 @@ struct Shell {
   // The build log panel.
   int log;                  // the panel is open over the page
   int log_top;              // first visible log line, 0..log_lines() - LOG_ROWS
+  // Without a pointer: the focus, a held direction, the ROM browser. The
+  // focus fields and the lists' first rows are also written by
+  // launcher_focus.cpp, which moves the focus and keeps it in view.
+  int focus;                // the focused element's action id, 0 before any
+  int focus_nth;            // which of the elements carrying that id (0 first)
+  int focus_shown;          // the ring is shown: from a navigation input until
+                            // the mouse moves
+  int held;                 // direction held on the D-pad or the stick, 0 none
+  int held_by;              // what holds it: 1 the D-pad, 2 the stick
+  Uint32 held_next;         // when the held direction moves again (SDL ticks)
+  int stick;                // direction the left stick points to, 0 at rest
+  int roms;                 // the ROM browser is shown (on the main page)
+  int roms_top;             // first visible entry of the browser's list
 };
 extern Shell g_shell;
 
@@ -163,6 +190,25 @@ void show_no_chooser(void);
 // as failed; the bar's detail and fill stay. Takes g_m.lock.
 void show_install_error(const char *key, const char *a = nullptr);
 
+// 1 when the last event input_event handled changed what the frame shows in
+// a way its type does not tell: a key repeat or a stick push that moved the
+// focus, a mouse move that hid it. Main thread.
+int input_acted(void);
+// Milliseconds from now until a direction held on the D-pad or the stick
+// moves the focus again (0 when it is due), or -1 when none is held.
+int input_repeat_wait(Uint32 now);
+// Moves the focus once more in the held direction when its time has come:
+// 1 when it moved (the frame must be drawn), else 0.
+int input_repeat(Uint32 now);
+// Opens the ROM browser in folder (null: the port's rom folder, or the home
+// folder when there is none) on the main page. 0 when no folder could be
+// listed (the browser stays as it was).
+int roms_open(const char *folder);
+// Stores the launcher size: 100, 125, 150, or SIZE_FULL (the window full
+// screen); launcher.ini's size is written first, and on failure the install
+// bar says so and nothing changes.
+void size_set(int size);
+
 // ---------------------------------------------------------------- desktop --
 
 // Starts the file chooser (zenity; kdialog when zenity is missing) and
@@ -179,6 +225,10 @@ int rom_pick_open(void);
 int rom_pick_poll(char *path, size_t size);
 // Ends the open chooser (killed and waited for), if any.
 void rom_pick_stop(void);
+// 1 when a file chooser rom_pick_start runs (zenity or kdialog) is an
+// executable file in a folder of PATH; 0 when neither is (the launcher's own
+// browser takes their place).
+int rom_pick_available(void);
 // The file: URL of a folder into url: "file:///" followed by the folder as
 // given (so "file:////..." for an absolute Linux folder), backslashes made
 // "/" and every byte but letters, digits and -._~!$&'()*+,;=:@/ written as
@@ -266,6 +316,17 @@ enum {
   ACT_LOG_CLOSE = 45,
   ACT_KEY_SLOT = 1000,  // + 3 x action + slot, up to 1086
   ACT_KEY_SLOT_END = ACT_KEY_SLOT + 3 * CTL_COUNT,  // one past the last cell
+};
+
+// The areas of the size switch's arrows and of the ROM browser.
+enum {
+  ACT_SIZE_DOWN = 30,     // "‹" of the size switch: one size smaller
+  ACT_SIZE_UP = 31,       // "›": one size larger, Full screen last
+  ACT_ROMS_CLOSE = 32,    // "×" of the ROM browser
+  ACT_ROM_PLACE = 50,     // + place index, up to ACT_ROM_PLACE_END - 1
+  ACT_ROM_PLACE_END = 58,
+  ACT_ROM_ENTRY = 2000,   // + index of the entry in the browser's list
+  ACT_ROM_ENTRY_END = 3000,
 };
 
 struct Hit {
@@ -362,9 +423,60 @@ const char *log_copy_text(void);
 // the visible lines from g_shell.log_top, the Open and Copy buttons, and the
 // panel's body recorded as ACT_LOG_PANEL under them.
 void draw_log(void);
-// The options page and the bindings page, drawn by draw() in the middle.
+// The options page, the bindings page and the ROM browser, drawn by draw()
+// in the middle.
 void draw_options(void);
 void draw_keys(void);
+void draw_roms(void);
+// Rows of the ROM browser's list shown at once.
+constexpr int ROM_ROWS = 8;
+// The ROM browser's places, and a text key for a message in its foot (a
+// folder that could not be opened) or null; written by the input module
+// when the browser opens or moves.
+extern BrowsePlace g_places[BROWSE_PLACES];
+extern int g_nplaces;
+extern const char *g_roms_notice;
+
+// ------------------------------------------------------------------ focus --
+
+// A move of the focus: the four directions, and the reading order forwards
+// (Tab) and backwards (Shift+Tab).
+enum { DIR_UP = 1, DIR_DOWN, DIR_LEFT, DIR_RIGHT, DIR_NEXT, DIR_PREV };
+
+// An element that can hold the focus: its action id and, among the elements
+// of a frame that carry the same id (two RETRY buttons), which one, 0 the
+// first recorded.
+struct Focus {
+  int id, nth;
+};
+
+// The index in g_hits of the element that shows the focus in the last frame:
+// the focused one, or the page's main element when the frame does not hold
+// it; -1 while the focus is hidden or the frame has nothing to focus.
+int focus_hit(void);
+// The page's main element in the last frame: PLAY or CHOOSE THE ROM (else
+// VERIFY) on the main page, the Classic card, the first visible binding
+// cell, the first entry of the ROM browser, the current language in an open
+// language menu. -1 when the frame has none of them.
+int focus_main(void);
+// The element a move in dir from the focus goes to: the nearest element in
+// that direction (up and down in a list step one item, scrolled in or not),
+// or the next or previous one in reading order (top to bottom, left to
+// right on a line, round at the ends). The focus itself when nothing lies
+// that way; {0, 0} when there is no focus.
+Focus focus_step(int dir);
+// Shows the focus: on the element that had it, else on the page's main
+// element, whichever that is in the frames to come.
+void focus_show(void);
+// Puts the focus on f and scrolls a list so that f is visible; whether the
+// ring shows is left as it was.
+void focus_to(Focus f);
+// After the list of a bindings page or the ROM browser scrolled: a focused
+// item that left the view becomes the nearest visible one of its column.
+void focus_follow_list(void);
+// The ring around the focused element, in gold: drawn last in a frame, over
+// everything, from the frame's own hit areas.
+void focus_draw(void);
 
 // --------------------------------------------------- headless, demo, icon --
 

@@ -2,7 +2,9 @@
 // window start-up fills g_m and the shell's globals with its fixed values in
 // place of the background work: downloads and a build in progress, a
 // failure, a failed build and its log panel, the options and bindings
-// pages, the language menu, the request for a ROM. Texts come in the language of settings.ini. Main thread, before
+// pages, the language menu, the request for a ROM, the focus of a player
+// without a pointer and the launcher's own ROM browser. Texts come in the
+// language of settings.ini. Main thread, before
 // the first frame; no work thread exists yet, so g_m is filled unlocked.
 #include <stdio.h>
 #include <string.h>
@@ -38,6 +40,27 @@ static constexpr char DEMO_LOG[] =
     "unpack: the build can't go on without it\n"
     "BUILD FAILED: the ROM's files could not be unpacked: this build needs the program unzip "
     "(install it with your package manager, then press RETRY)\n";
+
+// The ROM browser's scene: a player's Downloads folder, with the port's rom
+// folder, home and a memory card among the places.
+static constexpr const char DEMO_FOLDER[] = "/home/player/Downloads";
+static constexpr BrowseEntry DEMO_ENTRIES[] = {
+    {"..", BROWSE_PARENT},
+    {"Emulation", BROWSE_FOLDER},
+    {"Lumarka", BROWSE_FOLDER},
+    {"Lumarka (Europe).nds", BROWSE_FILE},
+    {"Lumarka (USA).zip", BROWSE_FILE},
+};
+static constexpr int DEMO_PICKED = 3;  // the entry that has the focus
+struct DemoPlace {
+  const char *key, *name, *path;
+};
+static constexpr DemoPlace DEMO_PLACES[] = {
+    {"roms_place_rom", "", "/home/player/Lumarka-Modern/rom"},
+    {"roms_place_home", "", "/home/player"},
+    {"roms_place_downloads", "", DEMO_FOLDER},
+    {nullptr, "SD card", "/run/media/player/SD card"},
+};
 
 // ---------------------------------------------------------------- helpers --
 
@@ -119,6 +142,23 @@ static void needs_rom(void) {
   bar_set(&g_m.in, "st_rom", "", 0, 0);
 }
 
+static void browser(void) {
+  needs_rom();
+  snprintf(g_browse.folder, sizeof g_browse.folder, "%s", DEMO_FOLDER);
+  g_browse.count = 0;
+  for (const BrowseEntry &e : DEMO_ENTRIES) g_browse.entries[g_browse.count++] = e;
+  g_nplaces = 0;
+  for (const DemoPlace &p : DEMO_PLACES) {
+    BrowsePlace &to = g_places[g_nplaces++];
+    to.key = p.key;
+    snprintf(to.name, sizeof to.name, "%s", p.name);
+    snprintf(to.path, sizeof to.path, "%s", p.path);
+  }
+  g_shell.roms = 1;
+  g_shell.focus = ACT_ROM_ENTRY + DEMO_PICKED;
+  g_shell.focus_shown = 1;
+}
+
 // ----------------------------------------------------------------- public --
 
 void demo_setup(const char *scene) {
@@ -147,4 +187,9 @@ void demo_setup(const char *scene) {
   }
   if (strcmp(scene, "language") == 0) g_shell.lang_menu = 1;
   if (strcmp(scene, "rom") == 0) needs_rom();
+  if (strcmp(scene, "focus") == 0) {
+    g_shell.focus = ACT_PLAY;
+    g_shell.focus_shown = 1;
+  }
+  if (strcmp(scene, "roms") == 0) browser();
 }

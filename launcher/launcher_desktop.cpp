@@ -30,6 +30,7 @@
 static constexpr int PICKER_LINE = 4098;  // a whole path (PATH_MAX) and one more, to tell a cut one
 static constexpr const char ROM_FILTER[] = "Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP";
 static constexpr int MAX_OPENERS = 4;  // openers followed at once; more are not followed
+static constexpr const char *CHOOSERS[] = {"zenity", "kdialog"};
 // The menu entry and its icon: <data>/applications/APP_ID.desktop and
 // <data>/icons/hicolor/<n>x<n>/apps/APP_ID.png for each size.
 static constexpr const char APP_ID[] = "lumarka-modern";
@@ -115,6 +116,27 @@ void rom_pick_stop(void) {
   proc_stop(g_picker);
   proc_free(g_picker);
   g_picker = nullptr;
+}
+
+// 1 when name is an executable file in a folder of PATH, as execvp finds it.
+static int on_path(const char *name) {
+  const char *path = getenv("PATH");
+  if (!path) path = "/usr/local/bin:/usr/bin:/bin";
+  while (*path) {
+    size_t len = strcspn(path, ":");
+    char file[1024];
+    // An empty entry is the current folder, as for execvp.
+    int n = snprintf(file, sizeof file, "%.*s/%s", (int)(len ? len : 1), len ? path : ".", name);
+    if (n > 0 && (size_t)n < sizeof file && file_runnable(file)) return 1;
+    path += len + (path[len] == ':');
+  }
+  return 0;
+}
+
+int rom_pick_available(void) {
+  for (const char *c : CHOOSERS)
+    if (on_path(c)) return 1;
+  return 0;
 }
 
 int folder_url(const char *base, char *url, size_t size) {

@@ -10,15 +10,21 @@
 // bar as failed; g_m is locked only for that. Main thread.
 //
 // Index: [state] the shell's state, [actions] what each action id does,
-// [events] clicks, keys, controllers, wheel and drags.
+// [browser] the launcher's own ROM browser, [pointerless] the focus, a held
+// direction, activation and clearing a binding without a pointer, [events]
+// clicks, keys, controllers, wheel and drags.
 #include <errno.h>
 #include <limits.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "controls.h"
+#include "files.h"
 #include "launcher.h"
+#include "lnch_browse.h"
 #include "lnch_ini.h"
 #include "lnch_keys.h"
 #include "lnch_rom.h"
@@ -31,6 +37,7 @@
 static constexpr const char CHAT_URL[] = LMRK_CHAT_URL;
 static constexpr const char REPO_URL[] = LMRK_REPO_URL;
 static constexpr const char RELEASES_URL[] = LMRK_REPO_URL "/releases";
+static constexpr int SIZES_UP[] = {100, 125, 150};  // the launcher sizes, smallest first
 
 // ---------------------------------------------------------------- [state] --
 
@@ -71,17 +78,43 @@ static void reset_options(void) {
   work_settings_changed();
 }
 
-static void change_size(void) {
-  int current = size_fit(g_size);
-  int largest = size_fit(0);
-  int next = current >= largest ? 100 : current == 100 ? 125 : 150;
+// The launcher sizes in order, as far as the display allows, then Full
+// screen; how many.
+static int size_steps(int steps[4]) {
+  int largest = size_fit(0), n = 0;
+  for (int s : SIZES_UP)
+    if (s <= largest) steps[n++] = s;
+  steps[n++] = SIZE_FULL;
+  return n;
+}
+
+// Where the size is among size_steps.
+static int size_step_now(const int *steps, int n) {
+  int now = g_size == SIZE_FULL ? SIZE_FULL : size_fit(g_size);
+  for (int i = 0; i < n; i++)
+    if (steps[i] == now) return i;
+  return 0;
+}
+
+// One size up (delta 1) or down (-1), no further than the ends; delta 0
+// steps up and from Full screen round to the smallest.
+static void change_size(int delta) {
+  int steps[4];
+  int n = size_steps(steps), at = size_step_now(steps, n);
+  int next = delta == 0 ? (at + 1) % n : at + delta;
+  if (next < 0 || next >= n) return;
+  size_set(steps[next]);
+}
+
+void size_set(int size) {
   char value[16];
-  snprintf(value, sizeof value, "%d", next);
+  if (size == SIZE_FULL) snprintf(value, sizeof value, "%s", SIZE_FULL_WORD);
+  else snprintf(value, sizeof value, "%d", size);
   if (!settings_update("launcher.ini", "size", value)) {
     show_install_error("err_settings");
     return;
   }
-  g_size = next;
+  g_size = size;
   size_apply();
 }
 
@@ -116,6 +149,11 @@ static void open_rom_folder(void) {
 }
 
 static void choose_rom(void) {
+  // Without a file chooser of the desktop, the launcher's own browser.
+  if (!rom_pick_available()) {
+    roms_open(nullptr);
+    return;
+  }
   // The answer comes later, through desktop_poll, to rom_chosen.
   if (rom_pick_start() < 0) show_no_chooser();
 }
@@ -168,6 +206,95 @@ static int log_action(int id) {
 static void pad_open_first(void) {
   for (int i = 0; !g_shell.pad && i < SDL_NumJoysticks(); i++)
     if (SDL_IsGameController(i)) g_shell.pad = SDL_GameControllerOpen(i);
+}
+
+// -------------------------------------------------------------- [browser] --
+
+BrowsePlace g_places[BROWSE_PLACES];  // the browser's places
+int g_nplaces;                        // how many of g_places are in use
+const char *g_roms_notice;            // text key of the browser's message, or null
+
+// Where removable media are mounted, by the desktop's helpers or by hand.
+static constexpr const char *MEDIA_ROOTS[] = {"/media", "/run/media", nullptr};
+static constexpr const char ROM_FOLDER[] = "../rom";  // from the game folder
+
+// The text of user-dirs.dirs (the caller frees it), or null.
+static char *user_dirs(const char *home) {
+  const char *config = getenv("XDG_CONFIG_HOME");
+  char path[BROWSE_PATH];
+  if (config && config[0] == '/') snprintf(path, sizeof path, "%s/user-dirs.dirs", config);
+  else snprintf(path, sizeof path, "%s/.config/user-dirs.dirs", home);
+  char *text = nullptr;
+  size_t len = 0;
+  return file_read_all(path, 65536, &text, &len) == 1 ? text : nullptr;
+}
+
+static const char *user_name(void) {
+  const char *user = getenv("USER");
+  if (user && user[0]) return user;
+  struct passwd *pw = getpwuid(getuid());
+  return pw ? pw->pw_name : nullptr;
+}
+
+// Goes to folder; from its parent's entry, came_from names the folder left,
+// which keeps the focus. A folder that cannot be listed leaves the browser
+// where it was, with a message.
+static void roms_go(const char *folder, const char *came_from) {
+  if (!browse_list(folder)) {
+    g_roms_notice = "roms_cant_open";
+    return;
+  }
+  g_roms_notice = nullptr;
+  g_shell.roms_top = 0;
+  int back = came_from ? browse_find(came_from) : -1;
+  if (back >= 0) focus_to(Focus{ACT_ROM_ENTRY + back, 0});
+  else g_shell.focus = 0;  // the new listing's main element
+}
+
+static void roms_place(int k) {
+  if (k >= 0 && k < g_nplaces) roms_go(g_places[k].path, nullptr);
+}
+
+static void roms_entry(int i) {
+  char path[BROWSE_PATH];
+  if (!browse_path(i, path, sizeof path)) {
+    g_roms_notice = "roms_cant_open";
+    return;
+  }
+  int kind = g_browse.entries[i].kind;
+  if (kind == BROWSE_FILE) {
+    g_shell.roms = 0;
+    rom_chosen(path);
+    return;
+  }
+  const char *left = kind == BROWSE_PARENT ? strrchr(g_browse.folder, '/') : nullptr;
+  char name[BROWSE_NAME] = "";
+  if (left) snprintf(name, sizeof name, "%s", left + 1);
+  roms_go(path, left ? name : nullptr);
+}
+
+static void roms_scroll(int delta) {
+  int most = g_browse.count - ROM_ROWS;
+  long long top = (long long)g_shell.roms_top + delta;
+  g_shell.roms_top = top > most ? (most < 0 ? 0 : most) : top < 0 ? 0 : (int)top;
+  focus_follow_list();
+}
+
+int roms_open(const char *folder) {
+  const char *home = getenv("HOME");
+  char *dirs = home && home[0] ? user_dirs(home) : nullptr;
+  g_nplaces = browse_places(g_places, BROWSE_PLACES, ROM_FOLDER, home, dirs, user_name(), MEDIA_ROOTS);
+  free(dirs);
+  int listed = folder ? browse_list(folder)
+                      : browse_list(ROM_FOLDER) || (home && browse_list(home)) || browse_list("/");
+  if (!listed) return 0;
+  // The browser belongs to the main page.
+  g_shell.options = g_shell.keys = 0;
+  g_shell.roms = 1;
+  g_shell.roms_top = 0;
+  g_shell.focus = 0;
+  g_roms_notice = nullptr;
+  return 1;
 }
 
 // -------------------------------------------------------------- [actions] --
@@ -257,6 +384,15 @@ void action(int id) {
     g_shell.cap_slot = (id - ACT_KEY_SLOT) % 3;
     return;
   }
+  // The ROM browser's places and entries.
+  if (id >= ACT_ROM_PLACE && id < ACT_ROM_PLACE_END) {
+    roms_place(id - ACT_ROM_PLACE);
+    return;
+  }
+  if (id >= ACT_ROM_ENTRY && id < ACT_ROM_ENTRY_END) {
+    roms_entry(id - ACT_ROM_ENTRY);
+    return;
+  }
   switch (id) {
     case ACT_CHAT: open_url(CHAT_URL); break;
     case ACT_REPO: open_url(REPO_URL); break;
@@ -269,6 +405,7 @@ void action(int id) {
       g_shell.keys = 0;
       g_shell.options = 1 - g_shell.options;
       break;
+    case ACT_ROMS_CLOSE: g_shell.roms = 0; break;
     case ACT_PLAY: play(); break;
     case ACT_MODE_CLASSIC: set_mode(1); break;
     case ACT_MODE_ENHANCED: set_mode(0); break;
@@ -279,12 +416,220 @@ void action(int id) {
     case ACT_RESET_OPTIONS: reset_options(); break;
     case ACT_CLOSE_OPTIONS: g_shell.options = 0; break;
     case ACT_CHOOSE_ROM: choose_rom(); break;
-    case ACT_SIZE: change_size(); break;
+    case ACT_SIZE: change_size(0); break;
+    case ACT_SIZE_DOWN: change_size(-1); break;
+    case ACT_SIZE_UP: change_size(1); break;
     case ACT_CLOSE_KEYS: g_shell.keys = 0; break;
     case ACT_RESET_KEYS: reset_keys(); break;
     case ACT_APP_MENU: app_menu_toggle(); break;
     default: break;
   }
+}
+
+// ---------------------------------------------------------- [pointerless] --
+
+// A held direction moves again after REPEAT_FIRST_MS, then every
+// REPEAT_MS; the stick points once it is pushed past STICK_PUSH and is at
+// rest again below STICK_REST (the gap keeps a stick held at the edge from
+// flickering).
+constexpr Uint32 REPEAT_FIRST_MS = 400, REPEAT_MS = 120;
+constexpr int STICK_PUSH = 16000, STICK_REST = 10000;
+constexpr int VOLUME_STEP = 5;
+
+static int g_acted;  // the last input event changed what its type does not tell
+
+static int on_bindings(void) { return g_shell.options && g_shell.keys; }
+
+// The page shown, as one number: a change of page sends the focus to the new
+// page's main element.
+static int page_now(void) {
+  if (g_shell.options) return g_shell.keys ? 2 : 1;
+  return g_shell.roms ? 3 : 0;
+}
+
+// The id of the element that shows the focus, 0 when it is hidden.
+static int focused_id(void) {
+  int i = focus_hit();
+  return i >= 0 ? g_hits[i].id : 0;
+}
+
+// Stores the volume, or puts back what the file holds when it cannot be.
+static void store_volume(void) {
+  char value[16];
+  snprintf(value, sizeof value, "%d", g_volume);
+  if (!settings_set("volume", value)) settings_reread();
+}
+
+// The volume one step up or down on the grid of VOLUME_STEP, stored.
+static void volume_step(int up) {
+  int v = up ? (g_volume / VOLUME_STEP + 1) * VOLUME_STEP
+             : (g_volume + VOLUME_STEP - 1) / VOLUME_STEP * VOLUME_STEP - VOLUME_STEP;
+  v = v < 0 ? 0 : v > 100 ? 100 : v;
+  if (v == g_volume) return;
+  g_volume = v;
+  store_volume();
+}
+
+// One navigation move. The first one only shows the focus; on the volume
+// slider and the size switch Left and Right change their value.
+static void move(int dir) {
+  g_acted = 1;
+  if (!g_shell.focus_shown) {
+    focus_show();
+    return;
+  }
+  int id = focused_id();
+  if ((dir == DIR_LEFT || dir == DIR_RIGHT) && (id == ACT_VOLUME || id == ACT_SIZE)) {
+    if (id == ACT_VOLUME) volume_step(dir == DIR_RIGHT);
+    else change_size(dir == DIR_RIGHT ? 1 : -1);
+    return;
+  }
+  focus_to(focus_step(dir));
+}
+
+// A direction held on the D-pad (by 1) or the stick (by 2) moves now and
+// again until it is let go.
+static void hold(int dir, int by) {
+  move(dir);
+  g_shell.held = dir;
+  g_shell.held_by = by;
+  g_shell.held_next = SDL_GetTicks() + REPEAT_FIRST_MS;
+}
+
+static void let_go(int by) {
+  if (g_shell.held_by == by) g_shell.held = g_shell.held_by = 0;
+}
+
+// The focused element acts as a click on it would. The volume slider has
+// Left and Right instead; from a controller CHOOSE THE ROM opens the
+// launcher's own browser, since a desktop's file chooser cannot be driven
+// with one.
+static void activate(int id, int pad) {
+  if (!id || id == ACT_VOLUME) return;
+  if (pad && id == ACT_CHOOSE_ROM) {
+    roms_open(nullptr);
+    return;
+  }
+  action(id);
+  // Into an opened language menu, and back to its button once one is taken.
+  if (id == ACT_LANG_MENU && g_shell.lang_menu) focus_to(Focus{lang_number(g_lang) + 1, 0});
+  else if (id >= ACT_LANG_ENGLISH && id <= ACT_LANG_SPANISH) focus_to(Focus{ACT_LANG_MENU, 0});
+}
+
+// Clears a binding cell (to none) and saves, as a capture would.
+static void clear_cell(int id) {
+  if (!on_bindings() || id < ACT_KEY_SLOT || id >= ACT_KEY_SLOT_END) return;
+  int a = (id - ACT_KEY_SLOT) / 3, s = (id - ACT_KEY_SLOT) % 3;
+  if (s < 2) controls_set_key(a, s, 0);
+  else controls_set_pad(a, -1);
+  keys_done(1);
+}
+
+// The cell that Delete or X clears: the focused one, else the one under the
+// mouse.
+static int cell_meant(void) {
+  int id = focused_id();
+  if (id >= ACT_KEY_SLOT && id < ACT_KEY_SLOT_END) return id;
+  return g_shell.mx >= 0 ? hit_at((float)g_shell.mx, (float)g_shell.my) : 0;
+}
+
+// The direction the left stick points to, with its dead zone.
+static int stick_direction(SDL_GameController *c) {
+  int x = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
+  int y = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
+  int ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+  int far = ax > ay ? ax : ay;
+  if (far < STICK_REST || (far < STICK_PUSH && !g_shell.stick)) return 0;
+  if (far < STICK_PUSH) return g_shell.stick;  // between the two: as it was
+  if (ax > ay) return x > 0 ? DIR_RIGHT : DIR_LEFT;
+  return y > 0 ? DIR_DOWN : DIR_UP;
+}
+
+static void stick_moved(const SDL_ControllerAxisEvent &e) {
+  if (e.axis != SDL_CONTROLLER_AXIS_LEFTX && e.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+  SDL_GameController *c = SDL_GameControllerFromInstanceID(e.which);
+  int dir = c ? stick_direction(c) : 0;
+  if (dir == g_shell.stick) return;
+  g_shell.stick = dir;
+  if (dir) hold(dir, 2);
+  else let_go(2);
+}
+
+static int dpad_direction(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return DIR_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return DIR_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return DIR_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return DIR_RIGHT;
+    default: return 0;
+  }
+}
+
+// A key's move: Tab and Shift+Tab everywhere, the arrows where they do not
+// scroll (every page but a bindings page). 0 for other keys.
+static int key_direction(int code, int mod) {
+  if (code == SDLK_TAB) return mod & KMOD_SHIFT ? DIR_PREV : DIR_NEXT;
+  if (on_bindings()) return 0;
+  switch (code) {
+    case SDLK_UP: return DIR_UP;
+    case SDLK_DOWN: return DIR_DOWN;
+    case SDLK_LEFT: return DIR_LEFT;
+    case SDLK_RIGHT: return DIR_RIGHT;
+    default: return 0;
+  }
+}
+
+// Keys and buttons of a player without a pointer, before the ones of the
+// page (navigate). 1 when the input was taken here.
+static int pointerless(int pad, int code, int mod) {
+  int dir = pad ? dpad_direction(code) : key_direction(code, mod);
+  if (dir) {
+    if (pad) hold(dir, 1);
+    else move(dir);
+    return 1;
+  }
+  int act = pad ? code == SDL_CONTROLLER_BUTTON_A : code == SDLK_RETURN || code == SDLK_SPACE;
+  if (act && g_shell.focus_shown) {
+    activate(focused_id(), pad);
+    return 1;
+  }
+  // Without a focus, CHOOSE THE ROM in PLAY's place takes PLAY's keys.
+  if (act && !g_shell.options && !g_shell.roms && !g_shell.lang_menu) {
+    int main = focus_main();
+    if (main >= 0 && g_hits[main].id == ACT_CHOOSE_ROM) {
+      activate(ACT_CHOOSE_ROM, pad);
+      return 1;
+    }
+  }
+  int clear = pad ? code == SDL_CONTROLLER_BUTTON_X : code == SDLK_DELETE;
+  if (clear && on_bindings()) {
+    clear_cell(cell_meant());
+    return 1;
+  }
+  if (!pad && g_shell.roms && !g_shell.options && (code == SDLK_PAGEUP || code == SDLK_PAGEDOWN)) {
+    roms_scroll(code == SDLK_PAGEUP ? -ROM_ROWS : ROM_ROWS);
+    return 1;
+  }
+  return 0;
+}
+
+int input_acted(void) { return g_acted; }
+
+int input_repeat_wait(Uint32 now) {
+  if (!g_shell.held) return -1;
+  return SDL_TICKS_PASSED(now, g_shell.held_next) ? 0 : (int)(g_shell.held_next - now);
+}
+
+int input_repeat(Uint32 now) {
+  if (!g_shell.held || !SDL_TICKS_PASSED(now, g_shell.held_next)) return 0;
+  // A capture that began meanwhile takes the controller's buttons itself.
+  if (g_shell.cap >= 0) {
+    g_shell.held = g_shell.held_by = 0;
+    return 0;
+  }
+  move(g_shell.held);
+  g_shell.held_next = now + REPEAT_MS;
+  return 1;
 }
 
 // --------------------------------------------------------------- [events] --
@@ -312,9 +657,7 @@ void input_click(int x, int y) {
 // The end of a volume drag: the volume is stored, or the slider goes back to
 // what the file holds when it cannot be.
 static void drag_end(void) {
-  char value[16];
-  snprintf(value, sizeof value, "%d", g_volume);
-  if (!settings_set("volume", value)) settings_reread();
+  store_volume();
   g_shell.drag_volume = 0;
 }
 
@@ -338,12 +681,13 @@ static void navigate(int pad, int code) {
     if (code == SDLK_PAGEDOWN) keys_scroll(KEY_ROWS);
     if (code == SDLK_UP) keys_scroll(-1);
     if (code == SDLK_DOWN) keys_scroll(1);
+    focus_follow_list();
   }
   if (back) {
     if (bindings) g_shell.keys = 0;
     else if (g_shell.options) g_shell.options = 0;
     else if (g_shell.keys) g_shell.keys = 0;
-    else g_shell.options = 0;
+    else g_shell.options = g_shell.roms = 0;  // the ROM browser closes too
     g_shell.lang_menu = 0;
   }
   if (play) {
@@ -375,41 +719,79 @@ static void pad_removed(SDL_JoystickID which) {
   controls_pad_detect(g_shell.pad);
 }
 
+// A mouse move hides the focus; one that only reports the same place (a
+// window shown or moved under a still pointer) does not.
+static void mouse_moved(int x, int y) {
+  if (g_shell.focus_shown && (x != g_shell.mx || y != g_shell.my)) {
+    g_shell.focus_shown = 0;
+    g_acted = 1;
+  }
+  g_shell.mx = x;
+  g_shell.my = y;
+}
+
+// A right click clears the binding cell under it (after ending a capture,
+// as any click elsewhere does).
+static void right_click(int x, int y) {
+  g_shell.cap = -1;
+  clear_cell(hit_at((float)x, (float)y));
+}
+
 void input_event(const SDL_Event *e) {
   Shell &sh = g_shell;
+  g_acted = 0;
+  int page = page_now();
   switch (e->type) {
     case SDL_MOUSEMOTION:
-      sh.mx = (int)(e->motion.x * g_px_per_x);
-      sh.my = (int)(e->motion.y * g_px_per_y);
+      mouse_moved((int)(e->motion.x * g_px_per_x), (int)(e->motion.y * g_px_per_y));
       if (sh.drag_volume) volume_from_mouse(sh.mx);
       break;
     case SDL_MOUSEWHEEL:
       if (sh.log) log_scroll(-3 * e->wheel.y);
       else if (sh.options && sh.keys) keys_scroll(-2 * e->wheel.y);
+      else if (!sh.options && sh.roms) roms_scroll(-2 * e->wheel.y);
+      focus_follow_list();
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e->button.button == SDL_BUTTON_LEFT)
         input_click((int)(e->button.x * g_px_per_x), (int)(e->button.y * g_px_per_y));
+      else if (e->button.button == SDL_BUTTON_RIGHT)
+        right_click((int)(e->button.x * g_px_per_x), (int)(e->button.y * g_px_per_y));
       break;
     case SDL_MOUSEBUTTONUP:
       if (sh.drag_volume) drag_end();  // any button ends the drag
       break;
     case SDL_KEYDOWN:
-      if (e->key.repeat) break;
-      if (sh.cap < 0) navigate(0, e->key.keysym.sym);
-      else if (sh.cap_slot != 2)
+      if (e->key.repeat) {
+        // Only a held move repeats: Tab or an arrow that moves the focus.
+        int dir = sh.cap < 0 ? key_direction(e->key.keysym.sym, e->key.keysym.mod) : 0;
+        if (dir && sh.focus_shown) move(dir);
+        break;
+      }
+      if (sh.cap < 0) {
+        if (!pointerless(0, e->key.keysym.sym, e->key.keysym.mod)) navigate(0, e->key.keysym.sym);
+      } else if (sh.cap_slot != 2) {
         keys_done(keys_take_key(sh.cap, sh.cap_slot, e->key.keysym.scancode, e->key.keysym.mod));
-      else if (e->key.keysym.scancode == SDL_SCANCODE_ESCAPE)
+      } else if (e->key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
         sh.cap = -1;
+      }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
-      if (sh.cap < 0) navigate(1, e->cbutton.button);
-      else if (sh.cap_slot == 2) keys_done(keys_take_pad(sh.cap, e->cbutton.button));
+      if (sh.cap < 0) {
+        if (!pointerless(1, e->cbutton.button, 0)) navigate(1, e->cbutton.button);
+      } else if (sh.cap_slot == 2) {
+        keys_done(keys_take_pad(sh.cap, e->cbutton.button));
+      }
+      break;
+    case SDL_CONTROLLERBUTTONUP:
+      if (dpad_direction(e->cbutton.button) == sh.held) let_go(1);
       break;
     case SDL_CONTROLLERAXISMOTION:
       if (sh.cap >= 0) {
         int t = keys_trigger(e->caxis.axis, e->caxis.value);
         if (sh.cap_slot == 2 && t != -1) keys_done(keys_take_pad(sh.cap, t));
+      } else {
+        stick_moved(e->caxis);
       }
       break;
     case SDL_CONTROLLERDEVICEADDED: pad_added(e->cdevice.which); break;
@@ -422,4 +804,6 @@ void input_event(const SDL_Event *e) {
     case SDL_DROPTEXT: SDL_free(e->drop.file); break;  // only files are taken
     default: break;
   }
+  // A new page puts the focus on its main element.
+  if (page_now() != page) sh.focus = sh.focus_nth = 0;
 }

@@ -1,8 +1,9 @@
 // launcher_page_main: one whole frame of the window. The frame is drawn from
 // scratch from a copy of g_m taken under its lock, the shell's page globals
 // and the mouse: background, top bar, the page in the middle (the news panel
-// here; options and bindings have their own files), the bottom area with both
-// bars, the PLAY area and the footer, and the language menu on top. Drawing
+// here; options, bindings and the ROM browser have their own files), the
+// bottom area with both bars, the PLAY area and the footer, the language
+// menu on top, and the focus ring over all. Drawing
 // order is also the order in which hit areas are recorded, so what is drawn
 // later wins a click. Main thread only.
 //
@@ -293,16 +294,19 @@ void draw(int W, int H) {
   // The model is too big to draw under the lock: copy it whole and let go.
   Model m = model_copy();
 
-  float panel_h = g_shell.options ? 0 : news_height(&m);
+  int news = !g_shell.options && !g_shell.roms;
+  float panel_h = news ? news_height(&m) : 0;
   int based = !g_draw_direct && software_renderer() && base_ready(W, H, panel_h);
   if (based) SDL_RenderCopy(R, g_base, nullptr, nullptr);
   else draw_background(W, H);
   draw_top_bar();
-  if (!g_shell.options) draw_news(&m, based);
+  if (news) draw_news(&m, based);
+  else if (!g_shell.options) draw_roms();
   else if (!g_shell.keys) draw_options();
   else draw_keys();
   if (!based) draw_band(W, H);
   draw_bottom(&m);
   if (g_shell.lang_menu) draw_language_menu();
   if (g_shell.log) draw_log();
+  focus_draw();
 }

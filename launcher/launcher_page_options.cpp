@@ -14,6 +14,7 @@
 static constexpr float CARD_Y = 132, CARD_W = 504, CARD_H = 96;
 static constexpr float ROW_W = 495, ROW_H = 40;
 static constexpr uint32_t ICON = col(0x9FD0FFFF);
+static constexpr float ARROW_PAD = 10;  // room around an arrow of the size switch that takes its click
 
 // ---------------------------------------------------------------- helpers --
 
@@ -78,10 +79,15 @@ static void setting_row(int j) {
       break;
     }
     case 4: {
-      char size[32];
-      snprintf(size, sizeof size, "‹  %d %%  ›", size_fit(g_size));
-      text(FONT_BOLD, GOLD, size, ALIGN_RIGHT, 14, r, y + 10, 0);
+      char size[64];
+      if (g_size == SIZE_FULL) snprintf(size, sizeof size, "‹  %s  ›", tr("fullscreen"));
+      else snprintf(size, sizeof size, "‹  %d %%  ›", size_fit(g_size));
+      float w = text(FONT_BOLD, GOLD, size, ALIGN_RIGHT, 14, r, y + 10, 0);
       hit(ACT_SIZE, r - 220, y, 220, ROW_H);
+      // The arrows step down and up; a click on the value itself cycles.
+      float arrow = ui_text_width(FONT_BOLD, "‹", px_len(14)) / S;
+      hit(ACT_SIZE_DOWN, r - w - ARROW_PAD, y, arrow + 2 * ARROW_PAD, ROW_H);
+      hit(ACT_SIZE_UP, r - arrow - ARROW_PAD, y, arrow + 2 * ARROW_PAD, ROW_H);
       break;
     }
   }

@@ -13,6 +13,7 @@
 // thread's wake-up, [run] start-up, loop and shutdown.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "launcher.h"
 #include "launcher_hooks.h"
@@ -84,6 +85,16 @@ int size_fit(int wanted) {
 
 void size_apply(void) {
   Uint32 flags = SDL_GetWindowFlags(g_win);
+  const Uint32 desktop = SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (g_size == SIZE_FULL) {
+    // The desktop's own mode, not a mode change: the frame scales into it.
+    if ((flags & desktop) != desktop) SDL_SetWindowFullscreen(g_win, desktop);
+    return;
+  }
+  if ((flags & desktop) == desktop) {
+    SDL_SetWindowFullscreen(g_win, 0);
+    flags = SDL_GetWindowFlags(g_win);
+  }
   if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) return;
   int s = size_fit(g_size);
   SDL_SetWindowSize(g_win, 11 * s, s * DESIGN_H / 100);
@@ -123,11 +134,11 @@ int window_event(const SDL_Event *e) {
 int window_event_shows(const SDL_Event *e, int capturing) {
   switch (e->type) {
     case SDL_MOUSEMOTION:
-      return g_shell.drag_volume || hover_moved();
+      return g_shell.drag_volume || hover_moved() || input_acted();  // input_acted: focus hidden
     case SDL_KEYDOWN:
-      return !e->key.repeat;
+      return !e->key.repeat || input_acted();  // a held Tab or arrow moves the focus
     case SDL_CONTROLLERAXISMOTION:
-      return capturing;  // a trigger only binds; sticks do nothing
+      return capturing || input_acted();  // a trigger binds; the stick may move the focus
     case SDL_QUIT:  // the frame after a quit is still drawn
     case SDL_WINDOWEVENT:
     case SDL_DISPLAYEVENT:
@@ -197,17 +208,18 @@ static void wake_stop(void) {
 
 // ------------------------------------------------------------------ [run] --
 
-// launcher.ini's size counts only when its decimal reading is 100, 125 or
-// 150; anything else means automatic.
+int size_read(const char *ini_text) {
+  char value[16];
+  if (!ini_text || !ini_get(ini_text, "size", value, sizeof value)) return 0;
+  if (strcmp(value, SIZE_FULL_WORD) == 0) return SIZE_FULL;
+  long v = strtol(value, nullptr, 10);
+  return v == 100 || v == 125 || v == 150 ? (int)v : 0;
+}
+
 int read_size(void) {
   char *ini = nullptr;
   (void)ini_load("launcher.ini", &ini);  // missing or unreadable: no key
-  char value[16];
-  int size = 0;
-  if (ini && ini_get(ini, "size", value, sizeof value)) {
-    long v = strtol(value, nullptr, 10);
-    if (v == 100 || v == 125 || v == 150) size = (int)v;
-  }
+  int size = size_read(ini);
   free(ini);
   return size;
 }
@@ -301,10 +313,16 @@ static Uint32 sleep_ms(const Owed &o) {
   Uint32 longest = desktop_waiting() ? DESKTOP_POLL_MS : IDLE_WAIT_MS;
   if (!window_seen()) return longest;
   if (o.frames > 0) return 0;
-  if (!o.progress) return longest;
-  Uint32 since = SDL_GetTicks() - o.drawn_at;
-  Uint32 left = since >= PROGRESS_FRAME_MS ? 0 : PROGRESS_FRAME_MS - since;
-  return left < longest ? left : longest;
+  Uint32 now = SDL_GetTicks();
+  Uint32 ms = longest;
+  if (o.progress) {
+    Uint32 since = now - o.drawn_at;
+    Uint32 left = since >= PROGRESS_FRAME_MS ? 0 : PROGRESS_FRAME_MS - since;
+    if (left < ms) ms = left;
+  }
+  // A direction held on a controller moves the focus on time.
+  int repeat = input_repeat_wait(now);
+  return repeat >= 0 && (Uint32)repeat < ms ? (Uint32)repeat : ms;
 }
 
 static void start_work(const char *demo) {
@@ -339,6 +357,7 @@ int window_run(void) {
     if (!shot && frame_no > 1 && since < FRAME_MS) SDL_Delay(FRAME_MS - since);
     began = SDL_GetTicks();
     while (SDL_PollEvent(&e)) quit |= take_event(&e, &owed);  // events behind a quit still count
+    if (input_repeat(SDL_GetTicks())) owed.frames = FRAMES_AFTER_CHANGE;
     if (!demo && work_poll()) quit = 1;  // a new launcher took over
     if (desktop_waiting() && desktop_poll()) owed.frames = FRAMES_AFTER_CHANGE;
     if (!always && sleep_ms(owed) > 0) continue;

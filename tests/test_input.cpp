@@ -20,6 +20,7 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 #include "support/bar_text.h"
+#include "lnch_work.h"
 #include "support/desktop.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
@@ -44,6 +45,7 @@ class Actions : public ScratchDir {
     g_shell.options = g_shell.keys = g_shell.keys_top = g_shell.lang_menu = g_shell.drag_volume = 0;
     g_shell.cap = -1;
     g_shell.cap_slot = 0;
+    g_shell.roms = g_shell.focus = g_shell.focus_shown = 0;
     g_size = 0;
     g_lang = 1;
     g_classic = g_fullscreen = 0;
@@ -271,16 +273,39 @@ TEST_F(Actions, RefusedLanguageHoldsThroughLaterRereads) {
       << "texts and language agree";
 }
 
-// The test display is small (the offscreen driver's), where only 100 % fits;
-// the steps on a large display are driven through the real window in
+// The test display is small (the offscreen driver's), where only 100 % fits:
+// the switch goes between 100 % and Full screen, and its arrows stop at the
+// ends. The steps on a large display are driven through the real window in
 // test_story.cpp.
-TEST_F(Actions, SizeSwitchOnASmallDisplayStaysAt100) {
+TEST_F(Actions, SizeSwitchOnASmallDisplayStepsBetween100AndFullScreen) {
   ASSERT_EQ(size_fit(0), 100) << "the test display is expected to fit only 100 %";
-  for (int i = 0; i < 2; i++) {
-    action(ACT_SIZE);
-    EXPECT_EQ(g_size, 100);
-    EXPECT_EQ(file("launcher.ini"), "settings_version = 5\nsize = 100\n");
+  struct Case {
+    int id;
+    int want_size;          // g_size after the click
+    const char *want_file;  // launcher.ini's size after it
+  } cases[] = {
+      {ACT_SIZE, SIZE_FULL, "full"},  // from automatic (100 % here), the next step
+      {ACT_SIZE_UP, SIZE_FULL, "full"},  // nothing after Full screen
+      {ACT_SIZE_DOWN, 100, "100"},
+      {ACT_SIZE_DOWN, 100, "100"},  // nothing below 100 %
+      {ACT_SIZE, SIZE_FULL, "full"},
+      {ACT_SIZE, 100, "100"},  // and round
+  };
+  for (const Case &c : cases) {
+    action(c.id);
+    EXPECT_EQ(g_size, c.want_size) << "id " << c.id;
+    EXPECT_EQ(ini("launcher.ini", "size"), c.want_file) << "id " << c.id;
   }
+  // What launcher.ini says, read back; launchers that know only the three
+  // sizes read "full" as automatic.
+  struct Read {
+    const char *text;
+    int size;
+  } reads[] = {{"size = full\n", SIZE_FULL}, {"size = 125\n", 125}, {"size = Full\n", 0},
+               {"size = fullscreen\n", 0},  {"size = 120\n", 0},  {"", 0}};
+  for (const Read &r : reads) EXPECT_EQ(size_read(r.text), r.size) << r.text;
+  EXPECT_EQ(size_read(nullptr), 0);
+
   // A refused launcher.ini write keeps the size and says so.
   g_size = 0;
   refuse_writes();
@@ -439,7 +464,6 @@ TEST_F(Picker, WhatTheInstallBarSays) {
   } cases[] = {
       {"killed", "kill -9 $$", "err_picker", nullptr},
       {"failed", "exit 2", "err_picker", nullptr},
-      {"no chooser", nullptr, "err_picker", nullptr},
       {"not a ROM, named", "echo /roms/readme.txt; exit 0", "rom_bad", "readme.txt"},
       {"cancelled", "exit 1", nullptr, nullptr},
       {"relative name", "echo Game.nds; exit 0", nullptr, nullptr},
@@ -463,6 +487,7 @@ TEST_F(Picker, WhatTheInstallBarSays) {
     EXPECT_EQ(install_label(), want) << c.name;
     EXPECT_EQ(g_m.in.state, c.label ? 2 : 0) << c.name;
     EXPECT_EQ(g_m.in.offer, offers ? OFFER_ROM_FOLDER : OFFER_NONE) << c.name;
+    EXPECT_EQ(g_shell.roms, 0) << c.name << ": a chooser was there";
   }
 }
 
@@ -496,6 +521,29 @@ TEST_F(Picker, AnOpenerThatFailsIsSaidInTheInstallBar) {
       EXPECT_EQ(file("bin/xdg-open.args"), std::string(LMRK_REPO_URL) + "\n") << c.name;
     }
   }
+}
+
+// Neither zenity nor kdialog: the launcher's own browser opens on the port's
+// rom folder instead of an error, and a file chosen there goes the chooser's
+// way.
+TEST_F(Picker, WithoutAChooserTheBrowserOpens) {
+  ASSERT_EQ(mkdir("game", 0755), 0);
+  ASSERT_EQ(mkdir("rom", 0755), 0);
+  ASSERT_TRUE(write_file("rom/Game.nds", "rom"));
+  ASSERT_EQ(chdir("game"), 0);
+  g_shell.options = 1;
+  bar_set(&g_m.in, BAR_AS_IS, "", 0, 0, "before");
+  action(ACT_CHOOSE_ROM);
+  EXPECT_EQ(install_label(), "before");
+  EXPECT_EQ(g_shell.roms, 1);
+  EXPECT_EQ(g_shell.options, 0) << "the browser is on the main page";
+  EXPECT_EQ(std::string(g_browse.folder), dir + "/rom");
+  ASSERT_EQ(g_browse.count, 2);
+  action(ACT_ROM_ENTRY + 1);
+  EXPECT_EQ(g_shell.roms, 0) << "closed once a file is taken";
+  EXPECT_EQ(std::string(g_rom_src), dir + "/rom/Game.nds");
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  g_rom_src[0] = 0;
 }
 
 // The real file chooser, driven as a player would: type the ROM's path into

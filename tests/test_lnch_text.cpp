@@ -199,7 +199,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"keys_press_key", "Press a key…"},
       {"keys_press_button", "Press a button…"},
       {"keys_no_pad", "No controller connected"},
-      {"keys_help", "Click a key to change it. Saved at once, for the next time the game starts"},
+      {"keys_help", "Click a key to change it; right-click or Delete clears it. Saved at once for the next game start"},
       {"keys_esc_cancels", "Esc cancels. A key used elsewhere swaps with this one"},
       {"err_keys", "Couldn't write controls.ini: the keys are as they were"},
       {"launcher_size", "Launcher size"},
@@ -240,8 +240,16 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"err_thread", "The launcher couldn't start its work: press VERIFY"},
       {"err_download", "Download failed: %s"},
       {"err_github", "GitHub didn't answer (are you online?)"},
-      {"keys_pad_help", "Click a cell to change its button. Saved at once, for the next time the game starts"},
+      {"keys_pad_help", "Click a cell to change its button; right-click or X clears it. Saved at once for the next game start"},
       {"keys_pad_esc_cancels", "Esc cancels. A button used elsewhere swaps with this one"},
+      {"roms_places", "Places"},
+      {"roms_place_rom", "The rom folder"},
+      {"roms_place_home", "Home"},
+      {"roms_place_downloads", "Downloads"},
+      {"roms_parent", "Parent folder"},
+      {"roms_empty", "No folders or ROMs here"},
+      {"roms_cant_open", "This folder can't be opened"},
+      {"roms_help", "Choose your ROM (.nds or .zip): click it, or press Return or A. Esc or B goes back"},
       {"Checking the ROM", "Checking the ROM"},
       {"Checking your ROM", "Checking your ROM"},
       {"Extracting the game's code", "Extracting the game's code"},
@@ -335,7 +343,7 @@ TEST(Text, LookupEdges) {
   EXPECT_STREQ(tr_in("lang_name", 4), "Italiano");
 
   EXPECT_STREQ(tr_key(0), "news");
-  EXPECT_STREQ(tr_key(85), "Done");
+  EXPECT_STREQ(tr_key(93), "Done");
   EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_open");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);

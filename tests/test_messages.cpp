@@ -84,15 +84,16 @@ class MessagesOnDisplay : public ::testing::Test {
   }
 };
 
-// With no file chooser at all, the install bar's instruction is long in
+// When the file chooser fails, the install bar's instruction is long in
 // every language (the rom folder's full path in it): it wraps onto a second
 // line from the title's column instead of losing its end.
 TEST_F(MessagesOnDisplay, NoChooserMessageIsWholeInEveryLanguage) {
   port(false, false);
+  ASSERT_TRUE(write_script(bin + "/zenity", "exit 2\n"));
   for (int n = 1; n <= 5; n++) {
     SCOPED_TRACE(LANGUAGE_KEY[n]);
     language(n);
-    launch(bin);  // neither zenity nor kdialog, nor anything else
+    launch(bin);  // a zenity that fails, and nothing else
     ASSERT_TRUE(wait_gold()) << d.out_and_err();
     d.click(PLAY_X, PLAY_Y);
     std::string name = std::string("no-chooser-") + LANGUAGE_KEY[n];

@@ -432,7 +432,10 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
       {ACT_MODE_ENHANCED, 556, 132, 504, 96}, {ACT_FULLSCREEN, 315, 248, 220, 40},
       {ACT_VOLUME, 832, 253, 186, 30},        {ACT_KEYS_PAD, 315, 294, 220, 40},
       {ACT_KEYS_KEYBOARD, 840, 294, 220, 40}, {ACT_SIZE, 315, 340, 220, 40},
-      {ACT_APP_MENU, 840, 340, 220, 40}, {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
+      // The size switch's arrows, where the value's text puts them (x and
+      // width -1: measured below).
+      {ACT_SIZE_DOWN, -1, 340, -1, 40},       {ACT_SIZE_UP, -1, 340, -1, 40},
+      {ACT_APP_MENU, 840, 340, 220, 40},      {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
   auto keys = [](int page, int first) {
     std::vector<Area> v = {{ACT_CLOSE_KEYS, 1036, 80, 32, 30}};
     for (int r = 0; r < 9 && first + r < CTL_COUNT; r++) {
@@ -479,14 +482,42 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
     for (int i = 0; i < g_nhits; i++) {
       const Hit &got = g_hits[i];
       const Area &w = c.want[i];
-      EXPECT_TRUE(got.id == w.id && fabsf(got.x - w.x) < 0.01f && fabsf(got.y - w.y) < 0.01f &&
-                  fabsf(got.w - w.w) < 0.01f && fabsf(got.h - w.h) < 0.01f)
+      bool measured = w.w < 0;
+      EXPECT_TRUE(got.id == w.id && (measured || fabsf(got.x - w.x) < 0.01f) &&
+                  fabsf(got.y - w.y) < 0.01f && (measured || fabsf(got.w - w.w) < 0.01f) &&
+                  fabsf(got.h - w.h) < 0.01f)
           << c.what << ", area " << i << ": expected id " << w.id << " (" << w.x << ", " << w.y
           << ", " << w.w << ", " << w.h << "), got id " << got.id << " (" << got.x << ", "
           << got.y << ", " << got.w << ", " << got.h << ")";
     }
   }
   g_shell.keys_top = 0;
+  reset_model();
+}
+
+// The size switch's arrows sit on its "‹" and "›", inside the value's area,
+// at 100 % and at Full screen, whose text is wider.
+TEST(PageMain, SizeSwitchArrowsSitOnTheArrows) {
+  for (int size : {100, SIZE_FULL}) {
+    NEED_CANVAS();
+    reset_model();
+    g_size = size;
+    g_shell.options = 1;
+    draw(DESIGN_W, DESIGN_H);
+    const Hit *down = nullptr, *up = nullptr;
+    for (int i = 0; i < g_nhits; i++) {
+      if (g_hits[i].id == ACT_SIZE_DOWN) down = &g_hits[i];
+      if (g_hits[i].id == ACT_SIZE_UP) up = &g_hits[i];
+    }
+    ASSERT_TRUE(down && up) << "size " << size;
+    // "›" ends at the row's right end, 535; "‹" begins where the value does.
+    EXPECT_NEAR(up->x + up->w / 2, 532, 3) << "size " << size;
+    EXPECT_LT(down->x + down->w, up->x) << "size " << size;
+    EXPECT_GT(down->x, 315) << "size " << size;
+    EXPECT_EQ(hit_at(425, 360), ACT_SIZE) << "left of the value, the row still cycles";
+  }
+  g_size = 0;
+  g_shell.options = 0;
   reset_model();
 }
 

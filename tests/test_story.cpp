@@ -217,6 +217,7 @@ TEST_F(StoryOnDisplay, FrenchChosenFromTheLanguageMenu) {
 
 TEST_F(StoryOnDisplay, OptionsAreWrittenAsChosen) {
   port(2560, 1440, true);  // room for 150 %
+  ASSERT_TRUE(write_file(t.game + "/launcher.ini", "size = 100\n"));
   launch();
   ASSERT_TRUE(wait_play());
   d.click(OPTIONS_X, OPTIONS_Y);
@@ -239,25 +240,30 @@ TEST_F(StoryOnDisplay, OptionsAreWrittenAsChosen) {
   EXPECT_TRUE(wait_ini("settings.ini", {{"volume", "25"}}));
   d.picture("volume");
 
-  // The size switch: automatic (150 % here) goes to 100, then 125, 150, 100.
-  // The window is resized and re-centred over a few frames; the next click
-  // needs it settled and drawn at its new size.
-  struct Step {
-    const char *size;
-    int w, h;
-  } steps[] = {{"100", 1100, 674}, {"125", 1375, 842}, {"150", 1650, 1011}, {"100", 1100, 674}};
-  for (const Step &s : steps) {
-    d.click(SIZE_X, SIZE_Y);
-    EXPECT_TRUE(wait_ini("launcher.ini", {{"size", s.size}}));
-    EXPECT_TRUE(d.wait_size(s.w, s.h)) << "size " << s.size;
-    EXPECT_TRUE(wait_mode_card("classic")) << "drawn at size " << s.size;
-  }
-  d.picture("sizes");
-
   d.click(RESET_X, RESET_Y);
   EXPECT_TRUE(wait_ini("settings.ini", {{"mode", "enhanced"}, {"fullscreen", "0"}, {"volume", "100"}}));
   EXPECT_TRUE(wait_mode_card("enhanced", "reset"));
   EXPECT_TRUE(d.wait_pixel("the knob at 100", 1010, VOLUME_Y, KNOB, 16));
+
+  // The size switch, from the 100 % the launcher started at: 125, 150, then
+  // Full screen. The window is resized and re-centred over a few frames; the
+  // next click needs it settled and drawn at its new size. Full screen takes
+  // a window manager to show, which Xvfb does not have (SDL then believes
+  // in a size the window does not get): there the file tells, and it comes
+  // last.
+  struct Step {
+    const char *size;
+    int w, h;
+  } steps[] = {{"125", 1375, 842}, {"150", 1650, 1011}, {"full", 0, 0}};
+  for (const Step &s : steps) {
+    d.click(SIZE_X, SIZE_Y);
+    EXPECT_TRUE(wait_ini("launcher.ini", {{"size", s.size}}));
+    if (s.w) {
+      EXPECT_TRUE(d.wait_size(s.w, s.h)) << "size " << s.size;
+      EXPECT_TRUE(wait_mode_card("enhanced")) << "drawn at size " << s.size;
+    }
+  }
+  d.picture("sizes");
 }
 
 TEST_F(StoryOnDisplay, KeyboardBindingsSwapCancelAndReset) {
@@ -333,3 +339,133 @@ TEST_F(StoryOnDisplay, RefusedSettingsWriteIsReportedAndLosesNothing) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------- without a pointer --
+
+namespace {
+
+// Where the gold focus ring runs: 5 units outside the left edge of an
+// element whose area begins at design x, 2.5 wide inwards; in the middle of
+// the element's height.
+constexpr float ring_x(float x) { return x - 5 + 1.25f; }
+constexpr unsigned RING = 0xE8C46A;
+// The ROM browser's list: its left edge, and the middle of row n (from 0).
+constexpr float ENTRY_X = 256;
+constexpr float entry_row(int n) { return 148 + 30 * n + 15; }
+
+class PointerlessStoryOnDisplay : public StoryOnDisplay {
+ protected:
+  // A fresh port whose ROM waits in the player's Downloads folder, and a PATH
+  // without zenity or kdialog, as on a handheld in game mode.
+  void port_without_chooser() {
+    port(1920, 1080, false);
+    home = t.top + "/home";
+    ASSERT_EQ(run_prog({"mkdir", "-p", home + "/Downloads", t.top + "/bin"}, "/").code, 0);
+    ASSERT_EQ(rename((t.top + "/rom/Game.nds").c_str(), (home + "/Downloads/Game.nds").c_str()), 0);
+    ASSERT_EQ(run_prog({"sh", "-c",
+                        "for f in /usr/bin/*; do case ${f##*/} in zenity|kdialog) ;; *) ln -s \"$f\" \"$1\"/ ;; "
+                        "esac; done",
+                        "-", t.top + "/bin"},
+                       "/")
+                  .code,
+              0);
+  }
+
+  void launch_keyboard_only() {
+    Launch l;
+    l.argv = {"./lmrk-launcher"};
+    l.cwd = t.game;
+    l.env = {"LMRK_UPDATE_SOURCE=" + t.top + "/releases", "LMRK_BUILD_DELAY=1", "LMRK_GAME_SECONDS=2",
+             "PATH=" + t.top + "/bin", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config"};
+    l.title = "^Lumarka Modern$";
+    ASSERT_TRUE(d.launch(l));
+  }
+
+  ::testing::AssertionResult wait_ring(const std::string &what, float x, float y) {
+    return d.wait_pixel("the focus on " + what, ring_x(x), y, RING, 40);
+  }
+
+  std::string home;
+};
+
+}  // namespace
+
+// A player with a keyboard and no mouse at all (no pointer event is sent):
+// the launcher's own browser gives the build its ROM, then the language, the
+// volume and a binding are changed, and the game is played. Every move waits
+// for the frame that shows the page it lands on, since a move is measured on
+// the frame the player sees.
+TEST_F(PointerlessStoryOnDisplay, KeyboardAloneChoosesTheRomAndSetsEverything) {
+  port_without_chooser();
+  launch_keyboard_only();
+  // The first Tab shows the focus on CHOOSE THE ROM; Return opens the
+  // browser, since no file chooser is there, on the empty rom folder.
+  ASSERT_TRUE(wait_play()) << "CHOOSE THE ROM offered";
+  d.key("Tab");
+  ASSERT_TRUE(wait_ring("CHOOSE THE ROM", 858, 583));
+  d.key("Return");
+  ASSERT_TRUE(wait_ring("the parent folder", ENTRY_X, entry_row(0))) << d.out_and_err();
+  d.picture("browser");
+  // Left to the places (the rom folder), down to Downloads, into it: the
+  // focus lands on the ROM.
+  d.key("Left");
+  d.key("Down");
+  d.key("Down");
+  d.key("Return");
+  ASSERT_TRUE(wait_ring("the ROM in Downloads", ENTRY_X, entry_row(1)));
+  d.picture("downloads");
+  d.key("Return");
+  ASSERT_TRUE(wait_until("the game built", [&](std::string *seen) {
+    *seen = "no game yet";
+    return access((t.game + "/lmrk").c_str(), F_OK) == 0;
+  })) << d.out_and_err();
+  EXPECT_EQ(read_file(t.game + "/data/lmrk.nds"), read_file(home + "/Downloads/Game.nds"));
+  ASSERT_TRUE(wait_play());
+  ASSERT_TRUE(wait_ring("PLAY", 858, 583));
+
+  // The language menu: Tab goes round from PLAY to it.
+  d.key("Tab");
+  d.key("Return");
+  ASSERT_TRUE(wait_menu(1));
+  d.key("Down");
+  d.key("Return");
+  EXPECT_TRUE(wait_ini("settings.ini", {{"language", "french"}}));
+  ASSERT_TRUE(wait_menu(2, false));
+
+  // Back past PLAY to OPTIONS, then the volume slider: Left takes 5 off.
+  d.key("shift+Tab");
+  d.key("shift+Tab");
+  d.key("Return");
+  ASSERT_TRUE(wait_options_page());
+  d.key("Down");
+  d.key("Right");
+  d.key("Left");
+  EXPECT_TRUE(wait_ini("settings.ini", {{"volume", "95"}}));
+  d.key("Left");
+  EXPECT_TRUE(wait_ini("settings.ini", {{"volume", "90"}}));
+
+  // The keyboard bindings: the first cell takes Z (DS B, which held it,
+  // gets X), then Delete clears it.
+  d.key("Down");
+  d.key("Return");
+  ASSERT_TRUE(d.wait_pixel("the bindings page", 1067, 160, THUMB, 8));
+  d.key("Return");
+  ASSERT_TRUE(d.wait_pixel("the first cell waiting", 500, key_cell(0), CELL_CAPTURED, 10));
+  d.key("z");
+  EXPECT_TRUE(wait_controls("a", "a = Z | none | b"));
+  EXPECT_TRUE(wait_controls("b", "b = X | none | a"));
+  d.key("Delete");
+  EXPECT_TRUE(wait_controls("a", "a = none | none | b"));
+  d.picture("cleared");
+
+  // Back to the main page, where the focus is on PLAY again, and play.
+  d.key("Escape");
+  d.key("Escape");
+  ASSERT_TRUE(wait_ring("PLAY", 858, 583));
+  d.key("Return");
+  EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
+  EXPECT_TRUE(wait_until("the game's note of its start", [&](std::string *seen) {
+    *seen = read_file(t.game + "/played.log");
+    return seen->find("started by the launcher") != std::string::npos;
+  }));
+}

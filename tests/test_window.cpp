@@ -298,17 +298,17 @@ TEST(WindowOnDisplay, OpensAtTheLargestSizeThatFitsShrinksAndPlays) {
 TEST(WindowOnDisplay, AsksTheWindowManagerForItsSmallestSize) {
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
-  write_file(t.game + "/launcher.ini", "size = 125\n");
+  write_file(t.game + "/launcher.ini", "size = 100\n");
   Desktop d;
   ASSERT_TRUE(d.start(1920, 1080));
   ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {"LMRK_LAUNCHER_DEMO=options"}, "^Lumarka Modern$"}));
-  ASSERT_TRUE(d.wait_size(1375, 842));
+  ASSERT_TRUE(d.wait_size(1100, 674));
   EXPECT_TRUE(d.wait_pixel("the options page drawn", CLASSIC_PROBE_X, CARD_PROBE_Y, CARD_OFF, 10));
   WindowSize least = d.min_size();
   EXPECT_EQ(least.w, 960);
   EXPECT_EQ(least.h, 588);
-  d.click(SIZE_X, SIZE_Y);  // 125 % steps on to 150 %, which does not fit: 100 %
-  ASSERT_TRUE(d.wait_size(1100, 674));
+  d.click(SIZE_X, SIZE_Y);  // 100 % steps up to 125 %
+  ASSERT_TRUE(d.wait_size(1375, 842));
   least = d.min_size();
   EXPECT_EQ(least.w, 960) << "after the size button";
   EXPECT_EQ(least.h, 588) << "after the size button";

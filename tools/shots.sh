@@ -1,6 +1,7 @@
 #!/bin/sh
 # Renders the README's pictures from the demo scenes: the main page, the
-# options page, the keyboard bindings and the log of a failed build, drawn by the real launcher of the
+# options page, the keyboard bindings, the log of a failed build, the focus
+# on the main page and the ROM browser, drawn by the real launcher of the
 # installed sample port into PNG files, without a display.
 #
 #   sh tools/shots.sh [build folder] [output folder]
@@ -37,3 +38,5 @@ render "" main
 render options options
 render keys keys
 render log log
+render focus focus
+render roms roms

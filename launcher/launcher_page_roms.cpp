@@ -1,0 +1,120 @@
+// launcher_page_roms: the launcher's own ROM browser, which replaces the news
+// panel while g_shell.roms is set on the main page. Places to jump to on the
+// left, the folder's listing on the right (parent folder, folders, ROM
+// files), ROM_ROWS rows at a time from g_shell.roms_top, and a help line or
+// the message of a folder that would not open. It only draws and records
+// areas; going to a folder and taking a file are launcher_input's. Main
+// thread.
+#include <stdio.h>
+#include <string.h>
+
+#include "launcher.h"
+#include "lnch_browse.h"
+#include "lnch_text.h"
+
+// -------------------------------------------------------------- constants --
+
+static constexpr float PLACE_X = 40, PLACE_W = 196, PLACE_H = 28, PLACE_STEP = 34;
+static constexpr float LIST_X = 256, LIST_W = 800, LIST_Y = 148, ROW_H = 30;
+static constexpr float TRACK_X = 1066, TRACK_H = ROW_H * ROM_ROWS;
+static constexpr float THUMB_MIN = 12;
+static constexpr float HEAD_Y = 126;
+static constexpr uint32_t CELL = col(0x0E1A3DFF);
+static constexpr uint32_t CELL_HOVER = col(0x1F3470FF);
+static constexpr uint32_t CELL_EDGE = col(0x2F4277FF);
+static constexpr uint32_t NAVY = col(0x0B1430FF);
+static constexpr uint32_t ALERT = col(0xFF9A8FFF);
+
+// ---------------------------------------------------------------- helpers --
+
+// The folder as a heading no wider than max_w: its end, which tells where
+// one is, with "…" for the start that did not fit.
+static void folder_heading(const char *folder, float max_w) {
+  auto width = [](const char *s) { return ui_text_width(FONT_BOLD, s, px_len(12)) / S; };
+  char shown[BROWSE_PATH + 4];
+  snprintf(shown, sizeof shown, "%s", folder);
+  for (const char *p = folder; width(shown) > max_w;) {
+    p = strchr(p + 1, '/');
+    if (!p) break;  // one long name: cut at its end as any text is
+    snprintf(shown, sizeof shown, "…%s", p);
+  }
+  text(FONT_BOLD, MUTE, shown, ALIGN_LEFT, 12, LIST_X, HEAD_Y, max_w);
+}
+
+static void place(int k, float y) {
+  const BrowsePlace &p = g_places[k];
+  int here = strcmp(p.path, g_browse.folder) == 0;
+  box(hover(PLACE_X, y, PLACE_W, PLACE_H) ? CELL_HOVER : CELL, PLACE_X, y, PLACE_W, PLACE_H, 6);
+  edge(here ? GOLD : CELL_EDGE, PLACE_X, y, PLACE_W, PLACE_H, 6, 1);
+  text(FONT_BOLD, here ? GOLD : INK, p.key ? tr(p.key) : p.name, ALIGN_LEFT, 13, PLACE_X + 12, y + 6,
+       PLACE_W - 24);
+  hit(ACT_ROM_PLACE + k, PLACE_X, y, PLACE_W, PLACE_H);
+}
+
+// The mark in front of an entry: an arrow up for the parent, the folder
+// of the top bar for a folder, a pill with the file's kind for a ROM.
+static void entry_mark(const BrowseEntry &e, float y) {
+  float x = LIST_X + 10;
+  if (e.kind == BROWSE_PARENT) {
+    ui_triangle(GOLD, px_x(x + 3), px_y(y + 20), px_x(x + 15), px_y(y + 20), px_x(x + 9), px_y(y + 9));
+  } else if (e.kind == BROWSE_FOLDER) {
+    box(GOLD, x, y + 8, 8, 5, 1.5f);
+    ui_round_rect(GOLD, col(0xB8892FFF), px_x(x), px_y(y + 10.5f), px_len(18), px_len(13), px_len(2));
+  } else {
+    const char *dot = strrchr(e.name, '.');
+    char kind[4] = "";
+    for (int i = 0; dot && i < 3 && dot[i + 1]; i++)
+      kind[i] = (char)(dot[i + 1] >= 'a' && dot[i + 1] <= 'z' ? dot[i + 1] - 32 : dot[i + 1]);
+    box(GOLD, x - 4, y + 8, 30, 15, 4);
+    text(FONT_BOLD, NAVY, kind, ALIGN_CENTER, 9, x + 11, y + 9.5f, 0);
+  }
+}
+
+static void entry(int i, float y) {
+  const BrowseEntry &e = g_browse.entries[i];
+  if (hover(LIST_X, y + 3, LIST_W, 24)) box(CELL_HOVER, LIST_X, y + 3, LIST_W, 24, 6);
+  entry_mark(e, y);
+  const char *name = e.kind == BROWSE_PARENT ? tr("roms_parent") : e.name;
+  text(FONT_BODY, INK, name, ALIGN_LEFT, 14, LIST_X + 44, y + 6, LIST_W - 56);
+  hit(ACT_ROM_ENTRY + i, LIST_X, y + 3, LIST_W, 24);
+}
+
+static void scroll_bar(void) {
+  int count = g_browse.count;
+  if (count <= ROM_ROWS) return;
+  float thumb = TRACK_H * ROM_ROWS / count;
+  if (thumb < THUMB_MIN) thumb = THUMB_MIN;
+  float at = (TRACK_H - thumb) * g_shell.roms_top / (count - ROM_ROWS);
+  box(col(0x1A2547FF), TRACK_X, LIST_Y, 4, TRACK_H, 2);
+  box(col(0x6A80C0FF), TRACK_X, LIST_Y + at, 4, thumb, 2);
+}
+
+// ----------------------------------------------------------------- public --
+
+void draw_roms(void) {
+  frame(72, 1056, 382);
+  text(FONT_TITLE, GOLD, tr("rom_title"), ALIGN_LEFT, 15, 40, 86, 0);
+  page_close(ACT_ROMS_CLOSE);
+
+  text(FONT_BOLD, MUTE, tr("roms_places"), ALIGN_LEFT, 12, PLACE_X, HEAD_Y, PLACE_W);
+  for (int k = 0; k < g_nplaces; k++) place(k, LIST_Y + PLACE_STEP * k);
+
+  folder_heading(g_browse.folder, LIST_W);
+  int shown = 0;
+  for (int r = 0; r < ROM_ROWS; r++) {
+    int i = g_shell.roms_top + r;
+    if (i >= g_browse.count) break;
+    float y = LIST_Y + ROW_H * r;
+    if (r > 0) rule(col(0xFFFFFF0E), LIST_X, y, LIST_W, 1);
+    entry(i, y);
+    shown++;
+  }
+  int files = g_browse.count - (g_browse.count && g_browse.entries[0].kind == BROWSE_PARENT);
+  if (files == 0)
+    text(FONT_BODY, MUTE, tr("roms_empty"), ALIGN_LEFT, 14, LIST_X + 44, LIST_Y + ROW_H * shown + 6, 0);
+  scroll_bar();
+
+  rule(col(0xFFFFFF18), 22, 408, 1056, 1);
+  if (g_roms_notice) text(FONT_BODY, ALERT, tr(g_roms_notice), ALIGN_LEFT, 13, 40, 423, 1020);
+  else text(FONT_BODY, MUTE, tr("roms_help"), ALIGN_LEFT, 13, 40, 423, 1020);
+}

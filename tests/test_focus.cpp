@@ -1,0 +1,700 @@
+// The focus of a player without a pointer, on frames drawn for real: where a
+// move from each element goes on every page, as a table, at two window
+// sizes; the page's main element; the lists that scroll with the focus; and
+// what keys, buttons and the stick do with it (show, move, repeat, act,
+// clear a binding, change the volume and the size), with the files they
+// write.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "controls.h"
+#include "launcher.h"
+#include "lnch_ini.h"
+#include "launcher_hooks.h"
+#include "lnch_text.h"
+#include "support/desktop.h"
+#include "support/draw_canvas.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
+#include "support/virtual_pad.h"
+
+namespace {
+
+enum Page { MAIN, MAIN_FAILED, OPTIONS, KEYBOARD, CONTROLLER, BROWSER, MENU };
+const char *const PAGE_NAMES[] = {"main",       "main, both bars failed", "options", "keyboard keys",
+                                  "controller", "ROM browser",            "language menu"};
+
+int cell(int action, int slot) { return ACT_KEY_SLOT + 3 * action + slot; }
+
+// The shell at rest: main page, no focus, nothing held.
+void reset_shell(void) {
+  SDL_mutex *lock = g_m.lock;
+  memset(&g_m, 0, sizeof g_m);
+  g_m.lock = lock;
+  Shell rest = {};
+  rest.cap = -1;
+  rest.mx = rest.my = -1;
+  rest.pad = g_shell.pad;
+  g_shell = rest;
+  g_lang = 1;
+  g_size = 0;
+  tr_set_language(1);
+}
+
+// A listing of a parent entry and eleven files, and three places.
+void fill_browser(void) {
+  snprintf(g_browse.folder, sizeof g_browse.folder, "/roms");
+  g_browse.count = 12;
+  g_browse.entries[0] = BrowseEntry{"..", BROWSE_PARENT};
+  for (int i = 1; i < 12; i++) {
+    snprintf(g_browse.entries[i].name, BROWSE_NAME, "Game %02d.nds", i);
+    g_browse.entries[i].kind = BROWSE_FILE;
+  }
+  g_nplaces = 3;
+  for (int k = 0; k < 3; k++) {
+    g_places[k] = BrowsePlace{nullptr, "", ""};
+    snprintf(g_places[k].name, sizeof g_places[k].name, "place %d", k);
+    snprintf(g_places[k].path, sizeof g_places[k].path, "/p%d", k);
+  }
+}
+
+// Sets the shell and the model for a page, and draws it at w x h.
+void show(Page page, int w, int h, int top = 0) {
+  reset_shell();
+  Lstate &st = g_m.st;
+  if (page == MAIN_FAILED) {
+    st.need_rom = 1;
+    g_m.dl.state = g_m.in.state = 2;
+  } else {
+    st.built = st.enhanced = st.online = 1;
+    st.update_job = st.build_job = st.pack_job = JOB_SKIPPED;
+  }
+  g_m.news_count = 3;
+  g_shell.options = page == OPTIONS || page == KEYBOARD || page == CONTROLLER;
+  g_shell.keys = page == KEYBOARD ? 1 : page == CONTROLLER ? 2 : 0;
+  g_shell.keys_top = page == KEYBOARD || page == CONTROLLER ? top : 0;
+  g_shell.lang_menu = page == MENU;
+  if (page == BROWSER) {
+    fill_browser();
+    g_shell.roms = 1;
+    g_shell.roms_top = top;
+  }
+  draw(w, h);
+}
+
+// Draws the frame again for the shell as it is now.
+void redraw(int w = DESIGN_W, int h = DESIGN_H) { draw(w, h); }
+
+std::string name_of(int id) {
+  static const char *const names[] = {"none", "LANG_MENU", "ENGLISH", "FRENCH", "GERMAN", "ITALIAN",
+                                      "SPANISH", "CHAT", "REPO", "FOLDER", "RELEASES", "VERIFY",
+                                      "OPTIONS", "PLAY", "RETRY", "CLASSIC", "ENHANCED", "FULLSCREEN",
+                                      "VOLUME", "KEYS_PAD", "KEYS_KEYBOARD", "RESET_OPTIONS",
+                                      "CLOSE_OPTIONS", "CHOOSE_ROM", "SIZE", "CLOSE_KEYS", "RESET_KEYS", "APP_MENU"};
+  if (id >= 0 && id < (int)std::size(names)) return names[id];
+  if (id >= ACT_KEY_SLOT && id < ACT_KEY_SLOT_END)
+    return "cell(" + std::to_string((id - ACT_KEY_SLOT) / 3) + "," + std::to_string((id - ACT_KEY_SLOT) % 3) + ")";
+  if (id >= ACT_ROM_ENTRY && id < ACT_ROM_ENTRY_END) return "entry " + std::to_string(id - ACT_ROM_ENTRY);
+  if (id >= ACT_ROM_PLACE && id < ACT_ROM_PLACE_END) return "place " + std::to_string(id - ACT_ROM_PLACE);
+  if (id == ACT_ROMS_CLOSE) return "ROMS_CLOSE";
+  return std::to_string(id);
+}
+
+const char *const DIR_NAMES[] = {"", "up", "down", "left", "right", "Tab", "Shift+Tab"};
+
+SDL_Event key(SDL_Keycode sym, Uint16 mod = 0, int repeat = 0) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+  e.key.keysym.mod = mod;
+  e.key.repeat = (Uint8)repeat;
+  return e;
+}
+
+SDL_Event button(int b, bool down = true) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+  e.cbutton.button = (Uint8)b;
+  return e;
+}
+
+// Sends e and draws the frame it asks for, as the loop would.
+void send(SDL_Event e) {
+  input_event(&e);
+  redraw();
+}
+
+int focused(void) {
+  int i = focus_hit();
+  return i >= 0 ? g_hits[i].id : 0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the table --
+
+TEST(Focus, OrderOnEveryPageAtTwoSizes) {
+  struct Case {
+    Page page;
+    int from, from_nth, dir, to, to_nth;
+  } cases[] = {
+      // The main page: the top bar, the news link, the bottom area.
+      {MAIN, ACT_PLAY, 0, DIR_UP, ACT_REPO, 0},
+      {MAIN, ACT_PLAY, 0, DIR_LEFT, ACT_OPTIONS, 0},
+      {MAIN, ACT_PLAY, 0, DIR_RIGHT, ACT_PLAY, 0},  // nothing that way: it stays
+      {MAIN, ACT_VERIFY, 0, DIR_DOWN, ACT_OPTIONS, 0},
+      {MAIN, ACT_VERIFY, 0, DIR_RIGHT, ACT_PLAY, 0},
+      {MAIN, ACT_VERIFY, 0, DIR_UP, ACT_RELEASES, 0},
+      {MAIN, ACT_OPTIONS, 0, DIR_UP, ACT_VERIFY, 0},
+      {MAIN, ACT_RELEASES, 0, DIR_RIGHT, ACT_LANG_MENU, 0},
+      {MAIN, ACT_RELEASES, 0, DIR_DOWN, ACT_VERIFY, 0},
+      {MAIN, ACT_LANG_MENU, 0, DIR_LEFT, ACT_RELEASES, 0},
+      {MAIN, ACT_LANG_MENU, 0, DIR_RIGHT, ACT_CHAT, 0},
+      {MAIN, ACT_FOLDER, 0, DIR_RIGHT, ACT_FOLDER, 0},
+      {MAIN, ACT_FOLDER, 0, DIR_NEXT, ACT_RELEASES, 0},
+      {MAIN, ACT_VERIFY, 0, DIR_NEXT, ACT_OPTIONS, 0},
+      {MAIN, ACT_OPTIONS, 0, DIR_NEXT, ACT_PLAY, 0},
+      {MAIN, ACT_PLAY, 0, DIR_NEXT, ACT_LANG_MENU, 0},  // round at the end
+      {MAIN, ACT_LANG_MENU, 0, DIR_PREV, ACT_PLAY, 0},
+      // Two RETRY buttons are two elements.
+      {MAIN_FAILED, ACT_RETRY, 0, DIR_DOWN, ACT_RETRY, 1},
+      {MAIN_FAILED, ACT_RETRY, 1, DIR_UP, ACT_RETRY, 0},
+      {MAIN_FAILED, ACT_RETRY, 0, DIR_NEXT, ACT_OPTIONS, 0},
+      {MAIN_FAILED, ACT_OPTIONS, 0, DIR_NEXT, ACT_RETRY, 1},
+      {MAIN_FAILED, ACT_RETRY, 1, DIR_NEXT, ACT_CHOOSE_ROM, 0},
+      {MAIN_FAILED, ACT_VERIFY, 0, DIR_NEXT, ACT_RETRY, 0},
+      {MAIN_FAILED, ACT_CHOOSE_ROM, 0, DIR_LEFT, ACT_RETRY, 1},
+      // The options page: cards, rows on two columns, the foot.
+      {OPTIONS, ACT_CLOSE_OPTIONS, 0, DIR_DOWN, ACT_MODE_ENHANCED, 0},
+      {OPTIONS, ACT_MODE_CLASSIC, 0, DIR_RIGHT, ACT_MODE_ENHANCED, 0},
+      {OPTIONS, ACT_MODE_CLASSIC, 0, DIR_DOWN, ACT_FULLSCREEN, 0},
+      {OPTIONS, ACT_MODE_ENHANCED, 0, DIR_DOWN, ACT_VOLUME, 0},
+      {OPTIONS, ACT_FULLSCREEN, 0, DIR_RIGHT, ACT_VOLUME, 0},
+      {OPTIONS, ACT_VOLUME, 0, DIR_DOWN, ACT_KEYS_KEYBOARD, 0},
+      {OPTIONS, ACT_KEYS_PAD, 0, DIR_DOWN, ACT_SIZE, 0},
+      {OPTIONS, ACT_KEYS_KEYBOARD, 0, DIR_LEFT, ACT_KEYS_PAD, 0},
+      {OPTIONS, ACT_SIZE, 0, DIR_UP, ACT_KEYS_PAD, 0},
+      {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_UP, ACT_APP_MENU, 0},
+      {OPTIONS, ACT_APP_MENU, 0, DIR_UP, ACT_KEYS_KEYBOARD, 0},
+      {OPTIONS, ACT_APP_MENU, 0, DIR_LEFT, ACT_SIZE, 0},
+      {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_DOWN, ACT_PLAY, 0},
+      {OPTIONS, ACT_CLOSE_OPTIONS, 0, DIR_NEXT, ACT_MODE_CLASSIC, 0},
+      {OPTIONS, ACT_FULLSCREEN, 0, DIR_NEXT, ACT_VOLUME, 0},
+      {OPTIONS, ACT_VOLUME, 0, DIR_NEXT, ACT_KEYS_PAD, 0},
+      {OPTIONS, ACT_SIZE, 0, DIR_NEXT, ACT_APP_MENU, 0},  // the size's arrows are the switch's own
+      {OPTIONS, ACT_APP_MENU, 0, DIR_NEXT, ACT_RESET_OPTIONS, 0},
+      {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_PREV, ACT_APP_MENU, 0},
+      // A bindings page: the list steps one row, scrolled in or not.
+      {KEYBOARD, cell(0, 0), 0, DIR_DOWN, cell(1, 0), 0},
+      {KEYBOARD, cell(8, 0), 0, DIR_DOWN, cell(9, 0), 0},
+      {KEYBOARD, cell(0, 0), 0, DIR_RIGHT, cell(0, 1), 0},
+      {KEYBOARD, cell(0, 1), 0, DIR_LEFT, cell(0, 0), 0},
+      {KEYBOARD, cell(0, 1), 0, DIR_UP, ACT_CLOSE_KEYS, 0},
+      {KEYBOARD, cell(3, 1), 0, DIR_NEXT, cell(4, 0), 0},
+      {KEYBOARD, cell(4, 0), 0, DIR_PREV, cell(3, 1), 0},
+      {KEYBOARD, cell(8, 1), 0, DIR_NEXT, cell(9, 0), 0},
+      {KEYBOARD, ACT_RESET_KEYS, 0, DIR_UP, cell(8, 1), 0},
+      {KEYBOARD, ACT_CLOSE_KEYS, 0, DIR_NEXT, cell(0, 0), 0},
+      {CONTROLLER, cell(0, 2), 0, DIR_DOWN, cell(1, 2), 0},
+      {CONTROLLER, cell(5, 2), 0, DIR_NEXT, cell(6, 2), 0},
+      {CONTROLLER, cell(5, 2), 0, DIR_PREV, cell(4, 2), 0},
+      {CONTROLLER, cell(0, 2), 0, DIR_UP, ACT_CLOSE_KEYS, 0},
+      // The ROM browser: places on the left, the list on the right.
+      {BROWSER, ACT_ROM_ENTRY + 0, 0, DIR_DOWN, ACT_ROM_ENTRY + 1, 0},
+      {BROWSER, ACT_ROM_ENTRY + 7, 0, DIR_DOWN, ACT_ROM_ENTRY + 8, 0},
+      {BROWSER, ACT_ROM_ENTRY + 1, 0, DIR_UP, ACT_ROM_ENTRY + 0, 0},
+      {BROWSER, ACT_ROM_ENTRY + 2, 0, DIR_LEFT, ACT_ROM_PLACE + 2, 0},
+      {BROWSER, ACT_ROM_PLACE + 0, 0, DIR_RIGHT, ACT_ROM_ENTRY + 0, 0},
+      {BROWSER, ACT_ROM_PLACE + 0, 0, DIR_DOWN, ACT_ROM_PLACE + 1, 0},
+      {BROWSER, ACT_ROM_ENTRY + 0, 0, DIR_UP, ACT_ROMS_CLOSE, 0},
+      {BROWSER, ACT_ROM_ENTRY + 3, 0, DIR_NEXT, ACT_ROM_ENTRY + 4, 0},
+      {BROWSER, ACT_ROM_PLACE + 2, 0, DIR_NEXT, ACT_ROM_ENTRY + 2, 0},  // line by line
+      {BROWSER, ACT_ROM_ENTRY + 0, 0, DIR_NEXT, ACT_ROM_ENTRY + 1, 0},  // in the list, item by item
+      // An open language menu keeps the focus to itself.
+      {MENU, ACT_LANG_MENU, 0, DIR_DOWN, ACT_LANG_ENGLISH, 0},
+      {MENU, ACT_LANG_ENGLISH, 0, DIR_DOWN, ACT_LANG_FRENCH, 0},
+      {MENU, ACT_LANG_SPANISH, 0, DIR_DOWN, ACT_LANG_SPANISH, 0},
+      {MENU, ACT_LANG_FRENCH, 0, DIR_LEFT, ACT_LANG_FRENCH, 0},
+      {MENU, ACT_LANG_SPANISH, 0, DIR_NEXT, ACT_LANG_MENU, 0},
+  };
+  // The smallest window, and a handheld's full screen.
+  const int sizes[][2] = {{960, 588}, {1280, 800}};
+  NEED_CANVAS();
+  for (const auto &size : sizes) {
+    for (const Case &c : cases) {
+      show(c.page, size[0], size[1]);
+      g_shell.focus = c.from, g_shell.focus_nth = c.from_nth, g_shell.focus_shown = 1;
+      ASSERT_EQ(focused(), c.from) << PAGE_NAMES[c.page] << ": " << name_of(c.from) << " is not on the page";
+      Focus to = focus_step(c.dir);
+      EXPECT_TRUE(to.id == c.to && to.nth == c.to_nth)
+          << size[0] << "x" << size[1] << ", " << PAGE_NAMES[c.page] << ": " << DIR_NAMES[c.dir] << " from "
+          << name_of(c.from) << "/" << c.from_nth << ": expected " << name_of(c.to) << "/" << c.to_nth
+          << ", got " << name_of(to.id) << "/" << to.nth;
+    }
+  }
+  reset_shell();
+}
+
+TEST(Focus, MainElementOfEachPage) {
+  struct Case {
+    Page page;
+    int main;
+  } cases[] = {
+      {MAIN, ACT_PLAY},           {MAIN_FAILED, ACT_CHOOSE_ROM},   {OPTIONS, ACT_MODE_CLASSIC},
+      {KEYBOARD, cell(0, 0)},     {CONTROLLER, cell(0, 2)},        {BROWSER, ACT_ROM_ENTRY + 1},
+      {MENU, ACT_LANG_ENGLISH},
+  };
+  NEED_CANVAS();
+  for (const Case &c : cases) {
+    show(c.page, DESIGN_W, DESIGN_H);
+    EXPECT_EQ(focused(), 0) << PAGE_NAMES[c.page] << ": hidden until a navigation input";
+    g_shell.focus_shown = 1;
+    EXPECT_EQ(focused(), c.main) << PAGE_NAMES[c.page];
+  }
+  // While the game builds, PLAY has no area: VERIFY is the main element.
+  show(MAIN, DESIGN_W, DESIGN_H);
+  g_m.busy = 1;
+  redraw();
+  g_shell.focus_shown = 1;
+  EXPECT_EQ(focused(), ACT_VERIFY);
+  // A scrolled list starts at its first visible row.
+  show(KEYBOARD, DESIGN_W, DESIGN_H, 12);
+  g_shell.focus_shown = 1;
+  EXPECT_EQ(focused(), cell(12, 0));
+  reset_shell();
+}
+
+// The list follows the focus, and the focus follows a list scrolled by the
+// keys or the wheel.
+TEST(Focus, ListsScrollWithTheFocus) {
+  NEED_CANVAS();
+  show(KEYBOARD, DESIGN_W, DESIGN_H);
+  focus_to(Focus{cell(9, 1), 0});
+  EXPECT_EQ(g_shell.keys_top, 1);
+  focus_to(Focus{cell(28, 0), 0});
+  EXPECT_EQ(g_shell.keys_top, KEYS_TOP_MAX);
+  focus_to(Focus{cell(3, 0), 0});
+  EXPECT_EQ(g_shell.keys_top, 3);
+  g_shell.focus_shown = 1;
+  keys_scroll(9);
+  focus_follow_list();
+  EXPECT_EQ(g_shell.focus, cell(12, 0)) << "the first visible row of its column";
+  keys_scroll(-12);
+  focus_follow_list();
+  EXPECT_EQ(g_shell.focus, cell(8, 0)) << "the last visible row";
+
+  show(BROWSER, DESIGN_W, DESIGN_H);
+  focus_to(Focus{ACT_ROM_ENTRY + 11, 0});
+  EXPECT_EQ(g_shell.roms_top, 11 - ROM_ROWS + 1);
+  reset_shell();
+}
+
+// -------------------------------------------------- keys and buttons --
+
+class FocusInput : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+  }
+  void TearDown() override {
+    reset_shell();
+    g_volume = 100;
+    ScratchDir::TearDown();
+  }
+  std::string ini(const char *file, const char *key) {
+    std::string text = read_file(dir + "/" + file);
+    char value[64];
+    return ini_get(text.c_str(), key, value, sizeof value) ? value : "<unset>";
+  }
+};
+
+TEST_F(FocusInput, FirstMoveShowsThenMovesAndAMouseMoveHides) {
+  NEED_CANVAS();
+  show(MAIN, DESIGN_W, DESIGN_H);
+  SDL_Event space = key(SDLK_SPACE);
+  input_event(&space);
+  EXPECT_EQ(g_shell.focus_shown, 0) << "Space without a focus does nothing";
+  send(key(SDLK_TAB));
+  EXPECT_EQ(focused(), ACT_PLAY) << "the first Tab only shows the focus";
+  EXPECT_EQ(input_acted(), 1);
+  send(key(SDLK_TAB, KMOD_LSHIFT));
+  EXPECT_EQ(focused(), ACT_OPTIONS);
+  send(key(SDLK_TAB, 0, 1));  // a held Tab goes on
+  EXPECT_EQ(focused(), ACT_PLAY);
+  EXPECT_EQ(input_acted(), 1) << "a repeat that moves asks for a frame";
+  SDL_Event esc = key(SDLK_ESCAPE, 0, 1);
+  input_event(&esc);
+  EXPECT_EQ(input_acted(), 0) << "other repeats do nothing";
+
+  SDL_Event motion;
+  SDL_zero(motion);
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 300, motion.motion.y = 300;
+  input_event(&motion);
+  EXPECT_EQ(g_shell.focus_shown, 0);
+  EXPECT_EQ(input_acted(), 1);
+  send(key(SDLK_DOWN));
+  EXPECT_EQ(focused(), ACT_PLAY) << "shown again where it was";
+  input_event(&motion);  // the same place again: not a move
+  EXPECT_EQ(g_shell.focus_shown, 1);
+}
+
+// Return, Space and A act as a click on the focused element; without a
+// focus Return and A only play (when the game may be played).
+TEST_F(FocusInput, ActivationIsAClick) {
+  NEED_CANVAS();
+  show(MAIN, DESIGN_W, DESIGN_H);
+  g_shell.focus = ACT_OPTIONS, g_shell.focus_shown = 1;
+  send(key(SDLK_RETURN));
+  EXPECT_EQ(g_shell.options, 1);
+  EXPECT_EQ(focused(), ACT_MODE_CLASSIC) << "a new page: its main element";
+  send(key(SDLK_SPACE));
+  EXPECT_EQ(g_classic, 1);
+  EXPECT_EQ(ini("settings.ini", "mode"), "classic");
+  send(button(SDL_CONTROLLER_BUTTON_B));
+  EXPECT_EQ(g_shell.options, 0);
+  EXPECT_EQ(focused(), ACT_PLAY);
+
+  // Into the language menu and back to its button.
+  g_shell.focus = ACT_LANG_MENU;
+  send(button(SDL_CONTROLLER_BUTTON_A));
+  EXPECT_EQ(g_shell.lang_menu, 1);
+  EXPECT_EQ(focused(), ACT_LANG_ENGLISH);
+  send(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
+  send(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false));
+  send(button(SDL_CONTROLLER_BUTTON_A));
+  EXPECT_EQ(g_lang, 2);
+  EXPECT_EQ(g_shell.lang_menu, 0);
+  EXPECT_EQ(focused(), ACT_LANG_MENU);
+  EXPECT_EQ(ini("settings.ini", "language"), "french");
+  g_classic = 0;
+
+  // Without a focus, CHOOSE THE ROM in PLAY's place takes A as PLAY would;
+  // from a controller that opens the launcher's own browser.
+  show(MAIN_FAILED, DESIGN_W, DESIGN_H);
+  send(button(SDL_CONTROLLER_BUTTON_A));
+  EXPECT_EQ(g_shell.roms, 1);
+  EXPECT_EQ(g_shell.focus_shown, 0) << "still no focus";
+}
+
+TEST_F(FocusInput, VolumeAndSizeTakeLeftAndRight) {
+  NEED_CANVAS();
+  show(OPTIONS, DESIGN_W, DESIGN_H);
+  g_volume = 42;
+  g_shell.focus = ACT_VOLUME, g_shell.focus_shown = 1;
+  struct Step {
+    SDL_Event e;
+    int volume;
+  } steps[] = {
+      {key(SDLK_RIGHT), 45}, {key(SDLK_RIGHT, 0, 1), 50}, {key(SDLK_LEFT), 45},
+      {button(SDL_CONTROLLER_BUTTON_DPAD_LEFT), 40},
+  };
+  for (Step &s : steps) {
+    send(s.e);
+    EXPECT_EQ(g_volume, s.volume);
+    EXPECT_EQ(ini("settings.ini", "volume"), std::to_string(s.volume));
+  }
+  send(button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false));
+  EXPECT_EQ(focused(), ACT_VOLUME) << "Left and Right stay on the slider";
+  g_volume = 100;
+  send(key(SDLK_RIGHT));
+  EXPECT_EQ(g_volume, 100);
+  g_volume = 3;
+  send(key(SDLK_LEFT));
+  EXPECT_EQ(g_volume, 0);
+
+  // The size switch: Right one size up, Left one down, Return cycles.
+  g_shell.focus = ACT_SIZE;
+  send(key(SDLK_RIGHT));
+  EXPECT_EQ(ini("launcher.ini", "size"), "full") << "only 100 % fits the test display";
+  send(key(SDLK_LEFT));
+  EXPECT_EQ(ini("launcher.ini", "size"), "100");
+  send(key(SDLK_RETURN));
+  EXPECT_EQ(g_size, SIZE_FULL);
+  EXPECT_EQ(focused(), ACT_SIZE);
+}
+
+// On a bindings page the arrow keys scroll and the D-pad moves the focus;
+// Delete or X on the focused cell, or a right click, clears it and saves.
+TEST_F(FocusInput, BindingsPageScrollsAndClears) {
+  NEED_CANVAS();
+  controls_defaults();
+  show(KEYBOARD, DESIGN_W, DESIGN_H);
+  send(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN));  // shows the focus
+  send(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false));
+  EXPECT_EQ(focused(), cell(0, 0));
+  send(key(SDLK_DOWN));
+  EXPECT_EQ(g_shell.keys_top, 1) << "the arrows scroll as before";
+  EXPECT_EQ(focused(), cell(1, 0)) << "and the focus stays in view";
+  for (int i = 0; i < 9; i++) {
+    send(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
+    send(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false));
+  }
+  EXPECT_EQ(focused(), cell(10, 0));
+  EXPECT_EQ(g_shell.keys_top, 2);
+
+  ASSERT_NE(g_ctl_key[10][0], 0);
+  send(key(SDLK_DELETE));
+  EXPECT_EQ(g_ctl_key[10][0], 0);
+  std::string controls = read_file(dir + "/controls.ini");
+  EXPECT_NE(controls.find(std::string(g_ctl[10].name) + " = none |"), std::string::npos) << controls;
+
+  // X clears the hovered cell when the focus is hidden; a right click the
+  // one under it.
+  show(CONTROLLER, DESIGN_W, DESIGN_H);
+  g_shell.mx = 600, g_shell.my = (int)(148 + 30 * 2 + 15);
+  redraw();
+  ASSERT_NE(g_ctl_pad[2], -1);
+  send(button(SDL_CONTROLLER_BUTTON_X));
+  EXPECT_EQ(g_ctl_pad[2], -1);
+  SDL_Event right;
+  SDL_zero(right);
+  right.type = SDL_MOUSEBUTTONDOWN;
+  right.button.button = SDL_BUTTON_RIGHT;
+  right.button.x = 600, right.button.y = 148 + 30 * 3 + 15;
+  g_shell.cap = 7, g_shell.cap_slot = 2;
+  send(right);
+  EXPECT_EQ(g_shell.cap, -1) << "the capture ends";
+  EXPECT_EQ(g_ctl_pad[3], -1);
+  controls = read_file(dir + "/controls.ini");
+  EXPECT_NE(controls.find(std::string(g_ctl[3].name) + " = "), std::string::npos);
+  EXPECT_NE(controls.find("| none\n"), std::string::npos) << controls;
+  controls_defaults();
+}
+
+// A held D-pad or stick moves again after a pause, then steadily, until it
+// is let go; the stick counts only outside its dead zone.
+TEST_F(FocusInput, HeldDirectionsRepeat) {
+  NEED_CANVAS();
+  show(KEYBOARD, DESIGN_W, DESIGN_H);
+  g_shell.focus = cell(0, 0), g_shell.focus_shown = 1;
+  EXPECT_EQ(input_repeat_wait(SDL_GetTicks()), -1) << "nothing held";
+  // The pause is measured from the press, before a frame is drawn (slow in
+  // a sanitizer build).
+  SDL_Event press = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  input_event(&press);
+  Uint32 t = SDL_GetTicks();
+  int wait = input_repeat_wait(t);
+  redraw();
+  EXPECT_EQ(focused(), cell(1, 0));
+  EXPECT_GT(wait, 200);
+  EXPECT_EQ(input_repeat(t), 0) << "not yet";
+  EXPECT_EQ(input_repeat(t + wait), 1);
+  redraw();
+  EXPECT_EQ(focused(), cell(2, 0));
+  int next = input_repeat_wait(t + wait);
+  EXPECT_GT(next, 0);
+  EXPECT_LT(next, wait) << "then faster";
+  EXPECT_EQ(input_repeat(t + wait + next), 1);
+  redraw();
+  EXPECT_EQ(focused(), cell(3, 0));
+  send(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false));
+  EXPECT_EQ(input_repeat_wait(t + 100000), -1);
+  EXPECT_EQ(input_repeat(t + 100000), 0);
+}
+
+TEST_F(FocusInput, StickHasADeadZoneAndRepeats) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  {
+    VirtualPad v(0x045e, 0x02ea, "Xbox One pad");
+    ASSERT_TRUE(v.pad) << SDL_GetError();
+    SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(v.pad));
+    auto push = [&](int axis, int raw) {
+      v.axis(axis, raw);
+      SDL_Event e;
+      SDL_zero(e);
+      e.type = SDL_CONTROLLERAXISMOTION;
+      e.caxis.which = id;
+      e.caxis.axis = (Uint8)axis;
+      e.caxis.value = SDL_GameControllerGetAxis(v.pad, (SDL_GameControllerAxis)axis);
+      send(e);
+    };
+    NEED_CANVAS();
+    show(KEYBOARD, DESIGN_W, DESIGN_H);
+    push(SDL_CONTROLLER_AXIS_LEFTY, 8000);
+    EXPECT_EQ(g_shell.focus_shown, 0) << "inside the dead zone";
+    EXPECT_EQ(input_acted(), 0) << "no frame for a stick at rest";
+    push(SDL_CONTROLLER_AXIS_LEFTY, 20000);
+    EXPECT_EQ(focused(), cell(0, 0)) << "the first push shows the focus";
+    EXPECT_EQ(input_acted(), 1);
+    push(SDL_CONTROLLER_AXIS_LEFTY, 14000);  // between rest and push: still held
+    EXPECT_EQ(focused(), cell(0, 0));
+    EXPECT_EQ(input_acted(), 0);
+    Uint32 t = SDL_GetTicks();
+    ASSERT_GE(input_repeat_wait(t), 0);
+    EXPECT_EQ(input_repeat(t + input_repeat_wait(t)), 1);
+    redraw();
+    EXPECT_EQ(focused(), cell(1, 0)) << "held down, it repeats";
+    push(SDL_CONTROLLER_AXIS_LEFTY, 5000);
+    EXPECT_EQ(input_repeat_wait(SDL_GetTicks()), -1) << "let go";
+    push(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    push(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    push(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    EXPECT_EQ(focused(), cell(1, 1)) << "left stays in the first column, right goes over";
+  }
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+// ------------------------------------------------------ the controller story --
+
+namespace {
+
+// One step of a player with a controller: when the launcher, idle with its
+// frame drawn, shows what `ready` looks for, the step's input is given.
+struct PadStep {
+  const char *what;              // what the player waits to see
+  std::function<bool()> ready;
+  std::function<void()> input;
+};
+
+std::vector<PadStep> *g_story;  // the steps, played from the idle hook
+size_t g_story_at;              // the next step
+std::string g_story_log;        // the steps seen, for a failure message
+
+std::string g_story_file;      // where the child keeps g_story_log
+
+// Called when the loop is idle and after each frame: gives the next step's
+// input once the frame shows what it waits for.
+void story_next(void) {
+  if (g_story_at >= g_story->size() || !(*g_story)[g_story_at].ready()) return;
+  PadStep &s = (*g_story)[g_story_at++];
+  g_story_log += std::string(s.what) + "\n";
+  write_file(g_story_file, g_story_log);
+  s.input();
+}
+
+std::string controls_line(const char *action) {
+  std::string text = read_file("controls.ini"), want = std::string(action) + " = ";
+  size_t at = text.find("\n" + want);
+  if (text.compare(0, want.size(), want) == 0) at = 0;
+  else if (at != std::string::npos) at++;
+  return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
+std::string settings(const char *key) {
+  char value[64];
+  std::string text = read_file("settings.ini");
+  return ini_get(text.c_str(), key, value, sizeof value) ? value : "";
+}
+
+}  // namespace
+
+// A player with a controller alone, in the launcher's own loop on a real X
+// display: a file chooser of the desktop is installed, yet the controller
+// opens the launcher's browser, which gives the build its ROM; then the
+// language, the volume and a binding (taken, then cleared with X), and PLAY.
+// Every input waits until the frame shows the previous one's effect.
+TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
+  Desktop d;
+  ASSERT_TRUE(d.start(1920, 1080));
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  std::string home = t.top + "/home";
+  ASSERT_EQ(run_prog({"mkdir", "-p", home + "/Downloads", t.top + "/releases", t.game + "/data"}, "/").code, 0);
+  ASSERT_EQ(run_prog({LMRK_DEMO_ROM, home + "/Downloads/Game.nds"}, "/").code, 0);
+  ASSERT_TRUE(write_file(t.top + "/releases/releases.json", "[]"));
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int ok = chdir(t.game.c_str()) == 0;
+    setenv("DISPLAY", d.display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("LMRK_UPDATE_SOURCE", (t.top + "/releases").c_str(), 1);
+    setenv("LMRK_BUILD_DELAY", "1", 1);
+    setenv("LMRK_GAME_SECONDS", "2", 1);
+    // No window manager gives the window the input focus, without which SDL
+    // drops a controller's events.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ok = ok && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
+    if (!ok) _exit(3);
+    settings_read();
+    tr_set_language(g_lang);
+    g_m.lock = SDL_CreateMutex();
+    // A pad SDL knows no mapping for: its own then names every button, the
+    // D-pad's four as buttons (known pads may have theirs on a hat).
+    VirtualPad v(0, 0, "Handheld pad");
+    if (!v.pad) _exit(4);
+    auto press = [&](int b) {
+      return [&v, b] {
+        v.button(b, true);
+        v.button(b, false);
+      };
+    };
+    auto on = [](int id) { return [id] { return focused() == id; }; };
+    const int down = SDL_CONTROLLER_BUTTON_DPAD_DOWN, left = SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+              right = SDL_CONTROLLER_BUTTON_DPAD_RIGHT, a = SDL_CONTROLLER_BUTTON_A,
+              b = SDL_CONTROLLER_BUTTON_B, x = SDL_CONTROLLER_BUTTON_X, y = SDL_CONTROLLER_BUTTON_Y;
+    std::string downloads = home + "/Downloads";
+    std::vector<PadStep> steps = {
+        {"the ROM asked for", [] { return focus_main() >= 0 && g_hits[focus_main()].id == ACT_CHOOSE_ROM; },
+         press(down)},
+        {"the focus on CHOOSE THE ROM", on(ACT_CHOOSE_ROM), press(a)},
+        {"the browser on the empty rom folder", on(ACT_ROM_ENTRY), press(left)},
+        {"the rom folder's place", on(ACT_ROM_PLACE), press(down)},
+        {"home", on(ACT_ROM_PLACE + 1), press(down)},
+        {"Downloads", on(ACT_ROM_PLACE + 2), press(a)},
+        {"the ROM in Downloads",
+         [&] { return downloads == g_browse.folder && focused() == ACT_ROM_ENTRY + 1; }, press(a)},
+        // The stick, pushed up from PLAY once the game is built, and let go.
+        {"the game built, PLAY focused", [] { return access("lmrk", F_OK) == 0 && focused() == ACT_PLAY; },
+         [&v] { v.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768); }},
+        {"GitHub",
+         on(ACT_REPO),
+         [&v, press, left] {
+           v.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+           press(left)();
+         }},
+        {"the chat", on(ACT_CHAT), press(left)},
+        {"the language button", on(ACT_LANG_MENU), press(a)},
+        {"the menu on English", on(ACT_LANG_ENGLISH), press(down)},
+        {"French", on(ACT_LANG_FRENCH), press(a)},
+        {"French stored", [] { return settings("language") == "french" && focused() == ACT_LANG_MENU; },
+         press(y)},
+        {"the options page", on(ACT_MODE_CLASSIC), press(down)},
+        {"full screen", on(ACT_FULLSCREEN), press(right)},
+        {"the volume", on(ACT_VOLUME), press(left)},
+        {"95 stored", [] { return settings("volume") == "95"; }, press(down)},
+        {"the keyboard's bindings", on(ACT_KEYS_KEYBOARD), press(left)},
+        {"the controller's bindings", on(ACT_KEYS_PAD), press(a)},
+        {"the first cell", on(ACT_KEY_SLOT + 2), press(a)},
+        {"the cell waiting", [] { return g_shell.cap == 0; }, press(y)},
+        {"Y taken", [] { return controls_line("a") == "a = X | none | y"; }, press(x)},
+        {"the cell cleared", [] { return controls_line("a") == "a = X | none | none"; }, press(b)},
+        {"the options page again", on(ACT_MODE_CLASSIC), press(b)},
+        {"PLAY again", on(ACT_PLAY), press(a)},
+    };
+    g_story = &steps;
+    g_story_file = t.top + "/story.log";
+    g_idle = g_presented = story_next;
+    window_run();
+    _exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  bool played = wait_until("the game's note of its start", [&](std::string *seen) {
+    *seen = read_file(t.game + "/played.log");
+    return seen->find("started by the launcher") != std::string::npos;
+  });
+  EXPECT_TRUE(played) << "steps seen:\n" << read_file(t.top + "/story.log");
+  int status = 0;
+  if (!played) kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  char volume[8] = "";
+  ini_get(read_file(t.game + "/settings.ini").c_str(), "volume", volume, sizeof volume);
+  EXPECT_STREQ(volume, "95");
+  port_tree_remove(t);
+}

@@ -1,0 +1,165 @@
+// The ROM browser's listing and places, on folders made for each test: what
+// is listed and in which order, what is left out, a folder that will not
+// open, the parent folder, the Downloads folder of user-dirs.dirs, and the
+// media under their roots.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "lnch_browse.h"
+#include "support/port_tree.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+class Browsing : public ScratchDir {
+ protected:
+  void folder(const std::string &path) { ASSERT_EQ(mkdir((dir + "/" + path).c_str(), 0755), 0); }
+  void file(const std::string &path) { ASSERT_TRUE(write_file(dir + "/" + path, "x")); }
+
+  // The listing as "name/" for folders, "name" for files, ".." for the parent.
+  static std::vector<std::string> listing() {
+    std::vector<std::string> v;
+    for (int i = 0; i < g_browse.count; i++) {
+      const BrowseEntry &e = g_browse.entries[i];
+      v.push_back(std::string(e.name) + (e.kind == BROWSE_FOLDER ? "/" : ""));
+    }
+    return v;
+  }
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(Browsing, FoldersThenRomsSortedWithoutRegardToCase) {
+  folder("roms");
+  for (const char *f : {"roms/zeta", "roms/Alpha", "roms/.hidden", "roms/beta.nds"}) folder(f);
+  for (const char *f : {"roms/b.NDS", "roms/A.zip", "roms/c.nds", "roms/readme.txt", "roms/.x.nds",
+                        "roms/nds", "roms/.nds"})
+    file(f);
+  ASSERT_EQ(symlink("../roms/Alpha", (dir + "/roms/link").c_str()), 0);        // a link to a folder
+  ASSERT_EQ(symlink((dir + "/roms/c.nds").c_str(), (dir + "/roms/d.nds").c_str()), 0);  // to a ROM
+  ASSERT_EQ(symlink("nowhere.nds", (dir + "/roms/broken.nds").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir + "/roms/pipe.nds").c_str(), 0644), 0);  // not a regular file
+
+  ASSERT_EQ(browse_list("roms"), 1);
+  EXPECT_EQ(std::string(g_browse.folder), dir + "/roms") << "resolved";
+  EXPECT_EQ(listing(), (Names{"..", "Alpha/", "beta.nds/", "link/", "zeta/", "A.zip", "b.NDS",
+                              "c.nds", "d.nds"}));
+  char path[BROWSE_PATH];
+  ASSERT_EQ(browse_path(0, path, sizeof path), 1);
+  EXPECT_EQ(std::string(path), dir) << "the parent entry";
+  ASSERT_EQ(browse_path(5, path, sizeof path), 1);
+  EXPECT_EQ(std::string(path), dir + "/roms/A.zip");
+  EXPECT_EQ(browse_path(9, path, sizeof path), 0);
+  EXPECT_EQ(browse_path(-1, path, sizeof path), 0);
+  EXPECT_EQ(browse_path(5, path, 8), 0) << "a path that does not fit";
+  EXPECT_EQ(browse_find("zeta"), 4);
+  EXPECT_EQ(browse_find(".."), -1) << "the parent is not a folder of that name";
+}
+
+TEST_F(Browsing, RootHasNoParentAndAFolderThatWontOpenChangesNothing) {
+  ASSERT_EQ(browse_list("/"), 1);
+  EXPECT_STREQ(g_browse.folder, "/");
+  ASSERT_GT(g_browse.count, 0);
+  EXPECT_NE(g_browse.entries[0].kind, BROWSE_PARENT);
+  char path[BROWSE_PATH];
+  ASSERT_EQ(browse_path(0, path, sizeof path), 1);
+  EXPECT_EQ(path[0], '/');
+  EXPECT_NE(path[1], '/') << "no double slash under the root";
+
+  folder("empty");
+  ASSERT_EQ(browse_list("empty"), 1);
+  EXPECT_EQ(listing(), (Names{".."}));
+  EXPECT_EQ(browse_list("no-such-folder"), 0);
+  file("plain.nds");
+  EXPECT_EQ(browse_list("plain.nds"), 0) << "a file is no folder";
+  EXPECT_EQ(std::string(g_browse.folder), dir + "/empty") << "the listing stays";
+  EXPECT_EQ(browse_list(nullptr), 0);
+}
+
+TEST(Browse, ParentOfAPath) {
+  struct Case {
+    const char *path, *parent;
+  } cases[] = {{"/a/b/c", "/a/b"}, {"/a", "/"}, {"/", "/"}, {"", "/"}, {"/a/b/", "/a/b"}};
+  for (const Case &c : cases) {
+    char out[BROWSE_PATH];
+    browse_parent(c.path, out, sizeof out);
+    EXPECT_STREQ(out, c.parent) << c.path;
+  }
+}
+
+TEST(Browse, DownloadsFolderFromUserDirs) {
+  struct Case {
+    const char *text;
+    int found;
+    const char *path;
+  } cases[] = {
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n", 1, "/home/p/Downloads"},
+      {"# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"", 1,
+       "/home/p/Téléchargements"},
+      {"  XDG_DOWNLOAD_DIR=\"/data/dl\"\n", 1, "/data/dl"},
+      {"XDG_DOWNLOAD_DIR=\"$HOME/a\"\nXDG_DOWNLOAD_DIR=\"$HOME/b\"\n", 1, "/home/p/b"},  // the last
+      {"XDG_DOWNLOAD_DIR=\"$HOME/\"\n", 0, ""},   // home itself: none
+      {"XDG_DOWNLOAD_DIR=\"$HOME\"\n", 0, ""},
+      {"XDG_DOWNLOAD_DIR=\"$HOMEx/dl\"\n", 0, ""},
+      {"XDG_DOWNLOAD_DIR=\"dl\"\n", 0, ""},       // neither absolute nor under $HOME
+      {"XDG_DOWNLOAD_DIR=\"$HOME/dl\n", 0, ""},   // never closed
+      {"XDG_DOWNLOAD_DIR=$HOME/dl\n", 0, ""},     // not quoted
+      {"#XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n", 0, ""},
+      {"", 0, ""},
+  };
+  for (const Case &c : cases) {
+    char out[BROWSE_PATH] = "old";
+    EXPECT_EQ(browse_downloads_in(c.text, "/home/p", out, sizeof out), c.found) << c.text;
+    EXPECT_STREQ(out, c.path) << c.text;
+  }
+  char small[8];
+  EXPECT_EQ(browse_downloads_in("XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"", "/home/p", small, sizeof small), 0)
+      << "a path that does not fit is none";
+  EXPECT_EQ(browse_downloads_in(nullptr, "/home/p", small, sizeof small), 0);
+}
+
+TEST_F(Browsing, PlacesThatExistInOrder) {
+  for (const char *f : {"port", "port/game", "port/rom", "home", "home/Téléchargements", "home/Downloads", "media",
+                        "media/player", "media/player/SD card", "media/player/USB", "media/cdrom",
+                        "media/.hidden", "run", "run/deck", "run/deck/mmcblk0p1", "run/other"})
+    folder(f);
+  std::string user_dirs = "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n";
+  std::string media = dir + "/media", run = dir + "/run";
+  const char *roots[] = {media.c_str(), run.c_str(), "/no/such/root", nullptr};
+  BrowsePlace places[BROWSE_PLACES];
+  std::string home = dir + "/home";
+  int n = browse_places(places, BROWSE_PLACES, (dir + "/port/game/../rom").c_str(), home.c_str(),
+                        user_dirs.c_str(), "player", roots);
+  struct Want {
+    const char *key, *name, *path;
+  } want[] = {
+      {"roms_place_rom", "", "/port/rom"},
+      {"roms_place_home", "", "/home"},
+      {"roms_place_downloads", "", "/home/Téléchargements"},
+      {nullptr, "cdrom", "/media/cdrom"},
+      {nullptr, "SD card", "/media/player/SD card"},
+      {nullptr, "USB", "/media/player/USB"},
+      {nullptr, "deck", "/run/deck"},  // another user's folder is itself a place
+      {nullptr, "other", "/run/other"},
+  };
+  ASSERT_EQ(n, (int)std::size(want));
+  for (int i = 0; i < n; i++) {
+    EXPECT_STREQ(places[i].key ? places[i].key : "", want[i].key ? want[i].key : "") << i;
+    EXPECT_STREQ(places[i].name, want[i].name) << i;
+    EXPECT_EQ(std::string(places[i].path), dir + want[i].path) << i;
+  }
+  // Without user-dirs.dirs, home/Downloads; with no rom folder, none; and no
+  // more than asked for.
+  n = browse_places(places, 3, (dir + "/no-rom").c_str(), home.c_str(), nullptr, "player", roots);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(std::string(places[0].path), home);
+  EXPECT_EQ(std::string(places[1].path), home + "/Downloads");
+  EXPECT_EQ(std::string(places[2].path), dir + "/media/cdrom");
+}

@@ -9,8 +9,9 @@
 # Defaults: build and docs. The sample port is installed into <build>/stage
 # first and copied to a temporary folder, so the renders leave nothing
 # behind; an empty data folder of its own makes the options page offer to
-# add the launcher to the applications menu, whatever this desktop holds. With ImageMagick's convert the pictures are made smaller (a
-# 256-colour palette at 880 pixels wide); without it they stay as drawn.
+# add the launcher to the applications menu, whatever this desktop holds.
+# With ImageMagick's convert the pictures are made smaller (a 256-colour
+# palette at 880 pixels wide); without it they stay as drawn.
 set -eu
 build=${1:-build}
 out=${2:-docs}

@@ -286,11 +286,13 @@ float ui_text(int font, uint32_t colour, const char *text, int align, float size
 int ui_wrap(int font, const char *text, float size, float max_w, UiLine *lines, int max_lines) {
   Face *f = face(font, size);
   if (!f || !text || max_lines < 1) return 0;
-  if (!*text) {
-    lines[0] = UiLine{0, 0};
+  // Spaces before the text belong to no line, as those at a break do.
+  const char *p = text;
+  while (*p == ' ') p++;
+  if (!*p) {
+    lines[0] = UiLine{(int)(p - text), 0};
     return 1;
   }
-  const char *p = text;
   int n = 0;
   while (*p) {
     if (n == max_lines) return 0;

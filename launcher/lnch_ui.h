@@ -91,8 +91,8 @@ struct UiLine {
 // Breaks text into lines that ui_text draws uncut at (font, size) within
 // max_w pixels: each line ends before a space or after a "/", and inside a
 // word only when the word alone is wider than a line; the spaces at a break
-// belong to no line. Returns the number of lines (1..max_lines; an empty text
-// is one empty line) when the whole text fits in max_lines; 0 when it does
+// or before the text belong to no line. Returns the number of lines
+// (1..max_lines; an empty text, or one of spaces only, is one empty line) when the whole text fits in max_lines; 0 when it does
 // not, when not one character fits a line, for null text, max_lines below 1
 // or no face. lines gets at most max_lines entries.
 int ui_wrap(int font, const char *text, float size, float max_w, UiLine *lines, int max_lines);

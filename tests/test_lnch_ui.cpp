@@ -662,6 +662,8 @@ TEST_F(Ui, WrapBreaksAtSpacesAfterSlashesAndInsideLongWordsOnly) {
       {"aaa bbb ccc ddd", w("aaa bbb"), 1, {}},  // needs two lines
       {"é", w("é") - 1, 3, {}},                  // not one character fits
       {"", 10, 1, {""}},
+      {"  /q", w("/q"), 1, {"/q"}},  // nor do those before the text
+      {"   ", 10, 1, {""}},
   };
   for (const Case &c : cases) {
     UiLine lines[3];

@@ -63,9 +63,9 @@ std::string value_of(const std::string &entry, const std::string &key) {
   return entry.substr(at, entry.find('\n', at) - at);
 }
 
-// The program an Exec value starts, read the way the desktop entry
-// specification reads it: first the string escapes, then one quoted
-// argument with its backslash escapes, then "%%" as "%".
+// The program an Exec value starts, read the way a freedesktop desktop
+// reads it: first the string escapes, then one quoted argument with its
+// backslash escapes, then "%%" as "%".
 std::string exec_program(const std::string &value) {
   std::string s;
   for (size_t i = 0; i < value.size(); i++) {

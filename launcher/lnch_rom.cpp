@@ -9,7 +9,7 @@
 //   [header]   rom_crc16, rom_header_parse
 //   [zip]      the first .nds member of a zip, up to its header
 //   [list]     rom_list_parse, rom_list_load
-//   [verdict]  rom_file_name, rom_judge, rom_check, rom_refusal_text
+//   [verdict]  rom_file_name, rom_judge, rom_check, rom_refusal
 #include "lnch_rom.h"
 
 #include <errno.h>
@@ -306,12 +306,4 @@ const char *rom_refusal(const RomCheck *c, char *a, size_t asize, char *b, size_
     }
     default: return nullptr;
   }
-}
-
-void rom_refusal_text(const RomCheck *c, char *out, size_t size) {
-  if (size == 0) return;
-  out[0] = 0;
-  char file[sizeof c->file], what[sizeof c->id.title + sizeof c->id.code + 4];
-  const char *key = rom_refusal(c, file, sizeof file, what, sizeof what);
-  if (key) tr_fill(out, size, tr(key), file, c->verdict == ROM_OTHER_REGION ? tr(what) : what);
 }

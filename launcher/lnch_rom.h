@@ -102,13 +102,10 @@ int rom_check_fd(int fd, const char *path, const RomList *list, RomCheck *check)
 // cannot be opened or is no regular file (errno kept).
 int rom_check(const char *path, const RomList *list, RomCheck *check);
 
-// The player's line for a refused file, in the current language, into out
-// (cut to size - 1): "<file> is not a DS ROM", "<file> is <title> (<code>),
-// not Lumarka", "<file> is the Japanese version"... Empty for
-// ROM_ACCEPTED and ROM_UNKNOWN.
-void rom_refusal_text(const RomCheck *check, char *out, size_t size);
-// The same line as a text key with its arguments, for a bar that is drawn in
-// whatever language is current: the file's name into a, and into b the
+// The player's line for a refused file ("<file> is not a DS ROM", "<file> is
+// <title> (<code>), not Lumarka", "<file> is the Japanese version"...) as a
+// text key with its arguments, for a bar that is drawn in whatever language
+// is current (bar_label): the file's name into a, and into b the
 // "<title> (<code>)", the region's text key or the code ("" when the key
 // takes one argument). Null for ROM_ACCEPTED and ROM_UNKNOWN.
 const char *rom_refusal(const RomCheck *check, char *a, size_t asize, char *b, size_t bsize);

@@ -13,12 +13,24 @@
 
 #include "files.h"
 #include "lnch_rom.h"
+#include "lnch_state.h"
 #include "lnch_text.h"
+#include "support/bar_text.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
 #include "support/zip_file.h"
 
 namespace {
+
+// The refusal as the install bar shows it in the current language.
+std::string refusal_line(const RomCheck &check) {
+  char a[ROM_FILE_NAME], b[64];
+  const char *key = rom_refusal(&check, a, sizeof a, b, sizeof b);
+  if (!key) return "";
+  Bar bar{};
+  bar_set(&bar, key, "", 0, 2, a, b);
+  return label(bar);
+}
 
 // A header of 0x160 bytes with title and code and a right check value.
 std::string header(const std::string &title, const std::string &code) {
@@ -254,13 +266,10 @@ TEST_F(RomFiles, RefusalNamesTheFileAndWhy) {
   for (const Case &c : cases) {
     RomCheck check;
     EXPECT_EQ(rom_check((d + "/" + c.file).c_str(), &lumarka, &check), c.verdict) << c.file;
-    char line[200];
     tr_set_language(1);
-    rom_refusal_text(&check, line, sizeof line);
-    EXPECT_STREQ(line, c.english) << c.file;
+    EXPECT_EQ(refusal_line(check), c.english) << c.file;
     tr_set_language(3);
-    rom_refusal_text(&check, line, sizeof line);
-    EXPECT_STREQ(line, c.german) << c.file;
+    EXPECT_EQ(refusal_line(check), c.german) << c.file;
   }
   tr_set_language(1);
 

@@ -69,6 +69,7 @@ finish() {
 
 fail() {
   say "BUILD FAILED: $1"
+  [ -z "$update_tag" ] || update_failed "$1"
   finish 1
 }
 
@@ -178,6 +179,287 @@ unpack() {
   { { unzip -P '' -p "$1" "$2" 2>>"$LOG" </dev/null; echo "$?" >&3; } | head -c "$4" >"$3"; } 3>&1
 }
 
+# --------------------------------------------------------------- the update --
+#
+# A downloaded update (update/download.zip, and its tag in
+# update/download.tag, put there by the launcher once their signature checked
+# out) is applied before the build: the new version's files go into the port,
+# then the new version's BUILD.sh builds it. Whatever stops the script, at
+# whatever moment, a new run leaves the port at the old version or the new
+# one, whole, and never applies an update on top of itself:
+#   update/staging/     the zip unpacked and checked; nothing in the port
+#                       changes before all of it is there and sound
+#   update/rollback/    the files the update replaces, moved aside, and
+#   update/rollback.sh  the script that puts them back and removes the files
+#                       the update added: the way back, until the next update
+#   update/applying     files are being moved in: a new run undoes them
+#   update/applied      all of them are in (its tag): a new run builds, and a
+#                       build that fails undoes the update
+#   update/set-aside    the tag of an update refused or undone (its zip kept as
+#                       update/set-aside.zip): the launcher does not fetch that
+#                       tag again
+# The player's own files never change: settings, bindings, saves, the ROMs.
+#
+# LMRK_UPDATE_APPLIED=<tag>: set for the build that follows an apply.
+# LMRK_UPDATE_KILL_AT=<point>: the script kills itself (SIGKILL) at that point
+# of the apply ("unpacked", "planned", "move-<n>" after n files, "moved",
+# "applied", "undo", "undone"), which is how the tests stop it there.
+
+# The tag of the update this build builds, when it builds one.
+update_tag=
+
+update_hook() {
+  [ "${LMRK_UPDATE_KILL_AT:-}" != "$1" ] || kill -9 $$
+}
+
+# The first line of the file $1, "" when there is none.
+update_line() {
+  sed -n 1p "$1" 2>/dev/null
+}
+
+# Writes the line $2 into the file $1 through a temporary file.
+update_note() {
+  temp "$1" || return 1
+  printf '%s\n' "$2" >"$t" && mv -f -- "$t" "$1" 2>>"$LOG"
+}
+
+# 0 when the path $1 (from the top folder) is the player's, not the port's.
+update_players() {
+  case "$1" in
+    game/settings.ini | game/controls.ini | game/launcher.ini | game/saves/* | game/*.sav | \
+      rom/* | update/* | build/* | .lmrk.lock) return 0 ;;
+  esac
+  return 1
+}
+
+# Sets the update $tag aside: the tag noted first, then its zip kept under
+# another name and the journal cleared, so a stop half-way is finished by
+# the next run.
+update_set_aside() {
+  update_note update/set-aside "$tag"
+  mv -f update/download.zip update/set-aside.zip 2>>"$LOG"
+  rm -f update/download.tag update/applied update/applying update/plan update/staged update/members
+  rm -rf update/staging
+}
+
+# Undoes the files of the update $tag (all, some or none of them in) and sets
+# it aside. 1 when the way back failed.
+update_undo() {
+  update_note update/set-aside "$tag"
+  update_hook undo
+  sh update/rollback.sh >>"$LOG" 2>&1 || return 1
+  update_hook undone
+  update_set_aside
+}
+
+update_refuse() {
+  say "BUILD FAILED: the update $tag was set aside and your version kept: $1"
+  update_set_aside
+}
+
+# The build of the update failed with the reason $1 (already said): the
+# version before comes back, and is built again so that it stays playable;
+# the log keeps the failed build's lines ahead of that build's.
+update_failed() {
+  set +f
+  tag=$update_tag
+  update_tag=
+  if update_undo; then
+    saved=
+    if [ "$LOG" != /dev/null ] && temp "$LOG"; then
+      saved=$t
+      cp -f -- "$LOG" "$saved" 2>/dev/null
+    fi
+    unset LMRK_UPDATE_APPLIED
+    LMRK_NOPAUSE=1 sh ./BUILD.sh --prepare "$rom"
+    if [ -n "$saved" ]; then
+      cat -- "$LOG" >>"$saved" 2>/dev/null && mv -f -- "$saved" "$LOG"
+    fi
+    say "BUILD FAILED: the update $tag did not build, so your version before it is back: $1"
+  else
+    say "BUILD FAILED: the update $tag did not build and could not be undone (run update/rollback.sh): $1"
+  fi
+  finish 1
+}
+
+# The names in the zip, one a line, on standard output; a refusal's reason
+# in $why and status 1 when a name is unsafe or its member a link.
+update_members() {
+  why=
+  unzip -Z1 update/download.zip >update/members 2>>"$LOG" </dev/null ||
+    { why="it can't be opened (is it damaged?)"; return 1; }
+  while IFS= read -r name; do
+    case "$name" in
+      /*) why="it holds a file with an absolute path: $name" ;;
+      .. | ../* | */.. | */../*) why="it holds a file outside the port folder: $name" ;;
+      *\\*) why="it holds a file name with a backslash: $name" ;;
+    esac
+    [ -z "$why" ] || return 1
+  done <update/members
+  # Links are refused by the type zipinfo reads in each member's mode.
+  name=$(unzip -Z -s update/download.zip 2>>"$LOG" </dev/null |
+    sed -n 's/^l[^ ]*  *[^ ]*  *[^ ]*  *[^ ]*  *[^ ]*  *[^ ]*  *[^ ]*  *[^ ]*  *//p' | sed -n 1p)
+  [ -z "$name" ] || { why="it holds a link: $name"; return 1; }
+}
+
+# Unpacks the zip into update/staging and checks what came out against the
+# names it lists: the files there, one a line, in update/staged. 1 and $why
+# when unzip failed, made something else than files and folders, or left a
+# name other than the zip's (a name unzip mangles).
+update_unpack() {
+  rm -rf update/staging
+  unzip -qq -P '' -o update/download.zip -d update/staging >>"$LOG" 2>&1 </dev/null ||
+    { why="it can't be unpacked (is it damaged, or the disk full?)"; return 1; }
+  name=$(find update/staging ! -type f ! -type d 2>>"$LOG" | sed -n 1p)
+  [ -z "$name" ] || { why="it holds a link: ${name#update/staging/}"; return 1; }
+  (cd update/staging && find . -type f) | sed 's|^\./||' | LC_ALL=C sort >update/staged
+  sed '/\/$/d' update/members | LC_ALL=C sort | cmp -s - update/staged ||
+    { why="some of its file names can't be unpacked as they are"; return 1; }
+}
+
+# The plan of the apply into update/plan: "b <path>" a file replaced (moved
+# into update/rollback/), "a <path>" a file added, "d <path>" a folder
+# added. 1 and $why when a file would take the place of a folder or the other
+# way round.
+update_plan() {
+  while IFS= read -r p; do
+    ! update_players "$p" || continue
+    if [ -d "$p" ] && ! [ -L "$p" ]; then
+      why="it would put a file where the folder $p is"
+      return 1
+    elif [ -e "$p" ] || [ -L "$p" ]; then
+      printf 'b %s\n' "$p"
+    else
+      printf 'a %s\n' "$p"
+    fi
+    d=$p
+    while case "$d" in */*) true ;; *) false ;; esac; do
+      d=${d%/*}
+      [ ! -d "$d" ] || break
+      if [ -e "$d" ] || [ -L "$d" ]; then
+        why="it would put a folder where the file $d is"
+        return 1
+      fi
+      printf 'd %s\n' "$d"
+    done
+  done <update/staged >update/plan
+}
+
+# The way back of the plan, update/rollback.sh, written whole before the first
+# file moves. It can be run again after a stop: files already back are left.
+update_way_back() {
+  rm -rf update/rollback update/rollback.sh
+  mkdir -p update/rollback && temp update/rollback.sh || return 1
+  quote="s/'/'\\\\''/g"
+  {
+    # shellcheck disable=SC2016 # the lines of the script, written as they are
+    printf '%s\n' '#!/bin/sh' \
+      "# Puts back the version of the port before the update $tag: the files" \
+      '# it replaced come back from update/rollback/, those it added go. Build' \
+      '# the game again afterwards (VERIFY in the launcher).' \
+      'cd "$(dirname -- "$0")/.." || exit 1' \
+      'back() {' \
+      '  [ -e "update/rollback/$1" ] || [ -L "update/rollback/$1" ] || return 0' \
+      '  mkdir -p -- "$(dirname -- "$1")" && mv -f -- "update/rollback/$1" "$1"' \
+      '}' \
+      'gone() { rm -f -- "$1"; }' \
+      'folder() { [ ! -d "$1" ] || rmdir -- "$1" 2>/dev/null || true; }'
+    sed -n -e "$quote" -e "s/^b \\(.*\\)/back '\\1' || exit 1/p" -e "s/^a \\(.*\\)/gone '\\1' || exit 1/p" update/plan
+    sed -n -e "$quote" -e "s/^d \\(.*\\)/folder '\\1'/p" update/plan | LC_ALL=C sort -ru
+    printf '%s\n' 'exit 0'
+  } >"$t" && chmod 755 "$t" && mv -f -- "$t" update/rollback.sh 2>>"$LOG"
+}
+
+# Moves the staged files into place, the ones they replace aside first. 1
+# and $why when one could not be moved.
+update_move_in() {
+  n=0
+  while IFS= read -r line; do
+    p=${line#? }
+    case "$line" in d*) continue ;; esac
+    if { [ "${line%% *}" = a ] ||
+      { mkdir -p -- "update/rollback/$(dirname -- "$p")" && mv -f -- "$p" "update/rollback/$p"; }; } &&
+      mkdir -p -- "$(dirname -- "$p")" && mv -f -- "update/staging/$p" "$p"; then
+      n=$((n + 1))
+      update_hook "move-$n"
+    else
+      why="its file $p could not be put in place (is the disk full?)"
+      return 1
+    fi
+  done <update/plan 2>>"$LOG"
+}
+
+# Applies update/download.zip when there is one, finishes or undoes an apply
+# that was stopped, and notes in $update_tag that this build builds an
+# update. Only returns when the build goes on in this script: after an apply
+# it runs the new version's BUILD.sh in its place.
+apply_update() {
+  [ -d update ] || return 0
+  tag=$(update_line update/download.tag)
+  applied=$(update_line update/applied)
+  if [ -f update/applied ]; then
+    # An undo stopped half-way is finished; a finished apply is built.
+    if [ -f update/set-aside ] && [ "$(update_line update/set-aside)" = "$applied" ]; then
+      tag=$applied
+      update_undo || say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"
+      return 0
+    fi
+    rm -f update/applying
+    if [ -f update/download.zip ] && [ "$applied" = "$tag" ]; then
+      update_tag=$tag
+      return 0
+    fi
+    # Left by an update the launcher has finished with, or by an older one.
+    rm -f update/applied
+  elif [ -f update/applying ]; then
+    # Files stopped half-way in: out again; the zip is applied afresh below.
+    tag=$(update_line update/applying)
+    sh update/rollback.sh >>"$LOG" 2>&1 ||
+      { say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"; return 0; }
+    rm -f update/applying
+    tag=$(update_line update/download.tag)
+  fi
+  [ -f update/download.zip ] && [ -z "${LMRK_UPDATE_APPLIED:-}" ] || return 0
+  if [ -f update/set-aside ] && [ "$(update_line update/set-aside)" = "$tag" ]; then
+    update_set_aside
+    return 0
+  fi
+
+  say "progress 0.01 Applying the update"
+  why=
+  if ! command -v unzip >/dev/null 2>&1; then
+    update_refuse "the program unzip is needed to apply it; please install unzip"
+    return 0
+  fi
+  if ! { update_members && update_unpack; }; then
+    update_refuse "$why"
+    return 0
+  fi
+  update_hook unpacked
+  if ! { update_plan && update_way_back; }; then
+    update_refuse "${why:-its way back could not be written}"
+    return 0
+  fi
+  update_hook planned
+  update_note update/applying "$tag" || { update_refuse "the update folder can't be written"; return 0; }
+  if ! update_move_in; then
+    if update_undo; then
+      say "BUILD FAILED: the update $tag was set aside and your version kept: $why"
+    else
+      say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"
+    fi
+    return 0
+  fi
+  update_hook moved
+  update_note update/applied "$tag" || fail "the update folder can't be written"
+  rm -f update/applying update/plan update/staged update/members
+  rm -rf update/staging
+  update_hook applied
+  LMRK_UPDATE_APPLIED=$tag
+  export LMRK_UPDATE_APPLIED
+  exec sh ./BUILD.sh --prepare "$rom"
+}
+
 # ---------------------------------------------------------------- the build --
 
 if [ "${1:-}" != "--prepare" ] || [ -z "${2:-}" ]; then
@@ -185,6 +467,7 @@ if [ "${1:-}" != "--prepare" ] || [ -z "${2:-}" ]; then
 fi
 rom=$2
 case "$rom" in -*) rom="./$rom" ;; esac
+apply_update
 
 step 0.02 "Checking the build tools"
 for tool in od cp mv rm mkdir cmp chmod mktemp wc head sed; do

@@ -12,48 +12,11 @@
 
 #include "lnch_state.h"
 #include "lnch_text.h"
+#include "support/build_tree.h"
 #include "support/port_tree.h"
 #include "support/zip_file.h"
 
 namespace {
-
-struct Tree {
-  PortTree t = port_tree_make();
-  Tree() {
-    write_file(t.top + "/runtime/lmrk", "#!/bin/sh\n");
-    chmod((t.top + "/runtime/lmrk").c_str(), 0755);
-  }
-  ~Tree() { port_tree_remove(t); }
-  RunResult build(const std::string &rom, std::vector<std::string> env = {"LMRK_NOPAUSE=1"}) {
-    return run_prog({"sh", "./BUILD.sh", "--prepare", rom}, t.top, env, 60);
-  }
-  // The demo ROM at path (from the top folder), with pad bytes of 0xFF after it.
-  std::string demo_rom(const std::string &path, size_t pad = 0) {
-    EXPECT_EQ(run_prog({LMRK_DEMO_ROM, t.top + "/" + path}, "/").code, 0);
-    std::string rom = read_file(t.top + "/" + path) + std::string(pad, '\xFF');
-    if (pad) write_file(t.top + "/" + path, rom);
-    return rom;
-  }
-  // What the build folder holds besides its log, space-separated.
-  std::string leftovers() {
-    std::string found;
-    DIR *d = opendir((t.top + "/build").c_str());
-    if (!d) return found;
-    while (struct dirent *e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != ".." && n != "build.log") found += n + " ";
-    }
-    closedir(d);
-    return found;
-  }
-};
-
-// The last line of the script's output, without its line feed.
-std::string last_line(std::string out) {
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  size_t at = out.rfind('\n');
-  return at == std::string::npos ? out : out.substr(at + 1);
-}
 
 const char TOO_LARGE[] = "BUILD FAILED: your ROM is larger than 512 MiB, more than any DS cartridge holds";
 

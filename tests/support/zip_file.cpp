@@ -58,3 +58,22 @@ int zip_mark_encrypted(const std::string &zip) {
       zip};
   return run_prog(argv, "/", {}, 30).code == 0;
 }
+
+int make_zip_of(const std::string &zip, const std::vector<ZipMember> &members) {
+  std::vector<std::string> argv = {
+      "python3", "-c",
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    for i in range(2, len(sys.argv), 3):\n"
+      "        info = zipfile.ZipInfo(sys.argv[i], (2026, 1, 1, 0, 0, 0))\n"
+      "        info.create_system = 3\n"
+      "        info.external_attr = int(sys.argv[i + 2]) << 16\n"
+      "        z.writestr(info, sys.argv[i + 1].encode('utf-8', 'surrogateescape'))\n",
+      zip};
+  for (const ZipMember &m : members) {
+    argv.push_back(m.name);
+    argv.push_back(m.data);
+    argv.push_back(std::to_string(m.mode));
+  }
+  return run_prog(argv, "/", {}, 30).code == 0;
+}

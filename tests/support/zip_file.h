@@ -20,3 +20,15 @@ int make_padded_zip(const std::string &zip, const std::string &member, const std
 // central headers), as a password-protected archive is: unzip then asks for
 // a password before it unpacks anything. 1 on success.
 int zip_mark_encrypted(const std::string &zip);
+
+// A member of a zip written by make_zip_of: its name exactly as stored (a
+// name such as "../x" or "/x" too), its content (no NUL bytes) and its unix
+// mode; a mode with S_IFLNK makes it a link whose target is the content.
+struct ZipMember {
+  std::string name, data;
+  unsigned mode = 0100644;
+};
+
+// Writes zip holding the members in the given order, stored as they are.
+// 1 on success.
+int make_zip_of(const std::string &zip, const std::vector<ZipMember> &members);

@@ -1,0 +1,265 @@
+// The build script's update step: a downloaded update (update/download.zip
+// and update/download.tag, as the launcher leaves them) applied before the
+// build, refused whole when it is unsafe, undone when its build fails, and
+// left whole whenever the script is killed.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/build_tree.h"
+#include "support/port_tree.h"
+#include "support/zip_file.h"
+
+namespace {
+
+const char OLD_VERSION[] = "#define LMRK_VERSION \"v3.2\"\n";
+const char NEW_VERSION[] = "#define LMRK_VERSION \"v3.3\"\n";
+const char NEW_GAME[] = "#!/bin/sh\n# the game of v3.3\n";
+
+// Every file of the port but the update's and the build's own folders, by
+// path from the top folder: "x:" or "-:" (executable or not), then the bytes.
+void snapshot_into(const std::string &top, const std::string &rel, std::map<std::string, std::string> &into) {
+  DIR *d = opendir((top + "/" + rel).c_str());
+  if (!d) return;
+  while (struct dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    std::string path = rel.empty() ? n : rel + "/" + n;
+    if (n == "." || n == ".." || path == "update" || path == "build") continue;
+    struct stat st;
+    if (lstat((top + "/" + path).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      into[path + "/"] = "folder";
+      snapshot_into(top, path, into);
+    } else {
+      into[path] = std::string(st.st_mode & S_IXUSR ? "x:" : "-:") + read_file(top + "/" + path);
+    }
+  }
+  closedir(d);
+}
+
+std::map<std::string, std::string> snapshot(const std::string &top) {
+  std::map<std::string, std::string> s;
+  snapshot_into(top, "", s);
+  return s;
+}
+
+// Where two snapshots differ, for a failure message.
+std::string differences(const std::map<std::string, std::string> &a, const std::map<std::string, std::string> &b) {
+  std::string d;
+  for (const auto &[path, v] : a)
+    if (!b.count(path)) d += "only before: " + path + "\n";
+    else if (b.at(path) != v) d += "changed: " + path + "\n";
+  for (const auto &[path, v] : b)
+    if (!a.count(path)) d += "only after: " + path + "\n";
+  return d;
+}
+
+bool exists(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// A sample port with the player's ROM, settings and a save, its version
+// built; an update is put where the launcher puts a verified one.
+struct Port : Tree {
+  std::map<std::string, std::string> before;  // the port with its version built
+  Port() {
+    demo_rom("rom/lmk-rom.nds");
+    write_file(t.top + "/runtime/version.h", OLD_VERSION);
+    write_file(t.game + "/settings.ini", "volume = 5\n");
+    EXPECT_EQ(build().code, 0);
+    before = snapshot(t.top);
+  }
+  RunResult build(std::vector<std::string> env = {}) {
+    env.push_back("LMRK_NOPAUSE=1");
+    return Tree::build("rom/lmk-rom.nds", env);
+  }
+  void put_update(const std::vector<ZipMember> &members) {
+    mkdir((t.top + "/update").c_str(), 0755);
+    ASSERT_TRUE(make_zip_of(t.top + "/update/download.zip", members));
+    write_file(t.top + "/update/download.tag", "v3.3\n");
+  }
+  std::string update(const std::string &name) { return read_file(t.top + "/update/" + name); }
+};
+
+// The files of version v3.3: a new version file and game, release notes it
+// adds, and the files of the player that an update must never touch.
+std::vector<ZipMember> new_version(std::vector<ZipMember> more = {}) {
+  std::vector<ZipMember> m = {
+      {"runtime/version.h", NEW_VERSION},
+      {"runtime/lmrk", NEW_GAME, 0100755},
+      {"game/notes/v3.3.md", "# v3.3\nFixes.\n"},
+      {"game/settings.ini", "volume = 100\n"},
+      {"game/saves/slot1.sav", "a save"},
+      {"rom/lmk-rom.nds", "not a ROM"},
+  };
+  m.insert(m.end(), more.begin(), more.end());
+  return m;
+}
+
+// The port's own BUILD.sh with the edit of a newer version: sed expression.
+std::string newer_script(const std::string &edit) {
+  return run_prog({"sed", edit, stage_dir() + "/BUILD.sh"}, "/").out;
+}
+// A newer BUILD.sh that leaves a mark where the tests find it.
+std::string marking_script() {
+  return newer_script("s|^step 0.02 |: >build/newer-script-ran; &|");
+}
+
+const char REFUSED[] = "BUILD FAILED: the update v3.3 was set aside and your version kept: ";
+
+}  // namespace
+
+// Each update either goes in whole, the player's files untouched, or is
+// refused before anything in the port changes: set aside, and the installed
+// version built as usual.
+TEST(BuildUpdate, AnUpdateGoesInWholeOrNotAtAll) {
+  const std::string outside = "/tmp/lmrk-update-outside-" + std::to_string(getpid());
+  struct Case {
+    const char *name;
+    std::vector<ZipMember> more;  // members beside those of new_version()
+    std::string refusal;          // the reason after REFUSED, "" when applied
+  } cases[] = {
+      {"the new version", {}, ""},
+      {"a newer BUILD.sh, which then builds", {{"BUILD.sh", marking_script(), 0100755}}, ""},
+      {"a member under ../", {{"../escaped.txt", "x"}}, "it holds a file outside the port folder: ../escaped.txt"},
+      {"a member that climbs out further in", {{"game/../../escaped.txt", "x"}},
+       "it holds a file outside the port folder: game/../../escaped.txt"},
+      {"an absolute path", {{outside, "x"}}, "it holds a file with an absolute path: " + outside},
+      {"a link", {{"game/notes/passwd", "/etc/passwd", 0120777}}, "it holds a link: game/notes/passwd"},
+      {"a name unzip changes", {{"game/notes/a\nb.md", "x"}}, "some of its file names can't be unpacked as they are"},
+      {"a file where a folder is", {{"game/lang", "x"}}, "it would put a file where the folder game/lang is"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    const std::string old_script = read_file(p.t.top + "/BUILD.sh");
+    p.put_update(new_version(c.more));
+    RunResult r = p.build();
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(last_line(r.out), "progress 1 Done") << r.out;
+    // The player's files, whatever the update held.
+    EXPECT_EQ(read_file(p.t.game + "/settings.ini"), "volume = 5\n");
+    EXPECT_FALSE(exists(p.t.game + "/saves"));
+    EXPECT_EQ(read_file(p.t.top + "/rom/lmk-rom.nds"), p.before.at("rom/lmk-rom.nds").substr(2));
+    EXPECT_FALSE(exists(p.t.top + "/update/staging"));
+    if (c.refusal.empty()) {
+      EXPECT_EQ(r.out.find("BUILD FAILED"), std::string::npos) << r.out;
+      EXPECT_EQ(read_file(p.t.top + "/runtime/version.h"), NEW_VERSION);
+      EXPECT_EQ(read_file(p.t.game + "/lmrk"), NEW_GAME);
+      EXPECT_EQ(read_file(p.t.game + "/notes/v3.3.md"), "# v3.3\nFixes.\n");
+      EXPECT_EQ(p.update("applied"), "v3.3\n");
+      EXPECT_FALSE(exists(p.t.top + "/update/set-aside"));
+      // The way back holds what the update replaced.
+      EXPECT_EQ(p.update("rollback/runtime/version.h"), OLD_VERSION);
+      EXPECT_EQ(access((p.t.top + "/update/rollback.sh").c_str(), X_OK), 0);
+      bool new_script = !c.more.empty();
+      EXPECT_EQ(exists(p.t.top + "/build/newer-script-ran"), new_script);
+      if (new_script) {
+        EXPECT_EQ(read_file(p.t.top + "/BUILD.sh"), marking_script());
+        EXPECT_EQ(p.update("rollback/BUILD.sh"), old_script);
+      }
+    } else {
+      EXPECT_NE(r.out.find(REFUSED + c.refusal + "\n"), std::string::npos) << r.out;
+      EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");
+      EXPECT_FALSE(exists(p.t.top + "/escaped.txt") || exists(p.t.top + "/../escaped.txt") || exists(outside));
+      EXPECT_EQ(p.update("set-aside"), "v3.3\n");
+      EXPECT_TRUE(exists(p.t.top + "/update/set-aside.zip"));
+      EXPECT_FALSE(exists(p.t.top + "/update/download.zip") || exists(p.t.top + "/update/download.tag") ||
+                   exists(p.t.top + "/update/applied"));
+    }
+    remove(outside.c_str());
+  }
+}
+
+// A build that fails after the update puts the version before it back, byte
+// for byte, builds it again so that it stays playable, sets the update aside
+// and says why; the way back of the update works by hand as well.
+TEST(BuildUpdate, AFailedBuildUndoesTheUpdate) {
+  struct Case {
+    const char *name;
+    std::vector<ZipMember> more;
+    std::string reason;  // the failed build's own BUILD FAILED reason
+  } cases[] = {
+      {"the new ROM list refuses the player's ROM",
+       {{"runtime/roms.txt", "ZZZZ other\n"}},
+       "this ROM is LMRK DEMO (ZLMD), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)"},
+      {"the newer BUILD.sh fails after the new game is in place",
+       {{"BUILD.sh", newer_script("s|^step 1 \"Done\"|fail \"the last step broke\"|"), 0100755}},
+       "the last step broke"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    p.put_update(new_version(c.more));
+    RunResult r = p.build();
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("BUILD FAILED: " + c.reason + "\n"), std::string::npos) << r.out;
+    const std::string said = "BUILD FAILED: the update v3.3 did not build, so your version before it is back: " + c.reason;
+    EXPECT_EQ(last_line(r.out), said) << r.out;
+    EXPECT_EQ(last_line(read_file(p.t.top + "/build/build.log")), said);
+    EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");
+    EXPECT_EQ(p.update("set-aside"), "v3.3\n");
+    EXPECT_TRUE(exists(p.t.top + "/update/set-aside.zip"));
+    EXPECT_FALSE(exists(p.t.top + "/update/download.zip") || exists(p.t.top + "/update/applied"));
+    // The next start builds the version that is there.
+    EXPECT_EQ(p.build().code, 0);
+    EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");
+  }
+  // After an update that built, its way back, run by hand, brings the files
+  // of the version before back and takes those it added away.
+  Port p;
+  p.put_update(new_version());
+  ASSERT_EQ(p.build().code, 0);
+  remove((p.t.top + "/update/download.zip").c_str());
+  ASSERT_EQ(run_prog({p.t.top + "/update/rollback.sh"}, "/").code, 0);
+  ASSERT_EQ(p.build().code, 0);
+  EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");
+}
+
+// SIGKILL at each point of an apply (and of an undo), then a new start: the
+// port holds the new version whole (or, for an undo, the old one), exactly
+// as after a run that nobody stopped, and the update went in only once.
+TEST(BuildUpdate, AKillAnywhereLeavesOneVersionWhole) {
+  const std::vector<ZipMember> good = new_version({{"BUILD.sh", marking_script(), 0100755}});
+  const std::vector<ZipMember> failing = new_version({{"runtime/roms.txt", "ZZZZ other\n"}});
+  Port reference;
+  reference.put_update(good);
+  ASSERT_EQ(reference.build().code, 0);
+  const std::map<std::string, std::string> after = snapshot(reference.t.top);
+  struct Case {
+    const char *point;  // where the script kills itself
+    bool fails;         // the update's build fails (an undo)
+  } cases[] = {
+      {"unpacked", false}, {"planned", false}, {"move-1", false}, {"move-2", false}, {"move-4", false},
+      {"moved", false},    {"applied", false}, {"undo", true},    {"undone", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.point);
+    Port p;
+    p.put_update(c.fails ? failing : good);
+    RunResult killed = p.build({std::string("LMRK_UPDATE_KILL_AT=") + c.point});
+    EXPECT_EQ(killed.code, -1) << "not killed there: " << killed.out;
+    RunResult again = p.build();
+    EXPECT_EQ(again.code, 0) << again.out;
+    EXPECT_FALSE(exists(p.t.top + "/update/applying") || exists(p.t.top + "/update/staging"));
+    if (c.fails) {
+      EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");
+      EXPECT_EQ(p.update("set-aside"), "v3.3\n");
+      EXPECT_FALSE(exists(p.t.top + "/update/download.zip") || exists(p.t.top + "/update/applied"));
+    } else {
+      EXPECT_EQ(differences(after, snapshot(p.t.top)), "");
+      // One more start with the update still there builds it again without
+      // applying it on top of itself: the way back keeps the old files.
+      EXPECT_EQ(p.build().code, 0);
+      EXPECT_EQ(differences(after, snapshot(p.t.top)), "");
+      EXPECT_EQ(p.update("rollback/runtime/version.h"), OLD_VERSION);
+      EXPECT_EQ(p.update("rollback/BUILD.sh"), p.before.at("BUILD.sh").substr(2));
+    }
+  }
+}

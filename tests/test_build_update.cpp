@@ -158,7 +158,7 @@ TEST(BuildUpdate, AnUpdateGoesInWholeOrNotAtAll) {
       // The way back holds what the update replaced.
       EXPECT_EQ(p.update("rollback/runtime/version.h"), OLD_VERSION);
       EXPECT_EQ(access((p.t.top + "/update/rollback.sh").c_str(), X_OK), 0);
-      bool new_script = !c.more.empty();
+      bool new_script = !c.more.empty() && c.more[0].name == "BUILD.sh";
       EXPECT_EQ(exists(p.t.top + "/build/newer-script-ran"), new_script);
       if (new_script) {
         EXPECT_EQ(read_file(p.t.top + "/BUILD.sh"), marking_script());

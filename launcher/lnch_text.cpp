@@ -7,9 +7,9 @@
 // thread only.
 //
 // Translations address the player informally in German, Italian and Spanish,
-// formally in French except the key-capture prompts and the help lines of the
-// bindings pages. French keeps a plain space before ":", "!" and "?". A text
-// that names a button uses that button's caption in the same language.
+// formally in French except the key-capture prompts. French keeps a plain
+// space before ":", "!" and "?". A text that names a button uses that
+// button's caption in the same language.
 #include "lnch_text.h"
 
 #include <atomic>
@@ -96,9 +96,9 @@ static constexpr const char *T[][COLS] = {
     {"keys_no_pad", "No controller connected", "Aucune manette connectée", "Kein Controller verbunden",
      "Nessun controller collegato", "No hay ningún mando conectado"},
     {"keys_help", "Click a key to change it; right-click or Delete clears it. Saved at once for the next game start",
-     "Clique sur une touche pour la changer ; clic droit ou Suppr pour l'effacer. Enregistré aussitôt pour le prochain lancement",
-     "Klicke auf eine Taste, um sie zu ändern; Rechtsklick oder Entf löscht sie. Sofort gespeichert für den nächsten Spielstart",
-     "Clicca su una casella per cambiarla; clic destro o Canc la svuota. Salvata subito per il prossimo avvio del gioco",
+     "Cliquez sur une touche pour la changer ; clic droit ou Suppr pour l'effacer. Enregistré aussitôt pour le prochain lancement",
+     "Klicke auf eine Taste, um sie zu ändern; Rechtsklick oder Entf löscht sie. Wird sofort für den nächsten Spielstart gespeichert",
+     "Clicca su una casella per cambiarla; clic destro o Canc la svuota. Le modifiche vengono salvate subito per il prossimo avvio del gioco",
      "Haz clic en una casilla para cambiarla; clic derecho o Supr la borra. Se guarda al instante para la próxima partida"},
     {"keys_esc_cancels", "Esc cancels. A key used elsewhere swaps with this one",
      "Échap annule. Une touche déjà utilisée ailleurs est échangée avec celle-ci",
@@ -162,7 +162,7 @@ static constexpr const char *T[][COLS] = {
      "La compilation s'est arrêtée : la cause est indiquée dans build/build.log",
      "Der Build wurde abgebrochen – den Grund findest du in build/build.log",
      "La compilazione si è fermata: il motivo è in build/build.log",
-     "La compilación se detuvo: build/build.log dice por qué"},
+     "La compilación se ha detenido: el motivo está en build/build.log"},
     {"err_hdpack", "HD pack: %s", "Pack HD : %s", "HD-Paket: %s", "Pacchetto HD: %s", "Paquete HD: %s"},
     {"err_hdpack_missing", "The HD pack tool is missing: choose Classic in OPTIONS to play now",
      "L'outil du pack HD manque : choisissez Classique dans OPTIONS pour jouer",
@@ -178,7 +178,7 @@ static constexpr const char *T[][COLS] = {
      "L'outil du pack HD s'est arrêté : la cause est indiquée dans le fichier hd-pack.log du dossier du jeu",
      "Das HD-Werkzeug ist abgebrochen – den Grund findest du in hd-pack.log im Spielordner",
      "Lo strumento del pacchetto HD si è interrotto: il motivo è in hd-pack.log nella cartella del gioco",
-     "La herramienta HD se detuvo: hd-pack.log en la carpeta del juego dice por qué"},
+     "La herramienta del paquete HD se ha detenido: el motivo está en hd-pack.log, en la carpeta del juego"},
     {"err_build_start", "The build couldn't start", "La compilation n'a pas pu démarrer",
      "Der Build konnte nicht starten", "La compilazione non è potuta partire", "La compilación no pudo empezar"},
     {"err_build_rollback", "%s (to go back to the version before: update\\rollback.bat)",
@@ -213,7 +213,7 @@ static constexpr const char *T[][COLS] = {
      "Nessuna finestra di selezione file (zenity o kdialog): metti la ROM nella cartella %s e premi VERIFICA",
      "No hay selector de archivos (zenity o kdialog): pon tu ROM en la carpeta %s y pulsa VERIFICAR"},
     {"err_thread", "The launcher couldn't start its work: press VERIFY",
-     "Le lanceur n'a pas pu démarrer : cliquez sur VÉRIFIER",
+     "Le lanceur n'a pas pu lancer ses tâches : cliquez sur VÉRIFIER",
      "Der Launcher konnte seine Arbeit nicht starten: Klick auf PRÜFEN",
      "Il launcher non è riuscito ad avviare le operazioni: premi VERIFICA",
      "El lanzador no pudo iniciar sus tareas: pulsa VERIFICAR"},
@@ -223,9 +223,9 @@ static constexpr const char *T[][COLS] = {
      "GitHub antwortet nicht (bist du online?)", "GitHub non risponde (sei online?)",
      "GitHub no responde (¿estás conectado?)"},
     {"keys_pad_help", "Click a cell to change its button; right-click or X clears it. Saved at once for the next game start",
-     "Clique sur un bouton pour le changer ; clic droit ou X pour l'effacer. Enregistré aussitôt pour le prochain lancement",
-     "Klicke auf eine Controller-Taste, um sie zu ändern; Rechtsklick oder X löscht sie. Sofort gespeichert für den nächsten Spielstart",
-     "Clicca su una casella per cambiarla; clic destro o X la svuota. Salvata subito per il prossimo avvio del gioco",
+     "Cliquez sur un bouton pour le changer ; clic droit ou X pour l'effacer. Enregistré aussitôt pour le prochain lancement",
+     "Klicke auf eine Controller-Taste, um sie zu ändern; Rechtsklick oder X löscht sie. Wird sofort für den nächsten Spielstart gespeichert",
+     "Clicca su una casella per cambiarla; clic destro o X la svuota. Le modifiche vengono salvate subito per il prossimo avvio del gioco",
      "Haz clic en una casilla para cambiarla; clic derecho o X la borra. Se guarda al instante para la próxima partida"},
     {"keys_pad_esc_cancels", "Esc cancels. A button used elsewhere swaps with this one",
      "Échap annule. Un bouton déjà utilisé ailleurs est échangé avec celui-ci",
@@ -234,9 +234,9 @@ static constexpr const char *T[][COLS] = {
      "Esc cancela. Un botón usado en otro sitio se intercambia con este"},
     // The launcher's own ROM browser.
     {"roms_places", "Places", "Emplacements", "Orte", "Posizioni", "Lugares"},
-    {"roms_place_rom", "The rom folder", "Le dossier rom", "Der Ordner rom", "La cartella rom", "La carpeta rom"},
+    {"roms_place_rom", "The rom folder", "Le dossier rom", "Ordner „rom“", "La cartella rom", "La carpeta rom"},
     {"roms_place_home", "Home", "Dossier personnel", "Persönlicher Ordner", "Cartella Home", "Carpeta personal"},
-    {"roms_place_downloads", "Downloads", "Téléchargements", "Downloads", "Download", "Descargas"},
+    {"roms_place_downloads", "Downloads", "Téléchargements", "Downloads", "Scaricati", "Descargas"},
     {"roms_parent", "Parent folder", "Dossier parent", "Übergeordneter Ordner", "Cartella superiore",
      "Carpeta superior"},
     {"roms_empty", "No folders or ROMs here", "Aucun dossier ni ROM ici", "Hier gibt es keine Ordner und keine ROMs",
@@ -245,8 +245,8 @@ static constexpr const char *T[][COLS] = {
      "Dieser Ordner lässt sich nicht öffnen", "Impossibile aprire questa cartella", "No se puede abrir esta carpeta"},
     {"roms_help", "Choose your ROM (.nds or .zip): click it, or press Return or A. Esc or B goes back",
      "Choisissez votre ROM (.nds ou .zip) : cliquez dessus, ou appuyez sur Entrée ou A. Échap ou B pour revenir",
-     "Wähle deine ROM (.nds oder .zip): Klick sie an oder drück Enter oder A. Esc oder B geht zurück",
-     "Scegli la tua ROM (.nds o .zip): cliccala o premi Invio o A. Esc o B torna indietro",
+     "Wähle deine ROM (.nds oder .zip): Klicke sie an oder drücke Eingabe oder A. Mit Esc oder B geht es zurück",
+     "Scegli la tua ROM (.nds o .zip): cliccala o premi Invio o A. Esc o B per tornare indietro",
      "Elige tu ROM (.nds o .zip): haz clic en ella o pulsa Intro o A. Esc o B vuelve atrás"},
     {"Checking the ROM", "Checking the ROM", "Vérification de la ROM", "ROM wird geprüft", "Verifica della ROM",
      "Comprobando la ROM"},
@@ -282,7 +282,7 @@ static constexpr const char *T[][COLS] = {
      "Comprobando las herramientas de compilación (la primera vez puede descargar algunas)"},
     {"Done", "Done", "Terminé", "Fertig", "Fatto", "Hecho"},
     {"st_port_busy", "Another launcher is working on this port: waiting until it is done…",
-     "Un autre lanceur travaille sur ce portage : en attente de la fin de son travail…",
+     "Un autre lanceur travaille déjà sur ce portage : patientez jusqu'à ce qu'il ait terminé…",
      "Ein anderer Launcher arbeitet an diesem Port: Es wird gewartet, bis er fertig ist…",
      "Un altro launcher sta lavorando su questo port: in attesa che finisca…",
      "Otro lanzador está trabajando en este port: esperando a que termine…"},
@@ -306,7 +306,7 @@ static constexpr const char *T[][COLS] = {
     // the one sentence of rom_region in each language.
     {"rom_not_ds", "%s is not a DS ROM", "%s n'est pas une ROM DS", "%s ist keine DS-ROM",
      "%s non è una ROM DS", "%s no es una ROM de DS"},
-    {"rom_other_game", "%s is %s, not Lumarka", "%s est %s, pas Lumarka", "%s ist %s, nicht Lumarka",
+    {"rom_other_game", "%s is %s, not Lumarka", "%s est %s, et non Lumarka", "%s ist %s, nicht Lumarka",
      "%s è %s, non Lumarka", "%s es %s, no Lumarka"},
     {"rom_region", "%s is the %s version", "%s est la version %s", "%s ist die %s Version",
      "%s è la versione %s", "%s es la versión %s"},
@@ -314,7 +314,7 @@ static constexpr const char *T[][COLS] = {
      "%s est la version d'une autre région (%s)", "%s ist die Version für eine andere Region (%s)",
      "%s è la versione per un'altra regione (%s)", "%s es la versión de otra región (%s)"},
     {"region_japanese", "Japanese", "japonaise", "japanische", "giapponese", "japonesa"},
-    {"region_american", "American", "américaine", "amerikanische", "americana", "estadounidense"},
+    {"region_american", "American", "américaine", "amerikanische", "americana", "americana"},
     {"region_european", "European", "européenne", "europäische", "europea", "europea"},
     {"region_korean", "Korean", "coréenne", "koreanische", "coreana", "coreana"},
     {"region_chinese", "Chinese", "chinoise", "chinesische", "cinese", "china"},

@@ -24,7 +24,7 @@
 // -------------------------------------------------------------- constants --
 
 const int EXTRA[EXTRA_COUNT] = {0x2026, 0x2192, 0x25BE, 0x2013, 0x2014, 0x2018, 0x2019,
-                                0x201C, 0x201D, 0x2022, 0x2039, 0x203A, 0x0152, 0x0153};
+                                0x201C, 0x201D, 0x201E, 0x2022, 0x2039, 0x203A, 0x0152, 0x0153};
 
 static const char *const FONT_FILES[2][2] = {
     {"fonts/Marcellus.ttf", "../fonts/Marcellus.ttf"},

@@ -20,7 +20,7 @@ enum { ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2 };
 
 constexpr int ATLAS = 1024;      // side of the square the glyphs are packed into, texels
 constexpr int MAX_FACES = 32;    // glyph atlases kept at once
-constexpr int EXTRA_COUNT = 14;  // codepoints beyond Latin-1 in every atlas
+constexpr int EXTRA_COUNT = 15;  // codepoints beyond Latin-1 in every atlas
 constexpr int CUT_KEEP = 507;    // most bytes of a text kept before its "…"
 constexpr int READ_ALL_MAX = 32 * 1024 * 1024 - 1;  // largest file read_all takes
 // The codepoints every atlas holds besides U+0020..U+00FF; the order is the

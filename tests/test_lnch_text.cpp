@@ -47,7 +47,7 @@ long next_cp(const unsigned char *&p) {
 // What the fonts of the drawing kit hold: printable Latin-1 and a few extras.
 bool drawable(long cp) {
   static const long EXTRA[] = {0x2026, 0x2192, 0x25BE, 0x2013, 0x2014, 0x2018, 0x2019,
-                               0x201C, 0x201D, 0x2022, 0x2039, 0x203A, 0x0152, 0x0153};
+                               0x201C, 0x201D, 0x201E, 0x2022, 0x2039, 0x203A, 0x0152, 0x0153};
   if ((cp >= 0x20 && cp <= 0x7E) || (cp >= 0xA0 && cp <= 0xFF)) return true;
   for (long e : EXTRA)
     if (cp == e) return true;
@@ -317,6 +317,36 @@ TEST(Text, FixedRowsInEveryLanguage) {
     for (int lang = 1; lang <= 5; lang++)
       EXPECT_STREQ(tr_in(row[0], lang), row[lang]) << row[0] << " in " << LANG_NAME[lang];
 }
+// Wordings that native speakers settled, each in its one language.
+TEST(Text, SettledWordings) {
+  struct Case {
+    const char *key;
+    int lang;
+    const char *text;
+  } cases[] = {
+      {"keys_pad_help", 2, "Cliquez sur un bouton pour le changer ; clic droit ou X pour l'effacer. Enregistré aussitôt pour le prochain lancement"},
+      {"keys_help", 2, "Cliquez sur une touche pour la changer ; clic droit ou Suppr pour l'effacer. Enregistré aussitôt pour le prochain lancement"},
+      {"err_thread", 2, "Le lanceur n'a pas pu lancer ses tâches : cliquez sur VÉRIFIER"},
+      {"st_port_busy", 2, "Un autre lanceur travaille déjà sur ce portage : patientez jusqu'à ce qu'il ait terminé…"},
+      {"rom_other_game", 2, "%s est %s, et non Lumarka"},
+      {"roms_help", 3, "Wähle deine ROM (.nds oder .zip): Klicke sie an oder drücke Eingabe oder A. Mit Esc oder B geht es zurück"},
+      {"keys_help", 3, "Klicke auf eine Taste, um sie zu ändern; Rechtsklick oder Entf löscht sie. Wird sofort für den nächsten Spielstart gespeichert"},
+      {"keys_pad_help", 3, "Klicke auf eine Controller-Taste, um sie zu ändern; Rechtsklick oder X löscht sie. Wird sofort für den nächsten Spielstart gespeichert"},
+      {"roms_place_rom", 3, "Ordner „rom“"},
+      {"keys_help", 4, "Clicca su una casella per cambiarla; clic destro o Canc la svuota. Le modifiche vengono salvate subito per il prossimo avvio del gioco"},
+      {"keys_pad_help", 4, "Clicca su una casella per cambiarla; clic destro o X la svuota. Le modifiche vengono salvate subito per il prossimo avvio del gioco"},
+      {"roms_help", 4, "Scegli la tua ROM (.nds o .zip): cliccala o premi Invio o A. Esc o B per tornare indietro"},
+      {"roms_place_downloads", 4, "Scaricati"},
+      {"region_american", 5, "americana"},
+      {"err_build", 5, "La compilación se ha detenido: el motivo está en build/build.log"},
+      {"err_hdpack_local", 5, "La herramienta del paquete HD se ha detenido: el motivo está en hd-pack.log, en la carpeta del juego"},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(tr_in(c.key, c.lang), c.text) << c.key << " in " << LANG_NAME[c.lang];
+  // Spanish names the American version with one word, in the prompt and the refusal.
+  EXPECT_NE(std::string(tr_in("st_rom", 5)).find(tr_in("region_american", 5)), std::string::npos)
+      << tr_in("st_rom", 5);
+}
+
 TEST(Text, LookupEdges) {
   static const char unknown[] = "no_such_key";
   tr_set_language(1);

@@ -190,6 +190,20 @@ void show_no_chooser(void);
 // as failed; the bar's detail and fill stay. Takes g_m.lock.
 void show_install_error(const char *key, const char *a = nullptr);
 
+// The note: a message of the desktop's side (a link that would not open,
+// the applications-menu entry added, removed or refused) on a line of its
+// own under the bars, so it never takes the place of a bar's message and its
+// buttons, nor offers RETRY. Kept as a text key with its argument, shown in
+// the current language; the next action clears it. Main thread.
+struct Note {
+  char key[32];   // text key, "" for no note
+  char arg[512];  // the text's "%s" (shown through tr), cut to 511 bytes
+  int failed;     // 1 shown as a failure, 0 as a confirmation
+};
+extern Note g_note;
+// Sets the note to key with a (null: none) as failed or not.
+void show_note(const char *key, const char *a, int failed);
+
 // 1 when the last event input_event handled changed what the frame shows in
 // a way its type does not tell: a key repeat or a stick push that moved the
 // focus, a mouse move that hid it. Main thread.
@@ -229,28 +243,30 @@ void rom_pick_stop(void);
 // executable file in a folder of PATH; 0 when neither is (the launcher's own
 // browser takes their place).
 int rom_pick_available(void);
-// The file: URL of a folder into url: "file:///" followed by the folder as
-// given (so "file:////..." for an absolute Linux folder), backslashes made
-// "/" and every byte but letters, digits and -._~!$&'()*+,;=:@/ written as
-// %XX. 1 when it fits in size bytes; 0 when it does not, with url empty.
-int folder_url(const char *base, char *url, size_t size);
 // Opens a link with the desktop's opener (xdg-open), without waiting. When
-// no opener can be started, or it ends with a failure (desktop_poll sees
-// it), the install bar says so ("err_open" with url).
+// no opener can be started, it ends with a failure (desktop_poll sees it),
+// or too many are still at work, the note says so ("err_open" or
+// "err_open_many" with url).
 void open_url(const char *url);
-// 1 when the launcher's entry is in the applications menu: the desktop entry
-// lumarka-modern.desktop in the applications folder of $XDG_DATA_HOME (an
-// absolute path, else ~/.local/share); else 0.
+// 1 when this port's launcher is in the applications menu: the desktop
+// entry lumarka-modern-<id>.desktop (id: link_folder_id of the game folder)
+// in the applications folder of $XDG_DATA_HOME (an absolute path, else
+// ~/.local/share), or a lumarka-modern.desktop there whose Exec line starts
+// this launcher; else 0. Another port's entry is not this one's.
 int app_menu_present(void);
 // Adds the entry when it is not there, else removes it. Adding writes the
-// desktop entry (Exec: this launcher in the current folder, quoted) and,
-// when data/lmrk.nds has a banner, its icon as PNG files of 32, 64 and 128
-// pixels in icons/hicolor/<n>x<n>/apps of the same data folder; removing
-// takes all of them away. 1 done; 0 failed, with the error shown in the
-// install bar (a removal goes on past a file it cannot remove).
+// desktop entry (Name, GenericName and Comment in the five languages, Exec:
+// this launcher in the current folder, quoted, StartupWMClass: the window's
+// class) and, when data/lmrk.nds has a banner, its icon as PNG files of 32,
+// 64 and 128 pixels in icons/hicolor/<n>x<n>/apps of the same data folder;
+// removing takes all of them away. A folder whose path no Exec line can
+// start is refused and nothing is written. The note says what happened. 1
+// done; 0 failed or refused (a removal goes on past a file it cannot
+// remove).
 int app_menu_toggle(void);
-// Opens a folder (a path as folder_url takes it) with the desktop's opener;
-// a path too long for a link is reported like a failed opener.
+// Opens an absolute folder with the desktop's opener as a file:/// URL; a
+// folder that is not absolute or too long for a link is reported like a
+// failed opener.
 void open_folder(const char *folder);
 // The rom folder (../rom, made when missing) as a real absolute path into
 // path: 1, or 0 when it cannot be resolved or does not fit size.
@@ -386,6 +402,11 @@ void page_foot(const char *help, int reset_id);
 // the title's column to the detail and buttons. 1 when the whole label was
 // drawn, 0 when even three lines of the smallest type had to cut its end.
 int draw_bar(const char *title, const Bar *b, int style, float y);
+
+// The note (g_note's copy) under the bars from row top y: one line of its
+// text, or two in smaller type, in the failure or the confirmation colour;
+// nothing when there is no note.
+void draw_note(const Note *n, float y);
 
 // ------------------------------------------------------------------ pages --
 

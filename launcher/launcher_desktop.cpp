@@ -4,8 +4,10 @@
 // launcher's entry in the applications menu (an XDG desktop entry with the
 // game's icon from the ROM's banner). The chooser and the openers are not
 // waited for: the main loop follows them each turn (desktop_poll), so the
-// window keeps drawing and answering the desktop while a chooser is open.
-// Main thread.
+// window keeps drawing and answering the desktop while a chooser is open;
+// every one of them is followed until it has ended and been waited for.
+// What the openers and the entry have to say goes to the note beside the
+// bars (show_note), never over the install bar's own message. Main thread.
 //
 // Index: [menu] the applications-menu entry.
 #include <errno.h>
@@ -22,6 +24,7 @@
 
 #include "files.h"
 #include "launcher.h"
+#include "lnch_link.h"
 #include "lnch_proc.h"
 #include "lnch_text.h"
 
@@ -29,11 +32,22 @@
 
 static constexpr int PICKER_LINE = 4098;  // a whole path (PATH_MAX) and one more, to tell a cut one
 static constexpr const char ROM_FILTER[] = "Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP";
-static constexpr int MAX_OPENERS = 4;  // openers followed at once; more are not followed
+// Openers followed at once; while all are busy a link is not opened (and
+// the note says so), so no opener is ever left unwaited for.
+static constexpr int MAX_OPENERS = 16;
 static constexpr const char *CHOOSERS[] = {"zenity", "kdialog"};
-// The menu entry and its icon: <data>/applications/APP_ID.desktop and
-// <data>/icons/hicolor/<n>x<n>/apps/APP_ID.png for each size.
+// The menu entry and its icon: <data>/applications/<id>.desktop and
+// <data>/icons/hicolor/<n>x<n>/apps/<id>.png for each size, where the id is
+// APP_ID, "-" and the game folder's link_folder_id: each port has its own.
+// Launchers before that wrote APP_ID alone; such an entry is this port's
+// when its Exec line starts this launcher.
 static constexpr const char APP_ID[] = "lumarka-modern";
+// The applications-menu entry's languages after English: the language
+// number and the locale its keys carry.
+static constexpr struct {
+  int lang;
+  const char *locale;
+} ENTRY_LOCALES[] = {{2, "fr"}, {3, "de"}, {4, "it"}, {5, "es"}};
 static constexpr int ICON_SIZES[] = {32, 64, 128};
 static constexpr size_t ENTRY_MAX = 8192;  // the entry's text
 
@@ -139,35 +153,6 @@ int rom_pick_available(void) {
   return 0;
 }
 
-int folder_url(const char *base, char *url, size_t size) {
-  // Always "file:///" and the folder as SDL gives it: an absolute Linux
-  // folder so reads "file:////...", which the desktop openers take as the
-  // same local path. A byte that would end or bend the path for a URL reader
-  // ("#", "?", "%", a space, anything not plain ASCII) goes as %XX.
-  static const char HEX[] = "0123456789ABCDEF";
-  static const char PLAIN[] = "-._~!$&'()*+,;=:@/";
-  size_t n = (size_t)snprintf(url, size, "file:///");
-  for (const unsigned char *c = (const unsigned char *)base; *c && n < size; c++) {
-    unsigned char b = *c == '\\' ? '/' : *c;
-    bool alnum = (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
-    if (alnum || (b && strchr(PLAIN, b))) {
-      url[n++] = (char)b;
-    } else if (n + 3 <= size) {
-      url[n++] = '%';
-      url[n++] = HEX[b >> 4];
-      url[n++] = HEX[b & 15];
-    } else {
-      n = size;
-    }
-  }
-  if (n >= size) {  // never a cut path, which would open another folder
-    if (size) url[0] = 0;
-    return 0;
-  }
-  url[n] = 0;
-  return 1;
-}
-
 void open_url(const char *url) {
   // The opener's own output would only fill a pipe: the shell sends it
   // away, and "exec" leaves the opener's exit code (127 when it is missing).
@@ -179,13 +164,13 @@ void open_url(const char *url) {
   Opener *free_entry = nullptr;
   for (Opener &o : g_openers)
     if (!o.proc) free_entry = &o;
-  Proc *p = proc_start(argv, nullptr, nullptr);
-  if (!p) {
-    show_install_error("err_open", url);
+  if (!free_entry) {
+    show_note("err_open_many", url, 1);
     return;
   }
-  if (!free_entry) {  // too many at once: this one is not followed
-    proc_free(p);
+  Proc *p = proc_start(argv, nullptr, nullptr);
+  if (!p) {
+    show_note("err_open", url, 1);
     return;
   }
   free_entry->proc = p;
@@ -212,7 +197,7 @@ int desktop_poll(void) {
     proc_free(o.proc);
     o.proc = nullptr;
     ended = 1;
-    if (code > 0) show_install_error("err_open", o.url);
+    if (code > 0) show_note("err_open", o.url, 1);
   }
   if (g_picker) {
     char path[PICKER_LINE] = "";
@@ -226,7 +211,8 @@ int desktop_poll(void) {
 
 void desktop_stop(void) {
   rom_pick_stop();
-  // The openers are left to their work; only their pipes are let go.
+  // The openers are left to their work (a browser may be what runs now);
+  // only their pipes are let go, and the launcher ends after this.
   for (Opener &o : g_openers) {
     proc_free(o.proc);
     o.proc = nullptr;
@@ -244,14 +230,18 @@ int rom_folder(char *path, size_t size) {
 
 void open_folder(const char *folder) {
   char url[2048];
-  if (!folder_url(folder, url, sizeof url)) {
-    show_install_error("err_open", folder);
+  if (!link_file_url(folder, url, sizeof url)) {
+    show_note("err_open", folder, 1);
     return;
   }
   open_url(url);
 }
 
 // ----------------------------------------------------------------- [menu] --
+
+// The window's class as SDL gives it: the name of the launcher's program.
+// Docks match a window to its entry by this.
+static constexpr const char WINDOW_CLASS[] = "lmrk-launcher";
 
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // $HOME/.local/share. 0 when there is none or it does not fit.
@@ -268,13 +258,54 @@ static int data_home(char *out, size_t size) {
   return n > 0 && (size_t)n < size ? 1 : (errno = ENAMETOOLONG, 0);
 }
 
-// The path of the entry (size == 0: the icon of that size) into out.
-static int menu_path(int size, char *out, size_t len) {
+// This launcher's program, as an absolute path, into out. 0 when the game
+// folder cannot be read or the path does not fit.
+static int own_program(char *out, size_t size) {
+  char game[PATH_MAX];
+  if (!getcwd(game, sizeof game)) return 0;
+  int n = snprintf(out, size, "%s/lmrk-launcher", game);
+  return n > 0 && (size_t)n < size ? 1 : (errno = ENAMETOOLONG, 0);
+}
+
+// This port's entry id into out: APP_ID, "-" and the game folder's id; with
+// legacy, APP_ID alone. 0 when the game folder cannot be read.
+static int menu_id(int legacy, char out[64]) {
+  char game[PATH_MAX], folder[9];
+  if (!getcwd(game, sizeof game)) return 0;
+  link_folder_id(game, folder);
+  if (legacy) snprintf(out, 64, "%s", APP_ID);
+  else snprintf(out, 64, "%s-%s", APP_ID, folder);
+  return 1;
+}
+
+// The path of the entry of id (size != 0: its icon of that size) into out.
+static int menu_path(const char *id, int size, char *out, size_t len) {
   char data[PATH_MAX];
   if (!data_home(data, sizeof data)) return 0;
-  int n = size ? snprintf(out, len, "%s/icons/hicolor/%dx%d/apps/%s.png", data, size, size, APP_ID)
-               : snprintf(out, len, "%s/applications/%s.desktop", data, APP_ID);
+  int n = size ? snprintf(out, len, "%s/icons/hicolor/%dx%d/apps/%s.png", data, size, size, id)
+               : snprintf(out, len, "%s/applications/%s.desktop", data, id);
   return n > 0 && (size_t)n < len ? 1 : (errno = ENAMETOOLONG, 0);
+}
+
+// 1 when the entry of id is there and, for the entry without a folder id,
+// its Exec line starts this launcher (another port's is left alone).
+static int menu_ours(int legacy) {
+  char id[64], path[PATH_MAX];
+  if (!menu_id(legacy, id) || !menu_path(id, 0, path, sizeof path)) return 0;
+  struct stat st;
+  if (!legacy) return stat(path, &st) == 0;
+  char *text = nullptr;
+  size_t len = 0;
+  if (file_read_all(path, ENTRY_MAX, &text, &len) != 1) return 0;
+  char program[PATH_MAX], started[PATH_MAX];
+  int ours = 0;
+  char *cursor = text;
+  while (char *line = file_line(&cursor, text + len))
+    if (strncmp(line, "Exec=", 5) == 0)
+      ours = own_program(program, sizeof program) &&
+             link_exec_program(line + 5, started, sizeof started) == 1 && strcmp(program, started) == 0;
+  free(text);
+  return ours;
 }
 
 // Makes the folders above the file path, as mkdir -p does; 1 done.
@@ -290,60 +321,11 @@ static int make_parents(const char *path) {
   return 1;
 }
 
-// 1 when s is whole UTF-8 without control bytes other than tab, line feed
-// and carriage return, which a desktop entry can hold (as escapes).
-static int entry_text_ok(const unsigned char *s) {
-  while (*s) {
-    unsigned c = *s;
-    int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (more < 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return 0;
-    s++;
-    for (; more > 0; more--, s++)
-      if ((*s & 0xC0) != 0x80) return 0;
-  }
-  return 1;
-}
-
-// The program as one argument of an Exec line. The desktop reads the value
-// twice: first as a string (where "\\" is one backslash and "\t", "\n", "\r"
-// are blanks), then as a quoted argument (where '"', '`', '$' and '\' are
-// each escaped by a backslash). So the path goes in double quotes, those four
-// get a backslash written as "\\" before them ('\' itself becomes four), the
-// blanks their string escapes, and '%' is doubled (it would start a field
-// code). 0 when it does not fit in size.
-static int exec_arg(const char *path, char *out, size_t size) {
-  size_t n = 0;
-  auto put = [&](const char *s) {
-    for (; *s; s++)
-      if (n + 1 < size) out[n++] = *s;
-      else return 0;
-    return 1;
-  };
-  int ok = put("\"");
-  for (const char *c = path; ok && *c; c++) {
-    char one[2] = {*c, 0};
-    switch (*c) {
-      case '"': ok = put("\\\\\""); break;
-      case '`': ok = put("\\\\`"); break;
-      case '$': ok = put("\\\\$"); break;
-      case '\\': ok = put("\\\\\\\\"); break;
-      case '%': ok = put("%%"); break;
-      case '\t': ok = put("\\t"); break;
-      case '\n': ok = put("\\n"); break;
-      case '\r': ok = put("\\r"); break;
-      default: ok = put(one); break;
-    }
-  }
-  ok = ok && put("\"");
-  out[n < size ? n : size - 1] = 0;
-  return ok;
-}
-
-// Writes the icon of size x size pixels, nearest neighbour from the 64 x 64
-// picture. 1 done.
-static int write_icon(const uint32_t *px64, int size) {
+// Writes the icon of id, size x size pixels, nearest neighbour from the 64
+// x 64 picture. 1 done.
+static int write_icon(const char *id, const uint32_t *px64, int size) {
   char path[PATH_MAX];
-  if (!menu_path(size, path, sizeof path) || !make_parents(path)) return 0;
+  if (!menu_path(id, size, path, sizeof path) || !make_parents(path)) return 0;
   static unsigned char rgba[128 * 128 * 4];
   for (int y = 0; y < size; y++)
     for (int x = 0; x < size; x++) {
@@ -375,14 +357,25 @@ static int write_icon(const uint32_t *px64, int size) {
   return ok;
 }
 
-// Writes the entry, with the icons when the game's ROM has a banner. 1 done.
+// Appends key=value (key[locale]= when locale is given) to the entry text
+// of n bytes; 0 when it does not fit.
+static int entry_line(char *entry, size_t *n, const char *key, const char *locale, const char *value) {
+  int k = locale ? snprintf(entry + *n, ENTRY_MAX - *n, "%s[%s]=%s\n", key, locale, value)
+                 : snprintf(entry + *n, ENTRY_MAX - *n, "%s=%s\n", key, value);
+  if (k < 0 || (size_t)k >= ENTRY_MAX - *n) return 0;
+  *n += (size_t)k;
+  return 1;
+}
+
+// Writes the entry, with the icons when the game's ROM has a banner: 1
+// done, 0 failed (errno says why), -1 this folder's path cannot be written
+// as an Exec line that starts the launcher (nothing written).
 static int menu_add(void) {
-  char game[PATH_MAX], program[PATH_MAX + 16], exec[4 * PATH_MAX];
-  if (!getcwd(game, sizeof game)) return 0;
-  int n = snprintf(program, sizeof program, "%s/lmrk-launcher", game);
-  if (n < 0 || (size_t)n >= sizeof program) return errno = ENAMETOOLONG, 0;
-  if (!entry_text_ok((const unsigned char *)program)) return errno = EILSEQ, 0;
-  if (!exec_arg(program, exec, sizeof exec)) return errno = ENAMETOOLONG, 0;
+  char id[64], program[PATH_MAX + 16], exec[4 * PATH_MAX];
+  if (!menu_id(0, id) || !own_program(program, sizeof program)) return 0;
+  int arg = link_exec_arg(program, exec, sizeof exec);
+  if (arg < 0) return -1;
+  if (arg == 0) return errno = ENAMETOOLONG, 0;
 
   unsigned char banner[0x240];
   int icon = icon_banner_read("data/lmrk.nds", banner);
@@ -390,47 +383,68 @@ static int menu_add(void) {
     static uint32_t px[64 * 64];
     icon_from_banner(banner, px);
     for (int size : ICON_SIZES)
-      if (!write_icon(px, size)) return 0;
+      if (!write_icon(id, px, size)) return 0;
   }
   char path[PATH_MAX];
-  if (!menu_path(0, path, sizeof path) || !make_parents(path)) return 0;
-  char entry[ENTRY_MAX];
-  n = snprintf(entry, sizeof entry,
-               "[Desktop Entry]\n"
-               "Type=Application\n"
-               "Version=1.0\n"
-               "Name=Lumarka Modern\n"
-               "Comment=Build, set up and play Lumarka Modern\n"
-               "Exec=%s\n"
-               "%s%s%s"
-               "Terminal=false\n"
-               "Categories=Game;\n",
-               exec, icon ? "Icon=" : "", icon ? APP_ID : "", icon ? "\n" : "");
-  if (n < 0 || (size_t)n >= sizeof entry) return errno = ENAMETOOLONG, 0;
-  return file_write(path, entry, (size_t)n);
+  if (!menu_path(id, 0, path, sizeof path) || !make_parents(path)) return 0;
+  // The menu shows the entry in the desktop's language: every text in all
+  // five, English as the default.
+  static char entry[ENTRY_MAX];
+  static constexpr char HEAD[] = "[Desktop Entry]\n";
+  memcpy(entry, HEAD, sizeof HEAD - 1);
+  size_t n = sizeof HEAD - 1;
+  int ok = entry_line(entry, &n, "Type", nullptr, "Application") &&
+           entry_line(entry, &n, "Version", nullptr, "1.0");
+  for (const char *key : {"Name", "GenericName", "Comment"}) {
+    const char *text_key = key[0] == 'N' ? "entry_name" : key[0] == 'G' ? "entry_generic" : "entry_comment";
+    ok = ok && entry_line(entry, &n, key, nullptr, tr_in(text_key, 1));
+    for (const auto &l : ENTRY_LOCALES) ok = ok && entry_line(entry, &n, key, l.locale, tr_in(text_key, l.lang));
+  }
+  ok = ok && entry_line(entry, &n, "Exec", nullptr, exec) &&
+       (!icon || entry_line(entry, &n, "Icon", nullptr, id)) &&
+       entry_line(entry, &n, "StartupWMClass", nullptr, WINDOW_CLASS) &&
+       entry_line(entry, &n, "Terminal", nullptr, "false") &&
+       entry_line(entry, &n, "Categories", nullptr, "Game;");
+  if (!ok) return errno = ENAMETOOLONG, 0;
+  return file_write(path, entry, n);
 }
 
-// Removes the entry and its icons; what is not there counts as removed.
-static int menu_remove(void) {
+// Removes the entry of id and its icons; what is not there counts as
+// removed. 1 done.
+static int menu_remove_id(const char *id) {
   int ok = 1;
   char path[PATH_MAX];
   for (int size : ICON_SIZES)
-    if (!menu_path(size, path, sizeof path) || (remove(path) != 0 && errno != ENOENT)) ok = 0;
-  if (!menu_path(0, path, sizeof path) || (remove(path) != 0 && errno != ENOENT)) ok = 0;
+    if (!menu_path(id, size, path, sizeof path) || (remove(path) != 0 && errno != ENOENT)) ok = 0;
+  if (!menu_path(id, 0, path, sizeof path) || (remove(path) != 0 && errno != ENOENT)) ok = 0;
   return ok;
 }
 
-int app_menu_present(void) {
-  char path[PATH_MAX];
-  struct stat st;
-  return menu_path(0, path, sizeof path) && stat(path, &st) == 0;
+// Removes this port's entry, and an entry without a folder id that starts
+// this launcher. 1 done.
+static int menu_remove(void) {
+  char id[64];
+  int ok = menu_id(0, id) && menu_remove_id(id);
+  if (menu_ours(1) && !(menu_id(1, id) && menu_remove_id(id))) ok = 0;
+  return ok;
 }
+
+int app_menu_present(void) { return menu_ours(0) || menu_ours(1); }
 
 int app_menu_toggle(void) {
   errno = 0;
-  if (app_menu_present() ? menu_remove() : menu_add()) return 1;
+  int removing = app_menu_present();
+  int r = removing ? menu_remove() : menu_add();
+  if (r == 1) {
+    show_note(removing ? "app_menu_removed" : "app_menu_added", nullptr, 0);
+    return 1;
+  }
+  if (r < 0) {
+    show_note("err_app_menu_path", nullptr, 1);
+    return 0;
+  }
   char err[32];
   snprintf(err, sizeof err, "error %d", errno);
-  show_install_error("err_app_menu", err);
+  show_note("err_app_menu", err, 1);
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "controls.h"
@@ -27,6 +28,7 @@
 #include "lnch_browse.h"
 #include "lnch_ini.h"
 #include "lnch_keys.h"
+#include "lnch_link.h"
 #include "lnch_rom.h"
 #include "lnch_text.h"
 #include "lnch_work.h"
@@ -42,6 +44,7 @@ static constexpr int SIZES_UP[] = {100, 125, 150};  // the launcher sizes, small
 // ---------------------------------------------------------------- [state] --
 
 Shell g_shell = {0, 0, 0, -1, 0, 0, 0, nullptr, -1, -1};
+Note g_note;
 
 // ---------------------------------------------------------------- helpers --
 
@@ -300,13 +303,37 @@ int roms_open(const char *folder) {
 // -------------------------------------------------------------- [actions] --
 
 void rom_chosen(const char *path) {
+  // The name of the file, or of the folder a path with a "/" at its end names.
+  char whole[PATH_MAX], name[ROM_FILE_NAME];
+  text_copy(whole, sizeof whole, path);
+  for (size_t len = strlen(whole); len > 1 && whole[len - 1] == '/';) whole[--len] = 0;
+  rom_file_name(whole, name, sizeof name);
+  struct stat st;
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {  // "Game.nds" can be a folder too
+    show_install_error("rom_is_folder", name);
+    return;
+  }
   if (rom_kind_ok(path)) {
     work_set_rom(path);
     return;
   }
-  char name[ROM_FILE_NAME];
-  rom_file_name(path, name, sizeof name);
   show_install_error("rom_bad", name);
+}
+
+// What was dropped on the window: a local file is taken as if chosen; a
+// link, a remote file or a name without its folder is refused, naming it.
+static void dropped(const char *what) {
+  char path[PATH_MAX];
+  if (link_drop_path(what, path, sizeof path)) {
+    rom_chosen(path);
+    return;
+  }
+  char shown[256];  // control bytes as '?', as a file's name is shown
+  size_t n = 0;
+  for (const unsigned char *c = (const unsigned char *)what; *c && n + 1 < sizeof shown; c++)
+    shown[n++] = *c < ' ' || *c == 0x7F ? '?' : (char)*c;
+  shown[n] = 0;
+  show_install_error("drop_not_file", shown);
 }
 
 void show_no_chooser(void) {
@@ -320,6 +347,12 @@ void show_no_chooser(void) {
 void show_install_error(const char *key, const char *a) {
   ModelLock l;
   bar_set(&g_m.in, key, g_m.in.detail, g_m.in.frac, 2, a);
+}
+
+void show_note(const char *key, const char *a, int failed) {
+  text_copy(g_note.key, sizeof g_note.key, key);
+  text_copy(g_note.arg, sizeof g_note.arg, a);
+  g_note.failed = failed;
 }
 
 void settings_reread(void) {
@@ -365,6 +398,7 @@ void keys_done(int result) {
 }
 
 void action(int id) {
+  g_note = Note{};  // a note answers the action before; this one may bring its own
   if (log_action(id)) return;
   if (id == ACT_LANG_MENU) {
     g_shell.lang_menu = 1 - g_shell.lang_menu;
@@ -797,8 +831,7 @@ void input_event(const SDL_Event *e) {
     case SDL_CONTROLLERDEVICEADDED: pad_added(e->cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: pad_removed(e->cdevice.which); break;
     case SDL_DROPFILE:
-      // A file dropped on the window is taken as if chosen in the chooser.
-      if (e->drop.file) rom_chosen(e->drop.file);
+      if (e->drop.file) dropped(e->drop.file);
       SDL_free(e->drop.file);
       break;
     case SDL_DROPTEXT: SDL_free(e->drop.file); break;  // only files are taken

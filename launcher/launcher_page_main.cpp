@@ -252,6 +252,7 @@ static void draw_bottom(const Model *m) {
          588, 165, 42);
   draw_bar(tr("download"), &m->dl, 0, 538);
   draw_bar(tr("install"), &m->in, 1, 596);
+  draw_note(&g_note, 637);
   draw_play(m);
   draw_footer(m);
 }

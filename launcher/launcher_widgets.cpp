@@ -234,3 +234,25 @@ int draw_bar(const char *title, const Bar *b, int style, float y) {
   ui_round_border(col(0x2C3B6AFF), tx, ty, px_len(TRACK_W), px_len(9), px_len(5), S);
   return whole;
 }
+
+void draw_note(const Note *n, float y) {
+  if (!n->key[0]) return;
+  char note[1024];
+  tr_fill(note, sizeof note, tr(n->key), n->arg[0] ? tr(n->arg) : nullptr);
+  uint32_t colour = n->failed ? LABEL_FAILED : LABEL_DONE;
+  const float right = TRACK_X + TRACK_W;
+  // One line, else two in smaller type; only what fits in neither loses its end.
+  static constexpr float SIZES[] = {12, 11, 10};
+  UiLine lines[2];
+  for (float size : SIZES) {
+    int count = ui_wrap(FONT_BOLD, note, px_len(size), px_len(right - BAR_TEXT_X), lines, 2);
+    if (count <= 0) continue;
+    for (int i = 0; i < count; i++) {
+      char line[1024];
+      snprintf(line, sizeof line, "%.*s", lines[i].len, note + lines[i].start);
+      text(FONT_BOLD, colour, line, ALIGN_LEFT, size, BAR_TEXT_X, y + i * size * 1.15f, 0);
+    }
+    return;
+  }
+  text(FONT_BOLD, colour, note, ALIGN_LEFT, 10, BAR_TEXT_X, y, right - BAR_TEXT_X);
+}

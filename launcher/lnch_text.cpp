@@ -354,6 +354,45 @@ static constexpr const char *T[][COLS] = {
      "%s ließ sich nicht öffnen (ist xdg-open installiert?)",
      "Impossibile aprire %s (xdg-open è installato?)",
      "No se pudo abrir %s (¿está instalado xdg-open?)"},
+    // The applications-menu entry's own texts, and what the note says of it.
+    {"entry_name", "Lumarka Modern", "Lumarka Modern", "Lumarka Modern", "Lumarka Modern", "Lumarka Modern"},
+    {"entry_generic", "Game launcher", "Lanceur de jeu", "Spiele-Launcher", "Launcher del gioco",
+     "Lanzador del juego"},
+    {"entry_comment", "Build, set up and play Lumarka Modern", "Créer, configurer et jouer à Lumarka Modern",
+     "Lumarka Modern bauen, einrichten und spielen", "Crea, configura e gioca a Lumarka Modern",
+     "Crea, configura y juega a Lumarka Modern"},
+    {"app_menu_added", "Added to the applications menu", "Ajouté au menu des applications",
+     "Zum Anwendungsmenü hinzugefügt", "Aggiunto al menu delle applicazioni", "Añadido al menú de aplicaciones"},
+    {"app_menu_removed", "Removed from the applications menu", "Retiré du menu des applications",
+     "Aus dem Anwendungsmenü entfernt", "Rimosso dal menu delle applicazioni", "Quitado del menú de aplicaciones"},
+    {"err_app_menu_path",
+     "The applications menu can't start the launcher from this folder: its path holds a %% sign, a control "
+     "character or bytes that aren't text. Move the port to another folder",
+     "Le menu des applications ne peut pas démarrer le lanceur depuis ce dossier : son chemin contient un "
+     "signe %%, un caractère de contrôle ou des octets qui ne sont pas du texte. Déplacez le portage dans un "
+     "autre dossier",
+     "Das Anwendungsmenü kann den Launcher aus diesem Ordner nicht starten: Sein Pfad enthält ein %%-Zeichen, "
+     "ein Steuerzeichen oder Bytes, die kein Text sind. Verschieb den Port in einen anderen Ordner",
+     "Il menu delle applicazioni non può avviare il launcher da questa cartella: il suo percorso contiene un "
+     "segno %%, un carattere di controllo o byte che non sono testo. Sposta il port in un'altra cartella",
+     "El menú de aplicaciones no puede iniciar el lanzador desde esta carpeta: su ruta contiene un signo %%, "
+     "un carácter de control o bytes que no son texto. Mueve el port a otra carpeta"},
+    {"err_open_many", "Too many links are still opening: %s wasn't opened, try again in a moment",
+     "Trop de liens sont encore en cours d'ouverture : %s n'a pas été ouvert, réessayez dans un instant",
+     "Es werden noch zu viele Links geöffnet: %s wurde nicht geöffnet, versuch es gleich noch einmal",
+     "Troppi link si stanno ancora aprendo: %s non è stato aperto, riprova tra un momento",
+     "Todavía se están abriendo demasiados enlaces: %s no se abrió, inténtalo de nuevo en un momento"},
+    // What a drop on the window or a chosen name that is no ROM file is.
+    {"drop_not_file", "%s isn't a file on this computer: drop a ROM file (.nds or .zip) from a folder",
+     "%s n'est pas un fichier de cet ordinateur : déposez un fichier de ROM (.nds ou .zip) depuis un dossier",
+     "%s ist keine Datei auf diesem Computer: Zieh eine ROM-Datei (.nds oder .zip) aus einem Ordner hierher",
+     "%s non è un file di questo computer: trascina qui un file ROM (.nds o .zip) da una cartella",
+     "%s no es un archivo de este ordenador: arrastra aquí un archivo de ROM (.nds o .zip) desde una carpeta"},
+    {"rom_is_folder", "%s is a folder: choose the ROM file inside it (.nds or .zip)",
+     "%s est un dossier : choisissez le fichier de la ROM qu'il contient (.nds ou .zip)",
+     "%s ist ein Ordner: Wähle die ROM-Datei darin (.nds oder .zip)",
+     "%s è una cartella: scegli il file della ROM al suo interno (.nds o .zip)",
+     "%s es una carpeta: elige el archivo de la ROM que contiene (.nds o .zip)"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

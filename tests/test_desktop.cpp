@@ -1,17 +1,22 @@
 // The launcher's entry in the desktop's applications menu: written as a
-// valid XDG desktop entry (checked by desktop-file-validate) whose Exec line
-// names this launcher however odd its folder's name, with the game's icon
-// from the ROM's banner, and taken away again by the same action.
+// valid XDG desktop entry (checked by desktop-file-validate) in five
+// languages whose Exec line names this launcher however odd its folder's
+// name, with the game's icon from the ROM's banner, one entry per port, and
+// taken away again by the same action; a folder no Exec line can start is
+// refused. What happened is said in the note, never in the install bar.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "launcher.h"
+#include "lnch_link.h"
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "support/bar_text.h"
@@ -36,7 +41,7 @@ class MenuEntry : public ScratchDir {
     g_m.lock = lock;
     tr_set_language(1);
     old_xdg = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
-    game = dir + "/Lumarka \"100%\" $HOME `x` \\ 'q' \u00e9t\u00e9";
+    game = dir + "/Lumarka \"100\" $HOME `x` \\ 'q' \u00e9t\u00e9";
     data = dir + "/data home";
     ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
     ASSERT_EQ(chdir(game.c_str()), 0);
@@ -48,9 +53,24 @@ class MenuEntry : public ScratchDir {
     ScratchDir::TearDown();
   }
 
-  std::string entry_path() { return data + "/applications/lumarka-modern.desktop"; }
-  std::string icon_path(int n) {
-    return data + "/icons/hicolor/" + std::to_string(n) + "x" + std::to_string(n) + "/apps/lumarka-modern.png";
+  // The entries in the applications folder, by file name.
+  std::vector<std::string> entries() {
+    std::vector<std::string> names;
+    DIR *d = opendir((data + "/applications").c_str());
+    if (!d) return names;
+    while (struct dirent *e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // This port's one entry, "" when there is none (or more than one).
+  std::string entry_path() {
+    std::vector<std::string> names = entries();
+    return names.size() == 1 ? data + "/applications/" + names[0] : "";
+  }
+  std::string icon_path(const std::string &id, int n) {
+    return data + "/icons/hicolor/" + std::to_string(n) + "x" + std::to_string(n) + "/apps/" + id + ".png";
   }
   bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 };
@@ -101,15 +121,42 @@ TEST_F(MenuEntry, AddedValidWithTheRomsIconThenRemoved) {
   ASSERT_EQ(made.code, 0) << made.err;
   EXPECT_EQ(app_menu_present(), 0);
 
+  tr_set_language(2);  // the note speaks the player's language
   action(ACT_APP_MENU);
   EXPECT_EQ(app_menu_present(), 1);
   EXPECT_EQ(g_m.in.state, 0) << label(g_m.in);
+  EXPECT_STREQ(g_note.key, "app_menu_added");
+  EXPECT_EQ(g_note.failed, 0);
+  EXPECT_STREQ(tr(g_note.key), "Ajouté au menu des applications");
+  tr_set_language(1);
+  ASSERT_NE(entry_path(), "") << "one entry";
   RunResult check = run_prog({"desktop-file-validate", entry_path()}, "/");
   EXPECT_EQ(check.code, 0) << check.out << check.err;
   EXPECT_EQ(check.out + check.err, "") << "warnings or hints";
   std::string entry = read_file(entry_path());
   EXPECT_EQ(exec_program(value_of(entry, "Exec")), game + "/lmrk-launcher") << entry;
-  EXPECT_EQ(value_of(entry, "Icon"), "lumarka-modern");
+  std::string id = entry_path().substr(data.size() + 14);
+  id = id.substr(0, id.size() - 8);
+  EXPECT_EQ(id.rfind("lumarka-modern-", 0), 0u) << id;
+  EXPECT_EQ(value_of(entry, "Icon"), id);
+  EXPECT_EQ(value_of(entry, "StartupWMClass"), "lmrk-launcher");
+  // Every text in the five languages, English the default.
+  struct Text {
+    const char *key, *locale, *value;
+  } texts[] = {
+      {"Name", "", "Lumarka Modern"},
+      {"Name", "[de]", "Lumarka Modern"},
+      {"GenericName", "", "Game launcher"},
+      {"GenericName", "[fr]", "Lanceur de jeu"},
+      {"GenericName", "[it]", "Launcher del gioco"},
+      {"Comment", "", "Build, set up and play Lumarka Modern"},
+      {"Comment", "[fr]", "Créer, configurer et jouer à Lumarka Modern"},
+      {"Comment", "[de]", "Lumarka Modern bauen, einrichten und spielen"},
+      {"Comment", "[it]", "Crea, configura e gioca a Lumarka Modern"},
+      {"Comment", "[es]", "Crea, configura y juega a Lumarka Modern"},
+  };
+  for (const Text &t : texts)
+    EXPECT_EQ(value_of(entry, std::string(t.key) + t.locale), t.value) << t.key << t.locale;
 
   // Each icon is the banner's, each of its pixels a square block.
   unsigned char banner[0x240];
@@ -117,8 +164,8 @@ TEST_F(MenuEntry, AddedValidWithTheRomsIconThenRemoved) {
   static uint32_t px[64 * 64];
   icon_from_banner(banner, px);
   for (int n : {32, 64, 128}) {
-    Picture p = picture_load(icon_path(n));
-    ASSERT_EQ(p.w, n) << icon_path(n);
+    Picture p = picture_load(icon_path(id, n));
+    ASSERT_EQ(p.w, n) << icon_path(id, n);
     ASSERT_EQ(p.h, n);
     int wrong = 0;
     for (int y = 0; y < n; y++)
@@ -133,25 +180,82 @@ TEST_F(MenuEntry, AddedValidWithTheRomsIconThenRemoved) {
 
   action(ACT_APP_MENU);
   EXPECT_EQ(app_menu_present(), 0);
-  EXPECT_FALSE(exists(entry_path()));
-  for (int n : {32, 64, 128}) EXPECT_FALSE(exists(icon_path(n))) << n;
+  EXPECT_STREQ(g_note.key, "app_menu_removed");
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+  for (int n : {32, 64, 128}) EXPECT_FALSE(exists(icon_path(id, n))) << n;
 }
 
 // Without a built game there is no banner: the entry goes without an icon.
 // A data folder that cannot be made says so in the install bar.
+// The failure is the note's: the install bar keeps its own message and
+// offers no RETRY for it.
 TEST_F(MenuEntry, NoRomNoIconAndAFailureShown) {
   action(ACT_APP_MENU);
+  ASSERT_NE(entry_path(), "");
   RunResult check = run_prog({"desktop-file-validate", entry_path()}, "/");
   EXPECT_EQ(check.code, 0) << check.out << check.err;
   EXPECT_EQ(value_of(read_file(entry_path()), "Icon"), "");
-  EXPECT_FALSE(exists(icon_path(64)));
+  EXPECT_FALSE(exists(data + "/icons"));
   action(ACT_APP_MENU);
-  EXPECT_FALSE(exists(entry_path()));
+  EXPECT_EQ(entries(), std::vector<std::string>{});
 
   write_file(dir + "/a file", "");
   setenv("XDG_DATA_HOME", (dir + "/a file").c_str(), 1);
+  bar_set(&g_m.in, "st_failed", "", 0.5f, 2);
+  g_m.in.offer = OFFER_LOG;
   action(ACT_APP_MENU);
-  EXPECT_EQ(label(g_m.in), "The applications menu entry couldn't be changed (error 20)");
-  EXPECT_EQ(g_m.in.state, 2);
+  char said[512];
+  tr_fill(said, sizeof said, tr(g_note.key), g_note.arg);
+  EXPECT_STREQ(said, "The applications menu entry couldn't be changed (error 20)");
+  EXPECT_EQ(g_note.failed, 1);
+  EXPECT_EQ(label(g_m.in), tr("st_failed")) << "the failure before stays";
+  EXPECT_EQ(g_m.in.offer, OFFER_LOG);
   EXPECT_EQ(app_menu_present(), 0);
+}
+
+// Two ports each keep their own entry: each offers to add its own, and
+// removes only its own. An entry of the older name counts as this port's
+// only when its Exec line starts this launcher.
+TEST_F(MenuEntry, EachPortKeepsItsOwnEntry) {
+  std::string other = dir + "/Other port";
+  ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+  action(ACT_APP_MENU);  // port A's
+  std::vector<std::string> a = entries();
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(chdir(other.c_str()), 0);
+  EXPECT_EQ(app_menu_present(), 0) << "port B sees no entry of its own";
+  action(ACT_APP_MENU);  // port B's
+  EXPECT_EQ(entries().size(), 2u);
+  EXPECT_EQ(app_menu_present(), 1);
+  action(ACT_APP_MENU);  // port B takes its own away
+  EXPECT_EQ(entries(), a) << "port A's entry stays";
+
+  // The older name: another port's is not ours, ours is.
+  std::string legacy = data + "/applications/lumarka-modern.desktop";
+  char exec[4096];
+  ASSERT_EQ(link_exec_arg((game + "/lmrk-launcher").c_str(), exec, sizeof exec), 1);
+  ASSERT_TRUE(write_file(legacy, "[Desktop Entry]\nType=Application\nName=Lumarka Modern\n"
+                                 "Exec=" + std::string(exec) + "\n"));
+  EXPECT_EQ(app_menu_present(), 0) << "port B";
+  ASSERT_EQ(chdir(game.c_str()), 0);
+  action(ACT_APP_MENU);  // port A removes both of its entries
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+  ASSERT_TRUE(write_file(legacy, "[Desktop Entry]\nExec=\"/elsewhere/lmrk-launcher\"\n"));
+  EXPECT_EQ(app_menu_present(), 0);
+}
+
+// A folder whose path no desktop could start the launcher from: refused
+// with the note, nothing written.
+TEST_F(MenuEntry, AFolderNoExecLineCanStartIsRefused) {
+  for (const char *name : {"100% done", "bell\a", "bad \xff byte"}) {
+    std::string odd = dir + "/" + name;
+    ASSERT_EQ(mkdir(odd.c_str(), 0755), 0) << name;
+    ASSERT_EQ(chdir(odd.c_str()), 0);
+    action(ACT_APP_MENU);
+    EXPECT_STREQ(g_note.key, "err_app_menu_path") << name;
+    EXPECT_EQ(g_note.failed, 1);
+    EXPECT_EQ(entries(), std::vector<std::string>{}) << name;
+    EXPECT_FALSE(exists(data + "/icons")) << name;
+    EXPECT_EQ(app_menu_present(), 0);
+  }
 }

@@ -4,6 +4,7 @@
 // the ROM picker's reading of its chooser (stand-in choosers first on PATH,
 // and once the real zenity in a private X server).
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -351,25 +352,6 @@ TEST(ActionMaths, ScrollStaysInsideTheList) {
   g_shell.keys_top = 0;
 }
 
-TEST(ActionMaths, FolderUrl) {
-  struct Case {
-    const char *base, *url;
-  } cases[] = {
-      {"/opt/lumarka/game/", "file:////opt/lumarka/game/"},
-      {"C:\\Games\\Lumarka\\game\\", "file:///C:/Games/Lumarka/game/"},
-      {"", "file:///"},
-      // What would end or bend the path for a URL reader is written as %XX.
-      {"/home/me/Lumarka #2?/game/", "file:////home/me/Lumarka%20%232%3F/game/"},
-      {"/games/100% [beta]/é/", "file:////games/100%25%20%5Bbeta%5D/%C3%A9/"},
-      {"/a/b+c,d;e=f@g:h~i_j-k.l/", "file:////a/b+c,d;e=f@g:h~i_j-k.l/"},
-  };
-  for (const Case &c : cases) {
-    char url[2048];
-    folder_url(c.base, url, sizeof url);
-    EXPECT_STREQ(url, c.url) << "folder " << c.base;
-  }
-}
-
 // ------------------------------------------------------------ ROM picker --
 
 // Stand-in choosers: each named program prints and exits as its script says.
@@ -491,9 +473,9 @@ TEST_F(Picker, WhatTheInstallBarSays) {
   }
 }
 
-// Links and folders go to xdg-open; when it is missing or fails, the install
-// bar says what could not be opened.
-TEST_F(Picker, AnOpenerThatFailsIsSaidInTheInstallBar) {
+// Links and folders go to xdg-open; when it is missing or fails, the note
+// says what could not be opened, and the install bar keeps its message.
+TEST_F(Picker, AnOpenerThatFailsIsSaidInTheNote) {
   struct Case {
     const char *name, *opener;  // script body, null: not installed
     bool said;
@@ -507,20 +489,75 @@ TEST_F(Picker, AnOpenerThatFailsIsSaidInTheInstallBar) {
     if (c.opener) chooser("xdg-open", c.opener);
     // The shell that runs the opener must be found; nothing else.
     ASSERT_EQ(symlink("/bin/sh", (bin + "/sh").c_str()), 0);
-    bar_set(&g_m.in, BAR_AS_IS, "", 0, 0, "before");
+    bar_set(&g_m.in, BAR_AS_IS, "", 0, 2, "before");
+    g_m.in.offer = OFFER_LOG;
     action(ACT_REPO);
     while (desktop_waiting()) {
       desktop_poll();
       usleep(2000);
     }
-    char want[512];
-    tr_fill(want, sizeof want, tr("err_open"), LMRK_REPO_URL);
-    EXPECT_EQ(install_label(), c.said ? want : "before") << c.name;
-    EXPECT_EQ(g_m.in.state, c.said ? 2 : 0) << c.name;
+    EXPECT_STREQ(g_note.key, c.said ? "err_open" : "") << c.name;
+    EXPECT_STREQ(g_note.arg, c.said ? LMRK_REPO_URL : "") << c.name;
+    EXPECT_EQ(install_label(), "before") << c.name;
+    EXPECT_EQ(g_m.in.state, 2) << c.name;
+    EXPECT_EQ(g_m.in.offer, OFFER_LOG) << c.name;
     if (c.opener) {
       EXPECT_EQ(file("bin/xdg-open.args"), std::string(LMRK_REPO_URL) + "\n") << c.name;
     }
   }
+}
+
+namespace {
+
+// The children of this process that have ended and were not waited for.
+int defunct_children(void) {
+  int n = 0;
+  std::string self = "/proc/" + std::to_string(getpid()) + "/task";
+  DIR *tasks = opendir(self.c_str());
+  if (!tasks) return -1;
+  while (struct dirent *t = readdir(tasks)) {
+    if (t->d_name[0] == '.') continue;
+    std::string kids = read_file(self + "/" + t->d_name + "/children"), pid;
+    for (char c : kids + " ") {
+      if (c != ' ') {
+        pid += c;
+        continue;
+      }
+      if (pid.empty()) continue;
+      std::string stat = read_file("/proc/" + pid + "/stat");
+      size_t paren = stat.rfind(')');
+      if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z') n++;
+      pid.clear();
+    }
+  }
+  closedir(tasks);
+  return n;
+}
+
+}  // namespace
+
+// Every opener is followed until it ends and is waited for, however many
+// links the player opens while the desktop is slow; past what can be
+// followed at once a link is not opened, and the note says so.
+TEST_F(Picker, EveryOpenerIsWaitedFor) {
+  chooser("xdg-open", "while [ ! -e \"$0.go\" ]; do sleep 0.02; done");
+  ASSERT_EQ(symlink("/bin/sh", (bin + "/sh").c_str()), 0);
+  ASSERT_EQ(symlink("/bin/sleep", (bin + "/sleep").c_str()), 0);
+  for (int i = 0; i < 16; i++) {
+    action(ACT_REPO);
+    EXPECT_STREQ(g_note.key, "") << "link " << i + 1;
+  }
+  action(ACT_REPO);
+  EXPECT_STREQ(g_note.key, "err_open_many");
+  EXPECT_STREQ(g_note.arg, LMRK_REPO_URL);
+  ASSERT_TRUE(write_file(bin + "/xdg-open.go", ""));
+  for (int turns = 0; desktop_waiting() && turns < 10000; turns++) {
+    desktop_poll();
+    usleep(2000);
+  }
+  EXPECT_EQ(desktop_waiting(), 0);
+  EXPECT_EQ(defunct_children(), 0);
+  EXPECT_STREQ(g_note.key, "err_open_many") << "none of them failed";
 }
 
 // Neither zenity nor kdialog: the launcher's own browser opens on the port's

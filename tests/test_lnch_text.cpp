@@ -291,6 +291,17 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"log_copy", "Copy"},
       {"log_empty", "build/build.log is empty or missing"},
       {"err_open", "Nothing could open %s (is xdg-open installed?)"},
+      {"entry_name", "Lumarka Modern"},
+      {"entry_generic", "Game launcher"},
+      {"entry_comment", "Build, set up and play Lumarka Modern"},
+      {"app_menu_added", "Added to the applications menu"},
+      {"app_menu_removed", "Removed from the applications menu"},
+      {"err_app_menu_path",
+       "The applications menu can't start the launcher from this folder: its path holds a %% sign, a control "
+       "character or bytes that aren't text. Move the port to another folder"},
+      {"err_open_many", "Too many links are still opening: %s wasn't opened, try again in a moment"},
+      {"drop_not_file", "%s isn't a file on this computer: drop a ROM file (.nds or .zip) from a folder"},
+      {"rom_is_folder", "%s is a folder: choose the ROM file inside it (.nds or .zip)"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -374,7 +385,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(93), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_open");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "rom_is_folder");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -220,4 +220,64 @@ TEST_F(MessagesOnDisplay, FailedBuildShowsItsLog) {
   EXPECT_TRUE(wait_panel(false));
 }
 
+// A link that will not open and the applications-menu entry speak on the
+// note's line under the bars: the failed build's message, RETRY and "Show
+// the log" stay, the entry's word comes in the player's language, and the
+// entry names the window's own class for the docks. The folder goes to the
+// opener as a file:/// URL.
+TEST_F(MessagesOnDisplay, NotesLeaveTheFailureAndItsButtons) {
+  port(false, true);
+  ASSERT_TRUE(write_script(t.top + "/BUILD.sh", "mkdir -p build\n"
+                                                "echo 'BUILD FAILED: the tools are missing' | tee -a build/build.log\n"
+                                                "exit 1\n"));
+  ASSERT_TRUE(write_script(bin + "/xdg-open", "echo \"$1\" >> \"$0.args\"\nexit 3\n"));
+  language(2);
+  std::string data = t.top + "/data home";
+  Launch l;
+  l.argv = {t.game + "/lmrk-launcher"};
+  l.cwd = t.game;
+  l.env = {"PATH=" + bin + ":/usr/bin:/bin", "XDG_DATA_HOME=" + data};
+  l.title = "^Lumarka Modern$";
+  ASSERT_TRUE(d.launch(l));
+  ASSERT_TRUE(d.wait_pixel("RETRY", 742, 603, ALERT, 30)) << d.out_and_err();
+
+  // The count of pixels in a colour on the note's line, and whether the
+  // failure's RETRY is still there.
+  auto note = [](unsigned colour) {
+    return [colour](const Picture &p, std::string *seen) {
+      int on_line = count_near(p, 210, 636, 834, 664, colour, 30);
+      bool retry = colour_near(p.at(742, 603), ALERT, 30);
+      *seen = std::to_string(on_line) + " note pixels, RETRY " + (retry ? "there" : "gone");
+      return on_line > 40 && retry;
+    };
+  };
+  d.click(1058, 31);  // the folder button
+  ASSERT_TRUE(wait_for_file(bin + "/xdg-open.args")) << d.out_and_err();
+  EXPECT_TRUE(d.wait_picture("the failed opener's note beside the failure", note(ALERT), "link-note"));
+  EXPECT_EQ(read_file(bin + "/xdg-open.args"), "file://" + t.game + "/\n");
+  d.click(690, 603);  // "Show the log" is still where it was
+  EXPECT_TRUE(wait_panel(true));
+  d.key("Escape");
+  ASSERT_TRUE(wait_panel(false));
+
+  d.click(OPTIONS_X, OPTIONS_Y);
+  ASSERT_TRUE(wait_panel(true));
+  d.click(950, 360);  // the applications menu: "Ajouter ›"
+  EXPECT_TRUE(d.wait_picture("the entry's word beside the failure", note(0x9FF0B5), "entry-note"));
+
+  // The entry names the class the window really has.
+  std::string entry;
+  ASSERT_TRUE(wait_until("the entry written", [&](std::string *seen) {
+    entry = run_prog({"sh", "-c", "cat \"$0\"/applications/*.desktop", data}, "/").out;
+    *seen = entry;
+    return entry.find("StartupWMClass=") != std::string::npos;
+  }));
+  RunResult xprop = run_prog({"xprop", "-display", d.display, "-id", d.window(), "WM_CLASS"}, "/");
+  ASSERT_EQ(xprop.code, 0) << xprop.err;
+  size_t at = entry.find("StartupWMClass=") + 15;
+  std::string wm_class = entry.substr(at, entry.find('\n', at) - at);
+  EXPECT_NE(xprop.out.find("\"" + wm_class + "\""), std::string::npos) << xprop.out << " vs " << wm_class;
+  quit();
+}
+
 }  // namespace

@@ -719,16 +719,21 @@ void drop_next(void) {
 
 // A file dropped on the window goes where a chosen one goes: a name that
 // cannot be a ROM's is refused naming the file, a ROM of the wrong region is
-// refused before any copy, the right one is built.
+// refused before any copy, the right one is built. Only local files are
+// taken, as a path or as a file: URL: a link, a remote file, a name without
+// its folder or a folder named like a ROM is refused, saying what it was.
 TEST(WindowLoop, DroppedFileIsTakenAsChosen) {
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
   write_file(t.top + "/runtime/lmrk", "#!/bin/sh\n");
   chmod((t.top + "/runtime/lmrk").c_str(), 0755);
   mkdir((t.top + "/drops").c_str(), 0755);
+  mkdir((t.top + "/drops/Folder.nds").c_str(), 0755);
   write_file(t.top + "/drops/notes.txt", "not a ROM");
   ASSERT_EQ(run_prog({LMRK_DEMO_ROM, t.top + "/drops/Japan.nds", "ZLMJ", "LMRK DEMO"}, "/").code, 0);
-  ASSERT_EQ(run_prog({LMRK_DEMO_ROM, t.top + "/drops/Lumarka.nds"}, "/").code, 0);
+  ASSERT_EQ(run_prog({LMRK_DEMO_ROM, t.top + "/drops/My Lumarka%.nds"}, "/").code, 0);
+  // The last drop as a file manager names it: a file: URL, escapes and all.
+  std::string url = "file://" + t.top + "/drops/My%20Lumarka%25.nds";
   std::string out = in_child(
       [&]() -> std::string {
         if (chdir(t.game.c_str()) != 0) return "";
@@ -738,7 +743,13 @@ TEST(WindowLoop, DroppedFileIsTakenAsChosen) {
         settings_read();
         tr_set_language(g_lang);
         g_m.lock = SDL_CreateMutex();
-        g_drops.files = {t.top + "/drops/notes.txt", t.top + "/drops/Japan.nds", t.top + "/drops/Lumarka.nds"};
+        g_drops.files = {t.top + "/drops/notes.txt",
+                         t.top + "/drops/Japan.nds",
+                         "https://example.com/Lumarka.nds",
+                         "file://nas/share/Lumarka.nds",
+                         "Lumarka.nds",
+                         t.top + "/drops/Folder.nds",
+                         url};
         g_idle = drop_next;
         if (window_run() != 0) return "";
         return g_drops.out;
@@ -747,7 +758,11 @@ TEST(WindowLoop, DroppedFileIsTakenAsChosen) {
   EXPECT_EQ(out,
             "2 0 notes.txt can't be used (a ROM is a .nds or .zip file)\n"
             "2 0 Japan.nds is the Japanese version\n"
+            "2 0 https://example.com/Lumarka.nds isn't a file on this computer: drop a ROM file (.nds or .zip) from a folder\n"
+            "2 0 file://nas/share/Lumarka.nds isn't a file on this computer: drop a ROM file (.nds or .zip) from a folder\n"
+            "2 0 Lumarka.nds isn't a file on this computer: drop a ROM file (.nds or .zip) from a folder\n"
+            "2 0 Folder.nds is a folder: choose the ROM file inside it (.nds or .zip)\n"
             "1 1 " + std::string(tr_in("st_no_updates_here", 1)) + "\n");
-  EXPECT_EQ(read_file(t.game + "/data/lmrk.nds"), read_file(t.top + "/drops/Lumarka.nds"));
+  EXPECT_EQ(read_file(t.game + "/data/lmrk.nds"), read_file(t.top + "/drops/My Lumarka%.nds"));
   port_tree_remove(t);
 }

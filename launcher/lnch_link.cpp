@@ -18,9 +18,12 @@ static int is_alnum(unsigned char b) {
 }
 
 // 1 when s starts with prefix in any letter case (prefix is lower case).
+// Only letters fold: 0x1A is no ':'.
 static int starts_nocase(const char *s, const char *prefix) {
-  for (; *prefix; s++, prefix++)
-    if (((unsigned char)*s | 0x20) != (unsigned char)*prefix) return 0;
+  for (; *prefix; s++, prefix++) {
+    unsigned char c = (unsigned char)*s;
+    if ((c >= 'A' && c <= 'Z' ? c | 0x20 : c) != (unsigned char)*prefix) return 0;
+  }
   return 1;
 }
 

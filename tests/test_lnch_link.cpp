@@ -63,6 +63,7 @@ TEST(Link, UrlsAndDropsGiveLocalPathsOnly) {
       {"smb://nas/Game.nds", 0, 0, ""},
       {"Game.nds", 0, 0, ""},
       {"file:Game.nds", 0, 0, ""},
+      {"file\x1a/home/me/Game.nds", 0, 0, ""},  // no ':' in any letter case
       {"", 0, 0, ""},
       // Broken: an escape that is no escape, or one that hides a NUL.
       {"file:///a%2", -1, 0, ""},

@@ -8,7 +8,8 @@
 //   launcher_window   the window, its size, the main loop, event dispatch
 //   launcher_input    what every click, key, button, wheel and drag does
 //   launcher_desktop  what the launcher asks of the desktop: the file
-//                     chooser, opening links and folders
+//                     chooser, opening links and folders, the
+//                     applications-menu entry
 //   launcher_focus    the focus of a player without a pointer: which
 //                     element has it, where a move takes it, its ring
 //   launcher_widgets  the design space, hit areas and widgets

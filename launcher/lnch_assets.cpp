@@ -1,0 +1,140 @@
+// lnch_assets: the release list's assets, read with cJSON (which never
+// throws and bounds its nesting), so the update the launcher would take is
+// chosen from the very list the news comes from. Pure; any thread.
+#include "lnch_assets.h"
+
+#include <cjson/cJSON.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "update.h"
+
+// -------------------------------------------------------------- constants --
+
+static constexpr char ZIP_SUFFIX[] = "-linux-x86_64.zip";
+static constexpr char SIG_SUFFIX[] = ".minisig";
+static constexpr char DIGEST_PREFIX[] = "sha256:";
+
+// ---------------------------------------------------------------- helpers --
+
+// The string member name of o, or null.
+static const char *text_of(const cJSON *o, const char *name) {
+  const cJSON *v = cJSON_GetObjectItemCaseSensitive(o, name);
+  return cJSON_IsString(v) ? v->valuestring : nullptr;
+}
+
+// 1 when member name of o is the JSON true.
+static int is_true(const cJSON *o, const char *name) {
+  return cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(o, name));
+}
+
+static int ends_with(const char *s, const char *tail) {
+  size_t n = strlen(s), t = strlen(tail);
+  return n > t && strcmp(s + n - t, tail) == 0;
+}
+
+static int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "sha256:<64 hex>" into out. 1 read; 0 anything else.
+static int read_digest(const char *s, unsigned char out[32]) {
+  size_t p = sizeof DIGEST_PREFIX - 1;
+  if (strncmp(s, DIGEST_PREFIX, p) != 0 || strlen(s) != p + 64) return 0;
+  for (int i = 0; i < 32; i++) {
+    int hi = hex_digit(s[p + 2 * i]), lo = hex_digit(s[p + 2 * i + 1]);
+    if (hi < 0 || lo < 0) return 0;
+    out[i] = (unsigned char)(hi * 16 + lo);
+  }
+  return 1;
+}
+
+// An asset's address and size, when both are usable. 1 taken.
+static int take_file(const cJSON *asset, char url[1024], long long *size) {
+  const char *u = text_of(asset, "browser_download_url");
+  const cJSON *n = cJSON_GetObjectItemCaseSensitive(asset, "size");
+  if (!u || strlen(u) >= 1024 || !asset_url_allowed(u)) return 0;
+  // A size must be a whole number of bytes that a double holds exactly.
+  if (!cJSON_IsNumber(n) || !(n->valuedouble >= 1 && n->valuedouble <= 9007199254740992.0) ||
+      n->valuedouble != (double)(long long)n->valuedouble)
+    return 0;
+  strcpy(url, u);
+  *size = (long long)n->valuedouble;
+  return 1;
+}
+
+// The Linux zip of one release and its signature into *out. 1 complete.
+static int take_release(const cJSON *rel, UpdateAsset *out) {
+  *out = UpdateAsset{};
+  const char *tag = text_of(rel, "tag_name");
+  if (!tag || strlen(tag) >= sizeof out->tag || version_key(tag) < 0) return 0;
+  if (is_true(rel, "draft") || is_true(rel, "prerelease")) return 0;
+  const cJSON *assets = cJSON_GetObjectItemCaseSensitive(rel, "assets");
+  const cJSON *a;
+  const char *zip_name = nullptr;
+  cJSON_ArrayForEach(a, assets) {
+    const char *name = text_of(a, "name");
+    if (!name || !ends_with(name, ZIP_SUFFIX)) continue;
+    if (!take_file(a, out->zip_url, &out->size)) continue;
+    const char *digest = text_of(a, "digest");
+    if (digest && !read_digest(digest, out->sha256)) continue;
+    out->has_digest = digest != nullptr;
+    zip_name = name;
+    break;
+  }
+  if (!zip_name) return 0;
+  size_t zn = strlen(zip_name);
+  cJSON_ArrayForEach(a, assets) {
+    const char *name = text_of(a, "name");
+    if (!name || strlen(name) != zn + sizeof SIG_SUFFIX - 1 || strncmp(name, zip_name, zn) != 0 ||
+        strcmp(name + zn, SIG_SUFFIX) != 0)
+      continue;
+    if (!take_file(a, out->sig_url, &out->sig_size)) continue;
+    strcpy(out->tag, tag);
+    return 1;
+  }
+  return 0;
+}
+
+// ----------------------------------------------------------------- public --
+
+int asset_url_allowed(const char *url) {
+  if (!url) return 0;
+  for (const char *c = url; *c; c++)
+    if ((unsigned char)*c <= ' ' || *c == 0x7f) return 0;
+  if (strncmp(url, "https://", 8) == 0) return url[8] != 0 && url[8] != '/';
+  if (strncmp(url, "http://", 7) != 0) return 0;
+  const char *host = url + 7;
+  // "http://localhost:80@elsewhere/" goes elsewhere: no user part at all.
+  const char *slash = strchr(host, '/');
+  const char *at = strchr(host, '@');
+  if (at && (!slash || at < slash)) return 0;
+  static const char *const LOCAL[] = {"127.0.0.1", "localhost"};
+  for (const char *h : LOCAL) {
+    size_t n = strlen(h);
+    if (strncmp(host, h, n) == 0 && (host[n] == 0 || host[n] == ':' || host[n] == '/'))
+      return 1;
+  }
+  return 0;
+}
+
+int assets_latest(const char *json, size_t len, UpdateAsset *out) {
+  *out = UpdateAsset{};
+  if (!json) return 0;
+  cJSON *root = cJSON_ParseWithLength(json, len);
+  if (!root) return 0;
+  const cJSON *rel;
+  UpdateAsset cand;
+  int found = 0;
+  const cJSON *list = cJSON_IsArray(root) ? root : nullptr;
+  cJSON_ArrayForEach(rel, list) {
+    if (!cJSON_IsObject(rel) || !take_release(rel, &cand)) continue;
+    if (!found || update_newer(cand.tag, out->tag)) *out = cand;
+    found = 1;
+  }
+  cJSON_Delete(root);
+  return found;
+}

@@ -1,0 +1,30 @@
+// lnch_assets: which release the launcher would update to, read from the
+// release list's assets (the service's releases JSON, or releases.json) with
+// cJSON. Pure functions; any thread.
+#pragma once
+#include <stddef.h>
+
+// The Linux build of a release and its signature, as the list names them.
+struct UpdateAsset {
+  char tag[32];          // the release's tag, e.g. "v3.3"
+  char zip_url[1024];    // browser_download_url of "<...>-linux-x86_64.zip"
+  long long size;        // its size in bytes, above 0
+  char sig_url[1024];    // browser_download_url of "<zip name>.minisig"
+  long long sig_size;    // its size in bytes, above 0
+  int has_digest;        // 1 when the zip's asset gave "sha256:<64 hex>"
+  unsigned char sha256[32];
+};
+
+// The newest release (by version_key) of the release list json that is no
+// draft and no prerelease and carries a "*-linux-x86_64.zip" asset and its
+// ".minisig", both with a name, a size above 0 and a download address
+// allowed by asset_url_allowed, and a digest that is absent or well formed.
+// Tags that do not fit tag, or that version_key does not order (-1), are
+// passed over. 1 found, into *out; 0 none (or json is null or no JSON),
+// *out zeroed.
+int assets_latest(const char *json, size_t len, UpdateAsset *out);
+
+// 1 when url may be downloaded: "https://" and a host, or plain "http://" to
+// 127.0.0.1 or localhost (with or without a port). 0 for any other scheme or
+// host, and for blanks or control characters anywhere in it.
+int asset_url_allowed(const char *url);

@@ -70,7 +70,7 @@ static int starts_with(const char *s, const char *prefix) {
 
 static void base_state(void) {
   Lstate *st = &g_m.st;
-  st->updates_here = st->online = st->update_check = st->pack_wanted = 1;
+  st->updates_here = st->pack_here = st->online = st->update_check = st->pack_wanted = 1;
   st->built = st->pack_installed = 1;
   st->update_job = st->build_job = st->pack_job = JOB_DONE;
   snprintf(st->version, sizeof st->version, "v3.2");

@@ -434,7 +434,7 @@ void action(int id) {
     case ACT_FOLDER: open_own_folder(); break;
     case ACT_OPEN_ROM_FOLDER: open_rom_folder(); break;
     case ACT_VERIFY:
-    case ACT_RETRY: work_start(); break;
+    case ACT_RETRY: work_retry(); break;
     case ACT_OPTIONS:
       g_shell.keys = 0;
       g_shell.options = 1 - g_shell.options;

@@ -12,6 +12,8 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,12 +116,20 @@ static void reap(Proc *p) {
 
 // The child side of a read child: never returns.
 [[noreturn]] static void child(int wfd, int rfd, char *const argv[], char *const env[],
-                               const char *dir) {
+                               const char *dir, const ProcBounds *bounds, pid_t parent) {
   dup2(wfd, 1);
   dup2(wfd, 2);
   if (wfd != 1 && wfd != 2) close(wfd);
   if (rfd != 1 && rfd != 2) close(rfd);
   child_setup(false);
+  if (bounds && bounds->end_with_us) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // we ended before the request took hold
+  }
+  if (bounds && bounds->max_file > 0) {
+    struct rlimit lim = {(rlim_t)bounds->max_file, (rlim_t)bounds->max_file};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
+  }
   if (dir && chdir(dir) != 0) _exit(127);
   execvpe(argv[0], argv, env);
   _exit(127);  // no exit handlers of the launcher in the child
@@ -127,7 +137,8 @@ static void reap(Proc *p) {
 
 // ----------------------------------------------------------------- public --
 
-Proc *proc_start(char *const argv[], char *const env[], const char *dir) {
+Proc *proc_start(char *const argv[], char *const env[], const char *dir,
+                 const ProcBounds *bounds) {
   if (!argv || !argv[0]) return nullptr;
   char **child_env = environment_with(env);
   if (!child_env) return nullptr;
@@ -138,8 +149,9 @@ Proc *proc_start(char *const argv[], char *const env[], const char *dir) {
   }
   // The read end must not leak into other children we start meanwhile.
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  pid_t parent = getpid();
   pid_t pid = fork();
-  if (pid == 0) child(fds[1], fds[0], argv, child_env, dir);
+  if (pid == 0) child(fds[1], fds[0], argv, child_env, dir, bounds, parent);
   free(child_env);
   if (pid < 0) {
     close(fds[0]);

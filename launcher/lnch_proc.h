@@ -22,12 +22,22 @@ struct Proc {
   int reaped;          // 1 once the child has been waited for
 };
 
+// What a read child may not outlive or outgrow.
+struct ProcBounds {
+  int end_with_us;     // 1: the child is killed when the thread that started it ends
+                       // (so a transfer never runs on after the launcher is gone)
+  long long max_file;  // above 0: no file the child writes may grow past this size
+                       // (a write beyond fails, as on a full disk)
+};
+
 // Starts argv[0] (searched on PATH) with argv, the environment entries of env
 // ("NAME=value", null-terminated list, may be null) added on top of ours, in
 // folder dir (null: ours). Returns a new handle the caller frees with
 // proc_free, or null when no child could be set up. A program that cannot be
-// run or a folder that cannot be entered shows as exit code 127.
-Proc *proc_start(char *const argv[], char *const env[], const char *dir);
+// run or a folder that cannot be entered shows as exit code 127. bounds (may
+// be null) limits the child as ProcBounds says.
+Proc *proc_start(char *const argv[], char *const env[], const char *dir,
+                 const ProcBounds *bounds = nullptr);
 
 // 1 a line was copied into dst (terminated, at most size - 1 characters, line
 // end removed); 0 no whole line yet and the output goes on; -1 the output has

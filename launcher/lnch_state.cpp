@@ -93,7 +93,8 @@ static bool read_int(const char **p, long long lo, long long hi, long long *out)
 // 1 when an update waits to be installed.
 static int update_pending(const Lstate *st) {
   return st->updates_here && st->online != 0 && st->update_check && st->latest[0] &&
-         update_newer(st->latest, st->version) && st->update_job != JOB_DONE;
+         update_newer(st->latest, st->version) && st->update_job != JOB_DONE &&
+         st->update_job != JOB_FAILED && !st->update_aside;
 }
 
 // ------------------------------------------------------------------ rules --
@@ -102,11 +103,13 @@ int lstate_can_play(const Lstate *st) {
   if (st->need_rom || st->update_zip) return 0;
   if (st->pack_tool_missing && st->enhanced) return 0;
   if (st->update_job == JOB_RUNNING || st->build_job == JOB_RUNNING) return 0;
-  if (st->update_job == JOB_FAILED || st->build_job == JOB_FAILED) return 0;
+  // A failed, refused or set-aside update leaves the installed game as it
+  // was: it takes PLAY away only when the game is not whole again.
+  if (st->build_job == JOB_FAILED && !(st->update_aside && st->built)) return 0;
   if (st->pack_job == JOB_RUNNING || st->pack_job == JOB_FAILED) return 0;
   if (!st->built) return 0;
   if (update_pending(st)) return 0;
-  if (st->updates_here && st->pack_wanted && !st->pack_installed && st->online != 0) return 0;
+  if (st->pack_here && st->pack_wanted && !st->pack_installed && st->online != 0) return 0;
   return 1;
 }
 
@@ -119,7 +122,8 @@ const char *lstate_status_key(const Lstate *st) {
   if (st->build_job == JOB_RUNNING || !st->built || st->update_zip) return "st_building";
   if (st->pack_job == JOB_RUNNING) return "st_pack";
   if (!st->updates_here) return "st_no_updates_here";
-  if (st->pack_wanted && !st->pack_installed) return st->online != 0 ? "st_pack" : "st_offline";
+  if (st->pack_here && st->pack_wanted && !st->pack_installed)
+    return st->online != 0 ? "st_pack" : "st_offline";
   return st->online != 0 ? "st_ready" : "st_offline";
 }
 

@@ -18,7 +18,7 @@ enum {
 };
 
 struct Lstate {
-  int updates_here;       // updates and HD pack handled here: always 0 in this build
+  int updates_here;       // the port signs its updates: ../runtime/update.pub is there
   int online;             // -1 not known yet, 0 offline, 1 release list obtained
   int update_check;       // settings.ini update_check (default 1)
   int pack_wanted;        // enhanced and hd_pack_download not 0
@@ -29,10 +29,12 @@ struct Lstate {
   int need_rom;           // data/lmrk.nds does not open
   int update_zip;         // ../update/download.zip opens
   char version[32];       // local version text, or empty
-  char latest[32];        // newest release known; empty outside the demo scenes
+  char latest[32];        // newest release with a signed Linux build, or empty
   JobState update_job;
   JobState build_job;
   JobState pack_job;
+  int update_aside;       // the build script set the update of latest aside
+  int pack_here;          // the HD pack is handled here: never on Linux (demo scenes only)
 };
 
 // What a bar offers beside its label, besides RETRY.

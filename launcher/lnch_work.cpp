@@ -33,6 +33,7 @@
 #include "lnch_rom.h"
 #include "lnch_state.h"
 #include "lnch_text.h"
+#include "lnch_update.h"
 #include "update.h"
 
 // -------------------------------------------------------------- constants --
@@ -153,13 +154,16 @@ static char *releases_from_curl(void) {
 }
 
 // Takes the release list into g_m.news; 1 online (at least one release).
-static int fetch_news(void) {
+// When asset is not null, the release an update would come from goes there
+// (its tag empty when there is none).
+static int fetch_news(UpdateAsset *asset) {
   const char *src = getenv("LMRK_UPDATE_SOURCE");
   char *text = (src && *src) ? releases_from_file(src) : releases_from_curl();
   if (!text) return 0;
   NewsItem items[3];
   memset(items, 0, sizeof items);
   int n = news_from_github(text, items, 3);
+  if (asset) assets_latest(text, strlen(text), asset);
   free(text);
   if (n <= 0) return 0;
   news_titles_from_notes(items, n, g_work_lang);
@@ -189,7 +193,11 @@ void local_version(char out[32]) {
 
 void scan_local(void) {
   Lstate *st = &g_m.st;
-  st->updates_here = 0;
+  st->updates_here = file_regular(UPDATE_KEY);
+  char aside[32];
+  update_aside_tag(aside);
+  // Offline, the latest release is not known: what was set aside stays so.
+  st->update_aside = st->updates_here && aside[0] && (!st->latest[0] || strcmp(aside, st->latest) == 0);
   int rom = file_regular("data/lmrk.nds");
   st->built = file_runnable("lmrk") && rom;  // a game that cannot start is not built
   st->pack_installed = file_regular("textures/hd-pack/hd-pack.txt");
@@ -444,6 +452,7 @@ int do_build(const char *rom) {
   bar("st_building", "", 0, 0.01f);
   char failure[200] = "";
   Stamp before = stamp("lmrk-launcher");
+  int carries_update = file_regular("../update/download.zip");
 
   static char nopause[] = "LMRK_NOPAUSE=1";
   char *env[] = {nopause, nullptr};
@@ -469,7 +478,8 @@ int do_build(const char *rom) {
     else msg = "err_build";
   }
 
-  int rollback = file_regular("../update/download.zip") && file_regular("../update/rollback.bat");
+  // The script set a failed update aside and left its way back.
+  int rollback = carries_update && file_regular("../update/rollback.sh");
   float at;
   {
     ModelLock l;
@@ -528,7 +538,8 @@ static void set_aside(const char *rom) {
 
 // The finished texts when the game is ready. Caller holds g_m.lock.
 static void finish_ready(int online) {
-  if (g_m.dl.state != 2) {
+  // A failed update keeps its line in the upper bar.
+  if (g_m.dl.state != 2 && g_m.st.update_job != JOB_FAILED) {
     const Lstate &st = g_m.st;
     if (online && st.update_check == 0 && st.latest[0] && update_newer(st.latest, st.version))
       bar_set(&g_m.dl, "update_available", "", 1.0f, 1, st.latest);
@@ -538,7 +549,12 @@ static void finish_ready(int online) {
   char detail[80];
   snprintf(detail, sizeof detail, "%s%s%s", g_m.st.version, g_m.pack[0] ? " \xC2\xB7 " : "",
            g_m.pack);
-  bar_set(&g_m.in, lstate_status_key(&g_m.st), detail, 1.0f, 1);
+  // A failed update leaves the installed game playable; its failure stays
+  // on show beside the version still installed.
+  if (g_m.st.update_job == JOB_FAILED && g_m.in.state == 2)
+    text_copy(g_m.in.detail, sizeof g_m.in.detail, detail);
+  else
+    bar_set(&g_m.in, lstate_status_key(&g_m.st), detail, 1.0f, 1);
 }
 
 // The end without a game: ask for a ROM unless a failure is on show (the
@@ -550,12 +566,13 @@ static void finish_no_game(void) {
 }
 
 // 1 the game is ready for the finish; 0 it is not. The copy and the build
-// run with the port's lock held, never beside another launcher's.
-static int build_if_needed(void) {
+// run with the port's lock held, never beside another launcher's: taken
+// here unless the caller holds it already (locked).
+static int build_if_needed(int locked) {
   float start = g_in_hi < 1.0f ? g_in_hi : g_in_lo;
   install_share(6, 0, &g_in_lo, &g_in_hi, start);
   Fd lock;
-  if (!port_lock(lock)) {
+  if (!locked && !port_lock(lock)) {
     bar("err_port_busy", "", 2, 0.0f);
     ModelChange l;
     scan_local();
@@ -565,7 +582,7 @@ static int build_if_needed(void) {
     // The launcher that held the port may have built the game meanwhile.
     ModelChange l;
     scan_local();
-    if (g_m.st.built) {
+    if (g_m.st.built && !(g_m.st.updates_here && g_m.st.update_zip)) {
       g_m.st.build_job = JOB_SKIPPED;
       return 1;
     }
@@ -603,6 +620,89 @@ static int build_if_needed(void) {
   return ok;
 }
 
+// ---------------------------------------------------------------- [update] --
+
+// The upper bar during the download: the tag, the share on disk and the
+// size. Work thread.
+static char g_fetch_tag[32];
+static void fetch_progress(long long have, long long size) {
+  char mb[24], detail[40];
+  snprintf(mb, sizeof mb, "%lld", (size + 999999) / 1000000);
+  tr_fill(detail, sizeof detail, tr("size_mb"), mb);
+  ModelChange l;
+  bar_set(&g_m.dl, "dl_update", detail, size > 0 ? (float)((double)have / (double)size) : 0.0f, 0,
+          g_fetch_tag);
+}
+
+static void set_update_job(JobState j) {
+  ModelChange l;
+  g_m.st.update_job = j;
+  // A failed update's tag stays in the upper bar, without a size still to come.
+  if (j == JOB_FAILED) bar_set(&g_m.dl, "dl_update", "", g_m.dl.frac, 0, g_fetch_tag);
+}
+
+// The update's download (asset not null) and its apply through the build,
+// with the port's lock held across both. 1 the game is ready for the
+// finish; 0 it is not. A failed or refused update never takes the
+// installed game away.
+static int update_and_build(const UpdateAsset *asset) {
+  Fd lock;
+  if (!port_lock(lock)) {
+    bar("err_port_busy", "", 2, 0.0f);
+    ModelChange l;
+    scan_local();
+    return 0;
+  }
+  set_update_job(JOB_RUNNING);
+  if (asset && !file_regular(UPDATE_ZIP)) {
+    text_copy(g_fetch_tag, sizeof g_fetch_tag, asset->tag);
+    long long need = 0;
+    int r = update_fetch(asset, fetch_progress, &need);
+    if (r != FETCH_DONE) {
+      set_update_job(JOB_FAILED);
+      char mb[24], size[40];
+      snprintf(mb, sizeof mb, "%lld", (need + 999999) / 1000000);
+      tr_fill(size, sizeof size, tr("size_mb"), mb);
+      if (r == FETCH_REFUSED) bar("err_update_damaged", "", 2, 0.0f);
+      else if (r == FETCH_NO_SPACE) bar("err_update_space", "", 2, 0.0f, size);
+      else bar("err_download", "", 2, 0.0f, asset->tag);
+      int built;
+      {
+        ModelChange l;
+        scan_local();
+        built = g_m.st.built;
+        if (built) g_m.st.build_job = JOB_SKIPPED;
+      }
+      return built ? 1 : build_if_needed(1);
+    }
+  }
+  char tag[32];
+  file_read_start(UPDATE_TAG, tag, sizeof tag);
+  tag[strcspn(tag, "\r\n")] = 0;
+  if (!asset) text_copy(g_fetch_tag, sizeof g_fetch_tag, tag);
+  int ok = build_if_needed(1);
+  char aside[32];
+  update_aside_tag(aside);
+  if (aside[0] && strcmp(aside, tag) == 0) {
+    // The script refused or undid the update and set it aside.
+    set_update_job(JOB_FAILED);
+    if (ok) bar("err_update_damaged", "", 2, 0.0f);
+  } else if (ok) {
+    remove(UPDATE_TAG);
+    remove(UPDATE_APPLIED);
+    set_update_job(JOB_DONE);
+  } else {
+    set_update_job(JOB_FAILED);
+  }
+  ModelChange l;
+  scan_local();
+  // Undone and set aside, the version before is whole again: it is ready,
+  // and the failure stays on show beside it.
+  return ok || (g_m.st.update_aside && g_m.st.built);
+}
+
+// ------------------------------------------------------------------ [run] --
+
 static int work_thread(void *) {
   {
     ModelChange l;
@@ -614,22 +714,44 @@ static int work_thread(void *) {
     bar_set(&g_m.in, "dl_waiting", "", 0.0f, 0);
     g_in_lo = g_in_hi = 0.0f;
   }
-  int online = fetch_news();
-  int built;
+  static UpdateAsset asset;  // work thread only
+  asset = UpdateAsset{};
+  int opted_in;
+  {
+    ModelLock l;
+    opted_in = g_m.st.updates_here;
+  }
+  int online = fetch_news(opted_in ? &asset : nullptr);
+  int built, fetch = 0, apply = 0;
   {
     ModelChange l;
-    g_m.st.online = online;
-    g_m.st.update_job = g_m.st.pack_job = JOB_SKIPPED;
+    Lstate &st = g_m.st;
+    st.online = online;
+    st.update_job = g_m.st.pack_job = JOB_SKIPPED;
+    if (st.updates_here && online) {
+      text_copy(st.latest, sizeof st.latest, asset.tag);
+      char aside[32];
+      update_aside_tag(aside);
+      // A newer release than the one set aside is worth a try.
+      if (aside[0] && st.latest[0] && update_newer(st.latest, aside)) update_aside_forget();
+      scan_local();
+      fetch = st.update_check && st.latest[0] && update_newer(st.latest, st.version) &&
+              !st.update_aside;
+    }
+    // A verified update that a killed run left in place is applied first.
+    apply = st.updates_here && st.update_zip;
     built = g_m.st.built;
   }
   int ready;
-  if (built) {
+  if (fetch || apply) {
+    ready = update_and_build(fetch ? &asset : nullptr);
+  } else if (built) {
     ModelChange l;
     g_m.st.build_job = JOB_SKIPPED;
     scan_local();
     ready = 1;
   } else {
-    ready = build_if_needed();
+    ready = build_if_needed(0);
   }
   {
     ModelChange l;
@@ -643,6 +765,11 @@ static int work_thread(void *) {
 }
 
 // --------------------------------------------------------------- [public] --
+
+void work_retry(void) {
+  update_aside_forget();
+  work_start();
+}
 
 void work_init(const char *notes_lang) {
   text_copy(g_notes_lang, sizeof g_notes_lang, notes_lang);
@@ -698,7 +825,7 @@ void work_settings_changed(void) {
     lstate_settings(ini, &g_m.st);
     free(ini);
     const Lstate &st = g_m.st;
-    start = st.updates_here && st.pack_wanted && !st.pack_installed && !g_m.busy;
+    start = st.pack_here && st.pack_wanted && !st.pack_installed && !g_m.busy;
   }
   if (start) work_start();
 }

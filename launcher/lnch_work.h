@@ -41,6 +41,9 @@ void work_init(const char *notes_lang);
 // set before it returns; when no thread can be made, busy is cleared again
 // and the lower bar says so (failed).
 void work_start(void);
+// RETRY and VERIFY: forgets an update the build script set aside (it is
+// fetched again), then acts as work_start.
+void work_retry(void);
 // Records the player's ROM, then acts as work_start. A path of 1024 bytes or
 // more is never cut (that could name another file): the run refuses it with
 // "err_rom_path". A run going on takes the new path if it has not reached

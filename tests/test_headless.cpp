@@ -18,6 +18,7 @@
 #include "lnch_text.h"
 #include "support/port_tree.h"
 #include "support/release_server.h"
+#include "support/report_text.h"
 #include "support/zip_file.h"
 
 namespace {
@@ -96,21 +97,6 @@ struct Port {
     return fd;
   }
 };
-
-std::string report(const char *jobs, const std::string &dl, const std::string &in,
-                   const std::string &in_detail = "") {
-  return std::string(jobs) + "\ndownload: " + dl + " | \ninstall: " + in + " | " + in_detail + "\n";
-}
-
-// The report's first three lines.
-std::string head3(const std::string &out) {
-  size_t at = 0;
-  for (int i = 0; i < 3 && at != std::string::npos; i++) {
-    at = out.find('\n', at);
-    if (at != std::string::npos) at++;
-  }
-  return at == std::string::npos ? out : out.substr(0, at);
-}
 
 std::vector<std::string> news_tags(const std::string &out) {
   std::vector<std::string> tags;

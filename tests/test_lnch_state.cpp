@@ -30,6 +30,7 @@ Lstate built_here(void) {
 Lstate ready_with_updates(void) {
   Lstate st = built_here();
   st.updates_here = 1;
+  st.pack_here = 1;
   st.pack_installed = 1;
   st.update_job = JOB_DONE;
   st.pack_job = JOB_DONE;
@@ -89,7 +90,44 @@ TEST(StatusRules, PlayAndStatusLine) {
          s.need_rom = 1;
        },
        0, "st_failed"},
-      {"update failed", built_here, [](Lstate &s) { s.update_job = JOB_FAILED; }, 0, "st_failed"},
+      // A failed, refused or set-aside update keeps PLAY for the version
+      // installed; the status line still says what happened.
+      {"update failed", built_here, [](Lstate &s) { s.update_job = JOB_FAILED; }, 1, "st_failed"},
+      {"newer release, its update failed", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.latest, "v3.3");
+         s.update_job = JOB_FAILED;
+       },
+       1, "st_failed"},
+      {"newer release set aside", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.latest, "v3.3");
+         s.update_job = JOB_SKIPPED;
+         s.update_aside = 1;
+       },
+       1, "st_ready"},
+      {"build after an update failed, rolled back", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.latest, "v3.3");
+         s.update_job = JOB_FAILED;
+         s.build_job = JOB_FAILED;
+         s.update_aside = 1;
+       },
+       1, "st_failed"},
+      {"build after an update failed, game not whole", ready_with_updates,
+       [](Lstate &s) {
+         s.update_job = JOB_FAILED;
+         s.build_job = JOB_FAILED;
+         s.update_aside = 1;
+         s.built = 0;
+       },
+       0, "st_failed"},
+      {"updates here, HD pack not", ready_with_updates,
+       [](Lstate &s) {
+         s.pack_here = 0;
+         s.pack_installed = 0;
+       },
+       1, "st_ready"},
       {"update running", built_here, [](Lstate &s) { s.update_job = JOB_RUNNING; }, 0,
        "st_updating"},
       {"pack wanted, missing, online", ready_with_updates, [](Lstate &s) { s.pack_installed = 0; },

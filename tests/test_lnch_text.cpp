@@ -150,13 +150,13 @@ TEST(Text, QuotedCellsAndNamesStayExact) {
       {"err_github", 3, "GitHub antwortet nicht (bist du online?)"},
       {"Checking the ROM", 3, "ROM wird geprüft"},
       {"Done", 4, "Fatto"},
-      {"err_build_rollback", 1, "%s (to go back to the version before: update\\rollback.bat)"},
+      {"err_build_rollback", 1, "%s (to go back to the version before: update/rollback.sh)"},
   };
   for (const Case &c : cases) EXPECT_STREQ(tr_in(c.key, c.lang), c.expected) << c.key << " in " << LANG_NAME[c.lang];
   // File and program names are never translated.
   const char *names[][2] = {{"err_keys", "controls.ini"},     {"err_settings", "settings.ini"},
                             {"err_build", "build/build.log"}, {"err_hdpack_local", "hd-pack.log"},
-                            {"err_picker", "kdialog"},        {"err_build_rollback", "update\\rollback.bat"}};
+                            {"err_picker", "kdialog"},        {"err_build_rollback", "update/rollback.sh"}};
   for (auto &n : names)
     for (int lang = 1; lang <= 5; lang++)
       EXPECT_TRUE(strstr(tr_in(n[0], lang), n[1])) << n[0] << " in " << LANG_NAME[lang] << " lost \"" << n[1] << "\"";
@@ -230,7 +230,9 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"err_hdpack_busy", "The HD pack is already being installed (is the game open?)"},
       {"err_hdpack_local", "The HD pack tool stopped: hd-pack.log in the game folder says why"},
       {"err_build_start", "The build couldn't start"},
-      {"err_build_rollback", "%s (to go back to the version before: update\\rollback.bat)"},
+      {"err_build_rollback", "%s (to go back to the version before: update/rollback.sh)"},
+      {"err_update_space", "Not enough free space for the update: %s more are needed"},
+      {"size_mb", "%s MB"},
       {"err_update_damaged", "The downloaded update was damaged: it will be downloaded again"},
       {"err_rom_copy", "Your ROM couldn't be copied (%s)"},
       {"err_play", "The game couldn't start (%s)"},
@@ -384,7 +386,7 @@ TEST(Text, LookupEdges) {
   EXPECT_STREQ(tr_in("lang_name", 4), "Italiano");
 
   EXPECT_STREQ(tr_key(0), "news");
-  EXPECT_STREQ(tr_key(93), "Done");
+  EXPECT_STREQ(tr_key(95), "Done");
   EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "rom_is_folder");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);

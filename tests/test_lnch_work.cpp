@@ -211,7 +211,7 @@ TEST_F(Work, BuildCommandLineEnvironmentAndUpdateFiles) {
 
   // A failed build keeps the update, and with a way back the message says so.
   write_file(t.top + "/update/download.zip", "z");
-  write_file(t.top + "/update/rollback.bat", "");
+  write_file(t.top + "/update/rollback.sh", "");
   write_file(t.top + "/fail", "");
   ASSERT_EQ(do_build("rom/lmk-rom.zip"), 0);
   EXPECT_TRUE(exists("update/download.zip"));
@@ -499,7 +499,7 @@ TEST_F(Work, LanguageChangeRetranslatesEveryBar) {
   // A failed build whose fix is the rollback: the frame and the key inside it.
   mkdir((t.top + "/update").c_str(), 0755);
   write_file(t.top + "/update/download.zip", "zip");
-  write_file(t.top + "/update/rollback.bat", "bat");
+  write_file(t.top + "/update/rollback.sh", "bat");
   script("exit 3\n");
   tr_set_language(1);
   EXPECT_EQ(do_build("rom/lmk-rom.nds"), 0);

@@ -20,7 +20,7 @@ std::string release_server_unusable(void) {
   return "";
 }
 
-ReleaseServer::ReleaseServer(const char *mode) {
+ReleaseServer::ReleaseServer(const char *mode, const char *folder) {
   why = release_server_unusable();
   if (!why.empty()) return;
   lock_fd = open("/tmp/lmrk-release-server.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -34,7 +34,8 @@ ReleaseServer::ReleaseServer(const char *mode) {
   }
   std::string script = std::string(LMRK_SOURCE_DIR) + "/tests/support/release_server.py";
   std::string path = std::string("/repos/") + LMRK_OWNER + "/" + LMRK_REPO + "/releases?per_page=10";
-  char *argv[] = {(char *)"python3", script.data(), (char *)mode, path.data(), nullptr};
+  char *argv[] = {(char *)"python3", script.data(), (char *)mode, path.data(), (char *)folder,
+                  nullptr};
   // proc_start merges the server's log into the pipe; only "ready" matters.
   Proc *p = proc_start(argv, nullptr, nullptr);
   if (!p) {

@@ -10,8 +10,9 @@ struct ReleaseServer {
   int pid = -1;
   bool ok = false;  // the server said "ready"
   std::string why;  // why it is not usable (for GTEST_SKIP / failures)
-  // Null mode: only hold the port, with nobody listening on it.
-  explicit ReleaseServer(const char *mode);
+  // Null mode: only hold the port, with nobody listening on it. folder: the
+  // "folder" mode's folder of releases.json and downloads.
+  explicit ReleaseServer(const char *mode, const char *folder = nullptr);
   ~ReleaseServer();
   ReleaseServer(const ReleaseServer &) = delete;
   ReleaseServer &operator=(const ReleaseServer &) = delete;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A local stand-in for the code-hosting service's release list.
 
-Usage: release_server.py <mode> <path>
+Usage: release_server.py <mode> <path> [<folder>]
 Listens on 127.0.0.1:47617 and answers GET <path> (the launcher's request,
 e.g. /repos/owner/repo/releases?per_page=10) according to <mode>:
 
@@ -13,12 +13,20 @@ e.g. /repos/owner/repo/releases?per_page=10) according to <mode>:
   e404       404 Not Found          e500   500 Internal Server Error
   slow       waits 25 s before answering (longer than curl's 15 s limit)
   huge       a reply of 9 MiB in lines of 1000 bytes, releases first
+  folder     <folder>/releases.json as the list, and GET /dl/<name> serves
+             <folder>/<name> as a release's download does, with Range
+             requests ("bytes=N-" and "bytes=N-M"). <folder>/<name>.how, when
+             there, bends the answer: "cut" sends half of what was asked and
+             hangs up; "more" sends the file and 4096 bytes more without a
+             Content-Length; "biglen" announces twice the file's size; "slow"
+             sends 16 KiB every 50 ms.
 
 Any other path, or a request without the header "User-Agent: lmrk-launcher",
 gets 404. Each request is logged on standard error as "GET <path> <status>".
 "ready" is printed on standard output once the port is bound.
 """
 import json
+import os
 import sys
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -26,6 +34,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 PORT = 47617
 MODE = sys.argv[1] if len(sys.argv) > 1 else "releases"
 PATH = sys.argv[2] if len(sys.argv) > 2 else "/repos/lumarka-modern/lmrk/releases?per_page=10"
+FOLDER = sys.argv[3] if len(sys.argv) > 3 else ""
 
 
 def release(tag, date, name, draft=False, pre=False):
@@ -100,7 +109,72 @@ class Handler(BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 
+    def download(self):
+        name = self.path[len("/dl/"):]
+        if "/" in name or name.startswith("."):
+            return self.reply(404, b"no such file")
+        try:
+            with open(os.path.join(FOLDER, name), "rb") as f:
+                data = f.read()
+        except OSError:
+            return self.reply(404, b"no such file")
+        try:
+            with open(os.path.join(FOLDER, name + ".how")) as f:
+                how = f.read().strip()
+        except OSError:
+            how = ""
+        start, end = 0, len(data) - 1
+        status = 200
+        rng = self.headers.get("Range")
+        if rng and rng.startswith("bytes="):
+            a, _, b = rng[6:].partition("-")
+            start = int(a)
+            if b:
+                end = min(int(b), end)
+            if start > end:
+                return self.reply(416, b"")
+            status = 206
+        body = data[start:end + 1]
+        try:
+            sys.stderr.write("GET %s %d %s\n" % (self.path, status, rng or "-"))
+            sys.stderr.flush()
+        except OSError:
+            pass  # nobody reads the log any more
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Accept-Ranges", "bytes")
+            if status == 206:
+                self.send_header("Content-Range", "bytes %d-%d/%d" % (start, end, len(data)))
+            if how == "more":
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.write(body + b"\0" * 4096)
+                self.close_connection = True
+                return
+            length = len(body) * 2 if how == "biglen" else len(body)
+            self.send_header("Content-Length", str(length))
+            self.end_headers()
+            if how == "cut":
+                self.wfile.write(body[:len(body) // 2])
+                self.wfile.flush()
+                self.close_connection = True
+                return
+            if how == "slow":
+                for at in range(0, len(body), 16384):
+                    self.wfile.write(body[at:at + 16384])
+                    self.wfile.flush()
+                    time.sleep(0.05)
+                return
+            self.wfile.write(body)
+            if how == "biglen":
+                self.wfile.write(b"\0" * len(body))
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def do_GET(self):
+        if MODE == "folder" and self.path.startswith("/dl/"):
+            return self.download()
         if self.path != PATH or self.headers.get("User-Agent") != "lmrk-launcher":
             return self.reply(404, b'{"message":"Not Found"}')
         if MODE == "releases":
@@ -118,6 +192,9 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(200, json.dumps(release_list()).encode())
         if MODE == "huge":
             return self.reply(200, huge_body())
+        if MODE == "folder":
+            with open(os.path.join(FOLDER, "releases.json"), "rb") as f:
+                return self.reply(200, f.read())
         return self.reply(500, b"unknown mode")
 
 

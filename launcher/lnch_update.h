@@ -1,0 +1,49 @@
+// lnch_update: the launcher's side of an update, on the work thread: which
+// release to take (the check), the download of its Linux zip into
+// ../update/download.zip.part (continued where a cut transfer stopped, in
+// this run or the next), and its verification with the port's key before it
+// is named ../update/download.zip for the build script to apply. A port
+// opts in by shipping ../runtime/update.pub; without it nothing here runs.
+#pragma once
+#include "lnch_assets.h"
+
+constexpr const char UPDATE_KEY[] = "../runtime/update.pub";
+constexpr const char UPDATE_PART[] = "../update/download.zip.part";
+constexpr const char UPDATE_ZIP[] = "../update/download.zip";
+constexpr const char UPDATE_TAG[] = "../update/download.tag";
+constexpr const char UPDATE_APPLIED[] = "../update/applied";
+constexpr const char UPDATE_ASIDE[] = "../update/set-aside";
+
+// The tag of the update the build script set aside (../update/set-aside,
+// first line, cut to 31 characters), or "" when none is. Any thread.
+void update_aside_tag(char out[32]);
+
+// Forgets the update set aside, so that it is fetched again (RETRY and
+// VERIFY, or a newer release). Any thread.
+void update_aside_forget(void);
+
+// Why update_fetch stopped, when it did not put a verified zip in place.
+enum {
+  FETCH_DONE = 1,      // ../update/download.zip verified and in place, download.tag written
+  FETCH_FAILED = 0,    // the transfer failed or was cut: the part stays for the next run
+  FETCH_REFUSED = -1,  // the file was refused (signature, key, version, size, digest,
+                       // too many bytes): it has been removed
+  FETCH_NO_SPACE = -2, // not enough free space; *need holds the bytes missing
+};
+
+// Downloads a's zip with curl into UPDATE_PART, continuing a part already
+// there, and verifies it: the minisign signature (a's .minisig) with the key
+// of UPDATE_KEY, its key id, the trusted comment's signature and its word
+// "version:<a's tag>", the size and, when a has one, the digest. Only then
+// UPDATE_TAG is written and the part renamed to UPDATE_ZIP. progress (may be
+// null) is called with the bytes on disk at most 4 times a second. A result
+// of FETCH_*; *need is set for FETCH_NO_SPACE. Work thread; the caller holds
+// the port's lock and not g_m.lock.
+int update_fetch(const UpdateAsset *a, void (*progress)(long long have, long long size),
+                 long long *need);
+
+// Checks the file at path against a as update_fetch does (sig_text is the
+// signature file's text, key_text the public key's). 1 it holds; 0 refused,
+// *why then names the reason for the log. Any thread.
+int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, size_t sig_len,
+                  const char *key_text, size_t key_len, const char **why);

@@ -1,0 +1,22 @@
+// Reading the headless report in the end-to-end tests.
+#pragma once
+#include <string>
+
+// The report's first three lines (jobs, download bar, install bar): all of
+// out when it has fewer.
+inline std::string head3(const std::string &out) {
+  size_t at = 0;
+  for (int i = 0; i < 3 && at != std::string::npos; i++) {
+    at = out.find('\n', at);
+    if (at != std::string::npos) at++;
+  }
+  return at == std::string::npos ? out : out.substr(0, at);
+}
+
+// The first three lines as the report prints them: the jobs line, then the
+// download bar's label with an empty detail, then the install bar's label
+// and detail.
+inline std::string report(const std::string &jobs, const std::string &dl, const std::string &in,
+                          const std::string &in_detail = "") {
+  return jobs + "\ndownload: " + dl + " | \ninstall: " + in + " | " + in_detail + "\n";
+}

@@ -1,0 +1,466 @@
+// Updates end to end: the installed launcher in a port that signs its
+// updates (runtime/update.pub from a key the real minisign makes now), real
+// curl against the suite's release server serving the release's zip and its
+// signature with ranges, and a build script that applies the zip as the
+// port's does, as far as the launcher can tell.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sodium.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lnch_text.h"
+#include "support/desktop.h"
+#include "support/port_tree.h"
+#include "support/release_server.h"
+#include "support/report_text.h"
+#include "support/signer.h"
+
+namespace {
+
+std::string en(const char *key) { return tr_in(key, 1); }
+std::string en(const char *key, const std::string &arg) {
+  char out[512];
+  tr_fill(out, sizeof out, tr_in(key, 1), arg.c_str());
+  return out;
+}
+
+const char GAME[] = "#!/bin/sh\nexit 0\n";
+
+// Applies update/download.zip over the port, or, with break-update in the
+// top folder, sets it aside and fails as a build that does not work after
+// an update and was rolled back.
+const char APPLY[] = R"sh(#!/bin/sh
+if [ -f update/download.zip ]; then
+  tag=$(cat update/download.tag)
+  if [ -e break-update ]; then
+    mv update/download.zip update/set-aside.zip
+    echo "$tag" > update/set-aside
+    printf '#!/bin/sh\n' > update/rollback.sh
+    chmod +x update/rollback.sh
+    echo "BUILD FAILED: the new version does not build"
+    exit 1
+  fi
+  rm -rf update/staging && mkdir -p update/staging || exit 1
+  unzip -oq update/download.zip -d update/staging || exit 1
+  # Moved in, never written over: the running launcher may be among them.
+  (cd update/staging && find . -type f) | while IFS= read -r f; do
+    mkdir -p "$(dirname "$f")" && mv -f "update/staging/$f" "$f"
+  done
+fi
+echo "progress 1 Done"
+exit 0
+)sh";
+
+struct Update {
+  PortTree t;
+  Signer maintainer;
+  std::string served;  // what the release server serves
+
+  Update() {
+    t = port_tree_make();
+    mkdir((t.game + "/data").c_str(), 0755);
+    EXPECT_EQ(run_prog({LMRK_DEMO_ROM, t.game + "/data/lmrk.nds"}, "/").code, 0);
+    write_script(t.game + "/lmrk", GAME);
+    write_script(t.top + "/BUILD.sh", APPLY);
+    write_file(t.top + "/runtime/update.pub", read_file(maintainer.pub()));
+    served = t.top + "/served";
+    mkdir(served.c_str(), 0755);
+  }
+  ~Update() { port_tree_remove(t); }
+
+  static std::string zip_name(const std::string &tag) {
+    return "Lumarka-Modern-" + tag + "-linux-x86_64.zip";
+  }
+  // The release zip of tag holding runtime/version.h of version and pad
+  // bytes of noise; signed for sign_tag by signer (the maintainer's key by
+  // default). Its path.
+  std::string release_zip(const std::string &tag, const std::string &version, int pad = 0,
+                          const std::string &sign_tag = "", const Signer *signer = nullptr,
+                          bool new_launcher = false) {
+    std::string src = t.top + "/zip-" + tag;
+    mkdir(src.c_str(), 0755);
+    mkdir((src + "/runtime").c_str(), 0755);
+    write_file(src + "/runtime/version.h", "#define LMRK_VERSION \"" + version + "\"\n");
+    std::string noise(pad, 0);
+    for (int i = 0; i < pad; i++) noise[i] = (char)(rand() & 0xff);
+    write_file(src + "/noise.bin", noise);
+    std::string members = "z.write('runtime/version.h'); z.write('noise.bin')\n";
+    if (new_launcher) {
+      // The new launcher says that it ran, and how.
+      mkdir((src + "/game").c_str(), 0755);
+      write_script(src + "/game/lmrk-launcher", "#!/bin/sh\nenv > restarted.env\n");
+      members += "  z.write('game/lmrk-launcher')\n";
+    }
+    std::string zip = served + "/" + zip_name(tag);
+    RunResult r = run_prog({"python3", "-c",
+                            "import sys,zipfile\n"
+                            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n  " + members,
+                            zip},
+                           src);
+    EXPECT_EQ(r.code, 0) << r.err;
+    (signer ? signer : &maintainer)
+        ->sign(zip, zip + ".minisig", "version:" + (sign_tag.empty() ? tag : sign_tag));
+    return zip;
+  }
+  // The release list: tag with its zip as served now (size and digest
+  // unless given), and the installed v3.2 before it.
+  void list(const std::string &tag, long long size = -1, const std::string &digest = "") {
+    std::string zip = served + "/" + zip_name(tag);
+    std::string data = read_file(zip);
+    unsigned char sha[32];
+    crypto_hash_sha256(sha, (const unsigned char *)data.data(), data.size());
+    char hex[65];
+    for (int i = 0; i < 32; i++) snprintf(hex + 2 * i, 3, "%02x", sha[i]);
+    std::string url = "http://127.0.0.1:47617/dl/" + zip_name(tag);
+    std::string j =
+        "[{\"tag_name\":\"" + tag + "\",\"name\":\"Fixes\",\"draft\":false,\"prerelease\":false,"
+        "\"published_at\":\"2026-12-01T12:00:00Z\",\"body\":\"x\",\"assets\":["
+        "{\"name\":\"" + zip_name(tag) + "\",\"size\":" +
+        std::to_string(size >= 0 ? size : (long long)data.size()) + ",\"digest\":\"" +
+        (digest.empty() ? "sha256:" + std::string(hex) : digest) +
+        "\",\"browser_download_url\":\"" + url + "\"},"
+        "{\"name\":\"" + zip_name(tag) + ".minisig\",\"size\":" +
+        std::to_string(read_file(zip + ".minisig").size()) +
+        ",\"browser_download_url\":\"" + url + ".minisig\"}]},"
+        "{\"tag_name\":\"v3.2\",\"name\":\"Before\",\"draft\":false,\"prerelease\":false,"
+        "\"published_at\":\"2026-11-01T12:00:00Z\",\"body\":\"y\",\"assets\":[]}]";
+    write_file(served + "/releases.json", j);
+  }
+  RunResult run(std::vector<std::string> env = {}) {
+    env.insert(env.begin(), {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE="});
+    return run_prog({t.game + "/lmrk-launcher"}, "/", env, 120);
+  }
+  bool exists(const std::string &rel) { return access((t.top + "/" + rel).c_str(), F_OK) == 0; }
+  std::string version() {
+    std::string v = read_file(t.top + "/runtime/version.h");
+    size_t a = v.find('"'), b = v.find('"', a + 1);
+    return a == std::string::npos || b == std::string::npos ? "" : v.substr(a + 1, b - a - 1);
+  }
+};
+
+// The processes whose working folder is dir (a transfer left running).
+int processes_in(const std::string &dir) {
+  int n = 0;
+  DIR *d = opendir("/proc");
+  while (struct dirent *e = d ? readdir(d) : nullptr) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    char link[300], where[4096];
+    snprintf(link, sizeof link, "/proc/%s/cwd", e->d_name);
+    ssize_t len = readlink(link, where, sizeof where - 1);
+    if (len > 0 && std::string(where, (size_t)len) == dir) n++;
+  }
+  if (d) closedir(d);
+  return n;
+}
+
+const std::string DONE_JOBS = "update=done build=done pack=skipped online=1 can_play=1";
+const std::string REFUSED_JOBS = "update=failed build=skipped pack=skipped online=1 can_play=1";
+
+}  // namespace
+
+TEST(Update, AppliedEndToEndThenNothingLeftBehind) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  u.release_zip("v3.3", "v3.3", 200000);
+  u.list("v3.3");
+  ReleaseServer server("folder", u.served.c_str());
+  ASSERT_TRUE(server.ok) << server.why;
+  RunResult r = u.run();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
+  EXPECT_EQ(u.version(), "v3.3");
+  for (const char *gone : {"update/download.zip", "update/download.zip.part",
+                           "update/download.tag", "update/applied"})
+    EXPECT_FALSE(u.exists(gone)) << gone;
+  // A second start finds nothing newer and builds nothing.
+  r = u.run();
+  EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
+                                 en("dl_done"), en("st_ready"), "v3.3"));
+}
+
+TEST(Update, EveryRefusalRemovesTheFileAndKeepsTheGame) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Signer stranger;
+  struct Case {
+    const char *what;
+    void (*make)(Update &u, const Signer &stranger);
+  } cases[] = {
+      {"one tampered byte",
+       [](Update &u, const Signer &) {
+         std::string z = u.release_zip("v3.3", "v3.3", 50000);
+         u.list("v3.3");
+         std::string data = read_file(z);
+         data[data.size() / 2] ^= 1;
+         write_file(z, data);
+         // The list's digest is the tampered file's: only the signature catches it.
+         u.list("v3.3");
+       }},
+      {"another key",
+       [](Update &u, const Signer &s) {
+         u.release_zip("v3.3", "v3.3", 1000, "", &s);
+         u.list("v3.3");
+       }},
+      {"signature of another file",
+       [](Update &u, const Signer &) {
+         std::string other = u.release_zip("v3.4", "v3.4", 1000);
+         std::string z = u.release_zip("v3.3", "v3.3", 1000);
+         write_file(z + ".minisig", read_file(other + ".minisig"));
+         u.list("v3.3");
+       }},
+      {"an older signed zip under a newer tag",
+       [](Update &u, const Signer &) {
+         u.release_zip("v3.3", "v3.1", 1000, "v3.1");
+         u.list("v3.3");
+       }},
+      {"a digest that is not the file's",
+       [](Update &u, const Signer &) {
+         u.release_zip("v3.3", "v3.3", 1000);
+         u.list("v3.3", -1, "sha256:" + std::string(64, 'a'));
+       }},
+      {"the server sends more than the size",
+       [](Update &u, const Signer &) {
+         std::string z = u.release_zip("v3.3", "v3.3", 50000);
+         u.list("v3.3");
+         write_file(z + ".how", "more");
+       }},
+      {"the server announces more than the size",
+       [](Update &u, const Signer &) {
+         std::string z = u.release_zip("v3.3", "v3.3", 50000);
+         u.list("v3.3");
+         write_file(z + ".how", "biglen");
+       }},
+      {"the list gives a smaller size",
+       [](Update &u, const Signer &) {
+         std::string z = u.release_zip("v3.3", "v3.3", 50000);
+         u.list("v3.3", (long long)read_file(z).size() - 100);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Update u;
+    c.make(u, stranger);
+    ReleaseServer server("folder", u.served.c_str());
+    ASSERT_TRUE(server.ok) << server.why;
+    RunResult r = u.run();
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(head3(r.out), report(REFUSED_JOBS, en("dl_update", "v3.3"),
+                                   en("err_update_damaged"), "v3.2"))
+        << r.err;
+    EXPECT_FALSE(u.exists("update/download.zip.part"));
+    EXPECT_FALSE(u.exists("update/download.zip"));
+    EXPECT_FALSE(u.exists("update/download.tag"));
+    EXPECT_EQ(u.version(), "v3.2");
+  }
+}
+
+TEST(Update, CutTransferContinuesWhereItStopped) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  std::string z = u.release_zip("v3.3", "v3.3", 400000);
+  u.list("v3.3");
+  write_file(z + ".how", "cut");
+  ReleaseServer server("folder", u.served.c_str());
+  ASSERT_TRUE(server.ok) << server.why;
+  RunResult r = u.run();
+  EXPECT_EQ(head3(r.out),
+            report(REFUSED_JOBS, en("dl_update", "v3.3"), en("err_download", "v3.3"), "v3.2"));
+  std::string part = read_file(u.t.top + "/update/download.zip.part");
+  std::string whole = read_file(z);
+  ASSERT_GT(part.size(), 0u);
+  ASSERT_LT(part.size(), whole.size());
+  EXPECT_EQ(part, whole.substr(0, part.size()));
+  // Spoil what was fetched already on the server: only a transfer that
+  // continues from the part (a range request) still ends in the signed file.
+  std::string spoiled = whole;
+  spoiled[part.size() / 2] ^= 1;
+  write_file(z, spoiled);
+  remove((z + ".how").c_str());
+  r = u.run();
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
+}
+
+TEST(Update, DiskFullMidDownloadKeepsThePartForLater) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  std::string z = u.release_zip("v3.3", "v3.3", 1500000);
+  u.list("v3.3");
+  write_file(z + ".how", "slow");
+  std::string folder = u.t.top + "/update";
+  mkdir(folder.c_str(), 0755);
+  ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4m"), 0) << strerror(errno);
+  ReleaseServer server("folder", u.served.c_str());
+  ASSERT_TRUE(server.ok) << server.why;
+  RunResult r;
+  std::thread launcher([&] { r = u.run(); });
+  std::string part = folder + "/download.zip.part";
+  bool started = wait_until("a part of the download", [&](std::string *) {
+    return read_file(part).size() > 50000;
+  });
+  // Fill the disk under the transfer.
+  std::string filler(3 << 20, 'f');
+  FILE *f = fopen((folder + "/filler").c_str(), "wb");
+  if (f) {
+    fwrite(filler.data(), 1, filler.size(), f);
+    fclose(f);
+  }
+  launcher.join();
+  EXPECT_TRUE(started);
+  EXPECT_EQ(head3(r.out),
+            report(REFUSED_JOBS, en("dl_update", "v3.3"), en("err_download", "v3.3"), "v3.2"));
+  std::string got = read_file(part), whole = read_file(z);
+  EXPECT_GT(got.size(), 0u);
+  EXPECT_EQ(got, whole.substr(0, got.size()));
+  remove((folder + "/filler").c_str());
+  remove((z + ".how").c_str());
+  r = u.run();
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
+  umount(folder.c_str());
+}
+
+TEST(Update, SetAsideAfterAFailedBuildUntilANewerReleaseOrRetry) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  u.release_zip("v3.3", "v3.3", 1000);
+  u.list("v3.3");
+  write_file(u.t.top + "/break-update", "");
+  ReleaseServer server("folder", u.served.c_str());
+  ASSERT_TRUE(server.ok) << server.why;
+  RunResult r = u.run();
+  EXPECT_EQ(head3(r.out),
+            report("update=failed build=failed pack=skipped online=1 can_play=1",
+                   en("dl_update", "v3.3"),
+                   en("err_build_rollback", "BUILD FAILED: the new version does not build"),
+                   "v3.2"))
+      << r.err;
+  EXPECT_EQ(read_file(u.t.top + "/update/set-aside"), "v3.3\n");
+  // A new start leaves that release alone and the game playable.
+  remove((u.t.top + "/break-update").c_str());
+  r = u.run();
+  EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
+                                 en("dl_done"), en("st_ready"), "v3.2"));
+  EXPECT_FALSE(u.exists("update/download.zip.part"));
+  // A newer release is taken, and forgets the one set aside.
+  u.release_zip("v3.4", "v3.4", 1000);
+  u.list("v3.4");
+  r = u.run();
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.4")) << r.err;
+  EXPECT_FALSE(u.exists("update/set-aside"));
+}
+
+TEST(Update, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  {
+    Update u;
+    u.release_zip("v3.3", "v3.3", 1000);
+    u.list("v3.3");
+    write_file(u.t.game + "/settings.ini", "update_check = 0\n");
+    ReleaseServer server("folder", u.served.c_str());
+    ASSERT_TRUE(server.ok) << server.why;
+    RunResult r = u.run();
+    EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
+                                   en("update_available", "v3.3"), en("st_ready"), "v3.2"));
+    EXPECT_FALSE(u.exists("update")) << "nothing is fetched";
+  }
+  {
+    Update u;
+    u.release_zip("v3.3", "v3.3", 3000000);
+    u.list("v3.3");
+    mkdir((u.t.top + "/update").c_str(), 0755);
+    ASSERT_EQ(mount("tmpfs", (u.t.top + "/update").c_str(), "tmpfs", 0, "size=1m"), 0)
+        << strerror(errno);
+    ReleaseServer server("folder", u.served.c_str());
+    ASSERT_TRUE(server.ok) << server.why;
+    RunResult r = u.run();
+    umount((u.t.top + "/update").c_str());
+    std::string frame = en("err_update_space");
+    std::string before = frame.substr(0, frame.find("%s")), after = frame.substr(frame.find("%s") + 2);
+    EXPECT_NE(r.out.find("install: " + before), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" MB" + after + " | v3.2\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("can_play=1"), std::string::npos) << r.out;
+  }
+}
+
+TEST(Update, KilledLauncherTakesItsTransferAlong) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  std::string z = u.release_zip("v3.3", "v3.3", 2000000);
+  u.list("v3.3");
+  write_file(z + ".how", "slow");
+  ReleaseServer server("folder", u.served.c_str());
+  ASSERT_TRUE(server.ok) << server.why;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LMRK_LAUNCHER_HEADLESS", "", 1);
+    setenv("LMRK_UPDATE_SOURCE", "", 1);
+    std::string launcher = u.t.game + "/lmrk-launcher";
+    execl(launcher.c_str(), launcher.c_str(), (char *)nullptr);
+    _exit(127);
+  }
+  std::string part = u.t.top + "/update/download.zip.part";
+  ASSERT_TRUE(wait_until("a part of the download", [&](std::string *) {
+    return read_file(part).size() > 100000;
+  }));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(wait_until("no transfer left in the game folder",
+                         [&](std::string *) { return processes_in(u.t.game) == 0; }));
+  // The next start continues and applies it.
+  remove((z + ".how").c_str());
+  RunResult r = u.run();
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
+}
+
+TEST(Update, PortWithoutAKeyKeepsTodaysReport) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  remove((u.t.top + "/runtime/update.pub").c_str());
+  u.release_zip("v3.3", "v3.3", 1000);
+  u.list("v3.3");
+  ReleaseServer server("folder", u.served.c_str());
+  ASSERT_TRUE(server.ok) << server.why;
+  RunResult r = u.run();
+  EXPECT_EQ(r.out, "update=skipped build=skipped pack=skipped online=1 can_play=1\n"
+                   "download: Everything is downloaded | \n"
+                   "install: Ready to play (updates and the HD pack: Windows only for now) | v3.2\n"
+                   "news: v3.3 2026-12-01 Fixes\n"
+                   "news: v3.2 2026-11-01 Installing and updating work again\n");
+  EXPECT_FALSE(u.exists("update"));
+}
+
+TEST(UpdateOnDisplay, TheWindowRestartsIntoTheNewLauncher) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  u.release_zip("v3.3", "v3.3", 1000, "", nullptr, true);
+  u.list("v3.3");
+  ReleaseServer server("folder", u.served.c_str());
+  ASSERT_TRUE(server.ok) << server.why;
+  Desktop d;
+  ASSERT_TRUE(d.start(1280, 800));
+  ASSERT_TRUE(d.launch({{u.t.game + "/lmrk-launcher"}, u.t.game, {"LMRK_UPDATE_SOURCE="},
+                        "^Lumarka Modern$"}));
+  EXPECT_TRUE(wait_for_file(u.t.game + "/restarted.env")) << d.out_and_err();
+  EXPECT_NE(read_file(u.t.game + "/restarted.env").find("LMRK_LAUNCHER_RESTARTED=1\n"),
+            std::string::npos);
+  EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
+  EXPECT_EQ(u.version(), "v3.3");
+  EXPECT_FALSE(u.exists("update/download.zip"));
+  d.stop();
+}

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,18 +65,34 @@ struct Update {
   PortTree t;
   Signer maintainer;
   std::string served;  // what the release server serves
+  std::unique_ptr<ReleaseServer> server;
 
-  Update() {
+  // own_script: the sample port's own BUILD.sh applies and builds (with a
+  // stand-in game in runtime/lmrk); otherwise the stand-in script above.
+  explicit Update(bool own_script = false) {
     t = port_tree_make();
     mkdir((t.game + "/data").c_str(), 0755);
     EXPECT_EQ(run_prog({LMRK_DEMO_ROM, t.game + "/data/lmrk.nds"}, "/").code, 0);
     write_script(t.game + "/lmrk", GAME);
-    write_script(t.top + "/BUILD.sh", APPLY);
+    if (own_script)
+      write_script(t.top + "/runtime/lmrk", GAME);
+    else
+      write_script(t.top + "/BUILD.sh", APPLY);
     write_file(t.top + "/runtime/update.pub", read_file(maintainer.pub()));
     served = t.top + "/served";
     mkdir(served.c_str(), 0755);
   }
-  ~Update() { port_tree_remove(t); }
+  ~Update() {
+    server.reset();
+    port_tree_remove(t);
+  }
+
+  // Serves the release list and the downloads of served, until the end.
+  ::testing::AssertionResult serve() {
+    server = std::make_unique<ReleaseServer>("folder", served.c_str());
+    if (server->ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << server->why;
+  }
 
   static std::string zip_name(const std::string &tag) {
     return "Lumarka-Modern-" + tag + "-linux-x86_64.zip";
@@ -85,7 +102,7 @@ struct Update {
   // default). Its path.
   std::string release_zip(const std::string &tag, const std::string &version, int pad = 0,
                           const std::string &sign_tag = "", const Signer *signer = nullptr,
-                          bool new_launcher = false) {
+                          bool new_launcher = false, const std::string &extra = "") {
     std::string src = t.top + "/zip-" + tag;
     mkdir(src.c_str(), 0755);
     mkdir((src + "/runtime").c_str(), 0755);
@@ -100,6 +117,7 @@ struct Update {
       write_script(src + "/game/lmrk-launcher", "#!/bin/sh\nenv > restarted.env\n");
       members += "  z.write('game/lmrk-launcher')\n";
     }
+    if (!extra.empty()) members += "  z.writestr('" + extra + "', 'x')\n";
     std::string zip = served + "/" + zip_name(tag);
     RunResult r = run_prog({"python3", "-c",
                             "import sys,zipfile\n"
@@ -173,8 +191,7 @@ TEST(Update, AppliedEndToEndThenNothingLeftBehind) {
   Update u;
   u.release_zip("v3.3", "v3.3", 200000);
   u.list("v3.3");
-  ReleaseServer server("folder", u.served.c_str());
-  ASSERT_TRUE(server.ok) << server.why;
+  ASSERT_TRUE(u.serve());
   RunResult r = u.run();
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
@@ -186,6 +203,37 @@ TEST(Update, AppliedEndToEndThenNothingLeftBehind) {
   r = u.run();
   EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
                                  en("dl_done"), en("st_ready"), "v3.3"));
+}
+
+TEST(Update, ThePortsOwnScriptAppliesOrSetsAside) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  {
+    Update u(true);
+    u.release_zip("v3.3", "v3.3", 1000);
+    u.list("v3.3");
+    ASSERT_TRUE(u.serve());
+    RunResult r = u.run();
+    EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
+    EXPECT_EQ(u.version(), "v3.3");
+    EXPECT_TRUE(u.exists("update/rollback.sh")) << "the way back is kept";
+    for (const char *gone : {"update/download.zip", "update/download.tag", "update/applied"})
+      EXPECT_FALSE(u.exists(gone)) << gone;
+  }
+  {
+    // A member outside the port: the script refuses the update whole.
+    Update u(true);
+    u.release_zip("v3.3", "v3.3", 1000, "", nullptr, false, "../outside");
+    u.list("v3.3");
+    ASSERT_TRUE(u.serve());
+    RunResult r = u.run();
+    EXPECT_EQ(head3(r.out), report("update=failed build=done pack=skipped online=1 can_play=1",
+                                   en("dl_update", "v3.3"), en("err_update_damaged"), "v3.2"))
+        << r.err;
+    EXPECT_EQ(u.version(), "v3.2");
+    EXPECT_EQ(read_file(u.t.top + "/update/set-aside"), "v3.3\n");
+    EXPECT_FALSE(u.exists("../outside"));
+  }
 }
 
 TEST(Update, EveryRefusalRemovesTheFileAndKeepsTheGame) {
@@ -250,8 +298,7 @@ TEST(Update, EveryRefusalRemovesTheFileAndKeepsTheGame) {
     SCOPED_TRACE(c.what);
     Update u;
     c.make(u, stranger);
-    ReleaseServer server("folder", u.served.c_str());
-    ASSERT_TRUE(server.ok) << server.why;
+    ASSERT_TRUE(u.serve());
     RunResult r = u.run();
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(head3(r.out), report(REFUSED_JOBS, en("dl_update", "v3.3"),
@@ -271,8 +318,7 @@ TEST(Update, CutTransferContinuesWhereItStopped) {
   std::string z = u.release_zip("v3.3", "v3.3", 400000);
   u.list("v3.3");
   write_file(z + ".how", "cut");
-  ReleaseServer server("folder", u.served.c_str());
-  ASSERT_TRUE(server.ok) << server.why;
+  ASSERT_TRUE(u.serve());
   RunResult r = u.run();
   EXPECT_EQ(head3(r.out),
             report(REFUSED_JOBS, en("dl_update", "v3.3"), en("err_download", "v3.3"), "v3.2"));
@@ -301,8 +347,7 @@ TEST(Update, DiskFullMidDownloadKeepsThePartForLater) {
   std::string folder = u.t.top + "/update";
   mkdir(folder.c_str(), 0755);
   ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4m"), 0) << strerror(errno);
-  ReleaseServer server("folder", u.served.c_str());
-  ASSERT_TRUE(server.ok) << server.why;
+  ASSERT_TRUE(u.serve());
   RunResult r;
   std::thread launcher([&] { r = u.run(); });
   std::string part = folder + "/download.zip.part";
@@ -337,8 +382,7 @@ TEST(Update, SetAsideAfterAFailedBuildUntilANewerReleaseOrRetry) {
   u.release_zip("v3.3", "v3.3", 1000);
   u.list("v3.3");
   write_file(u.t.top + "/break-update", "");
-  ReleaseServer server("folder", u.served.c_str());
-  ASSERT_TRUE(server.ok) << server.why;
+  ASSERT_TRUE(u.serve());
   RunResult r = u.run();
   EXPECT_EQ(head3(r.out),
             report("update=failed build=failed pack=skipped online=1 can_play=1",
@@ -369,8 +413,7 @@ TEST(Update, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {
     u.release_zip("v3.3", "v3.3", 1000);
     u.list("v3.3");
     write_file(u.t.game + "/settings.ini", "update_check = 0\n");
-    ReleaseServer server("folder", u.served.c_str());
-    ASSERT_TRUE(server.ok) << server.why;
+    ASSERT_TRUE(u.serve());
     RunResult r = u.run();
     EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
                                    en("update_available", "v3.3"), en("st_ready"), "v3.2"));
@@ -383,8 +426,7 @@ TEST(Update, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {
     mkdir((u.t.top + "/update").c_str(), 0755);
     ASSERT_EQ(mount("tmpfs", (u.t.top + "/update").c_str(), "tmpfs", 0, "size=1m"), 0)
         << strerror(errno);
-    ReleaseServer server("folder", u.served.c_str());
-    ASSERT_TRUE(server.ok) << server.why;
+    ASSERT_TRUE(u.serve());
     RunResult r = u.run();
     umount((u.t.top + "/update").c_str());
     std::string frame = en("err_update_space");
@@ -402,8 +444,7 @@ TEST(Update, KilledLauncherTakesItsTransferAlong) {
   std::string z = u.release_zip("v3.3", "v3.3", 2000000);
   u.list("v3.3");
   write_file(z + ".how", "slow");
-  ReleaseServer server("folder", u.served.c_str());
-  ASSERT_TRUE(server.ok) << server.why;
+  ASSERT_TRUE(u.serve());
   pid_t pid = fork();
   if (pid == 0) {
     setenv("LMRK_LAUNCHER_HEADLESS", "", 1);
@@ -433,8 +474,7 @@ TEST(Update, PortWithoutAKeyKeepsTodaysReport) {
   remove((u.t.top + "/runtime/update.pub").c_str());
   u.release_zip("v3.3", "v3.3", 1000);
   u.list("v3.3");
-  ReleaseServer server("folder", u.served.c_str());
-  ASSERT_TRUE(server.ok) << server.why;
+  ASSERT_TRUE(u.serve());
   RunResult r = u.run();
   EXPECT_EQ(r.out, "update=skipped build=skipped pack=skipped online=1 can_play=1\n"
                    "download: Everything is downloaded | \n"
@@ -450,8 +490,7 @@ TEST(UpdateOnDisplay, TheWindowRestartsIntoTheNewLauncher) {
   Update u;
   u.release_zip("v3.3", "v3.3", 1000, "", nullptr, true);
   u.list("v3.3");
-  ReleaseServer server("folder", u.served.c_str());
-  ASSERT_TRUE(server.ok) << server.why;
+  ASSERT_TRUE(u.serve());
   Desktop d;
   ASSERT_TRUE(d.start(1280, 800));
   ASSERT_TRUE(d.launch({{u.t.game + "/lmrk-launcher"}, u.t.game, {"LMRK_UPDATE_SOURCE="},

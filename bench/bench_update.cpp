@@ -112,12 +112,38 @@ int main(void) {
       return 1;
     minisign_best = std::min(minisign_best, now_s() - t0);
   }
+  // The same verification when the list gives a digest as well: a second
+  // hash of every byte in the same pass.
+  double digest_best = 1e9;
+  {
+    UpdateAsset d = a;
+    d.has_digest = 1;
+    FILE *p = popen(("sha256sum " + zip).c_str(), "r");
+    char hex[65] = "";
+    if (!p || fscanf(p, "%64s", hex) != 1) return 1;
+    pclose(p);
+    for (int i = 0; i < 32; i++) sscanf(hex + 2 * i, "%2hhx", &d.sha256[i]);
+    char *key = nullptr, *sig = nullptr;
+    size_t key_len = 0, sig_len = 0;
+    file_read_all(UPDATE_KEY, 4096, &key, &key_len);
+    file_read_all((zip + ".minisig").c_str(), 4096, &sig, &sig_len);
+    for (int round = 0; round < ROUNDS; round++) {
+      const char *why = nullptr;
+      double t0 = now_s();
+      if (!update_verify(UPDATE_ZIP, &d, sig, sig_len, key, key_len, &why)) return 1;
+      digest_best = std::min(digest_best, now_s() - t0);
+    }
+    free(key);
+    free(sig);
+  }
   printf("download of 256 MiB: launcher %.3f s (download, verification and rename), curl -o %.3f s: "
          "ratio %.2f (goal <= 1.1); without its verification %.3f s: ratio %.2f\n",
          fetch_best, curl_best, fetch_best / curl_best, fetch_best - verify_best,
          (fetch_best - verify_best) / curl_best);
   printf("verification of 256 MiB: launcher %.3f s, minisign -V %.3f s: ratio %.2f (goal <= 1.0)\n",
          verify_best, minisign_best, verify_best / minisign_best);
+  printf("verification with the release's SHA-256 digest as well: %.3f s: ratio %.2f\n",
+         digest_best, digest_best / minisign_best);
   bench_end(server);
   run({"rm", "-rf", top}, "/");
   return 0;

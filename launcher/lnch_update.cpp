@@ -113,7 +113,8 @@ int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, 
   else if ((long long)st.st_size != a->size) *why = "the size is not the release's";
   if (*why) return 0;
   unsigned char sha[32];
-  switch (minisig_check(&key, &sig, fd.fd, sha)) {
+  // The digest costs a second hash of every byte: only when there is one to match.
+  switch (minisig_check(&key, &sig, fd.fd, a->has_digest ? sha : nullptr)) {
     case MINISIG_OK: break;
     case MINISIG_OTHER_KEY: *why = "signed with another key"; return 0;
     case MINISIG_BAD_FILE: *why = "the signature does not match the file"; return 0;

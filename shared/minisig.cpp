@@ -19,7 +19,7 @@
 static constexpr char UNTRUSTED[] = "untrusted comment:";
 static constexpr char TRUSTED[] = "trusted comment: ";
 static constexpr size_t LINE_MAX_BYTES = 2048;  // no line of either file comes near
-static constexpr size_t READ_BLOCK = 1 << 20;   // one read of the signed file
+static constexpr size_t READ_BLOCK = 1 << 16;   // one read of the signed file: stays in cache while hashed
 
 // ---------------------------------------------------------------- helpers --
 

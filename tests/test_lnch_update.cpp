@@ -467,6 +467,33 @@ TEST(Update, KilledLauncherTakesItsTransferAlong) {
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
 }
 
+TEST(Update, WhatAKilledRunLeftIsFinishedWithoutFetchingAgain) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  struct Case {
+    const char *what;  // where the run was killed
+    const char *part, *zip, *tag;
+  } cases[] = {
+      {"during the verification: the whole part", "update/download.zip.part", "", ""},
+      {"after the rename, before the build", "", "update/download.zip", "update/download.tag"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Update u;
+    std::string z = u.release_zip("v3.3", "v3.3", 5000);
+    u.list("v3.3");
+    mkdir((u.t.top + "/update").c_str(), 0755);
+    for (const char *f : {c.part, c.zip})
+      if (*f) write_file(u.t.top + "/" + f, read_file(z));
+    if (*c.tag) write_file(u.t.top + "/" + c.tag, "v3.3\n");
+    // Nothing more can be downloaded: the zip is gone from the server.
+    remove(z.c_str());
+    ASSERT_TRUE(u.serve());
+    RunResult r = u.run();
+    EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
+  }
+}
+
 TEST(Update, PortWithoutAKeyKeepsTodaysReport) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;

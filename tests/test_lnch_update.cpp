@@ -129,6 +129,13 @@ struct Update {
         ->sign(zip, zip + ".minisig", "version:" + (sign_tag.empty() ? tag : sign_tag));
     return zip;
   }
+  // A release of tag (its version.h says tag) with pad bytes of noise,
+  // signed by the maintainer and alone in the list before v3.2. Its zip.
+  std::string offer(const std::string &tag, int pad) {
+    std::string zip = release_zip(tag, tag, pad);
+    list(tag);
+    return zip;
+  }
   // The release list: tag with its zip as served now (size and digest
   // unless given), and the installed v3.2 before it.
   void list(const std::string &tag, long long size = -1, const std::string &digest = "") {
@@ -189,8 +196,7 @@ TEST(Update, AppliedEndToEndThenNothingLeftBehind) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
-  u.release_zip("v3.3", "v3.3", 200000);
-  u.list("v3.3");
+  u.offer("v3.3", 200000);
   ASSERT_TRUE(u.serve());
   RunResult r = u.run();
   EXPECT_EQ(r.code, 0) << r.err;
@@ -210,8 +216,7 @@ TEST(Update, ThePortsOwnScriptAppliesOrSetsAside) {
   if (!skip.empty()) GTEST_SKIP() << skip;
   {
     Update u(true);
-    u.release_zip("v3.3", "v3.3", 1000);
-    u.list("v3.3");
+    u.offer("v3.3", 1000);
     ASSERT_TRUE(u.serve());
     RunResult r = u.run();
     EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
@@ -246,8 +251,7 @@ TEST(Update, EveryRefusalRemovesTheFileAndKeepsTheGame) {
   } cases[] = {
       {"one tampered byte",
        [](Update &u, const Signer &) {
-         std::string z = u.release_zip("v3.3", "v3.3", 50000);
-         u.list("v3.3");
+         std::string z = u.offer("v3.3", 50000);
          std::string data = read_file(z);
          data[data.size() / 2] ^= 1;
          write_file(z, data);
@@ -278,14 +282,12 @@ TEST(Update, EveryRefusalRemovesTheFileAndKeepsTheGame) {
        }},
       {"the server sends more than the size",
        [](Update &u, const Signer &) {
-         std::string z = u.release_zip("v3.3", "v3.3", 50000);
-         u.list("v3.3");
+         std::string z = u.offer("v3.3", 50000);
          write_file(z + ".how", "more");
        }},
       {"the server announces more than the size",
        [](Update &u, const Signer &) {
-         std::string z = u.release_zip("v3.3", "v3.3", 50000);
-         u.list("v3.3");
+         std::string z = u.offer("v3.3", 50000);
          write_file(z + ".how", "biglen");
        }},
       {"the list gives a smaller size",
@@ -315,8 +317,7 @@ TEST(Update, CutTransferContinuesWhereItStopped) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
-  std::string z = u.release_zip("v3.3", "v3.3", 400000);
-  u.list("v3.3");
+  std::string z = u.offer("v3.3", 400000);
   write_file(z + ".how", "cut");
   ASSERT_TRUE(u.serve());
   RunResult r = u.run();
@@ -341,8 +342,7 @@ TEST(Update, DiskFullMidDownloadKeepsThePartForLater) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
-  std::string z = u.release_zip("v3.3", "v3.3", 1500000);
-  u.list("v3.3");
+  std::string z = u.offer("v3.3", 1500000);
   write_file(z + ".how", "slow");
   std::string folder = u.t.top + "/update";
   mkdir(folder.c_str(), 0755);
@@ -379,8 +379,7 @@ TEST(Update, SetAsideAfterAFailedBuildUntilANewerReleaseOrRetry) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
-  u.release_zip("v3.3", "v3.3", 1000);
-  u.list("v3.3");
+  u.offer("v3.3", 1000);
   write_file(u.t.top + "/break-update", "");
   ASSERT_TRUE(u.serve());
   RunResult r = u.run();
@@ -398,8 +397,7 @@ TEST(Update, SetAsideAfterAFailedBuildUntilANewerReleaseOrRetry) {
                                  en("dl_done"), en("st_ready"), "v3.2"));
   EXPECT_FALSE(u.exists("update/download.zip.part"));
   // A newer release is taken, and forgets the one set aside.
-  u.release_zip("v3.4", "v3.4", 1000);
-  u.list("v3.4");
+  u.offer("v3.4", 1000);
   r = u.run();
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.4")) << r.err;
   EXPECT_FALSE(u.exists("update/set-aside"));
@@ -410,8 +408,7 @@ TEST(Update, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {
   if (!skip.empty()) GTEST_SKIP() << skip;
   {
     Update u;
-    u.release_zip("v3.3", "v3.3", 1000);
-    u.list("v3.3");
+    u.offer("v3.3", 1000);
     write_file(u.t.game + "/settings.ini", "update_check = 0\n");
     ASSERT_TRUE(u.serve());
     RunResult r = u.run();
@@ -421,8 +418,7 @@ TEST(Update, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {
   }
   {
     Update u;
-    u.release_zip("v3.3", "v3.3", 3000000);
-    u.list("v3.3");
+    u.offer("v3.3", 3000000);
     mkdir((u.t.top + "/update").c_str(), 0755);
     ASSERT_EQ(mount("tmpfs", (u.t.top + "/update").c_str(), "tmpfs", 0, "size=1m"), 0)
         << strerror(errno);
@@ -441,8 +437,7 @@ TEST(Update, KilledLauncherTakesItsTransferAlong) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
-  std::string z = u.release_zip("v3.3", "v3.3", 2000000);
-  u.list("v3.3");
+  std::string z = u.offer("v3.3", 2000000);
   write_file(z + ".how", "slow");
   ASSERT_TRUE(u.serve());
   pid_t pid = fork();
@@ -480,8 +475,7 @@ TEST(Update, WhatAKilledRunLeftIsFinishedWithoutFetchingAgain) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Update u;
-    std::string z = u.release_zip("v3.3", "v3.3", 5000);
-    u.list("v3.3");
+    std::string z = u.offer("v3.3", 5000);
     mkdir((u.t.top + "/update").c_str(), 0755);
     for (const char *f : {c.part, c.zip})
       if (*f) write_file(u.t.top + "/" + f, read_file(z));
@@ -499,8 +493,7 @@ TEST(Update, PortWithoutAKeyKeepsTodaysReport) {
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
   remove((u.t.top + "/runtime/update.pub").c_str());
-  u.release_zip("v3.3", "v3.3", 1000);
-  u.list("v3.3");
+  u.offer("v3.3", 1000);
   ASSERT_TRUE(u.serve());
   RunResult r = u.run();
   EXPECT_EQ(r.out, "update=skipped build=skipped pack=skipped online=1 can_play=1\n"

@@ -1,0 +1,511 @@
+// lmrk-hdpack: the port's HD pack tool. Run in the game folder with the path
+// of a plan (see lnch_pack.h), it fetches the pack's parts with curl, checks
+// each against the port's key (runtime/update.pub) and the pack's number,
+// unpacks it beside the pack and, once every part is in, puts the new pack
+// in place of the old one in a single exchange of folders. It tells its
+// caller how it goes in status lines on standard output:
+//   download <done> <total> <part> <parts>   bytes of the pack's zips fetched
+//   install <done> <total>                   bytes of the pack's zips unpacked
+//   uptodate | done | failed <text>
+// and writes what it did to hd-pack.log. Exit status: 0 done or up to date,
+// 1 failed, 2 another run holds the lock.
+//
+// Folders, all in textures/ (one file system, so every move is a rename):
+//   hd-pack/          the installed pack; hd-pack.txt, written last, marks it whole
+//   hd-pack.new/      the new pack as its parts come in; .parts says how many
+//   hd-pack.unpack/   the part being unpacked, merged into hd-pack.new/ after
+//   hd-pack.dl/       the parts' downloads (".part" until checked)
+//   hd-pack.lock      held while a run goes
+// A kill at any point leaves hd-pack/ as it was or whole and new; the next
+// run picks up from the files above.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "files.h"
+#include "lnch_pack.h"
+#include "lnch_state.h"
+#include "minisig.h"
+#include "pack_zip.h"
+
+// -------------------------------------------------------------- constants --
+
+static constexpr char PACK[] = "textures/hd-pack";
+static constexpr char FRESH[] = "textures/hd-pack.new";
+static constexpr char UNPACK[] = "textures/hd-pack.unpack";
+static constexpr char DL[] = "textures/hd-pack.dl";
+static constexpr char LOCK[] = "textures/hd-pack.lock";
+static constexpr char KEY[] = "../runtime/update.pub";
+static constexpr char LOG[] = "hd-pack.log";
+static constexpr long long MB = 1000000;
+static constexpr long long SLACK = 64 * MB;  // kept free beyond the pack itself
+
+enum { EXIT_DONE = 0, EXIT_FAILED = 1, EXIT_BUSY = 2 };
+
+// ---------------------------------------------------------------- globals --
+
+static int g_log = -1;          // hd-pack.log, or -1
+static PackPlan g_plan;         // what to install
+static long long g_total;       // bytes of all the parts' zips
+static long long g_before;      // bytes of the parts already fetched or installed
+static int g_part;              // the part at hand, 1-based
+static long long g_unpacked;    // its unpacked size, for the install line
+static long long g_last_line;   // when the last progress line went out (ms)
+
+// ---------------------------------------------------------------- helpers --
+
+static long long now_ms(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// One line to hd-pack.log, after the time.
+static void note(const char *fmt, ...) {
+  if (g_log < 0) return;
+  char line[1400];
+  time_t t = time(nullptr);
+  struct tm tm;
+  size_t n = strftime(line, sizeof line, "%Y-%m-%d %H:%M:%S ", localtime_r(&t, &tm));
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(line + n, sizeof line - n - 1, fmt, ap);
+  va_end(ap);
+  size_t len = strlen(line);
+  line[len++] = '\n';
+  if (write(g_log, line, len) < 0) return;
+}
+
+// The end of a failed run: the status line, the log, the exit status.
+static int fail(const char *fmt, ...) {
+  char text[400];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  printf("failed %s\n", text);
+  note("failed: %s", text);
+  return EXIT_FAILED;
+}
+
+// A progress line at most four times a second, and always when forced.
+static void progress(char kind, long long done, int force) {
+  long long t = now_ms();
+  if (!force && t - g_last_line < 250) return;
+  g_last_line = t;
+  if (done > g_total) done = g_total;
+  if (kind == 'd')
+    printf("download %lld %lld %d %d\n", done, g_total, g_part, g_plan.parts);
+  else
+    printf("install %lld %lld\n", done, g_total);
+}
+
+// Unpacking progress of the part at hand, scaled to its zip's bytes.
+static void on_unpack(long long done, void *) {
+  long long size = g_plan.part[g_part - 1].size;
+  long long scaled = g_unpacked > 0 ? (long long)((double)size * done / g_unpacked) : size;
+  progress('i', g_before + scaled, 0);
+}
+
+static int remove_one(const char *path, const struct stat *, int, struct FTW *) {
+  remove(path);
+  return 0;
+}
+
+// Removes path and everything under it (links are removed, never followed).
+static void remove_tree(const char *path) {
+  nftw(path, remove_one, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// The number in the first line of folder/hd-pack.txt, 0 when none.
+static int pack_in(const char *folder) {
+  char path[256], text[64];
+  snprintf(path, sizeof path, "%s/hd-pack.txt", folder);
+  if (file_read_start(path, text, sizeof text) < 0) return 0;
+  return pack_number(text);
+}
+
+// Bytes free for us in folder, or -1 when unknown.
+static long long free_bytes(const char *folder) {
+  struct statvfs v;
+  if (statvfs(folder, &v) != 0) return -1;
+  return (long long)v.f_bavail * (long long)v.f_frsize;
+}
+
+// Size of the regular file at path, 0 when there is none.
+static long long size_of(const char *path) {
+  struct stat st;
+  return (lstat(path, &st) == 0 && S_ISREG(st.st_mode)) ? (long long)st.st_size : 0;
+}
+
+// Moves everything in src into dst, folders merged, files replaced. 1 done.
+static int merge(const char *src, const char *dst) {
+  DIR *d = opendir(src);
+  if (!d) return 0;
+  int ok = 1;
+  struct dirent *e;
+  while (ok && (e = readdir(d))) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    char from[4096], to[4096];
+    snprintf(from, sizeof from, "%s/%s", src, e->d_name);
+    snprintf(to, sizeof to, "%s/%s", dst, e->d_name);
+    struct stat a, b;
+    if (lstat(from, &a) != 0) { ok = 0; break; }
+    int there = lstat(to, &b) == 0;
+    if (S_ISDIR(a.st_mode) && there && S_ISDIR(b.st_mode))
+      ok = merge(from, to);
+    else if (there && (S_ISDIR(a.st_mode) || S_ISDIR(b.st_mode)))
+      ok = (errno = EEXIST, 0);  // a file where a folder is, or the other way
+    else
+      ok = rename(from, to) == 0;
+  }
+  closedir(d);
+  return ok;
+}
+
+// ------------------------------------------------------------- download --
+
+// Fetches url with curl into path, up to size bytes in all, continuing from
+// what path already holds (a range request). 1 the file is whole; 0 failed,
+// the reason in why: "offline: ..." or "download: ..." for the network,
+// anything else for this machine. A part never grows beyond size.
+static int fetch(const char *url, const char *path, long long size, char *why, size_t ws) {
+  Fd out(open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+  struct stat st;
+  if (out.fd < 0 || fstat(out.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    snprintf(why, ws, "cannot write %s: %s", path, strerror(errno));
+    return 0;
+  }
+  long long have = st.st_size;
+  if (have > size) {  // not ours to trust any more
+    if (ftruncate(out.fd, 0) != 0) return snprintf(why, ws, "cannot write %s", path), 0;
+    have = 0;
+  }
+  if (have == size) return 1;
+  lseek(out.fd, have, SEEK_SET);
+  note("fetching %s from byte %lld of %lld", url, have, size);
+  char from[32], cap[32];
+  snprintf(from, sizeof from, "%lld", have);
+  snprintf(cap, sizeof cap, "%lld", size - have);
+  int pipefd[2];
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return snprintf(why, ws, "no pipe: %s", strerror(errno)), 0;
+  char *argv[] = {(char *)"curl", (char *)"-fsSL", (char *)"--proto", (char *)"=https,http",
+                  (char *)"--proto-redir", (char *)"=https", (char *)"--max-redirs", (char *)"5",
+                  (char *)"--connect-timeout", (char *)"20", (char *)"--speed-limit", (char *)"1",
+                  (char *)"--speed-time", (char *)"60", (char *)"--max-filesize", cap,
+                  (char *)"-A", (char *)"lmrk-launcher", (char *)"-C", from, (char *)url, nullptr};
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(pipefd[0]);
+    close(pipefd[1]);
+    return snprintf(why, ws, "cannot start curl: %s", strerror(errno)), 0;
+  }
+  if (pid == 0) {
+    // curl dies with us, so a new run never shares the file with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(pipefd[1], 1);
+    if (g_log >= 0) dup2(g_log, 2);
+    execvp("curl", argv);
+    _exit(127);
+  }
+  close(pipefd[1]);
+  static unsigned char buf[1 << 17];
+  int too_much = 0, write_error = 0;
+  for (;;) {
+    ssize_t n = read(pipefd[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (have + n > size) {
+      too_much = 1;
+      n = (ssize_t)(size - have);
+    }
+    ssize_t w = 0;
+    while (w < n) {
+      ssize_t k = write(out.fd, buf + w, (size_t)(n - w));
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) { write_error = k == 0 ? ENOSPC : errno; break; }
+      w += k;
+    }
+    have += w;
+    if (g_part > 0 && size == g_plan.part[g_part - 1].size) progress('d', g_before + have, 0);
+    if (too_much || write_error) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  close(pipefd[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  if (write_error) return snprintf(why, ws, "cannot write %s: %s", path, strerror(write_error)), 0;
+  if (too_much) {
+    // More than the release lists: this file is not the one that was signed.
+    if (ftruncate(out.fd, 0) != 0) {}
+    return snprintf(why, ws, "download: %s sent more than its %lld bytes", url, size), 0;
+  }
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  note("curl ended with %d, %lld of %lld bytes", code, have, size);
+  if (code == 127) return snprintf(why, ws, "curl is not installed"), 0;
+  if (code == 6 || code == 7 || code == 28)
+    return snprintf(why, ws, "offline: cannot reach %s (curl %d)", url, code), 0;
+  if (code == 63)
+    return snprintf(why, ws, "download: %s is bigger than its %lld bytes", url, size), 0;
+  if (code != 0 || have != size)
+    return snprintf(why, ws, "download: %s broke off at %lld of %lld bytes (curl %d)", url, have,
+                    size, code), 0;
+  if (fdatasync(out.fd) != 0) return snprintf(why, ws, "cannot write %s: %s", path, strerror(errno)), 0;
+  return 1;
+}
+
+// Checks the zip at path against its signature at sig_path: the port's key,
+// the pack's number in the trusted comment, the size and the digest. 1 good.
+static int check_part(const MinisigKey *key, const PackPart *p, const char *path,
+                      const char *sig_path, char *why, size_t ws) {
+  char *text = nullptr;
+  size_t len = 0;
+  Minisig sig;
+  if (file_read_all(sig_path, MINISIG_FILE_MAX, &text, &len) != 1 ||
+      !minisig_parse(text, len, &sig)) {
+    free(text);
+    return snprintf(why, ws, "its signature cannot be read"), 0;
+  }
+  free(text);
+  Fd fd(file_open(path));
+  struct stat st;
+  if (fd.fd < 0 || fstat(fd.fd, &st) != 0 || st.st_size != p->size)
+    return snprintf(why, ws, "it is not %lld bytes long", p->size), 0;
+  unsigned char sha[32];
+  int r = minisig_check(key, &sig, fd.fd, sha);
+  static const char *const REASON[] = {"", "it is signed with another key",
+                                       "its signature does not hold",
+                                       "its trusted comment's signature does not hold",
+                                       "it cannot be read"};
+  if (r != MINISIG_OK) return snprintf(why, ws, "%s", REASON[r >= 1 && r <= 4 ? r : 2]), 0;
+  char word[24], want[24];
+  snprintf(want, sizeof want, "%d", g_plan.number);
+  if (!minisig_comment_word(&sig, "hd-pack:", word, sizeof word) || strcmp(word, want) != 0)
+    return snprintf(why, ws, "it is signed for another pack than hd-pack-%d", g_plan.number), 0;
+  if (p->has_digest && memcmp(sha, p->sha256, 32) != 0)
+    return snprintf(why, ws, "its digest is not the listed one"), 0;
+  return 1;
+}
+
+// ------------------------------------------------------------------ steps --
+
+// Puts the whole pack in hd-pack.new/ in place of hd-pack/ and removes the
+// old one. 1 done.
+static int swap_in(void) {
+  struct stat st;
+  if (lstat(PACK, &st) == 0) {
+    if (renameat2(AT_FDCWD, FRESH, AT_FDCWD, PACK, RENAME_EXCHANGE) != 0) return 0;
+    // hd-pack.new/ now holds the old pack: unmark it before it goes.
+    char old_mark[128];
+    snprintf(old_mark, sizeof old_mark, "%s/hd-pack.txt", FRESH);
+    unlink(old_mark);
+    remove_tree(FRESH);
+  } else if (rename(FRESH, PACK) != 0) {
+    return 0;
+  }
+  int d = open("textures", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d >= 0) {
+    fsync(d);
+    close(d);
+  }
+  return 1;
+}
+
+// Parts already installed in hd-pack.new/ for this pack (its .parts file);
+// anything there for another pack is removed first.
+static int parts_in_fresh(void) {
+  char text[64];
+  int n = 0, k = 0;
+  if (file_read_start("textures/hd-pack.new/.parts", text, sizeof text) > 0 &&
+      sscanf(text, "hd-pack %d %d", &n, &k) == 2 && n == g_plan.number && k >= 0 &&
+      k <= g_plan.parts)
+    return k;
+  remove_tree(FRESH);
+  return 0;
+}
+
+// Fetches, checks and unpacks part k (1-based) into hd-pack.new/. 0 done,
+// else the exit status after the status line.
+static int install_part(const MinisigKey *key, int k) {
+  const PackPart *p = &g_plan.part[k - 1];
+  char zip[200], part[256], sig[256], why[600];
+  snprintf(zip, sizeof zip, "%s/hd-pack-%d-%d.zip", DL, g_plan.number, k);
+  snprintf(part, sizeof part, "%s.part", zip);
+  snprintf(sig, sizeof sig, "%s.minisig", zip);
+  g_part = k;
+  if (size_of(zip) != p->size) {
+    progress('d', g_before + size_of(part), 1);
+    remove(sig);
+    if (!fetch(p->sig_url, sig, p->sig_size, why, sizeof why) ||
+        !fetch(p->url, part, p->size, why, sizeof why)) {
+      if (strncmp(why, "offline", 7) == 0 || strncmp(why, "download", 8) == 0)
+        return fail("%s", why);
+      return fail("disk: %s", why);
+    }
+    progress('d', g_before + p->size, 1);
+    if (!check_part(key, p, part, sig, why, sizeof why)) {
+      // Refused: never kept, so the next run fetches it anew.
+      remove(part);
+      return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
+    }
+    if (rename(part, zip) != 0) return fail("disk: cannot rename %s: %s", part, strerror(errno));
+    note("part %d checked", k);
+  } else if (!check_part(key, p, zip, sig, why, sizeof why)) {
+    remove(zip);
+    return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
+  }
+  Fd fd(file_open(zip));
+  PackZip z;
+  if (fd.fd < 0 || !pack_zip_check(fd.fd, p->size, &z, why, sizeof why)) {
+    remove(zip);
+    return fail("part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
+  }
+  long long room = free_bytes("textures");
+  if (room >= 0 && room < z.bytes + SLACK)
+    return fail("no space: part %d of the HD pack needs %lld MB free in textures, %lld MB are",
+                k, (z.bytes + SLACK + MB - 1) / MB, room / MB);
+  remove_tree(UNPACK);
+  if (mkdir(UNPACK, 0755) != 0) return fail("disk: cannot make %s: %s", UNPACK, strerror(errno));
+  g_unpacked = z.bytes;
+  progress('i', g_before, 1);
+  if (!pack_zip_unpack(fd.fd, p->size, UNPACK, on_unpack, nullptr, why, sizeof why)) {
+    remove_tree(UNPACK);
+    if (strstr(why, "cannot")) return fail("disk: part %d: %s", k, why);
+    remove(zip);
+    return fail("part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
+  }
+  if (mkdir(FRESH, 0755) != 0 && errno != EEXIST)
+    return fail("disk: cannot make %s: %s", FRESH, strerror(errno));
+  if (!merge(UNPACK, FRESH)) return fail("disk: cannot move part %d in: %s", k, strerror(errno));
+  remove_tree(UNPACK);
+  char mark[64];
+  int n = snprintf(mark, sizeof mark, "hd-pack %d %d\n", g_plan.number, k);
+  if (!file_write("textures/hd-pack.new/.parts", mark, (size_t)n))
+    return fail("disk: cannot note part %d: %s", k, strerror(errno));
+  remove(zip);
+  remove(sig);
+  g_before += p->size;
+  progress('i', g_before, 1);
+  note("part %d installed (%lld files and folders, %lld bytes)", k, z.members, z.bytes);
+  return 0;
+}
+
+// The whole run once the lock is held.
+static int run(const char *plan_path) {
+  char *text = nullptr;
+  size_t len = 0;
+  if (file_read_all(plan_path, PACK_PLAN_MAX, &text, &len) != 1 ||
+      !pack_plan_parse(text, len, &g_plan)) {
+    free(text);
+    return fail("the list of the pack's parts (%s) cannot be read", plan_path);
+  }
+  free(text);
+  MinisigKey key;
+  char keytext[512];
+  long kl = file_read_start(KEY, keytext, sizeof keytext);
+  if (kl <= 0 || !minisig_key_parse(keytext, (size_t)kl, &key))
+    return fail("the port's key %s cannot be read", KEY);
+  for (int i = 0; i < g_plan.parts; i++) g_total += g_plan.part[i].size;
+  note("hd-pack-%d: %d parts, %lld bytes", g_plan.number, g_plan.parts, g_total);
+
+  // Finish what a killed run left: a whole new pack goes in first.
+  remove_tree(UNPACK);
+  if (pack_in(FRESH) == g_plan.number && !swap_in())
+    return fail("disk: cannot put the new pack in place: %s", strerror(errno));
+  if (pack_in(PACK) == g_plan.number) {
+    remove_tree(FRESH);
+    remove_tree(DL);
+    note("hd-pack-%d is installed", g_plan.number);
+    printf("uptodate\n");
+    return EXIT_DONE;
+  }
+  int done = parts_in_fresh();
+  // Downloads of another pack are of no use any more.
+  char prefix[64];
+  int pl = snprintf(prefix, sizeof prefix, "hd-pack-%d-", g_plan.number);
+  if (DIR *d = opendir(DL)) {
+    while (struct dirent *e = readdir(d))
+      if (e->d_name[0] != '.' && strncmp(e->d_name, prefix, (size_t)pl) != 0) {
+        char path[512];
+        snprintf(path, sizeof path, "%s/%s", DL, e->d_name);
+        remove(path);
+      }
+    closedir(d);
+  }
+  if (mkdir(DL, 0755) != 0 && errno != EEXIST)
+    return fail("disk: cannot make %s: %s", DL, strerror(errno));
+
+  // Room for what is left to fetch and to unpack (the zips' size stands in
+  // for what they hold until each is opened).
+  long long need = SLACK;
+  for (int k = done + 1; k <= g_plan.parts; k++) {
+    char part[256];
+    snprintf(part, sizeof part, "%s/hd-pack-%d-%d.zip.part", DL, g_plan.number, k);
+    need += 2 * g_plan.part[k - 1].size - size_of(part);
+  }
+  long long room = free_bytes("textures");
+  if (room >= 0 && room < need)
+    return fail("no space: the HD pack needs %lld MB free in textures, %lld MB are",
+                (need + MB - 1) / MB, room / MB);
+
+  for (int k = 1; k <= done; k++) g_before += g_plan.part[k - 1].size;
+  for (int k = done + 1; k <= g_plan.parts; k++)
+    if (int r = install_part(&key, k)) return r;
+
+  // Whole: mark it, then put it in place of the old one.
+  char mark[64];
+  int n = snprintf(mark, sizeof mark, "hd-pack %d\n", g_plan.number);
+  if (!file_write("textures/hd-pack.new/hd-pack.txt", mark, (size_t)n))
+    return fail("disk: cannot write hd-pack.txt: %s", strerror(errno));
+  remove("textures/hd-pack.new/.parts");
+  if (!swap_in()) return fail("disk: cannot put the new pack in place: %s", strerror(errno));
+  remove_tree(DL);
+  note("hd-pack-%d installed", g_plan.number);
+  printf("done\n");
+  return EXIT_DONE;
+}
+
+int main(int argc, char **argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc != 2) {
+    printf("failed usage: lmrk-hdpack <list of the pack's parts>\n");
+    return EXIT_FAILED;
+  }
+  // Run by the launcher: end with it, so that a new launcher's run is never
+  // locked out by an orphan.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (mkdir("textures", 0755) != 0 && errno != EEXIST) {
+    printf("failed disk: cannot make textures: %s\n", strerror(errno));
+    return EXIT_FAILED;
+  }
+  int lock = open(LOCK, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    if (lock >= 0 && errno == EWOULDBLOCK) {
+      printf("failed busy: another HD pack install is running\n");
+      return EXIT_BUSY;
+    }
+    printf("failed disk: cannot lock %s: %s\n", LOCK, strerror(errno));
+    return EXIT_FAILED;
+  }
+  g_log = open(LOG, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int r = run(argv[1]);
+  if (g_log >= 0) close(g_log);
+  return r;
+}

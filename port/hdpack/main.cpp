@@ -254,7 +254,7 @@ static int fetch(const char *url, const char *path, long long size, char *why, s
   if (write_error) return snprintf(why, ws, "cannot write %s: %s", path, strerror(write_error)), 0;
   if (too_much) {
     // More than the release lists: this file is not the one that was signed.
-    if (ftruncate(out.fd, 0) != 0) {}
+    unlink(path);
     return snprintf(why, ws, "download: %s sent more than its %lld bytes", url, size), 0;
   }
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -262,6 +262,11 @@ static int fetch(const char *url, const char *path, long long size, char *why, s
   if (code == 127) return snprintf(why, ws, "curl is not installed"), 0;
   if (code == 6 || code == 7 || code == 28)
     return snprintf(why, ws, "offline: cannot reach %s (curl %d)", url, code), 0;
+  if (code == 33) {
+    // The server will not continue a transfer: the next run starts over.
+    if (ftruncate(out.fd, 0) != 0) {}
+    return snprintf(why, ws, "download: %s cannot be continued, it starts over", url), 0;
+  }
   if (code == 63)
     return snprintf(why, ws, "download: %s is bigger than its %lld bytes", url, size), 0;
   if (code != 0 || have != size)
@@ -309,6 +314,7 @@ static int check_part(const MinisigKey *key, const PackPart *p, const char *path
 // Puts the whole pack in hd-pack.new/ in place of hd-pack/ and removes the
 // old one. 1 done.
 static int swap_in(void) {
+  remove("textures/hd-pack.new/.parts");  // a kill may have left it beside the mark
   struct stat st;
   if (lstat(PACK, &st) == 0) {
     if (renameat2(AT_FDCWD, FRESH, AT_FDCWD, PACK, RENAME_EXCHANGE) != 0) return 0;
@@ -474,7 +480,6 @@ static int run(const char *plan_path) {
   int n = snprintf(mark, sizeof mark, "hd-pack %d\n", g_plan.number);
   if (!file_write("textures/hd-pack.new/hd-pack.txt", mark, (size_t)n))
     return fail("disk: cannot write hd-pack.txt: %s", strerror(errno));
-  remove("textures/hd-pack.new/.parts");
   if (!swap_in()) return fail("disk: cannot put the new pack in place: %s", strerror(errno));
   remove_tree(DL);
   note("hd-pack-%d installed", g_plan.number);
@@ -498,7 +503,7 @@ int main(int argc, char **argv) {
   int lock = open(LOCK, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
     if (lock >= 0 && errno == EWOULDBLOCK) {
-      printf("failed busy: another HD pack install is running\n");
+      printf("failed busy: the HD pack is in use by the game or another install\n");
       return EXIT_BUSY;
     }
     printf("failed disk: cannot lock %s: %s\n", LOCK, strerror(errno));

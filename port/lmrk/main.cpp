@@ -8,20 +8,27 @@
 //   LMRK_LAUNCHER=1        started by the launcher: one line is appended to
 //                          played.log in the game folder.
 //   LMRK_GAME_SECONDS=N    ends by itself after N seconds (for tests).
-//   LMRK_GAME_DUMP         (any value) prints the settings and the bindings
-//                          as loaded, in the form of controls.ini, and ends
-//                          without opening a window.
+//   LMRK_GAME_DUMP         (any value) prints the settings, the HD pack in
+//                          use and the bindings as loaded, in the form of
+//                          controls.ini, and ends without opening a window.
+// The HD pack (textures/hd-pack/, whole once its hd-pack.txt is there) is used
+// under a shared lock on textures/hd-pack.lock, held while the game runs, so
+// the pack tool never changes it under the game; while the tool holds the
+// lock the game runs without the pack.
 // Hotkeys are also written to standard output as "lmrk: hotkey <name>", and
 // every change of the held DS buttons as "lmrk: held 0x<mask>".
 #include <SDL.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "controls.h"
 #include "files.h"
+#include "lnch_state.h"
 #include "uitext.h"
 
 #define STB_EASY_FONT_IMPLEMENTATION
@@ -41,6 +48,7 @@ struct Settings {
   int fullscreen = 0;
   int volume = 100;
   int language = 1;
+  int pack = 0;  // number of the HD pack in use, 0 for none
 };
 
 // ---------------------------------------------------------------- helpers --
@@ -87,6 +95,21 @@ static Settings settings_load(void) {
   return s;
 }
 
+// The number of the whole HD pack in place, 0 when there is none or the
+// pack tool is changing it. The shared lock stays with the game until it ends.
+static int pack_take(void) {
+  // Without a lock file no tool has ever run here, and nothing changes the
+  // pack (one put in by hand, say).
+  int lock = open("textures/hd-pack.lock", O_RDONLY | O_CLOEXEC);
+  if (lock >= 0 && flock(lock, LOCK_SH | LOCK_NB) != 0) {
+    close(lock);
+    return 0;
+  }
+  char first[64];
+  if (file_read_start("textures/hd-pack/hd-pack.txt", first, sizeof first) < 0) return 0;
+  return pack_number(first);
+}
+
 static void note_launcher_start(void) {
   const char *by = getenv("LMRK_LAUNCHER");
   if (!by || strcmp(by, "1") != 0) return;
@@ -101,6 +124,8 @@ static void note_launcher_start(void) {
 
 static void dump(const Settings &s) {
   printf("language = %s\nfullscreen = %d\nvolume = %d\n", LANGUAGE_WORD[s.language], s.fullscreen, s.volume);
+  if (s.pack > 0) printf("hd_pack = hd-pack-%d\n", s.pack);
+  else printf("hd_pack = none\n");
   for (int a = 0; a < CTL_COUNT; a++) {
     char line[256];
     controls_line(a, line, sizeof line);
@@ -152,6 +177,10 @@ static void draw(SDL_Renderer *r, const Settings &s, unsigned held, int hotkey) 
   snprintf(line, sizeof line, "Lumarka (stand-in)   volume %d   %s   %s", s.volume,
            s.fullscreen ? "fullscreen" : "window", LANGUAGE_WORD[s.language]);
   draw_text(r, 20, 16, line, gold);
+  if (s.pack > 0) {
+    snprintf(line, sizeof line, "HD pack hd-pack-%d", s.pack);
+    draw_text(r, 360, 386, line, gold);
+  }
   for (int a = 0; a < CTL_DS_BUTTONS; a++) {
     bool down = held & (1u << g_ctl[a].ds_bit);
     float y = 50 + 24 * a;
@@ -236,6 +265,7 @@ int main(void) {
   }
   note_launcher_start();
   Settings s = settings_load();
+  s.pack = pack_take();
   controls_load();
   ui_lang_load(s.language);
   if (getenv("LMRK_GAME_DUMP")) {

@@ -59,17 +59,18 @@ int zip_mark_encrypted(const std::string &zip) {
   return run_prog(argv, "/", {}, 30).code == 0;
 }
 
-int make_zip_of(const std::string &zip, const std::vector<ZipMember> &members) {
+int make_zip_of(const std::string &zip, const std::vector<ZipMember> &members, int deflate) {
   std::vector<std::string> argv = {
       "python3", "-c",
       "import sys, zipfile\n"
-      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-      "    for i in range(2, len(sys.argv), 3):\n"
+      "how = zipfile.ZIP_DEFLATED if sys.argv[2] == '1' else zipfile.ZIP_STORED\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', how) as z:\n"
+      "    for i in range(3, len(sys.argv), 3):\n"
       "        info = zipfile.ZipInfo(sys.argv[i], (2026, 1, 1, 0, 0, 0))\n"
       "        info.create_system = 3\n"
       "        info.external_attr = int(sys.argv[i + 2]) << 16\n"
-      "        z.writestr(info, sys.argv[i + 1].encode('utf-8', 'surrogateescape'))\n",
-      zip};
+      "        z.writestr(info, sys.argv[i + 1].encode('utf-8', 'surrogateescape'), how)\n",
+      zip, deflate ? "1" : "0"};
   for (const ZipMember &m : members) {
     argv.push_back(m.name);
     argv.push_back(m.data);

@@ -29,6 +29,6 @@ struct ZipMember {
   unsigned mode = 0100644;
 };
 
-// Writes zip holding the members in the given order, stored as they are.
-// 1 on success.
-int make_zip_of(const std::string &zip, const std::vector<ZipMember> &members);
+// Writes zip holding the members in the given order, stored as they are
+// (deflated when deflate is 1). 1 on success.
+int make_zip_of(const std::string &zip, const std::vector<ZipMember> &members, int deflate = 0);

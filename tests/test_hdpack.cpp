@@ -1,0 +1,352 @@
+// The port's HD pack tool, the real program in temporary port trees: parts
+// served by the suite's release server, signed at test time by the real
+// minisign with a key the tree's runtime/update.pub holds.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sodium.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lnch_state.h"
+#include "support/port_tree.h"
+#include "support/release_server.h"
+#include "support/signer.h"
+#include "support/zip_file.h"
+
+namespace {
+
+const int NEW = 3;  // the pack being installed
+const int OLD = 2;  // the pack installed before it
+
+// Text that deflate cannot shrink much, so that a part takes a while to serve.
+std::string noise(size_t n, unsigned seed) {
+  std::string s(n, 'a');
+  for (size_t i = 0; i < n; i++) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = (char)('a' + (seed >> 16) % 26);
+  }
+  return s;
+}
+
+// The two parts of the new pack: a folder they share, files of both.
+std::vector<ZipMember> part_one() {
+  return {{"tex/", "", 040755}, {"tex/field/grass.png", noise(70000, 1)}, {"menu.txt", "menu\n"}};
+}
+std::vector<ZipMember> part_two() {
+  std::vector<ZipMember> m;
+  for (int i = 0; i < 8; i++)
+    m.push_back({"tex/field/water" + std::to_string(i) + ".png", noise(100000, 10 + i)});
+  m.push_back({"tex/town/roof.png", "roof"});
+  return m;
+}
+
+struct Pack {
+  PortTree t;
+  Signer maintainer;
+  std::string served;  // the release server's folder
+
+  Pack() {
+    t = port_tree_make();
+    char tmpl[] = "/tmp/lmrk-served-XXXXXX";
+    if (mkdtemp(tmpl)) served = tmpl;
+    write_file(t.top + "/runtime/update.pub", read_file(maintainer.pub()));
+  }
+  ~Pack() {
+    port_tree_remove(t);
+    run_prog({"rm", "-rf", served}, "/");
+  }
+  std::string zip(int k) const { return served + "/hd-pack-" + std::to_string(NEW) + "-" + std::to_string(k) + ".zip"; }
+  std::string textures(const std::string &rel = "") const { return t.game + "/textures/" + rel; }
+
+  // Serves part k holding members, signed for pack sign_as by signer.
+  void part(int k, const std::vector<ZipMember> &members, int sign_as = NEW,
+            const Signer *signer = nullptr) {
+    ASSERT_TRUE(make_zip_of(zip(k), members, 1));
+    (signer ? signer : &maintainer)
+        ->sign(zip(k), zip(k) + ".minisig", "hd-pack:" + std::to_string(sign_as));
+  }
+  // The tool's plan for the parts served now; the first one's digest given.
+  void plan(int parts = 2) {
+    std::string text = "hd-pack " + std::to_string(NEW) + "\n";
+    for (int k = 1; k <= parts; k++) {
+      std::string data = read_file(zip(k)), url = "http://127.0.0.1:47617/dl/" + zip(k).substr(served.size() + 1);
+      std::string digest = "-";
+      if (k == 1) {
+        unsigned char sha[32];
+        crypto_hash_sha256(sha, (const unsigned char *)data.data(), data.size());
+        char hex[65];
+        for (int i = 0; i < 32; i++) snprintf(hex + 2 * i, 3, "%02x", sha[i]);
+        digest = "sha256:" + std::string(hex);
+      }
+      text += "part " + std::to_string(data.size()) + " " + digest + " " + url + " " +
+              std::to_string(read_file(zip(k) + ".minisig").size()) + " " + url + ".minisig\n";
+    }
+    write_file(t.game + "/hd-pack.plan", text);
+  }
+  void both_parts() {
+    part(1, part_one());
+    part(2, part_two());
+    plan();
+  }
+  // An older pack, whole, in place.
+  void install_old() {
+    run_prog({"mkdir", "-p", textures("hd-pack")}, "/");
+    write_file(textures("hd-pack/old.png"), "old");
+    write_file(textures("hd-pack/hd-pack.txt"), "hd-pack " + std::to_string(OLD) + "\n");
+  }
+  std::vector<std::string> tool() const { return {t.game + "/lmrk-hdpack", "hd-pack.plan"}; }
+  RunResult run() const { return run_prog(tool(), t.game, {}, 120); }
+  // Starts the tool without waiting for it.
+  pid_t start() const {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      if (chdir(t.game.c_str()) != 0) _exit(127);
+      std::string path = tool()[0];
+      execl(path.c_str(), path.c_str(), "hd-pack.plan", (char *)nullptr);
+      _exit(127);
+    }
+    return pid;
+  }
+  bool has(const std::string &rel) const { return access(textures(rel).c_str(), F_OK) == 0; }
+  // Which pack is in place: its number, checked whole against its files.
+  std::string pack_in_place() const {
+    std::string mark = read_file(textures("hd-pack/hd-pack.txt"));
+    if (mark.empty()) return has("hd-pack") ? "a pack without its mark" : "none";
+    if (mark == "hd-pack 2\n" && has("hd-pack/old.png") && !has("hd-pack/menu.txt")) return "old";
+    if (mark == "hd-pack 3\n" && !has("hd-pack/old.png") &&
+        read_file(textures("hd-pack/tex/field/grass.png")) == noise(70000, 1) &&
+        read_file(textures("hd-pack/tex/field/water7.png")) == noise(100000, 17) &&
+        read_file(textures("hd-pack/tex/town/roof.png")) == "roof")
+      return "new";
+    return "a mixed pack: " + mark;
+  }
+};
+
+// The last line of the tool's output.
+std::string last_line(const std::string &out) {
+  std::string s = out;
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s.substr(s.rfind('\n') == std::string::npos ? 0 : s.rfind('\n') + 1);
+}
+
+#define NEED_SERVER()                                   \
+  do {                                                  \
+    std::string skip = release_server_unusable();       \
+    if (!skip.empty()) GTEST_SKIP() << skip;            \
+  } while (0)
+
+}  // namespace
+
+TEST(HdPackTool, InstallsTwoPartsOverTheOldPackThenIsUpToDate) {
+  NEED_SERVER();
+  Pack p;
+  p.both_parts();
+  p.install_old();
+  ReleaseServer server("folder", p.served.c_str());
+  ASSERT_TRUE(server.ok) << server.why;
+  RunResult r = p.run();
+  EXPECT_EQ(r.code, 0) << r.out;
+  // Every line is a status line; the bytes only go up, and both bars end full.
+  long long total = (long long)(read_file(p.zip(1)).size() + read_file(p.zip(2)).size());
+  long long last_d = -1, last_i = -1;
+  std::string last_download, last_install;
+  size_t at = 0;
+  while (at < r.out.size()) {
+    size_t nl = r.out.find('\n', at);
+    std::string line = r.out.substr(at, nl - at);
+    at = nl == std::string::npos ? r.out.size() : nl + 1;
+    PackStatus s;
+    ASSERT_EQ(parse_pack_status(line.c_str(), &s), 1) << line;
+    if (s.kind == 'd') {
+      EXPECT_GE(s.done, last_d) << line;
+      EXPECT_EQ(s.total, total) << line;
+      last_d = s.done;
+      last_download = line;
+    }
+    if (s.kind == 'i') {
+      EXPECT_GE(s.done, last_i) << line;
+      last_i = s.done;
+      last_install = line;
+    }
+  }
+  std::string t = std::to_string(total);
+  EXPECT_EQ(last_download, "download " + t + " " + t + " 2 2");
+  EXPECT_EQ(last_install, "install " + t + " " + t);
+  EXPECT_EQ(last_line(r.out), "done");
+  EXPECT_EQ(p.pack_in_place(), "new");
+  for (const char *left : {"hd-pack.new", "hd-pack.unpack", "hd-pack.dl"})
+    EXPECT_FALSE(p.has(left)) << left << " left behind";
+  EXPECT_NE(read_file(p.t.game + "/hd-pack.log").find("hd-pack-3 installed"), std::string::npos);
+
+  r = p.run();
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "uptodate\n");
+
+  // The game uses it, and holds it while it runs: the tool is then busy.
+  ASSERT_EQ(run_prog({"cp", p.t.top + "/runtime/lmrk", p.t.game + "/lmrk"}, "/").code, 0);
+  r = run_prog({p.t.game + "/lmrk"}, "/", {"LMRK_GAME_DUMP=1"});
+  EXPECT_NE(r.out.find("\nhd_pack = hd-pack-3\n"), std::string::npos) << r.out;
+  pid_t game = fork();
+  if (game == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("LMRK_GAME_SECONDS", "60", 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string path = p.t.game + "/lmrk";
+    execl(path.c_str(), path.c_str(), (char *)nullptr);
+    _exit(127);
+  }
+  EXPECT_TRUE(wait_until("the tool kept out by the game", [&](std::string *seen) {
+    *seen = p.run().out;
+    return *seen == "failed busy: the HD pack is in use by the game or another install\n";
+  }));
+  kill(game, SIGKILL);
+  waitpid(game, nullptr, 0);
+}
+
+TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
+  NEED_SERVER();
+  Signer stranger;
+  struct Case {
+    const char *name;
+    std::function<void(Pack &)> serve;  // part 2 as it is served, and the plan
+    const char *says;                   // in the failed line
+  } cases[] = {
+      {"a tampered byte",
+       [](Pack &p) {
+         p.part(2, part_two());
+         std::string z = read_file(p.zip(2));
+         z[z.size() / 2] ^= 1;
+         write_file(p.zip(2), z);
+         p.plan();
+       },
+       "failed download: part 2 of hd-pack-3 refused: its signature does not hold"},
+      {"signed for another pack",
+       [](Pack &p) { p.part(2, part_two(), 4), p.plan(); },
+       "failed download: part 2 of hd-pack-3 refused: it is signed for another pack than hd-pack-3"},
+      {"signed with another key",
+       [&](Pack &p) { p.part(2, part_two(), NEW, &stranger), p.plan(); },
+       "failed download: part 2 of hd-pack-3 refused: it is signed with another key"},
+      {"more bytes than listed",
+       [](Pack &p) {
+         p.part(2, part_two());
+         p.plan();
+         write_file(p.zip(2) + ".how", "more");
+       },
+       "sent more than its"},
+      {"a member climbing out",
+       [](Pack &p) { p.part(2, {{"tex/ok.png", "ok"}, {"../../escaped.txt", "x"}}), p.plan(); },
+       "failed part 2 of hd-pack-3 refused: member \"../../escaped.txt\" would land outside the pack"},
+      {"an absolute member",
+       [](Pack &p) { p.part(2, {{"/tmp/lmrk-hdpack-escaped.txt", "x"}}), p.plan(); },
+       "would land outside the pack"},
+      {"a link",
+       [](Pack &p) { p.part(2, {{"tex/ok.png", "ok"}, {"tex/field", "/tmp", 0120777}}), p.plan(); },
+       "failed part 2 of hd-pack-3 refused: member \"tex/field\" is a link"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Pack p;
+    p.part(1, part_one());
+    c.serve(p);
+    p.install_old();
+    ReleaseServer server("folder", p.served.c_str());
+    ASSERT_TRUE(server.ok) << server.why;
+    RunResult r = p.run();
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(last_line(r.out).find(c.says), std::string::npos) << r.out;
+    EXPECT_EQ(p.pack_in_place(), "old");
+    EXPECT_EQ(read_file(p.t.game + "/escaped.txt"), "");
+    EXPECT_NE(access("/tmp/lmrk-hdpack-escaped.txt", F_OK), 0);
+    // The refused part is not kept: the next run fetches it anew.
+    EXPECT_FALSE(p.has("hd-pack.dl/hd-pack-3-2.zip.part"));
+    EXPECT_FALSE(p.has("hd-pack.dl/hd-pack-3-2.zip"));
+    PackStatus s;
+    parse_pack_status(last_line(r.out).c_str(), &s);
+    EXPECT_EQ(s.kind, 'f');
+  }
+}
+
+TEST(HdPackTool, ResumesACutTransferWhereItStopped) {
+  NEED_SERVER();
+  Pack p;
+  p.both_parts();
+  write_file(p.zip(1) + ".how", "cut");
+  ReleaseServer server("folder", p.served.c_str());
+  ASSERT_TRUE(server.ok) << server.why;
+  RunResult r = p.run();
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(last_line(r.out).rfind("failed download: ", 0), 0u) << r.out;
+  std::string whole = read_file(p.zip(1));
+  size_t have = read_file(p.textures("hd-pack.dl/hd-pack-3-1.zip.part")).size();
+  ASSERT_GT(have, 0u);
+  ASSERT_LT(have, whole.size());
+  EXPECT_EQ(p.pack_in_place(), "none");
+  // The bytes already here are not asked for again: spoil them on the
+  // server, and only a transfer that continues still gets the signed file.
+  std::string spoiled = whole;
+  for (size_t i = 0; i < have; i++) spoiled[i] = 'X';
+  write_file(p.zip(1), spoiled);
+  remove((p.zip(1) + ".how").c_str());
+  r = p.run();
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(p.pack_in_place(), "new");
+}
+
+TEST(HdPackTool, SecondRunIsBusyAndAKillMidPartLeavesTheOldPack) {
+  NEED_SERVER();
+  Pack p;
+  p.both_parts();
+  p.install_old();
+  write_file(p.zip(2) + ".how", "slow");
+  ReleaseServer server("folder", p.served.c_str());
+  ASSERT_TRUE(server.ok) << server.why;
+  pid_t pid = p.start();
+  std::string part = p.textures("hd-pack.dl/hd-pack-3-2.zip.part");
+  ASSERT_TRUE(wait_until("part 2 coming in", [&](std::string *) {
+    return read_file(part).size() > 50000;
+  }));
+  RunResult second = p.run();
+  EXPECT_EQ(second.code, 2);
+  EXPECT_EQ(second.out, "failed busy: the HD pack is in use by the game or another install\n");
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(p.pack_in_place(), "old");
+  // The next run takes the lock and finishes the same pack.
+  remove((p.zip(2) + ".how").c_str());
+  RunResult r = p.run();
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(p.pack_in_place(), "new");
+}
+
+TEST(HdPackTool, SaysHowMuchRoomItNeedsOnAFullDisk) {
+  NEED_SERVER();
+  Pack p;
+  p.both_parts();
+  run_prog({"mkdir", "-p", p.textures()}, "/");
+  if (mount("tmpfs", p.textures().c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root)";
+  ReleaseServer server("folder", p.served.c_str());
+  ASSERT_TRUE(server.ok) << server.why;
+  RunResult r = p.run();
+  std::string line = last_line(r.out);
+  umount(p.textures().c_str());
+  EXPECT_EQ(r.code, 1);
+  // Room to fetch and unpack both parts, and some to spare.
+  long long zips = (long long)(read_file(p.zip(1)).size() + read_file(p.zip(2)).size());
+  long long need = (64000000 + 2 * zips + 999999) / 1000000;
+  EXPECT_EQ(line, "failed no space: the HD pack needs " + std::to_string(need) +
+                      " MB free in textures, 1 MB are");
+  EXPECT_EQ(p.pack_in_place(), "none");
+}

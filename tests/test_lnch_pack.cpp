@@ -1,0 +1,77 @@
+// The HD pack tool's plan: what it takes, what it refuses, and that what the
+// launcher writes reads back the same.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+
+#include "lnch_pack.h"
+
+namespace {
+
+const std::string URL = "http://127.0.0.1:47617/dl/hd-pack-3-1.zip";
+const std::string HEX = "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
+const std::string PART = "part 1200 sha256:" + HEX + " " + URL + " 310 " + URL + ".minisig\n";
+
+}  // namespace
+
+TEST(PackPlan, ReadsTheListOfParts) {
+  std::string text = "hd-pack 3\r\n" + PART +
+                     "part 900 - https://example.org/b.zip 4096 https://example.org/b.zip.minisig";
+  PackPlan plan;
+  ASSERT_EQ(pack_plan_parse(text.data(), text.size(), &plan), 1);
+  EXPECT_EQ(plan.number, 3);
+  ASSERT_EQ(plan.parts, 2);
+  EXPECT_EQ(plan.part[0].size, 1200);
+  EXPECT_EQ(plan.part[0].has_digest, 1);
+  EXPECT_EQ(plan.part[0].sha256[0], 0x00);
+  EXPECT_EQ(plan.part[0].sha256[31], 0xff);
+  EXPECT_EQ(std::string(plan.part[0].url), URL);
+  EXPECT_EQ(plan.part[0].sig_size, 310);
+  EXPECT_EQ(std::string(plan.part[0].sig_url), URL + ".minisig");
+  EXPECT_EQ(plan.part[1].has_digest, 0);
+  EXPECT_EQ(plan.part[1].sig_size, 4096);
+
+  static char buf[PACK_PLAN_MAX];
+  long n = pack_plan_format(&plan, buf, sizeof buf);
+  ASSERT_GT(n, 0);
+  PackPlan again;
+  ASSERT_EQ(pack_plan_parse(buf, (size_t)n, &again), 1) << buf;
+  EXPECT_EQ(memcmp(&plan, &again, sizeof plan), 0) << buf;
+  EXPECT_EQ(pack_plan_format(&plan, buf, 20), -1);
+  EXPECT_STREQ(buf, "");
+}
+
+TEST(PackPlan, RefusesAnythingButAWholePlan) {
+  std::string many = "hd-pack 3\n";
+  for (int i = 0; i <= PACK_PARTS_MAX; i++) many += PART;
+  struct Case {
+    const char *name;
+    std::string text;
+  } cases[] = {
+      {"no number", PART},
+      {"no part", "hd-pack 3\n"},
+      {"two numbers", "hd-pack 3\nhd-pack 4\n" + PART},
+      {"number 0", "hd-pack 0\n" + PART},
+      {"number with a sign", "hd-pack +3\n" + PART},
+      {"unknown line", "hd-pack 3\n" + PART + "parts 2\n"},
+      {"size 0", "hd-pack 3\npart 0 - " + URL + " 310 " + URL + "\n"},
+      {"size beyond 2^53", "hd-pack 3\npart 9007199254740993 - " + URL + " 310 " + URL + "\n"},
+      {"signature too big", "hd-pack 3\npart 5 - " + URL + " 4097 " + URL + "\n"},
+      {"short digest", "hd-pack 3\npart 5 sha256:" + HEX.substr(1) + " " + URL + " 310 " + URL + "\n"},
+      {"digest of another kind", "hd-pack 3\npart 5 md5:" + HEX + " " + URL + " 310 " + URL + "\n"},
+      {"plain http elsewhere", "hd-pack 3\npart 5 - http://example.org/a 310 " + URL + "\n"},
+      {"another scheme", "hd-pack 3\npart 5 - " + URL + " 310 file:///etc/passwd\n"},
+      {"a word too many", "hd-pack 3\n" + PART.substr(0, PART.size() - 1) + " x\n"},
+      {"a field missing", "hd-pack 3\npart 5 - " + URL + " 310\n"},
+      {"a NUL inside", "hd-pack 3\n" + std::string("part 5\0 - ", 10) + URL + " 310 " + URL + "\n"},
+      {"too many parts", many},
+  };
+  for (const Case &c : cases) {
+    PackPlan plan;
+    memset(&plan, 0x55, sizeof plan);
+    EXPECT_EQ(pack_plan_parse(c.text.data(), c.text.size(), &plan), 0) << c.name;
+    static const PackPlan zero{};
+    EXPECT_EQ(memcmp(&plan, &zero, sizeof plan), 0) << c.name << ": left filled";
+  }
+}

@@ -104,15 +104,19 @@ struct Pack {
   }
   std::vector<std::string> tool() const { return {t.game + "/lmrk-hdpack", "hd-pack.plan"}; }
   RunResult run() const { return run_prog(tool(), t.game, {}, 120); }
-  // Starts the tool without waiting for it.
-  pid_t start() const {
+  // Starts argv in the game folder without waiting for it, its output dropped.
+  pid_t start(const std::vector<std::string> &argv, const std::vector<std::string> &env = {}) const {
     pid_t pid = fork();
     if (pid == 0) {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
+      dup2(null, 2);
+      env_apply(env);
       if (chdir(t.game.c_str()) != 0) _exit(127);
-      std::string path = tool()[0];
-      execl(path.c_str(), path.c_str(), "hd-pack.plan", (char *)nullptr);
+      std::vector<char *> args;
+      for (const std::string &a : argv) args.push_back((char *)a.c_str());
+      args.push_back(nullptr);
+      execv(args[0], args.data());
       _exit(127);
     }
     return pid;
@@ -196,17 +200,7 @@ TEST(HdPackTool, InstallsTwoPartsOverTheOldPackThenIsUpToDate) {
   ASSERT_EQ(run_prog({"cp", p.t.top + "/runtime/lmrk", p.t.game + "/lmrk"}, "/").code, 0);
   r = run_prog({p.t.game + "/lmrk"}, "/", {"LMRK_GAME_DUMP=1"});
   EXPECT_NE(r.out.find("\nhd_pack = hd-pack-3\n"), std::string::npos) << r.out;
-  pid_t game = fork();
-  if (game == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    setenv("LMRK_GAME_SECONDS", "60", 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string path = p.t.game + "/lmrk";
-    execl(path.c_str(), path.c_str(), (char *)nullptr);
-    _exit(127);
-  }
+  pid_t game = p.start({p.t.game + "/lmrk"}, {"LMRK_GAME_SECONDS=60", "SDL_VIDEODRIVER=offscreen"});
   EXPECT_TRUE(wait_until("the tool kept out by the game", [&](std::string *seen) {
     *seen = p.run().out;
     return *seen == "failed busy: the HD pack is in use by the game or another install\n";
@@ -312,7 +306,7 @@ TEST(HdPackTool, SecondRunIsBusyAndAKillMidPartLeavesTheOldPack) {
   write_file(p.zip(2) + ".how", "slow");
   ReleaseServer server("folder", p.served.c_str());
   ASSERT_TRUE(server.ok) << server.why;
-  pid_t pid = p.start();
+  pid_t pid = p.start(p.tool());
   std::string part = p.textures("hd-pack.dl/hd-pack-3-2.zip.part");
   ASSERT_TRUE(wait_until("part 2 coming in", [&](std::string *) {
     return read_file(part).size() > 50000;

@@ -38,6 +38,7 @@
 #include "files.h"
 #include "lnch_pack.h"
 #include "lnch_state.h"
+#include "lnch_update.h"
 #include "minisig.h"
 #include "pack_zip.h"
 
@@ -48,7 +49,6 @@ static constexpr char FRESH[] = "textures/hd-pack.new";
 static constexpr char UNPACK[] = "textures/hd-pack.unpack";
 static constexpr char DL[] = "textures/hd-pack.dl";
 static constexpr char LOCK[] = "textures/hd-pack.lock";
-static constexpr char KEY[] = "../runtime/update.pub";
 static constexpr char LOG[] = "hd-pack.log";
 static constexpr long long MB = 1000000;
 static constexpr long long SLACK = 64 * MB;  // kept free beyond the pack itself
@@ -425,9 +425,9 @@ static int run(const char *plan_path) {
   free(text);
   MinisigKey key;
   char keytext[512];
-  long kl = file_read_start(KEY, keytext, sizeof keytext);
+  long kl = file_read_start(UPDATE_KEY, keytext, sizeof keytext);
   if (kl <= 0 || !minisig_key_parse(keytext, (size_t)kl, &key))
-    return fail("the port's key %s cannot be read", KEY);
+    return fail("the port's key %s cannot be read", UPDATE_KEY);
   for (int i = 0; i < g_plan.parts; i++) g_total += g_plan.part[i].size;
   note("hd-pack-%d: %d parts, %lld bytes", g_plan.number, g_plan.parts, g_total);
 

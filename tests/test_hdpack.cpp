@@ -36,10 +36,9 @@ std::string noise(size_t n, unsigned seed) {
   return s;
 }
 
-// The two parts of the new pack: a folder they share, files of both.
-std::vector<ZipMember> part_one() {
-  return {{"tex/", "", 040755}, {"tex/field/grass.png", noise(70000, 1)}, {"menu.txt", "menu\n"}};
-}
+// The two parts of the new pack: a folder they share, files of both. The
+// first one holds a texture that deflate shrinks to almost nothing.
+const long long SKY_ZEROS = 3000000;
 std::vector<ZipMember> part_two() {
   std::vector<ZipMember> m;
   for (int i = 0; i < 8; i++)
@@ -91,8 +90,14 @@ struct Pack {
     }
     write_file(t.game + "/hd-pack.plan", text);
   }
+  // Serves part 1: one member of a few megabytes in a few kilobytes.
+  void part_one() {
+    ASSERT_TRUE(write_file(served + "/sky.head", "sky"));
+    ASSERT_TRUE(make_padded_zip(zip(1), "tex/field/sky.png", served + "/sky.head", SKY_ZEROS));
+    maintainer.sign(zip(1), zip(1) + ".minisig", "hd-pack:" + std::to_string(NEW));
+  }
   void both_parts() {
-    part(1, part_one());
+    part_one();
     part(2, part_two());
     plan();
   }
@@ -126,9 +131,9 @@ struct Pack {
   std::string pack_in_place() const {
     std::string mark = read_file(textures("hd-pack/hd-pack.txt"));
     if (mark.empty()) return has("hd-pack") ? "a pack without its mark" : "none";
-    if (mark == "hd-pack 2\n" && has("hd-pack/old.png") && !has("hd-pack/menu.txt")) return "old";
+    if (mark == "hd-pack 2\n" && has("hd-pack/old.png") && !has("hd-pack/tex")) return "old";
     if (mark == "hd-pack 3\n" && !has("hd-pack/old.png") &&
-        read_file(textures("hd-pack/tex/field/grass.png")) == noise(70000, 1) &&
+        read_file(textures("hd-pack/tex/field/sky.png")) == "sky" + std::string(SKY_ZEROS, '\0') &&
         read_file(textures("hd-pack/tex/field/water7.png")) == noise(100000, 17) &&
         read_file(textures("hd-pack/tex/town/roof.png")) == "roof")
       return "new";
@@ -252,7 +257,7 @@ TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Pack p;
-    p.part(1, part_one());
+    p.part_one();
     c.serve(p);
     p.install_old();
     ReleaseServer server("folder", p.served.c_str());

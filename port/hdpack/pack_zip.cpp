@@ -265,7 +265,10 @@ static int unpack_member(Unpack *u, const Member &m) {
     } else {
       z.next_in = in;
       z.avail_in = (uInt)want;
-      while (ok && z.avail_in > 0 && !ended) {
+      // Until this input is used up and nothing waits in zlib for room: a
+      // full buffer may hold back output even after the last input went in.
+      int full = 0;
+      while (ok && !ended && (z.avail_in > 0 || full)) {
         z.next_out = buf;
         z.avail_out = BLOCK;
         int zr = inflate(&z, Z_NO_FLUSH);
@@ -283,6 +286,7 @@ static int unpack_member(Unpack *u, const Member &m) {
         written += (long long)got;
         if (zr == Z_STREAM_END) ended = 1;
         if (zr == Z_BUF_ERROR && got == 0) break;
+        full = z.avail_out == 0;
       }
     }
     if (u->progress) u->progress(u->done + written, u->ctx);

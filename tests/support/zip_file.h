@@ -8,6 +8,18 @@
 // deflated when deflate is 1, else stored as it is. 1 on success.
 int make_zip(const std::string &zip, const std::vector<std::string> &files, int deflate = 0);
 
+// One member of a crafted zip: its name exactly as stored (any bytes: a
+// NUL, a line feed, 300 letters) and the file whose bytes it holds ("" for
+// an empty member, such as a folder "dir/").
+struct ZipMember {
+  std::string name;
+  std::string file;
+};
+
+// Writes zip with the members in the given order, deflated, their names
+// stored byte for byte (names of at least three bytes). 1 on success.
+int make_zip_named(const std::string &zip, const std::vector<ZipMember> &members);
+
 // Writes zip holding one deflated member: the bytes of the file head, then
 // zeros bytes of zeros (streamed, so a member of a gigabyte costs no memory;
 // below 2 GiB in all). With stated >= 0 the zip's headers give that as the

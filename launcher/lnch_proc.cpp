@@ -45,9 +45,15 @@ static char **environment_with(char *const add[]) {
 
 // The first steps of every child: the default for SIGXFSZ (the launcher
 // ignores it so that a file-size limit fails a write; an ignored signal would
-// survive exec) and, for a detached one, a session of its own.
+// survive exec), no blocked signals (SDL blocks TERM, INT, HUP, PIPE, CHLD
+// and others in the threads it makes, and a mask survives exec too: a build
+// script started from the work thread could never run its traps, nor die of
+// a closed pipe) and, for a detached one, a session of its own.
 static void child_setup(bool detached) {
   signal(SIGXFSZ, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   if (detached) setsid();
 }
 

@@ -128,12 +128,22 @@ TEST(Proc, WhatCannotRunEndsWith127) {
 TEST(Proc, EnvironmentFolderAndSignalsOfTheChild) {
   char extra[] = "LMRK_PROC_TEST=hello there";
   char *env[] = {extra, nullptr};
-  // The launcher ignores SIGXFSZ; its children must not inherit that.
+  // The launcher ignores SIGXFSZ, and SDL's threads block TERM and others;
+  // its children must inherit neither.
   void (*old)(int) = signal(SIGXFSZ, SIG_IGN);
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
   std::vector<std::string> steps = {"env:LMRK_PROC_TEST", "env:HOME", "pwd", "xfsz"};
   std::vector<char *> argv = child_argv(steps);
   Outcome o = drain(proc_start(argv.data(), env, "/tmp"), 1024);
+  char *sh_argv[] = {(char *)"sh", (char *)"-c", (char *)"grep SigBlk /proc/self/status", nullptr};
+  Outcome mask = drain(proc_start(sh_argv, nullptr, nullptr), 1024);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   signal(SIGXFSZ, old);
+  EXPECT_EQ(mask.lines, std::vector<std::string>{"SigBlk:\t0000000000000000"});
   const char *home = getenv("HOME");
   std::vector<std::string> want = {"hello there", home ? home : "(unset)", "/tmp", "xfsz=default"};
   EXPECT_EQ(o.lines, want) << "expected " << show(want) << " actual " << show(o.lines);

@@ -298,8 +298,8 @@ TEST(BuildScript, LauncherAndScriptTakeTheSameZipMember) {
     } else {
       std::vector<ZipMember> members;
       const std::string files[] = {p.t.top + "/good.bin", p.t.top + "/junk.bin", ""};
-      for (const auto &[name, kind] : c.members) members.push_back({name, files[kind]});
-      ASSERT_TRUE(make_zip_named(zip, members));
+      for (const auto &[name, kind] : c.members) members.push_back({.name = name, .file = files[kind]});
+      ASSERT_TRUE(make_zip_of(zip, members));
     }
     RomList list;
     rom_list_load((p.t.top + "/runtime/roms.txt").c_str(), &list);
@@ -365,7 +365,7 @@ TEST(BuildScript, EverySignalItCanCatchRemovesItsTemporaries) {
     SCOPED_TRACE(strsignal(sig));
     Tree p;
     p.demo_rom("good.bin");
-    ASSERT_TRUE(make_zip_named(p.t.top + "/rom/x.zip", {{"Game.nds", p.t.top + "/good.bin"}}));
+    ASSERT_TRUE(make_zip_of(p.t.top + "/rom/x.zip", {{.name = "Game.nds", .file = p.t.top + "/good.bin"}}));
     pid_t pid = fork();
     if (pid == 0) {
       setpgid(0, 0);

@@ -276,7 +276,7 @@ TEST_F(RomFiles, RefusalNamesTheFileAndWhy) {
   ASSERT_EQ(truncate((d + "/Huge.nds").c_str(), ROM_MAX + 1), 0);
   ASSERT_TRUE(make_zip(d + "/locked.zip", {d + "/Good.nds"}, 1));
   ASSERT_TRUE(zip_mark_encrypted(d + "/locked.zip"));
-  ASSERT_TRUE(make_zip_named(d + "/Odd name.zip", {{"Ga\tme.nds", d + "/Good.nds"}}));
+  ASSERT_TRUE(make_zip_of(d + "/Odd name.zip", {{.name = "Ga\tme.nds", .file = d + "/Good.nds"}}));
   ASSERT_TRUE(make_padded_zip(d + "/Stated.zip", "Game.nds", d + "/Good.nds", 4096, 0xF0000000LL));
 
   struct Case {

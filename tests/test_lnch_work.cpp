@@ -408,7 +408,7 @@ TEST_F(Work, RunsEndWithTheRightBars) {
       {"only data/lmrk.nds", 3, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
       {"refused before the copy", 4, tr("dl_waiting"), 0, 0, "Any name.nds is not a DS ROM", "", 0, 2,
        JOB_FAILED},
-      {"copy fails", 5, tr("dl_waiting"), 0, 0, framed("err_rom_copy", "error 2"), "", 0, 2, JOB_FAILED},
+      {"copy fails", 5, tr("dl_waiting"), 0, 0, framed("err_rom_copy", "error 20"), "", 0, 2, JOB_FAILED},
       {"built with a pack", 6, tr("st_offline"), 1, 0, tr("st_no_updates_here"),
        std::string(version) + " \xC2\xB7 hd-pack-3", 1, 1, JOB_SKIPPED},
   };
@@ -419,7 +419,7 @@ TEST_F(Work, RunsEndWithTheRightBars) {
     g_rom_src[0] = 0;
     if (c.setup == 1 || c.setup == 6) built();
     if (c.setup == 4) write_file(t.top + "/rom/Any name.nds", std::string(4096, 'n'));
-    if (c.setup == 5) snprintf(g_rom_src, sizeof g_rom_src, "%s/gone/Game.nds", t.top.c_str());
+    if (c.setup == 5) snprintf(g_rom_src, sizeof g_rom_src, "%s/BUILD.sh/Game.nds", t.top.c_str());
     if (c.setup == 6) {
       run_prog({"mkdir", "-p", t.game + "/textures/hd-pack"}, "/");
       write_file(t.game + "/textures/hd-pack/hd-pack.txt", "hd-pack 3\n");

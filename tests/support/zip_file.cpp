@@ -16,36 +16,6 @@ int make_zip(const std::string &zip, const std::vector<std::string> &files, int 
   return run_prog(argv, "/", {}, 30).code == 0;
 }
 
-int make_zip_named(const std::string &zip, const std::vector<ZipMember> &members) {
-  // zipfile stops a name at a NUL: each member is written under a stand-in
-  // of the same length, which is then replaced by the real bytes (given in
-  // hex) in the member's own header and in the central directory.
-  std::vector<std::string> argv = {
-      "python3", "-c",
-      "import sys, zipfile\n"
-      "pairs = [(bytes.fromhex(sys.argv[i]), sys.argv[i + 1]) for i in range(2, len(sys.argv), 2)]\n"
-      "stand = []\n"
-      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-      "    for n, (name, src) in enumerate(pairs):\n"
-      "        s = ('\\x7f' * (len(name) - 3) + '%03d' % n).encode()\n"
-      "        stand.append((s, name))\n"
-      "        z.writestr(zipfile.ZipInfo(s.decode()), open(src, 'rb').read() if src else b'')\n"
-      "data = open(sys.argv[1], 'rb').read()\n"
-      "for s, name in stand:\n"
-      "    assert data.count(s) == 2\n"
-      "    data = data.replace(s, name)\n"
-      "open(sys.argv[1], 'wb').write(data)\n",
-      zip};
-  static const char HEX[] = "0123456789abcdef";
-  for (const ZipMember &m : members) {
-    std::string hex;
-    for (unsigned char c : m.name) hex += std::string{HEX[c >> 4], HEX[c & 15]};
-    argv.push_back(hex);
-    argv.push_back(m.file);
-  }
-  return run_prog(argv, "/", {}, 30).code == 0;
-}
-
 int make_padded_zip(const std::string &zip, const std::string &member, const std::string &head,
                     long long zeros, long long stated) {
   std::vector<std::string> argv = {
@@ -90,20 +60,39 @@ int zip_mark_encrypted(const std::string &zip) {
 }
 
 int make_zip_of(const std::string &zip, const std::vector<ZipMember> &members) {
+  // zipfile stops a name at a NUL and re-encodes other bytes: such a member
+  // is written under a stand-in of the same length, which is then replaced by
+  // the real bytes (given in hex) in its own header and the central directory.
   std::vector<std::string> argv = {
       "python3", "-c",
       "import sys, zipfile\n"
+      "swap = []\n"
       "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-      "    for i in range(2, len(sys.argv), 3):\n"
-      "        info = zipfile.ZipInfo(sys.argv[i], (2026, 1, 1, 0, 0, 0))\n"
+      "    for n, i in enumerate(range(2, len(sys.argv), 4)):\n"
+      "        name = bytes.fromhex(sys.argv[i])\n"
+      "        plain = b'\\0' not in name and name.isascii()\n"
+      "        stand = name if plain else b'\\x7f' * (len(name) - 3) + b'%03d' % n\n"
+      "        swap += [] if plain else [(stand, name)]\n"
+      "        info = zipfile.ZipInfo(stand.decode(), (2026, 1, 1, 0, 0, 0))\n"
       "        info.create_system = 3\n"
       "        info.external_attr = int(sys.argv[i + 2]) << 16\n"
-      "        z.writestr(info, sys.argv[i + 1].encode('utf-8', 'surrogateescape'))\n",
+      "        src = sys.argv[i + 3]\n"
+      "        z.writestr(info, open(src, 'rb').read() if src else\n"
+      "                   sys.argv[i + 1].encode('utf-8', 'surrogateescape'))\n"
+      "data = open(sys.argv[1], 'rb').read()\n"
+      "for stand, name in swap:\n"
+      "    assert data.count(stand) == 2\n"
+      "    data = data.replace(stand, name)\n"
+      "open(sys.argv[1], 'wb').write(data)\n",
       zip};
+  static const char HEX[] = "0123456789abcdef";
   for (const ZipMember &m : members) {
-    argv.push_back(m.name);
+    std::string hex;
+    for (unsigned char c : m.name) hex += std::string{HEX[c >> 4], HEX[c & 15]};
+    argv.push_back(hex);
     argv.push_back(m.data);
     argv.push_back(std::to_string(m.mode));
+    argv.push_back(m.file);
   }
   return run_prog(argv, "/", {}, 30).code == 0;
 }

@@ -8,18 +8,6 @@
 // deflated when deflate is 1, else stored as it is. 1 on success.
 int make_zip(const std::string &zip, const std::vector<std::string> &files, int deflate = 0);
 
-// One member of a crafted zip: its name exactly as stored (any bytes: a
-// NUL, a line feed, 300 letters) and the file whose bytes it holds ("" for
-// an empty member, such as a folder "dir/").
-struct ZipMember {
-  std::string name;
-  std::string file;
-};
-
-// Writes zip with the members in the given order, deflated, their names
-// stored byte for byte (names of at least three bytes). 1 on success.
-int make_zip_named(const std::string &zip, const std::vector<ZipMember> &members);
-
 // Writes zip holding one deflated member: the bytes of the file head, then
 // zeros bytes of zeros (streamed, so a member of a gigabyte costs no memory;
 // below 2 GiB in all). With stated >= 0 the zip's headers give that as the
@@ -33,12 +21,15 @@ int make_padded_zip(const std::string &zip, const std::string &member, const std
 // a password before it unpacks anything. 1 on success.
 int zip_mark_encrypted(const std::string &zip);
 
-// A member of a zip written by make_zip_of: its name exactly as stored (a
-// name such as "../x" or "/x" too), its content (no NUL bytes) and its unix
-// mode; a mode with S_IFLNK makes it a link whose target is the content.
+// A member of a zip written by make_zip_of: its name exactly as stored, byte
+// for byte (a name such as "../x" or "/x", or one holding a NUL or a line
+// feed, of at least three bytes then), its content (no NUL bytes) and its
+// unix mode; a mode with S_IFLNK makes it a link whose target is the
+// content. With file set, the member holds that file's bytes instead.
 struct ZipMember {
   std::string name, data;
   unsigned mode = 0100644;
+  std::string file;
 };
 
 // Writes zip holding the members in the given order, stored as they are.

@@ -53,15 +53,6 @@ std::string show(const std::vector<std::string> &lines) {
   return s;
 }
 
-// 1 when the process pid has ended: no such process, or a zombie that
-// nobody has waited for yet.
-bool gone(int pid) {
-  if (kill(pid, 0) != 0) return errno == ESRCH;
-  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-  size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
-}
-
 }  // namespace
 
 TEST(Proc, LinesAndExitCodes) {
@@ -256,7 +247,7 @@ TEST(Proc, GroupEndsWholeAndKeepsTheGivenDescriptor) {
   proc_end(p, 30000);
   EXPECT_EQ(proc_read_line(p, buf, sizeof buf), -1);
   EXPECT_EQ(proc_exit_code(p), 1) << "the script's trap ran";
-  EXPECT_TRUE(wait_until("the grandchild gone", [&](std::string *) { return gone(grandchild); }));
+  EXPECT_TRUE(wait_until("the grandchild gone", [&](std::string *) { return process_gone(grandchild); }));
   proc_free(p);
   close(kept);
   close(other);

@@ -859,10 +859,5 @@ TEST_F(Work, CancelEndsTheBuildAndAllItStarted) {
   EXPECT_FALSE(exists("temp-file")) << "the script's clean-up did not run";
   EXPECT_TRUE(exists("rom/lmk-rom.nds")) << "the ROM was set aside for a build that was only stopped";
   EXPECT_EQ(read_file(t.top + "/lock-held"), "1\n") << "the script did not hold the port's lock";
-  EXPECT_TRUE(wait_until("the build's child ended", [&](std::string *) {
-    if (kill(grandchild, 0) != 0) return true;
-    std::string stat = read_file("/proc/" + std::to_string(grandchild) + "/stat");
-    size_t paren = stat.rfind(')');
-    return paren != std::string::npos && stat.substr(paren + 2, 1) == "Z";
-  }));
+  EXPECT_TRUE(wait_until("the build's child ended", [&](std::string *) { return process_gone(grandchild); }));
 }

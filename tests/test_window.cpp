@@ -370,11 +370,7 @@ TEST(WindowOnDisplay, ClosedDuringABuildEveryTimeLeavesNothingBehind) {
     EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
     std::string left = temp_files_of(t.top + "/build/rom");
     EXPECT_EQ(left, "") << "the build's temporary file stayed";
-    EXPECT_TRUE(wait_until("the build's own child ended", [&](std::string *) {
-      std::string stat = read_file("/proc/" + std::to_string(grandchild) + "/stat");
-      size_t paren = stat.rfind(')');
-      return stat.empty() || (paren != std::string::npos && stat.substr(paren + 2, 1) == "Z");
-    }));
+    EXPECT_TRUE(wait_until("the build's own child ended", [&](std::string *) { return process_gone(grandchild); }));
     int lock = open((t.top + "/.lmrk.lock").c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the port is still locked";
     if (lock >= 0) close(lock);

@@ -1,7 +1,7 @@
 // Fuzzes the reading of a ROM's header: the input is the whole file, read
 // once as a .nds and once as a .zip. Always: no crash, no read outside the
-// file's bytes, a result in -2..ROM_HEADER_SIZE (-1 never: the file is there
-// and readable). When the header parses, title and code are printable ASCII,
+// file's bytes, a result in -4..ROM_HEADER_SIZE (-1 never: the file is there
+// and readable; below -1 only for a zip). When the header parses, title and code are printable ASCII,
 // the code four characters.
 #include <stdint.h>
 #include <stdio.h>
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (int zip = 0; zip <= 1; zip++) {
     unsigned char header[ROM_HEADER_SIZE];
     long got = rom_header_read(fd.fd, zip, header);
-    if (got < -2 || got == -1 || got > ROM_HEADER_SIZE) abort();
+    if (got < (zip ? -4 : 0) || got == -1 || got > ROM_HEADER_SIZE) abort();
     if (!zip && got != (long)(size < ROM_HEADER_SIZE ? size : ROM_HEADER_SIZE)) abort();
     RomId id;
     if (got > 0 && rom_header_parse(header, (size_t)got, &id)) {

@@ -379,8 +379,11 @@ int window_run(void) {
     frame_no++;
     if (g_presented) g_presented();
   }
+  // The player sees the close at once; the work may take a moment to end.
+  SDL_HideWindow(g_win);
   desktop_stop();  // a chooser left open ends with the window
   wake_stop();
+  work_cancel();
   work_stop();
   SDL_Quit();
   return 0;

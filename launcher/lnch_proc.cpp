@@ -15,6 +15,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -46,9 +47,15 @@ static char **environment_with(char *const add[]) {
 
 // The first steps of every child: the default for SIGXFSZ (the launcher
 // ignores it so that a file-size limit fails a write; an ignored signal would
-// survive exec) and, for a detached one, a session of its own.
+// survive exec), no blocked signals (SDL blocks TERM, INT, HUP, PIPE, CHLD
+// and others in the threads it makes, and a mask survives exec too: a build
+// script started from the work thread could never run its traps, nor die of
+// a closed pipe) and, for a detached one, a session of its own.
 static void child_setup(bool detached) {
   signal(SIGXFSZ, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   if (detached) setsid();
 }
 
@@ -99,6 +106,13 @@ static void fill(Proc *p) {
   }
 }
 
+// A clock for deadlines, in milliseconds.
+static long long now_ms(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
 // Waits for the child, once (a second wait would lose the exit code), and
 // keeps its exit code: 0..255, or -1 when a signal ended it.
 static void reap(Proc *p) {
@@ -114,13 +128,13 @@ static void reap(Proc *p) {
   p->reaped = 1;
 }
 
-// The child side of a read child: never returns.
-[[noreturn]] static void child(int wfd, int rfd, char *const argv[], char *const env[],
-                               const char *dir, const ProcBounds *bounds, pid_t parent) {
+// The child side of a read child: never returns. The pipe's ends are
+// close-on-exec from birth; dup2 gives standard output and error their own
+// descriptors without that mark.
+[[noreturn]] static void child(int wfd, char *const argv[], char *const env[], const char *dir,
+                               const ProcBounds *bounds, pid_t parent, int group, int keep_fd) {
   dup2(wfd, 1);
   dup2(wfd, 2);
-  if (wfd != 1 && wfd != 2) close(wfd);
-  if (rfd != 1 && rfd != 2) close(rfd);
   child_setup(false);
   if (bounds && bounds->end_with_us) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -130,6 +144,8 @@ static void reap(Proc *p) {
     struct rlimit lim = {(rlim_t)bounds->max_file, (rlim_t)bounds->max_file};
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
   }
+  if (group) setpgid(0, 0);
+  if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
   if (dir && chdir(dir) != 0) _exit(127);
   execvpe(argv[0], argv, env);
   _exit(127);  // no exit handlers of the launcher in the child
@@ -137,27 +153,31 @@ static void reap(Proc *p) {
 
 // ----------------------------------------------------------------- public --
 
-Proc *proc_start(char *const argv[], char *const env[], const char *dir,
-                 const ProcBounds *bounds) {
+// Starts a read child (see proc_start and proc_start_group).
+static Proc *start(char *const argv[], char *const env[], const char *dir,
+                   const ProcBounds *bounds, int group, int keep_fd) {
   if (!argv || !argv[0]) return nullptr;
   char **child_env = environment_with(env);
   if (!child_env) return nullptr;
+  // Both ends close-on-exec from birth: a child that another thread forks
+  // before this one has closed its write end must not inherit it, or our
+  // reader waits for the end of that unrelated program.
   int fds[2];
-  if (pipe(fds) != 0) {
+  if (pipe2(fds, O_CLOEXEC) != 0) {
     free(child_env);
     return nullptr;
   }
-  // The read end must not leak into other children we start meanwhile.
-  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   pid_t parent = getpid();
   pid_t pid = fork();
-  if (pid == 0) child(fds[1], fds[0], argv, child_env, dir, bounds, parent);
+  if (pid == 0) child(fds[1], argv, child_env, dir, bounds, parent, group, keep_fd);
   free(child_env);
   if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
     return nullptr;
   }
+  // Also here, so that the group exists before anyone signals it.
+  if (group) setpgid(pid, pid);
 
   close(fds[1]);
   int fl = fcntl(fds[0], F_GETFL);
@@ -170,7 +190,17 @@ Proc *proc_start(char *const argv[], char *const env[], const char *dir,
   p->pid = (int)pid;
   p->fd = fds[0];
   p->exit_code = -1;
+  p->group = group;
   return p;
+}
+
+Proc *proc_start(char *const argv[], char *const env[], const char *dir,
+                 const ProcBounds *bounds) {
+  return start(argv, env, dir, bounds, 0, -1);
+}
+
+Proc *proc_start_group(char *const argv[], char *const env[], const char *dir, int keep_fd) {
+  return start(argv, env, dir, nullptr, 1, keep_fd);
 }
 
 int proc_read_line(Proc *p, char *dst, size_t size) {
@@ -199,6 +229,27 @@ void proc_stop(Proc *p) {
   if (!p || p->reaped) return;
   kill((pid_t)p->pid, SIGKILL);
   reap(p);
+}
+
+void proc_end(Proc *p, int grace_ms) {
+  if (!p || p->reaped) return;
+  pid_t target = p->group ? -(pid_t)p->pid : (pid_t)p->pid;
+  kill(target, SIGTERM);
+  // The pipe ends when the last one that holds it is gone; what is still
+  // said meanwhile is of no interest.
+  long long until = now_ms() + (grace_ms > 0 ? grace_ms : 0);
+  for (long long left; !p->eof && (left = until - now_ms()) > 0;) {
+    struct pollfd pfd = {p->fd, POLLIN, 0};
+    (void)poll(&pfd, 1, left < 50 ? (int)left : 50);
+    p->len = 0;
+    fill(p);
+  }
+  // Still there after the grace, or a member of the group that let go of
+  // the pipe and stayed: neither may outlive the handle.
+  kill(target, SIGKILL);
+  reap(p);
+  p->len = 0;
+  p->eof = 1;
 }
 
 void proc_free(Proc *p) {

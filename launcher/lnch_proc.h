@@ -20,6 +20,7 @@ struct Proc {
   int pid;
   int fd;              // read end of the pipe, non-blocking
   int reaped;          // 1 once the child has been waited for
+  int group;           // 1 the child leads a process group of its own
 };
 
 // What a read child may not outlive or outgrow.
@@ -38,6 +39,13 @@ struct ProcBounds {
 // be null) limits the child as ProcBounds says.
 Proc *proc_start(char *const argv[], char *const env[], const char *dir,
                  const ProcBounds *bounds = nullptr);
+
+// Like proc_start, but the child leads a process group of its own, so that
+// proc_end reaches whatever it starts as well, and it keeps the open
+// descriptor keep_fd (-1: none) across exec, under the same number: a lock
+// it holds on the caller's behalf for as long as it or any of its children
+// runs. For work that must never outlive the launcher unseen.
+Proc *proc_start_group(char *const argv[], char *const env[], const char *dir, int keep_fd);
 
 // 1 a line was copied into dst (terminated, at most size - 1 characters, line
 // end removed); 0 no whole line yet and the output goes on; -1 the output has
@@ -58,6 +66,14 @@ int proc_exit_code(const Proc *p);
 // -1 afterwards unless the child had ended on its own. The handle stays the
 // caller's to free. Null does nothing.
 void proc_stop(Proc *p);
+
+// Ends the child for good, with a chance to clean up first: SIGTERM (to its
+// whole group when it was started with proc_start_group), then SIGKILL once
+// its output has ended or grace_ms have passed, whichever comes first, and
+// waits for it. Its output meanwhile is dropped. The handle stays the
+// caller's to free. Null or a child waited for already does nothing. Only
+// the handle's own thread may call it.
+void proc_end(Proc *p, int grace_ms);
 
 // Closes the pipe and frees the handle; neither waits for nor stops the
 // child. Null does nothing.

@@ -39,8 +39,6 @@ constexpr uint32_t ZIP64_MARK = 0xFFFFFFFF;  // "the real value is in the zip64 
 constexpr int ZIP_STORED = 0, ZIP_DEFLATED = 8;
 constexpr int INFLATE_CHUNK = 4096;
 
-constexpr size_t LIST_FILE_MAX = 65536;  // roms.txt read at most
-
 // Region letters (the code's last character) and the word for each, as a
 // text key; a letter not here is named by the code alone.
 struct Region {
@@ -76,11 +74,13 @@ static int read_exact(int fd, unsigned char *buf, size_t len, long long offset) 
 
 static int ascii_upper(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
-// 1 when name ends in ".nds", any case (".nds" alone counts, as the build
-// script's pattern *.nds takes it).
-static int nds_name(const unsigned char *end4) {
-  return end4[0] == '.' && ascii_upper(end4[1]) == 'N' && ascii_upper(end4[2]) == 'D' &&
-         ascii_upper(end4[3]) == 'S';
+// 1 when the n bytes of name end in ".nds", any case (".nds" alone counts,
+// as the build script's pattern *.nds takes it).
+static int nds_name(const char *name, size_t n) {
+  if (n < 4) return 0;
+  const char *e = name + n - 4;
+  return e[0] == '.' && ascii_upper(e[1]) == 'N' && ascii_upper(e[2]) == 'D' &&
+         ascii_upper(e[3]) == 'S';
 }
 
 // --------------------------------------------------------------- [header] --
@@ -150,7 +150,24 @@ static long inflate_head(int fd, long long offset, long long packed,
   return result < 0 ? -1 : (long)(ROM_HEADER_SIZE - z.avail_out);
 }
 
-// The header of the first .nds member of the zip fd (see rom_header_read).
+int rom_zip_name(const char *name, size_t len) {
+  // unzip shows a name up to its first NUL.
+  const char *nul = (const char *)memchr(name, 0, len);
+  size_t shown = nul ? (size_t)(nul - name) : len;
+  const char *slash = (const char *)memrchr(name, '/', shown);
+  const char *last = slash ? slash + 1 : name;
+  size_t last_len = shown - (size_t)(last - name);
+  if (shown == 0 || name[shown - 1] == '/') return ZIP_SKIP;
+  if (shown >= 9 && memcmp(name, "__MACOSX/", 9) == 0) return ZIP_SKIP;
+  if (last_len >= 2 && last[0] == '.' && last[1] == '_') return ZIP_SKIP;
+  if (!nds_name(name, shown)) return ZIP_SKIP;
+  if (nul || len > (size_t)ZIP_NAME_MAX) return ZIP_UNNAMEABLE;
+  for (size_t i = 0; i < len; i++)
+    if ((unsigned char)name[i] < ' ' || name[i] == 0x7F) return ZIP_UNNAMEABLE;
+  return ZIP_ROM;
+}
+
+// The header of the ROM member of the zip fd (see rom_header_read).
 static long zip_header(int fd, unsigned char header[ROM_HEADER_SIZE]) {
   struct stat st;
   if (fstat(fd, &st) != 0) return -1;
@@ -160,17 +177,21 @@ static long zip_header(int fd, unsigned char header[ROM_HEADER_SIZE]) {
   uint32_t entries = le16(rec + 10), dir = le32(rec + 16);
   if (entries == 0xFFFF || dir == ZIP64_MARK) return -2;
   long long at = dir;
+  thread_local char member[65536];  // a name's length is 16 bits; any thread
   for (uint32_t i = 0; i < entries; i++) {
     if (read_exact(fd, rec, ZIP_ENTRY_SIZE, at) != 1 || le32(rec) != ZIP_ENTRY_SIG) return 0;
     uint32_t flags = le16(rec + 8), method = le16(rec + 10), packed = le32(rec + 20);
-    uint32_t name_len = le16(rec + 28), local = le32(rec + 42);
+    uint32_t size = le32(rec + 24), name_len = le16(rec + 28), local = le32(rec + 42);
     long long name_at = at + ZIP_ENTRY_SIZE;
     at = name_at + name_len + le16(rec + 30) + le16(rec + 32);
-    unsigned char end4[4];
-    if (name_len < 4 || read_exact(fd, end4, 4, name_at + name_len - 4) != 1 || !nds_name(end4))
-      continue;
-    // The first .nds member is the ROM, as for the build script.
-    if ((flags & 1) || packed == ZIP64_MARK || local == ZIP64_MARK) return -2;
+    if (read_exact(fd, (unsigned char *)member, name_len, name_at) != 1) return 0;
+    int kind = rom_zip_name(member, name_len);
+    if (kind == ZIP_SKIP) continue;
+    // The first member the rule takes is the ROM, as for the build script.
+    if (kind == ZIP_UNNAMEABLE) return -3;
+    if ((flags & 1) || packed == ZIP64_MARK || local == ZIP64_MARK || size == ZIP64_MARK)
+      return -2;
+    if ((long long)size > ROM_MAX) return -4;  // refused before a byte is copied
     if (method != ZIP_STORED && method != ZIP_DEFLATED) return -2;
     if (read_exact(fd, rec, ZIP_LOCAL_SIZE, local) != 1 || le32(rec) != ZIP_LOCAL_SIG) return 0;
     long long data = (long long)local + ZIP_LOCAL_SIZE + le16(rec + 26) + le16(rec + 28);
@@ -214,6 +235,8 @@ int rom_list_parse(const char *text, size_t len, RomList *list) {
     if (list->count < ROM_LIST_MAX) {
       memcpy(list->code[list->count], text + word, CODE_LEN);
       list->count++;
+    } else {
+      list->over = 1;
     }
   }
   return skipped;
@@ -223,10 +246,21 @@ int rom_list_load(const char *path, RomList *list) {
   memset(list, 0, sizeof *list);
   char *text = nullptr;
   size_t len = 0;
-  if (file_read_all(path, LIST_FILE_MAX, &text, &len) != 1) return 0;
+  if (file_read_all(path, ROM_LIST_FILE_MAX, &text, &len) != 1) {
+    // Refused when too large, never taken as no list: the build script
+    // refuses it as well.
+    struct stat st;
+    list->over = stat(path, &st) == 0 && S_ISREG(st.st_mode) &&
+                 (unsigned long long)st.st_size > ROM_LIST_FILE_MAX;
+    return list->over ? -1 : 0;
+  }
   int skipped = rom_list_parse(text, len, list);
   free(text);
   if (skipped) fprintf(stderr, "launcher: %s: %d lines without a game code skipped\n", path, skipped);
+  if (list->over) {
+    list->count = 0;
+    return -1;
+  }
   return list->count > 0;
 }
 
@@ -265,6 +299,8 @@ int rom_check_fd(int fd, const char *path, const RomList *list, RomCheck *check)
   long got = rom_header_read(fd, zip, header);
   if (got == -1) return -1;
   if (got == -2) return check->verdict = ROM_UNKNOWN;
+  if (got == -3) return check->verdict = ROM_BAD_NAME;
+  if (got == -4) return check->verdict = ROM_TOO_BIG;
   int is_ds = rom_header_parse(header, (size_t)got, &check->id);
   return check->verdict = rom_judge(is_ds, &check->id, list);
 }
@@ -293,6 +329,7 @@ const char *rom_refusal(const RomCheck *c, char *a, size_t asize, char *b, size_
   switch (c->verdict) {
     case ROM_NOT_DS: return "rom_not_ds";
     case ROM_TOO_BIG: return "rom_too_big";
+    case ROM_BAD_NAME: return "rom_bad_name";
     case ROM_OTHER_GAME:
       if (c->id.title[0])
         snprintf(b, bsize, "%s (%s)", c->id.title, c->id.code);

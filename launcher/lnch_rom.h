@@ -15,7 +15,13 @@ constexpr long long ROM_MAX = 512LL << 20;
 constexpr long long ZIP_SLACK = 1LL << 20;
 // The port's list of accepted game codes, from the game folder.
 constexpr const char ROM_LIST_PATH[] = "../runtime/roms.txt";
-constexpr int ROM_LIST_MAX = 32;   // codes kept from the list
+// A list longer than either cap is refused, by the build script as well:
+// the port's own list is a few lines, and a larger one is not the port's.
+constexpr int ROM_LIST_MAX = 1024;                 // codes a list may hold
+constexpr size_t ROM_LIST_FILE_MAX = 1u << 20;     // bytes of roms.txt at most
+// The longest member name unzip can name back; the build script gives it
+// the name of the member to unpack.
+constexpr int ZIP_NAME_MAX = 255;
 constexpr int ROM_FILE_NAME = 96;  // bytes of a file name kept for the message
 
 // What the header says, as text safe to show and print.
@@ -28,6 +34,7 @@ struct RomId {
 // The accepted game codes of a port.
 struct RomList {
   int count;                   // codes in code[], 0..ROM_LIST_MAX
+  int over;                    // 1 the text held more than ROM_LIST_MAX codes
   char code[ROM_LIST_MAX][5];  // each 4 letters or digits
 };
 
@@ -40,7 +47,10 @@ enum RomVerdict {
   ROM_OTHER_GAME = 3,    // a DS ROM of a code not on the list
   ROM_OTHER_REGION = 4,  // the listed game of another region (the code's first
                          // three characters match, the region letter not)
-  ROM_TOO_BIG = 5,       // more than any cartridge holds
+  ROM_TOO_BIG = 5,       // more than any cartridge holds (the file, or the
+                         // size a zip states for its member)
+  ROM_BAD_NAME = 6,      // a zip whose ROM member has a name unzip cannot
+                         // name back (a NUL or control byte, too long)
 };
 
 // The verdict on one file and what the refusal names.
@@ -64,14 +74,25 @@ unsigned rom_crc16(const unsigned char *bytes, size_t n);
 // id filled; 0 otherwise, with id empty.
 int rom_header_parse(const unsigned char *bytes, size_t len, RomId *id);
 
+// How a zip member's name counts, by the rule the build script follows with
+// unzip: ZIP_SKIP a folder, or junk a Mac leaves in a zip ("__MACOSX/..." or
+// a name whose last part starts with "._"), or a name that does not end in
+// ".nds" (any case) as unzip shows it, that is up to a NUL; ZIP_ROM the ROM;
+// ZIP_UNNAMEABLE the ROM, but a name unzip cannot give back to itself (a
+// NUL, a control byte, more than ZIP_NAME_MAX bytes). The first member that
+// is not ZIP_SKIP decides. name holds len bytes, need not end in a NUL.
+enum ZipName { ZIP_SKIP = 0, ZIP_ROM = 1, ZIP_UNNAMEABLE = 2 };
+int rom_zip_name(const char *name, size_t len);
+
 // Reads the start of the ROM in the open regular file fd: the file itself,
-// or, when zip is 1, the first member of the zip whose name ends in ".nds"
-// (any case), inflated only up to ROM_HEADER_SIZE bytes. Returns the number
-// of header bytes got (0..ROM_HEADER_SIZE; fewer for a short file or a
-// damaged member, 0 for a zip that is none, is cut short or has no such
-// member); -1 when reading the plain file or the member's data failed
-// (errno); -2 when the zip's member cannot be read here (encrypted, zip64, a
-// method other than stored or deflated).
+// or, when zip is 1, the zip's ROM member (see rom_zip_name), inflated only
+// up to ROM_HEADER_SIZE bytes. Returns the number of header bytes got
+// (0..ROM_HEADER_SIZE; fewer for a short file or a damaged member, 0 for a
+// zip that is none, is cut short or has no ROM member); -1 when reading the
+// plain file or the member's data failed (errno); -2 when the zip's member
+// cannot be read here (encrypted, zip64, a method other than stored or
+// deflated); -3 the member's name is ZIP_UNNAMEABLE; -4 the size the zip
+// states for the member is more than ROM_MAX.
 long rom_header_read(int fd, int zip, unsigned char header[ROM_HEADER_SIZE]);
 
 // Reads the text of a roms.txt (len bytes, need not end in a NUL): one game
@@ -79,13 +100,16 @@ long rom_header_read(int fd, int zip, unsigned char header[ROM_HEADER_SIZE]);
 // ("ALMP europe"); blank lines and lines whose first non-blank character is
 // '#' are comments; carriage returns count as blanks. A first word that is
 // not exactly four ASCII capital letters or digits is skipped. Fills list
-// (at most ROM_LIST_MAX codes) and returns the number of lines skipped.
+// (at most ROM_LIST_MAX codes; over set when there were more) and returns
+// the number of lines skipped.
 int rom_list_parse(const char *text, size_t len, RomList *list);
 
-// Reads the list at path. 1 a list of at least one code; 0 no list to check
-// against (no file, or no code in it: any DS ROM is taken, and a file that
-// cannot be read counts as none); list->count is 0 then. Skipped lines are
-// reported on standard error.
+// Reads the whole list at path. 1 a list of at least one code; 0 no list to
+// check against (no file, or no code in it: any DS ROM is taken, and a file
+// that cannot be read counts as none); list->count is 0 then; -1 a list
+// larger than ROM_LIST_FILE_MAX bytes or ROM_LIST_MAX codes, which no ROM
+// may pass (list->count 0, over 1). Skipped lines are reported on standard
+// error.
 int rom_list_load(const char *path, RomList *list);
 
 // The verdict on a DS header (is_ds as rom_header_parse gave it) against

@@ -19,6 +19,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -46,6 +47,19 @@ constexpr size_t REPLY_GROW_LIMIT = 4u << 20;     // no doubling beyond this siz
 constexpr int COPY_BLOCK = 65536;
 constexpr size_t VERSION_FILE_READ = 16384;  // version.h is read this far
 constexpr const char *ROM_DIR = "../rom";
+constexpr long long COPY_CHUNK = 8 << 20;  // copied in the kernel between two looks at g_cancel
+constexpr int BUILD_GRACE_MS = 1500;        // a closed window gives the build this to clean up
+constexpr int STOP_WAIT_MS = 3000;          // and waits this long for the run to end
+constexpr int LOCK_POLL_MS = 100;           // a run waiting for the port looks at g_cancel so often
+
+// What runs of the launcher and of the build script leave behind when they
+// are killed: their temporary files, each "<name>.XXXXXX" beside the file it
+// was to replace (from the game folder). Only a run that holds the port's
+// lock may remove them: then no copy and no build is writing one.
+constexpr const char *TEMP_OF[] = {
+    "../rom/lmk-rom.nds", "../rom/lmk-rom.zip", "../build/rom", "../build/rom-header",
+    "data/lmrk.nds",      "lmrk",               "lmrk-launcher",
+};
 
 // ---------------------------------------------------------------- globals --
 
@@ -58,12 +72,16 @@ float g_in_lo, g_in_hi = 1.0f;
 char g_notes_lang[8];
 int g_rom_src_cut;
 const char *g_copy_refusal;
+char g_copy_refusal_arg[ROM_FILE_NAME];
 RomCheck g_rom_refused;
 int g_port_wait = 1;
 
 static char g_work_lang[8];  // the run's copy of g_notes_lang; work thread
 static char line[65536];     // one line of curl's reply; work thread
 static int g_rom_made;       // copy_rom made ../rom/lmk-rom.* in its last call; work thread
+static SDL_atomic_t g_cancel;       // 1 the window closed: the run ends as soon as it can
+static SDL_atomic_t g_child_group;  // process group of the running build, 0 none
+static int g_lock_fd = -1;          // the port's lock while the run holds it; work thread
 
 // -------------------------------------------------------------- [helpers] --
 
@@ -304,7 +322,8 @@ static int find_rom(char src[1024], const RomList *list) {
 // on failure, -1 when this pair of files needs the plain loop instead.
 static int copy_in_kernel(int in, int out) {
   for (bool first = true;; first = false) {
-    ssize_t n = copy_file_range(in, nullptr, out, nullptr, 64 << 20, 0);
+    if (SDL_AtomicGet(&g_cancel)) return ECANCELED;
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, (size_t)COPY_CHUNK, 0);
     if (n > 0) continue;
     if (n == 0) return 0;
     if (errno == EINTR) continue;
@@ -319,6 +338,7 @@ static int copy_in_kernel(int in, int out) {
 static int copy_blocks(int in, int out) {
   static unsigned char buf[COPY_BLOCK];  // work thread only
   for (;;) {
+    if (SDL_AtomicGet(&g_cancel)) return ECANCELED;
     ssize_t n = read(in, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
@@ -376,11 +396,15 @@ int copy_rom(char out[64]) {
     cut = g_rom_src_cut;
   }
   g_copy_refusal = nullptr;
+  g_copy_refusal_arg[0] = 0;
   g_rom_refused = RomCheck{};
   g_rom_made = 0;
   if (cut) return refuse("err_rom_path");
   RomList list;
-  rom_list_load(ROM_LIST_PATH, &list);
+  if (rom_list_load(ROM_LIST_PATH, &list) < 0) {
+    text_copy(g_copy_refusal_arg, sizeof g_copy_refusal_arg, ROM_LIST_PATH + 3);
+    return refuse("err_rom_list");
+  }
   int chosen = src[0] != 0;
   if (!chosen) {
     int found = find_rom(src, &list);
@@ -396,6 +420,13 @@ int copy_rom(char out[64]) {
   // What is copied is what was judged: the one descriptor serves both.
   Fd in(file_open(src));
   if (in.fd < 0) g_copy_error = errno;
+  if (in.fd < 0 && chosen && errno == ENOENT) {
+    // Moved away or deleted since it was chosen: forgotten as a refused
+    // choice is, so that the next run looks in ../rom again.
+    rom_file_name(src, g_copy_refusal_arg, sizeof g_copy_refusal_arg);
+    forget_choice(src);
+    return refuse("rom_vanished");
+  }
   int r = in.fd < 0 ? -1 : admit(in.fd, src, &list);
   // Another spelling of the destination (absolute, through a link): writing
   // it would empty the very file we read.
@@ -458,13 +489,21 @@ int do_build(const char *rom) {
   char *env[] = {nopause, nullptr};
   char *argv[] = {(char *)"sh", (char *)"./BUILD.sh", (char *)"--prepare", (char *)rom, nullptr};
   const char *msg = nullptr;
-  Proc *p = proc_start(argv, env, "..");
+  // The script and all it starts are one process group, which a closed
+  // window ends; it holds the port's lock as well, so that a script that
+  // outlives a killed launcher still keeps a second build away.
+  Proc *p = proc_start_group(argv, env, "..", g_lock_fd);
   int ran = p != nullptr;
   if (!p) {
     msg = "err_build_start";
   } else {
+    SDL_AtomicSet(&g_child_group, p->pid);
+    if (SDL_AtomicGet(&g_cancel)) kill(-(pid_t)p->pid, SIGTERM);  // closed before it began
     char buf[1024];
     while (proc_wait_line(p, buf, sizeof buf) == 1) on_build_line(buf, failure);
+    SDL_AtomicSet(&g_child_group, 0);
+    // Its group may live on after the script: nothing of it may.
+    if (SDL_AtomicGet(&g_cancel)) proc_end(p, BUILD_GRACE_MS);
     int code = proc_exit_code(p);
     proc_free(p);
     if (code == 0) {
@@ -504,16 +543,57 @@ int do_build(const char *rom) {
 // its holder ends, however it ends.
 static int port_lock(Fd &lock) {
   lock.fd = open(PORT_LOCK, O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (lock.fd < 0) return 1;
+  if (lock.fd < 0) {
+    // Something other than a file under the lock's name (a link, a folder)
+    // could let two launchers work side by side: the port counts as busy.
+    struct stat st;
+    return lstat(PORT_LOCK, &st) == 0 ? 0 : 1;
+  }
+  struct stat st;
+  if (fstat(lock.fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;  // a pipe or a device
   int r;
   while ((r = flock(lock.fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
-  if (r == 0 || errno != EWOULDBLOCK) return 1;
+  if (r == 0) return 2;
+  if (errno != EWOULDBLOCK) return 1;
   if (!g_port_wait) return 0;
   bar("st_port_busy", "", 0, 0.0f);
-  while (flock(lock.fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  // Looked at again and again rather than waited for in the kernel: a
+  // closed window must not wait for the other launcher.
+  while ((r = flock(lock.fd, LOCK_EX | LOCK_NB)) != 0 && !SDL_AtomicGet(&g_cancel))
+    SDL_Delay(LOCK_POLL_MS);
+  return r == 0 ? 2 : 0;
+}
+
+// 1 when name is base's own name, a dot and six letters or digits: a name
+// file_temp or mktemp gave a temporary file of base.
+static int temp_name_of(const char *name, const char *base) {
+  size_t n = strlen(base);
+  if (strncmp(name, base, n) != 0 || name[n] != '.' || strlen(name + n + 1) != 6) return 0;
+  for (const char *c = name + n + 1; *c; c++)
+    if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
+      return 0;
   return 1;
+}
+
+// Removes the temporary files that copies and builds killed half-way left
+// (TEMP_OF). Only for a run that holds the port's lock.
+static void sweep_temporaries(void) {
+  for (const char *path : TEMP_OF) {
+    char folder[64];
+    const char *slash = strrchr(path, '/');
+    text_copy(folder, slash ? (size_t)(slash - path) + 1 : 2, slash ? path : ".");
+    const char *base = slash ? slash + 1 : path;
+    DIR *d = opendir(folder);
+    while (struct dirent *e = d ? readdir(d) : nullptr) {
+      if (!temp_name_of(e->d_name, base)) continue;
+      char victim[PATH_MAX];
+      snprintf(victim, sizeof victim, "%s/%s", folder, e->d_name);
+      struct stat st;
+      if (lstat(victim, &st) == 0 && S_ISREG(st.st_mode)) unlink(victim);
+    }
+    if (d) closedir(d);
+  }
 }
 
 // After a failed build the ROM under its fixed name must not be taken first
@@ -565,19 +645,37 @@ static void finish_no_game(void) {
     bar_set(&g_m.in, "st_rom", "", 0.0f, 0);
 }
 
+// The port's lock held by a run; while it lives, g_lock_fd names it for the
+// build script, which holds it on for as long as it or its children run.
+struct PortHold {
+  Fd lock;
+  ~PortHold() { g_lock_fd = -1; }
+};
+
+// Takes the port's lock for a run into hold (see port_lock), sweeps what
+// earlier runs left behind and hands the lock on to the build. 0 another
+// launcher holds the port: the install bar says so.
+static int port_take(PortHold &hold) {
+  int held = port_lock(hold.lock);
+  if (!held) {
+    bar("err_port_busy", "", 2, 0.0f);
+    ModelChange l;
+    scan_local();
+    return 0;
+  }
+  if (held == 2) sweep_temporaries();
+  g_lock_fd = held == 2 ? hold.lock.fd : -1;
+  return 1;
+}
+
 // 1 the game is ready for the finish; 0 it is not. The copy and the build
 // run with the port's lock held, never beside another launcher's: taken
 // here unless the caller holds it already (locked).
 static int build_if_needed(int locked) {
   float start = g_in_hi < 1.0f ? g_in_hi : g_in_lo;
   install_share(6, 0, &g_in_lo, &g_in_hi, start);
-  Fd lock;
-  if (!locked && !port_lock(lock)) {
-    bar("err_port_busy", "", 2, 0.0f);
-    ModelChange l;
-    scan_local();
-    return 0;
-  }
+  PortHold hold;
+  if (!locked && !port_take(hold)) return 0;
   {
     // The launcher that held the port may have built the game meanwhile.
     ModelChange l;
@@ -602,7 +700,7 @@ static int build_if_needed(int locked) {
       if (key)
         bar(key, "", 2, 0.0f, a, b);
       else if (g_copy_refusal)
-        bar(g_copy_refusal, "", 2, 0.0f);
+        bar(g_copy_refusal, "", 2, 0.0f, g_copy_refusal_arg);
       else
         bar("err_rom_copy", "", 2, 0.0f, err);
       set_build_job(JOB_FAILED);
@@ -614,7 +712,8 @@ static int build_if_needed(int locked) {
     }
   }
   int ok = do_build(rom);
-  if (!ok) set_aside(rom);
+  // A build ended by a closed window says nothing about the ROM.
+  if (!ok && !SDL_AtomicGet(&g_cancel)) set_aside(rom);
   ModelChange l;
   scan_local();
   return ok;
@@ -646,13 +745,8 @@ static void set_update_job(JobState j) {
 // finish; 0 it is not. A failed or refused update never takes the
 // installed game away.
 static int update_and_build(const UpdateAsset *asset) {
-  Fd lock;
-  if (!port_lock(lock)) {
-    bar("err_port_busy", "", 2, 0.0f);
-    ModelChange l;
-    scan_local();
-    return 0;
-  }
+  PortHold hold;
+  if (!port_take(hold)) return 0;
   set_update_job(JOB_RUNNING);
   if (asset && !file_regular(UPDATE_ZIP)) {
     text_copy(g_fetch_tag, sizeof g_fetch_tag, asset->tag);
@@ -790,6 +884,7 @@ static void start_run(void) {
     g_thread = nullptr;
   }
   SDL_AtomicSet(&g_done, 0);
+  SDL_AtomicSet(&g_cancel, 0);
   {
     ModelLock l;
     g_m.busy = 1;
@@ -845,6 +940,15 @@ int work_poll(void) {
   static char restarted[] = "LMRK_LAUNCHER_RESTARTED=1";
   char *const env[] = {restarted, nullptr};
   return proc_detach("./lmrk-launcher", env);
+}
+
+void work_cancel(void) {
+  if (!g_thread) return;
+  SDL_AtomicSet(&g_cancel, 1);
+  int group = SDL_AtomicGet(&g_child_group);
+  if (group > 0) kill(-(pid_t)group, SIGTERM);
+  for (int waited = 0; SDL_AtomicGet(&g_done) == 0 && waited < STOP_WAIT_MS; waited += 10)
+    SDL_Delay(10);
 }
 
 void work_stop(void) {

@@ -26,6 +26,7 @@ extern float g_in_lo, g_in_hi;  // the build's range in the lower bar; work thre
 extern char g_notes_lang[8];    // notes language code; under g_m.lock
 extern int g_rom_src_cut;       // the choice did not fit g_rom_src; under g_m.lock
 extern const char *g_copy_refusal;  // text key of the last refused ROM path, or null; work thread
+extern char g_copy_refusal_arg[ROM_FILE_NAME];  // what that text names ("" none); work thread
 extern RomCheck g_rom_refused;      // the last ROM refused for what it is; work thread
 extern int g_port_wait;  // 1 a run waits while another launcher holds the port (the
                          // window), 0 it gives up (headless); main thread, before a run
@@ -62,6 +63,11 @@ void work_news_language(const char *notes_lang);
 // close; 0 otherwise (nothing to do, or it could not be started and this
 // launcher stays open).
 int work_poll(void);
+// When the window closes: a run going on is told to end, its build script
+// (with all the script started) gets SIGTERM and may clean up, a copy stops
+// and removes its temporary file; waits at most a few seconds for the run
+// to end. Nothing when no run was started.
+void work_cancel(void);
 // At exit: joins an ended run; a run still going is not waited for (it ends
 // with the process).
 void work_stop(void);
@@ -81,13 +87,18 @@ void local_version(char out[32]);
 // a byte of it is copied (lnch_rom: its size, its DS header, its game code
 // against ../runtime/roms.txt): a refused one leaves its verdict in
 // g_rom_refused, and a refused choice is forgotten (g_rom_src emptied). The
-// choice did not fit: g_copy_refusal holds "err_rom_path". Else g_copy_error
+// choice did not fit: g_copy_refusal holds "err_rom_path"; a chosen file that
+// is no longer there is forgotten and g_copy_refusal holds "rom_vanished"
+// with its name in g_copy_refusal_arg; a roms.txt too large to be a list
+// refuses every ROM: "err_rom_list" naming it. Else g_copy_error
 // holds errno. No partial file is left under the fixed name. The choice
 // g_rom_src wins over ../rom, where only regular files are taken and a
 // refused one does not stop a later good one; a source that is the
 // destination itself is never copied. Takes the lock briefly.
 int copy_rom(char out[64]);
-// Runs "sh ./BUILD.sh --prepare rom" in ".." with LMRK_NOPAUSE=1, following
+// Runs "sh ./BUILD.sh --prepare rom" in ".." with LMRK_NOPAUSE=1, in a
+// process group of its own that holds the port's lock while the run does,
+// following
 // its progress lines in the lower bar; 1 exit code 0, else 0 with the reason
 // in the lower bar (state 2). Sets build_job; sets g_restart when the build
 // replaced lmrk-launcher. Caller does not hold the lock.

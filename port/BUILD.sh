@@ -35,13 +35,21 @@ rm -f "$LOG" 2>/dev/null
 
 # The largest DS cartridge holds 512 MiB: no ROM is larger.
 ROM_MAX=536870912
+# runtime/roms.txt is a few lines: one beyond these caps is not the port's.
+LIST_MAX_BYTES=1048576
+LIST_MAX_CODES=1024
+# The longest member name unzip can be given back.
+ZIP_NAME_MAX=255
 
 saved_ifs=$IFS
 
 # Temporary files of this build (names made by mktemp, without blanks).
 temps=
+# Every signal a shell can catch ends it through the EXIT trap, which
+# removes them: a closed launcher (TERM), a closed terminal (HUP), Ctrl+C
+# (INT), a reader of our output that went away (PIPE).
 trap 'rm -f -- $temps' EXIT
-trap 'exit 1' HUP INT TERM
+trap 'exit 1' HUP INT TERM PIPE
 
 # ------------------------------------------------------------------ helpers --
 
@@ -132,11 +140,16 @@ header_text() {
 # Whether runtime/roms.txt lets the game code $1 through: 0 it lists the
 # code, or there is no list (no file, or no code in it): any DS ROM then;
 # 1 it lists other games only; 2 it lists this game for another region (the
-# first three characters match, the region letter does not). The list holds
-# one code a line, its first word; other lines are comments.
+# first three characters match, the region letter does not); 3 it is larger
+# than a list can be (LIST_MAX_BYTES, LIST_MAX_CODES), whatever it lists.
+# The list holds one code a line, its first word; other lines are comments.
 code_listed() {
   want=$1
   [ -f runtime/roms.txt ] || return 0
+  bytes=$(wc -c <runtime/roms.txt 2>/dev/null) || return 0
+  [ "$bytes" -le "$LIST_MAX_BYTES" ] || return 3
+  codes=0
+  found=1
   letter='[ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789]'
   blanks=$(printf ' \t\r')
   listed=0
@@ -149,21 +162,34 @@ code_listed() {
     # shellcheck disable=SC2254 # the pattern is meant to match
     case "$1" in $letter$letter$letter$letter) ;; *) continue ;; esac
     listed=1
-    [ "$1" != "$want" ] || return 0
+    codes=$((codes + 1))
+    [ "$codes" -le "$LIST_MAX_CODES" ] || return 3
+    [ "$1" != "$want" ] || found=0
     [ "${1%?}" != "${want%?}" ] || same=1
   done <runtime/roms.txt 2>>"$LOG"
   [ "$listed" -eq 1 ] || return 0
+  [ "$found" -eq 1 ] || return 0
   return $((1 + same))
 }
 
-# The name of the first .nds inside the zip $1, on standard output.
+# The name of the ROM inside the zip $1, as unzip shows it, on standard
+# output: the first member that is no folder, no junk a Mac leaves in a zip
+# (__MACOSX/, ._*) and ends in .nds. The launcher takes the same one.
 first_nds_in_zip() {
   unzip -Z1 "$1" 2>>"$LOG" | while IFS= read -r name; do
-    case "$name" in
-      */) ;;
-      *.[nN][dD][sS]) printf '%s\n' "$name"; break ;;
-    esac
+    case "$name" in */ | __MACOSX/*) continue ;; esac
+    case "${name##*/}" in ._*) continue ;; esac
+    case "$name" in *.[nN][dD][sS]) printf '%s\n' "$name" && break ;; esac
   done
+}
+
+# Whether unzip can be given back the member name $2 of the zip $1 as the
+# pattern $3: the name it showed has as many bytes as the zip stores (a
+# NUL cuts it, a control byte comes out as ^X) and is not too long.
+name_usable() {
+  stored=$(zip_field 'length of filename' "$1" "$3" | sed -n 's/^\([0-9][0-9]*\) characters.*/\1/p')
+  shown=$(printf '%s' "$2" | wc -c)
+  [ -n "$stored" ] && [ "$stored" -eq "$shown" ] && [ "$shown" -le "$ZIP_NAME_MAX" ]
 }
 
 # The value of the zipinfo field $1 for the member pattern $3 of the zip $2.
@@ -492,6 +518,8 @@ case "$rom" in
     [ -n "$inner" ] || fail "the .zip file holds no .nds ROM"
     # unzip reads member names as patterns: keep [ ] * ? \ literal.
     pattern=$(printf '%s\n' "$inner" | sed 's/[][*?\\]/\\&/g')
+    name_usable "$rom" "$inner" "$pattern" ||
+      fail "the ROM inside the .zip file has a name unzip can't read back; unpack it yourself and use the .nds file"
     [ "$(zip_field 'file security status' "$rom" "$pattern")" != encrypted ] ||
       fail "the ROM inside the .zip file is protected by a password; unpack it yourself and use the .nds file"
     # The size the zip states first, then the header, then the whole member,
@@ -522,6 +550,7 @@ code_listed "$code"
 case $? in
   1) fail "this ROM is $title ($code), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)" ;;
   2) fail "this ROM is the version of another region ($code); runtime/roms.txt lists the ones this port builds from" ;;
+  3) fail "runtime/roms.txt is too large to be a list of ROMs (over $LIST_MAX_BYTES bytes or $LIST_MAX_CODES codes); download the port again" ;;
 esac
 
 step 0.35 "Extracting the game's code"

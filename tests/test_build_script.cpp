@@ -1,7 +1,12 @@
 // The port's build script run as the launcher runs it (sh ./BUILD.sh
 // --prepare <rom> in the top folder), in temporary copies of the sample port.
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/wait.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "lnch_rom.h"
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "support/build_tree.h"
@@ -252,5 +258,140 @@ TEST(BuildScript, GameCodesOfThePortsList) {
     if (!c.failure.empty()) {
       EXPECT_EQ(last_line(r.out), c.failure);
     }
+  }
+}
+
+// The launcher and the script take the same member of a zip by the same
+// rule, and so agree on every zip: Mac junk (__MACOSX/, ._*) and folders are
+// passed over, the first member ending in .nds as unzip shows it (a NUL ends
+// a name there) is the ROM, and a ROM whose name unzip cannot be given back
+// (a control byte, a NUL, over 255 bytes) or whose stated size is too large
+// is refused by both.
+TEST(BuildScript, LauncherAndScriptTakeTheSameZipMember) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<std::string, int>> members;  // name, 0 the ROM, 1 junk, 2 empty
+    long long stated;  // >= 0: one member, the ROM, padded, stating this size
+    bool builds;
+  } cases[] = {
+      {"a plain ROM", {{"Game.nds", 0}}, -1, true},
+      {"Mac junk first", {{"__MACOSX/._Game.nds", 1}, {"Game.nds", 0}}, -1, true},
+      {"an AppleDouble file in a folder", {{"roms/", 2}, {"roms/._Game.NDS", 1}, {"roms/Game.NDS", 0}}, -1, true},
+      {"junk not skipped by another name", {{"Junk.nds", 1}, {"Game.nds", 0}}, -1, false},
+      {"a line feed in the name", {{"Ga\nme.nds", 0}}, -1, false},
+      {"a control byte, a good one after it", {{"Ga\x01me.nds", 0}, {"Game.nds", 0}}, -1, false},
+      {"a NUL ends the name before .nds", {{std::string("abc\0def.nds", 11), 1}, {"Game.nds", 0}}, -1, true},
+      {"a NUL after .nds", {{std::string("Game.nds\0junk", 13), 0}}, -1, false},
+      {"a name of 255 bytes", {{std::string(251, 'a') + ".nds", 0}}, -1, true},
+      {"a name of 256 bytes", {{std::string(252, 'a') + ".nds", 0}}, -1, false},
+      {"a name of 8000 bytes", {{std::string(7996, 'a') + ".nds", 0}}, -1, false},
+      {"a stated size of 0xF0000000", {}, 0xF0000000LL, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree p;
+    p.demo_rom("good.bin");
+    write_file(p.t.top + "/junk.bin", std::string(0x8000, '\xFF'));
+    std::string zip = p.t.top + "/rom/x.zip";
+    if (c.stated >= 0) {
+      ASSERT_TRUE(make_padded_zip(zip, "Game.nds", p.t.top + "/good.bin", 1 << 20, c.stated));
+    } else {
+      std::vector<ZipMember> members;
+      const std::string files[] = {p.t.top + "/good.bin", p.t.top + "/junk.bin", ""};
+      for (const auto &[name, kind] : c.members) members.push_back({.name = name, .file = files[kind]});
+      ASSERT_TRUE(make_zip_of(zip, members));
+    }
+    RomList list;
+    rom_list_load((p.t.top + "/runtime/roms.txt").c_str(), &list);
+    RomCheck check;
+    int verdict = rom_check(zip.c_str(), &list, &check);
+    RunResult r = p.build("rom/x.zip");
+    EXPECT_EQ(verdict == ROM_ACCEPTED, c.builds) << "launcher's verdict " << verdict;
+    EXPECT_EQ(r.code == 0, c.builds) << r.out;
+    if (c.builds) {
+      EXPECT_EQ(read_file(p.t.game + "/data/lmrk.nds"), read_file(p.t.top + "/good.bin"));
+    }
+    EXPECT_EQ(p.leftovers(), "");
+  }
+}
+
+// roms.txt is read whole by both: codes after many others or after a long
+// comment count; a list too large to be one is refused by both, with the
+// script naming it.
+TEST(BuildScript, LauncherAndScriptReadTheWholeList) {
+  std::string others, comments(70000, '#');
+  for (int i = 0; i < 41; i++) others += "A" + std::to_string(100 + i) + " other\n";
+  std::string many;
+  for (int i = 0; i < ROM_LIST_MAX + 1; i++) many += "B" + std::to_string(1000 + i).substr(1) + "\n";
+  struct Case {
+    const char *name;
+    std::string list;
+    int load;              // rom_list_load's result
+    std::string failure;   // the script's last line, "" for a good build
+  } cases[] = {
+      {"41 other codes first", others + "ZLMD demo\n", 1, ""},
+      {"70 KB of comment first", comments + "\nZLMD demo\n", 1, ""},
+      {"the code alone, at the 1024th place", many.substr(0, many.size() - 10) + "ZLMD\n", 1, ""},
+      {"1025 codes", many + "ZLMD\n", -1,
+       "BUILD FAILED: runtime/roms.txt is too large to be a list of ROMs (over 1048576 bytes or 1024 codes); download the port again"},
+      {"over 1 MiB", std::string(ROM_LIST_FILE_MAX, '#') + "\nZLMD\n", -1,
+       "BUILD FAILED: runtime/roms.txt is too large to be a list of ROMs (over 1048576 bytes or 1024 codes); download the port again"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree p;
+    write_file(p.t.top + "/runtime/roms.txt", c.list);
+    p.demo_rom("rom/x.nds");
+    RomList list;
+    EXPECT_EQ(rom_list_load((p.t.top + "/runtime/roms.txt").c_str(), &list), c.load);
+    RomCheck check;
+    if (c.load == 1) {
+      EXPECT_EQ(rom_check((p.t.top + "/rom/x.nds").c_str(), &list, &check), ROM_ACCEPTED);
+    }
+    RunResult r = p.build("rom/x.nds");
+    EXPECT_EQ(r.code == 0, c.failure.empty()) << r.out;
+    if (!c.failure.empty()) {
+      EXPECT_EQ(last_line(r.out), c.failure);
+    }
+  }
+}
+
+// Whatever signal ends the script half-way (the launcher closed: TERM; a
+// terminal closed: HUP; Ctrl+C: INT; its reader gone: PIPE), its temporary
+// files go with it, and so do the programs it started.
+TEST(BuildScript, EverySignalItCanCatchRemovesItsTemporaries) {
+  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGPIPE};
+  for (int sig : signals) {
+    SCOPED_TRACE(strsignal(sig));
+    Tree p;
+    p.demo_rom("good.bin");
+    ASSERT_TRUE(make_zip_of(p.t.top + "/rom/x.zip", {{.name = "Game.nds", .file = p.t.top + "/good.bin"}}));
+    pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      if (chdir(p.t.top.c_str()) != 0) _exit(127);
+      env_apply({"LMRK_NOPAUSE=1", "LMRK_BUILD_DELAY=3"});
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1), dup2(null, 2);
+      execlp("sh", "sh", "./BUILD.sh", "--prepare", "rom/x.zip", (char *)nullptr);
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    setpgid(pid, pid);
+    // Each step waits a moment: the signal comes while the unpacked ROM is
+    // there and the script waits for a program it started.
+    ASSERT_TRUE(wait_until("the ROM unpacked into a temporary file", [&](std::string *seen) {
+      *seen = read_file(p.t.top + "/build/build.log") + "; files: " + p.leftovers();
+      return read_file(p.t.top + "/build/build.log").find("progress 0.35") != std::string::npos &&
+             p.leftovers().find("rom.") != std::string::npos;
+    }));
+    kill(-pid, sig);
+    int status = 0;
+    EXPECT_TRUE(wait_until("the script ended", [&](std::string *) {
+      return waitpid(pid, &status, WNOHANG) == pid;
+    }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    EXPECT_EQ(p.leftovers(), "") << "temporary files left in build/";
+    EXPECT_NE(kill(-pid, SIGKILL), 0) << "a program of the build ran on";
   }
 }

@@ -197,7 +197,7 @@ TEST(Headless, RomThatCannotBeReadShowsTheErrorNumber) {
     std::string rom;  // relative to the top folder
     int err;
   } cases[] = {
-      {"missing", "gone/Game.nds", 2},
+      {"under a file, not a folder", "BUILD.sh/Game.nds", 20},
       {"a folder", "folder.nds", 21},
   };
   for (const Case &c : cases) {

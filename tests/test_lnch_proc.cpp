@@ -1,13 +1,16 @@
 // Child processes: the real child program of the suite (child_proc.cpp) run
 // through proc_start, read line by line as the launcher reads it.
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lnch_proc.h"
@@ -116,12 +119,22 @@ TEST(Proc, WhatCannotRunEndsWith127) {
 TEST(Proc, EnvironmentFolderAndSignalsOfTheChild) {
   char extra[] = "LMRK_PROC_TEST=hello there";
   char *env[] = {extra, nullptr};
-  // The launcher ignores SIGXFSZ; its children must not inherit that.
+  // The launcher ignores SIGXFSZ, and SDL's threads block TERM and others;
+  // its children must inherit neither.
   void (*old)(int) = signal(SIGXFSZ, SIG_IGN);
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
   std::vector<std::string> steps = {"env:LMRK_PROC_TEST", "env:HOME", "pwd", "xfsz"};
   std::vector<char *> argv = child_argv(steps);
   Outcome o = drain(proc_start(argv.data(), env, "/tmp"), 1024);
+  char *sh_argv[] = {(char *)"sh", (char *)"-c", (char *)"grep SigBlk /proc/self/status", nullptr};
+  Outcome mask = drain(proc_start(sh_argv, nullptr, nullptr), 1024);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   signal(SIGXFSZ, old);
+  EXPECT_EQ(mask.lines, std::vector<std::string>{"SigBlk:\t0000000000000000"});
   const char *home = getenv("HOME");
   std::vector<std::string> want = {"hello there", home ? home : "(unset)", "/tmp", "xfsz=default"};
   EXPECT_EQ(o.lines, want) << "expected " << show(want) << " actual " << show(o.lines);
@@ -156,6 +169,88 @@ TEST(Proc, AfterTheEndReadingAgainKeepsTheExitCode) {
   EXPECT_EQ(proc_exit_code(p), 7);
   proc_free(p);
   proc_free(nullptr);  // does nothing
+}
+
+// Children started from two threads at once: a pipe made by one thread must
+// not leak into a child the other forks meanwhile, or a read waits for the
+// end of that unrelated child. One thread keeps starting children that sleep
+// long past the deadline, the other starts short ones and reads each to its
+// end; the short ones must all be read while every sleeper still runs.
+TEST(Proc, ChildrenOfTwoThreadsNeverHoldEachOthersPipes) {
+  std::atomic<bool> reading{true};
+  std::atomic<int> read_rounds{0};
+  std::vector<Proc *> sleepers;
+  std::thread starter([&] {
+    while (reading && sleepers.size() < 300) {
+      std::vector<std::string> steps = {"sleep:600000"};
+      std::vector<char *> argv = child_argv(steps);
+      if (Proc *p = proc_start(argv.data(), nullptr, nullptr)) sleepers.push_back(p);
+    }
+  });
+  std::thread reader([&] {
+    for (int i = 0; i < 100; i++) {
+      std::vector<std::string> steps = {"out:hi\\n"};
+      std::vector<char *> argv = child_argv(steps);
+      Proc *p = proc_start(argv.data(), nullptr, nullptr);
+      if (!p) continue;
+      char buf[16];
+      while (proc_wait_line(p, buf, sizeof buf) == 1) {
+      }
+      proc_free(p);
+      read_rounds++;
+    }
+    reading = false;
+  });
+  EXPECT_TRUE(wait_until("100 short children read to their end", [&](std::string *seen) {
+    *seen = std::to_string(read_rounds) + " read";
+    return !reading;
+  }));
+  reading = false;
+  starter.join();
+  // Only now do the sleepers end: a reader stalled on one of them comes free.
+  for (Proc *p : sleepers) {
+    proc_stop(p);
+    proc_free(p);
+  }
+  reader.join();
+  EXPECT_GT(sleepers.size(), 0u);
+}
+
+// A child started in a group of its own: it keeps the descriptor it was
+// given (and only that one), and proc_end gives the whole group a chance to
+// clean up, then ends it, grandchildren included.
+TEST(Proc, GroupEndsWholeAndKeepsTheGivenDescriptor) {
+  int kept = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int other = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(kept, 0);
+  // The grandchild says so once it runs: a signal that came before its exec
+  // would meet the shell's handler, not the program.
+  std::string script = "for fd in " + std::to_string(kept) + " " + std::to_string(other) +
+                       "; do [ -e /proc/$$/fd/$fd ] && echo has $fd; done\n"
+                       "trap 'exit 1' TERM\n"
+                       "\"$0\" out:running\\\\n sleep:600000 &\necho grandchild $!\nwait\n";
+  char *argv[] = {(char *)"sh", (char *)"-c", script.data(), (char *)LMRK_CHILD_PROC, nullptr};
+  Proc *p = proc_start_group(argv, nullptr, nullptr, kept);
+  ASSERT_NE(p, nullptr);
+  std::vector<std::string> lines;
+  char buf[128];
+  int grandchild = 0;
+  bool running = false;
+  while (!(grandchild && running) && proc_wait_line(p, buf, sizeof buf) == 1) {
+    lines.emplace_back(buf);
+    if (!strncmp(buf, "grandchild ", 11)) grandchild = atoi(buf + 11);
+    running |= lines.back() == "running";
+  }
+  ASSERT_TRUE(grandchild > 0 && running) << show(lines);
+  EXPECT_EQ(lines[0], "has " + std::to_string(kept));
+  EXPECT_NE(lines[1], "has " + std::to_string(other));
+  proc_end(p, 30000);
+  EXPECT_EQ(proc_read_line(p, buf, sizeof buf), -1);
+  EXPECT_EQ(proc_exit_code(p), 1) << "the script's trap ran";
+  EXPECT_TRUE(wait_until("the grandchild gone", [&](std::string *) { return process_gone(grandchild); }));
+  proc_free(p);
+  close(kept);
+  close(other);
 }
 
 // A detached program that the system will not run is reported to the caller

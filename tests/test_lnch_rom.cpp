@@ -169,11 +169,47 @@ TEST(RomList, OneCodeALineCommentsAndBadLines) {
   ASSERT_EQ(l.count, 1);
   EXPECT_STREQ(l.code[0], "ALME");
 
-  std::string many;
-  for (int i = 0; i < ROM_LIST_MAX + 5; i++) many += "A" + std::to_string(100 + i) + " x\n";
-  EXPECT_EQ(rom_list_parse(many.c_str(), many.size(), &l), 0);
-  EXPECT_EQ(l.count, ROM_LIST_MAX);
-  EXPECT_STREQ(l.code[ROM_LIST_MAX - 1], ("A" + std::to_string(100 + ROM_LIST_MAX - 1)).c_str());
+  // Every code up to the cap is kept; one more marks the list as over it.
+  for (int extra : {0, 1}) {
+    std::string many;
+    for (int i = 0; i < ROM_LIST_MAX + extra; i++) many += "A" + std::to_string(1000 + i) .substr(1) + " x\n";
+    EXPECT_EQ(rom_list_parse(many.c_str(), many.size(), &l), 0);
+    EXPECT_EQ(l.count, ROM_LIST_MAX);
+    EXPECT_EQ(l.over, extra);
+    EXPECT_STREQ(l.code[ROM_LIST_MAX - 1], ("A" + std::to_string(1000 + ROM_LIST_MAX - 1).substr(1)).c_str());
+  }
+}
+
+// The member of a zip taken as the ROM, by the rule the build script
+// follows with what unzip shows of each name.
+TEST(RomZipName, JunkFoldersAndNamesUnzipCannotGiveBack) {
+  struct Case {
+    std::string name;
+    int kind;
+  } cases[] = {
+      {"Game.nds", ZIP_ROM},
+      {"roms/Game.NdS", ZIP_ROM},
+      {".nds", ZIP_ROM},
+      {"Game.zip", ZIP_SKIP},
+      {"roms/", ZIP_SKIP},
+      {"x.nds/", ZIP_SKIP},
+      {"__MACOSX/Game.nds", ZIP_SKIP},
+      {"__MACOSX/._Game.nds", ZIP_SKIP},
+      {"._Game.nds", ZIP_SKIP},
+      {"roms/._Game.nds", ZIP_SKIP},
+      {"roms/.Game.nds", ZIP_ROM},
+      {"__MACOSXGame.nds", ZIP_ROM},
+      {"Ga\nme.nds", ZIP_UNNAMEABLE},
+      {"Ga\x7fme.nds", ZIP_UNNAMEABLE},
+      {std::string("abc\0def.nds", 11), ZIP_SKIP},
+      {std::string("Game.nds\0zz", 11), ZIP_UNNAMEABLE},
+      {std::string(251, 'a') + ".nds", ZIP_ROM},
+      {std::string(252, 'a') + ".nds", ZIP_UNNAMEABLE},
+      {"", ZIP_SKIP},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(rom_zip_name(c.name.data(), c.name.size()), c.kind) << "[" << c.name << "] " << c.name.size();
+  }
 }
 
 TEST_F(RomFiles, MissingOrEmptyListTakesAnyRom) {
@@ -240,6 +276,8 @@ TEST_F(RomFiles, RefusalNamesTheFileAndWhy) {
   ASSERT_EQ(truncate((d + "/Huge.nds").c_str(), ROM_MAX + 1), 0);
   ASSERT_TRUE(make_zip(d + "/locked.zip", {d + "/Good.nds"}, 1));
   ASSERT_TRUE(zip_mark_encrypted(d + "/locked.zip"));
+  ASSERT_TRUE(make_zip_of(d + "/Odd name.zip", {{.name = "Ga\tme.nds", .file = d + "/Good.nds"}}));
+  ASSERT_TRUE(make_padded_zip(d + "/Stated.zip", "Game.nds", d + "/Good.nds", 4096, 0xF0000000LL));
 
   struct Case {
     const char *file;
@@ -262,6 +300,12 @@ TEST_F(RomFiles, RefusalNamesTheFileAndWhy) {
       {"Huge.nds", ROM_TOO_BIG,
        "Huge.nds is larger than 512 MiB, more than any DS cartridge holds: it can't be your ROM",
        "Huge.nds ist größer als 512 MiB, mehr als jedes DS-Modul fasst: Das kann nicht deine ROM sein"},
+      {"Stated.zip", ROM_TOO_BIG,
+       "Stated.zip is larger than 512 MiB, more than any DS cartridge holds: it can't be your ROM",
+       "Stated.zip ist größer als 512 MiB, mehr als jedes DS-Modul fasst: Das kann nicht deine ROM sein"},
+      {"Odd name.zip", ROM_BAD_NAME,
+       "Odd name.zip holds a ROM whose name can't be read back: unpack it yourself and choose the .nds file",
+       "Odd name.zip enthält eine ROM mit unlesbarem Namen: Entpack sie selbst und wähl die .nds-Datei"},
   };
   for (const Case &c : cases) {
     RomCheck check;

@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <signal.h>
 #include <string.h>
 #include <vector>
@@ -407,7 +408,7 @@ TEST_F(Work, RunsEndWithTheRightBars) {
       {"only data/lmrk.nds", 3, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
       {"refused before the copy", 4, tr("dl_waiting"), 0, 0, "Any name.nds is not a DS ROM", "", 0, 2,
        JOB_FAILED},
-      {"copy fails", 5, tr("dl_waiting"), 0, 0, framed("err_rom_copy", "error 2"), "", 0, 2, JOB_FAILED},
+      {"copy fails", 5, tr("dl_waiting"), 0, 0, framed("err_rom_copy", "error 20"), "", 0, 2, JOB_FAILED},
       {"built with a pack", 6, tr("st_offline"), 1, 0, tr("st_no_updates_here"),
        std::string(version) + " \xC2\xB7 hd-pack-3", 1, 1, JOB_SKIPPED},
   };
@@ -418,7 +419,7 @@ TEST_F(Work, RunsEndWithTheRightBars) {
     g_rom_src[0] = 0;
     if (c.setup == 1 || c.setup == 6) built();
     if (c.setup == 4) write_file(t.top + "/rom/Any name.nds", std::string(4096, 'n'));
-    if (c.setup == 5) snprintf(g_rom_src, sizeof g_rom_src, "%s/gone/Game.nds", t.top.c_str());
+    if (c.setup == 5) snprintf(g_rom_src, sizeof g_rom_src, "%s/BUILD.sh/Game.nds", t.top.c_str());
     if (c.setup == 6) {
       run_prog({"mkdir", "-p", t.game + "/textures/hd-pack"}, "/");
       write_file(t.game + "/textures/hd-pack/hd-pack.txt", "hd-pack 3\n");
@@ -753,4 +754,110 @@ TEST_F(Work, RefusedChoiceGivesWayToTheRomFolder) {
   wait_done();
   EXPECT_EQ(copy().st.build_job, JOB_DONE);
   EXPECT_EQ(read_file(t.game + "/data/lmrk.nds"), read_file(t.top + "/rom/Good.nds"));
+}
+
+// Something other than a file under the lock's name would let a second
+// launcher work beside one: a link, a folder or a pipe there make the port
+// busy, and no copy or build starts.
+TEST_F(Work, ALockThatIsNoFileMakesThePortBusy) {
+  const std::string lock = t.top + "/.lmrk.lock";
+  struct Case {
+    const char *name;
+    std::function<int()> make;
+  } cases[] = {
+      {"a link to a file", [&] { return write_file(t.top + "/elsewhere", "") && symlink("elsewhere", lock.c_str()) == 0; }},
+      {"a dangling link", [&] { return symlink("nowhere", lock.c_str()) == 0; }},
+      {"a folder", [&] { return mkdir(lock.c_str(), 0755) == 0; }},
+      {"a pipe", [&] { return mkfifo(lock.c_str(), 0644) == 0; }},
+  };
+  demo_rom(t.top + "/rom/Game.nds");
+  script("touch build-ran\nexit 1\n");
+  g_port_wait = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    run_prog({"rm", "-rf", lock}, "/");
+    ASSERT_TRUE(c.make());
+    offline();
+    work_init("");
+    work_start();
+    wait_done();
+    Model m = copy();
+    EXPECT_EQ(label(m.in), tr("err_port_busy"));
+    EXPECT_EQ(m.in.state, 2);
+    EXPECT_FALSE(exists("build-ran"));
+    EXPECT_FALSE(exists("rom/lmk-rom.nds")) << "copied";
+  }
+  g_port_wait = 1;
+  run_prog({"rm", "-rf", lock}, "/");
+}
+
+// Temporary files that killed copies and builds left are removed by the
+// next run that holds the port, and only those: names of other patterns
+// stay, whatever they look like.
+TEST_F(Work, ARunHoldingThePortSweepsWhatKilledRunsLeft) {
+  const char *debris[] = {"rom/lmk-rom.nds.Ab3xYz", "rom/lmk-rom.zip.000000", "build/rom.qwErty",
+                          "build/rom-header.a1b2c3", "game/data/lmrk.nds.ZZZZZZ", "game/lmrk.k9k9k9",
+                          "game/lmrk-launcher.abcdef"};
+  const char *kept[] = {"rom/lmk-rom.nds.Ab3xY", "rom/lmk-rom.nds.Ab3xYz1", "rom/lmk-rom.nds.Ab-xYz",
+                        "rom/Game.nds.Ab3xYz", "build/rom.qwErty.log", "game/settings.ini.abcdef",
+                        "game/lmrk-launcher.bak"};
+  mkdir((t.top + "/build").c_str(), 0755);
+  mkdir((t.game + "/data").c_str(), 0755);
+  for (const char *f : debris) ASSERT_TRUE(write_file(t.top + "/" + f, "x")) << f;
+  for (const char *f : kept) ASSERT_TRUE(write_file(t.top + "/" + f, "x")) << f;
+  demo_rom(t.top + "/rom/Game.nds");
+  script("touch build-ran\nexit 1\n");
+  offline();
+  work_init("");
+  work_start();
+  wait_done();
+  EXPECT_TRUE(exists("build-ran"));
+  for (const char *f : debris) EXPECT_FALSE(exists(f)) << f;
+  for (const char *f : kept) EXPECT_TRUE(exists(f)) << f;
+}
+
+// A chosen ROM that was moved away is forgotten as a refused one is, with
+// its name on the bar; the next run takes the ROM in rom/.
+TEST_F(Work, AVanishedChoiceIsForgottenAndNamed) {
+  script("echo \"$2\" > build-ran\nexit 1\n");
+  demo_rom(t.top + "/rom/Good.nds");
+  snprintf(g_rom_src, sizeof g_rom_src, "%s", (t.top + "/Moved away.nds").c_str());
+  offline();
+  work_init("");
+  work_start();
+  wait_done();
+  Model m = copy();
+  EXPECT_EQ(label(m.in), framed("rom_vanished", "Moved away.nds"));
+  EXPECT_EQ(m.in.state, 2);
+  EXPECT_STREQ(g_rom_src, "");
+  EXPECT_FALSE(exists("build-ran"));
+  work_start();
+  wait_done();
+  EXPECT_EQ(read_file(t.top + "/build-ran"), "rom/lmk-rom.nds\n") << "the ROM in rom/ was not taken";
+}
+
+// Closing the window mid-build ends the script and everything it started;
+// the script's own clean-up runs, the ROM stays as it was for the next run,
+// and no program of the build runs on. The script holds the port's lock
+// while it runs, so that even one outliving a killed launcher keeps others
+// away.
+TEST_F(Work, CancelEndsTheBuildAndAllItStarted) {
+  script("touch temp-file\ntrap 'rm -f temp-file; exit 1' TERM\n"
+         "for f in /proc/$$/fd/*; do readlink \"$f\"; done | grep -c '/.lmrk.lock$' > lock-held\n"
+         "echo 'progress 0.4 Compiling'\n\"" LMRK_CHILD_PROC "\" sleep:600000 &\necho $! > grandchild\nwait\n");
+  demo_rom(t.top + "/rom/Good.nds");
+  offline();
+  work_init("");
+  work_start();
+  ASSERT_TRUE(wait_until("the build waiting", [&](std::string *) { return read_file(t.top + "/grandchild").size() > 1; }));
+  int grandchild = atoi(read_file(t.top + "/grandchild").c_str());
+  int lock = open((t.top + "/.lmrk.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_NE(flock(lock, LOCK_EX | LOCK_NB), 0) << "the port's lock is free during the build";
+  close(lock);
+  work_cancel();
+  wait_done();
+  EXPECT_FALSE(exists("temp-file")) << "the script's clean-up did not run";
+  EXPECT_TRUE(exists("rom/lmk-rom.nds")) << "the ROM was set aside for a build that was only stopped";
+  EXPECT_EQ(read_file(t.top + "/lock-held"), "1\n") << "the script did not hold the port's lock";
+  EXPECT_TRUE(wait_until("the build's child ended", [&](std::string *) { return process_gone(grandchild); }));
 }

@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -337,6 +339,44 @@ TEST(WindowOnDisplay, ClosedByTheDesktopExitsWithZero) {
   EXPECT_FALSE(wait_for_file(t.game + "/game-ran", 1000)) << "closing must not start the game";
   d.stop();
   port_tree_remove(t);
+}
+
+// Closed by the desktop again and again while a build runs and keeps the
+// bar moving, at a different moment each round: the launcher always ends,
+// and takes the build with it -- the script's clean-up runs, nothing it
+// started runs on, and the port's lock is free again.
+TEST(WindowOnDisplay, ClosedDuringABuildEveryTimeLeavesNothingBehind) {
+  Desktop d;
+  ASSERT_TRUE(d.start(1920, 1080));
+  for (int round = 0; round < 8; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    PortTree t = port_tree_make();
+    ASSERT_FALSE(t.top.empty());
+    ASSERT_EQ(run_prog({LMRK_DEMO_ROM, t.top + "/rom/Game.nds"}, "/").code, 0);
+    ASSERT_TRUE(write_script(t.top + "/BUILD.sh",
+                             "#!/bin/sh\nmkdir -p build\nt=$(mktemp build/rom.XXXXXX) || exit 1\n"
+                             "trap 'rm -f \"$t\"; exit 1' TERM INT HUP PIPE\n"
+                             "\"" LMRK_CHILD_PROC "\" sleep:600000 &\necho $! > grandchild\n"
+                             "i=0\nwhile :; do i=$((i + 1)); echo \"progress 0.5 Compiling\"; echo $i > lines; "
+                             "sleep 0.05; done\n"));
+    ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {"LMRK_UPDATE_SOURCE=" + t.top}, "^Lumarka Modern$"}));
+    const int lines = 1 + round * 3;
+    ASSERT_TRUE(wait_until("the build running", [&](std::string *seen) {
+      *seen = read_file(t.top + "/lines");
+      return atoi(seen->c_str()) >= lines;
+    }));
+    int grandchild = atoi(read_file(t.top + "/grandchild").c_str());
+    d.close();
+    EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
+    std::string left = temp_files_of(t.top + "/build/rom");
+    EXPECT_EQ(left, "") << "the build's temporary file stayed";
+    EXPECT_TRUE(wait_until("the build's own child ended", [&](std::string *) { return process_gone(grandchild); }));
+    int lock = open((t.top + "/.lmrk.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the port is still locked";
+    if (lock >= 0) close(lock);
+    port_tree_remove(t);
+  }
+  d.stop();
 }
 
 // ---------------------------------------------------------------------------

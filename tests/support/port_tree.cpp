@@ -181,3 +181,10 @@ int write_script(const std::string &path, const std::string &body) {
   if (!write_file(path, "#!/bin/sh\n" + body)) return 0;
   return chmod(path.c_str(), 0755) == 0;
 }
+
+bool process_gone(int pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}

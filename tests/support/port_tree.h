@@ -55,5 +55,10 @@ std::vector<std::string> listed_names(const std::string &dir);
 // (and src is back) when none of a hundred names is listed last.
 std::string move_in_listed_last(const std::string &src, const std::string &dir);
 
+// 1 when the process pid has ended: there is no such process, or only a
+// zombie that nobody has waited for (a child of a folder's init that never
+// reaps is one).
+bool process_gone(int pid);
+
 // Writes an executable shell script (mode 0755); 1 on success.
 int write_script(const std::string &path, const std::string &body);

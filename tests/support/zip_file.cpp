@@ -60,21 +60,40 @@ int zip_mark_encrypted(const std::string &zip) {
 }
 
 int make_zip_of(const std::string &zip, const std::vector<ZipMember> &members, int deflate) {
+  // zipfile stops a name at a NUL and re-encodes other bytes: such a member
+  // is written under a stand-in of the same length, which is then replaced by
+  // the real bytes (given in hex) in its own header and the central directory.
   std::vector<std::string> argv = {
       "python3", "-c",
       "import sys, zipfile\n"
+      "swap = []\n"
       "how = zipfile.ZIP_DEFLATED if sys.argv[2] == '1' else zipfile.ZIP_STORED\n"
       "with zipfile.ZipFile(sys.argv[1], 'w', how) as z:\n"
-      "    for i in range(3, len(sys.argv), 3):\n"
-      "        info = zipfile.ZipInfo(sys.argv[i], (2026, 1, 1, 0, 0, 0))\n"
+      "    for n, i in enumerate(range(3, len(sys.argv), 4)):\n"
+      "        name = bytes.fromhex(sys.argv[i])\n"
+      "        plain = b'\\0' not in name and name.isascii()\n"
+      "        stand = name if plain else b'\\x7f' * (len(name) - 3) + b'%03d' % n\n"
+      "        swap += [] if plain else [(stand, name)]\n"
+      "        info = zipfile.ZipInfo(stand.decode(), (2026, 1, 1, 0, 0, 0))\n"
       "        info.create_system = 3\n"
       "        info.external_attr = int(sys.argv[i + 2]) << 16\n"
-      "        z.writestr(info, sys.argv[i + 1].encode('utf-8', 'surrogateescape'), how)\n",
+      "        src = sys.argv[i + 3]\n"
+      "        z.writestr(info, open(src, 'rb').read() if src else\n"
+      "                   sys.argv[i + 1].encode('utf-8', 'surrogateescape'), how)\n"
+      "data = open(sys.argv[1], 'rb').read()\n"
+      "for stand, name in swap:\n"
+      "    assert data.count(stand) == 2\n"
+      "    data = data.replace(stand, name)\n"
+      "open(sys.argv[1], 'wb').write(data)\n",
       zip, deflate ? "1" : "0"};
+  static const char HEX[] = "0123456789abcdef";
   for (const ZipMember &m : members) {
-    argv.push_back(m.name);
+    std::string hex;
+    for (unsigned char c : m.name) hex += std::string{HEX[c >> 4], HEX[c & 15]};
+    argv.push_back(hex);
     argv.push_back(m.data);
     argv.push_back(std::to_string(m.mode));
+    argv.push_back(m.file);
   }
   return run_prog(argv, "/", {}, 30).code == 0;
 }

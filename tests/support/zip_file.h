@@ -21,12 +21,15 @@ int make_padded_zip(const std::string &zip, const std::string &member, const std
 // a password before it unpacks anything. 1 on success.
 int zip_mark_encrypted(const std::string &zip);
 
-// A member of a zip written by make_zip_of: its name exactly as stored (a
-// name such as "../x" or "/x" too), its content (no NUL bytes) and its unix
-// mode; a mode with S_IFLNK makes it a link whose target is the content.
+// A member of a zip written by make_zip_of: its name exactly as stored, byte
+// for byte (a name such as "../x" or "/x", or one holding a NUL or a line
+// feed, of at least three bytes then), its content (no NUL bytes) and its
+// unix mode; a mode with S_IFLNK makes it a link whose target is the
+// content. With file set, the member holds that file's bytes instead.
 struct ZipMember {
   std::string name, data;
   unsigned mode = 0100644;
+  std::string file;
 };
 
 // Writes zip holding the members in the given order, stored as they are

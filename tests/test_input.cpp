@@ -25,6 +25,7 @@
 #include "support/desktop.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
+#include "support/shell_reset.h"
 #include "uitext.h"
 
 namespace {
@@ -39,19 +40,7 @@ class Actions : public ScratchDir {
     ScratchDir::SetUp();
     old_path = getenv("PATH") ? getenv("PATH") : "";
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
-    if (!g_m.lock) g_m.lock = SDL_CreateMutex();
-    SDL_mutex *lock = g_m.lock;
-    g_m = Model{};
-    g_m.lock = lock;
-    g_shell.options = g_shell.keys = g_shell.keys_top = g_shell.lang_menu = g_shell.drag_volume = 0;
-    g_shell.cap = -1;
-    g_shell.cap_slot = 0;
-    g_shell.roms = g_shell.focus = g_shell.focus_shown = 0;
-    g_size = 0;
-    g_lang = 1;
-    g_classic = g_fullscreen = 0;
-    g_volume = 100;
-    tr_set_language(1);
+    shell_reset();
     S = 1;
     OX = OY = 0;
     SDL_FlushEvent(SDL_QUIT);

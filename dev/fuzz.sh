@@ -56,9 +56,9 @@ one() {
     return 1
   fi
   if [ "$keep" -eq 1 ]; then
-    before=$(ls "$corpus" | wc -l)
+    before=$(find "$corpus" -type f | wc -l)
     "$1" -merge=1 "$corpus" "$scratch" >>"$log" 2>&1
-    echo "fuzz: $name: $(($(ls "$corpus" | wc -l) - before)) new inputs"
+    echo "fuzz: $name: $(($(find "$corpus" -type f | wc -l) - before)) new inputs"
   fi
   rm -rf "$scratch"
 }

@@ -36,6 +36,7 @@ suite() {
   grep -v '^ *[0-9]*/[0-9]* Test *#[0-9]*: .* Passed ' "$dir/ctest.log" || true
   line=$(sed -n 's/.* \([0-9][0-9]*\) tests failed out of \([0-9][0-9]*\).*/\1 \2/p' "$dir/ctest.log")
   if [ -n "$line" ]; then
+    # shellcheck disable=SC2086 # two numbers, meant to be split
     set -- $line
     failed=$((failed + $1))
     passed=$((passed + $2 - $1))
@@ -69,6 +70,7 @@ set +e
 sh dev/fuzz.sh --check "${FUZZ_SECONDS:-90}" | tee "$ASAN_TREE/fuzz.log"
 set -e
 line=$(sed -n 's/^fuzz: \([0-9][0-9]*\) passed, \([0-9][0-9]*\) failed$/\1 \2/p' "$ASAN_TREE/fuzz.log")
+# shellcheck disable=SC2086 # two numbers, meant to be split
 set -- ${line:-0 1}
 passed=$((passed + $1))
 failed=$((failed + $2))

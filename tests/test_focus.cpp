@@ -640,7 +640,7 @@ TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
          [&v] { v.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768); }},
         {"GitHub",
          on(ACT_REPO),
-         [&v, press, left] {
+         [&v, press] {
            v.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
            press(left)();
          }},

@@ -387,6 +387,7 @@ int window_run(void) {
   int w = DESIGN_W, h = DESIGN_H;
   Owed owed = {FRAMES_AFTER_CHANGE, 0, 0};
   Uint32 began = 0;  // start of the last pass, for the pacing
+  int code = 0;
   for (int frame_no = 1, quit = 0; !quit;) {
     SDL_Event e;
     Uint32 nap = always ? 0 : sleep_ms(owed);
@@ -410,13 +411,18 @@ int window_run(void) {
     note_pixel_ratio(w, h);
     draw(w, h);
     if (shot && frame_no >= 2) {
+      // A picture that can't be saved ends the run as the last one does:
+      // the work stops before the program ends.
       if (!ui_save_png(shot, w, h)) {
         fprintf(stderr, "launcher: can't save %s\n", shot);
-        return 1;
+        code = 1;
+        break;
       }
       int next = shot_dir ? next_shot(shot_dir, scene) : 0;
-      if (next < 0) return 1;
-      if (next == 0) break;
+      if (next != 1) {
+        code = next < 0 ? 1 : 0;
+        break;
+      }
       // The next scene from the start: the settings as read, the shell at rest.
       settings_read();
       shell_rest();
@@ -432,5 +438,5 @@ int window_run(void) {
   wake_stop();
   work_stop();
   SDL_Quit();
-  return 0;
+  return code;
 }

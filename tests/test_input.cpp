@@ -568,6 +568,13 @@ TEST_F(Picker, WithoutAChooserTheBrowserOpens) {
   action(ACT_ROM_ENTRY + 1);
   EXPECT_EQ(g_shell.roms, 0) << "closed once a file is taken";
   EXPECT_EQ(std::string(g_rom_src), dir + "/rom/Game.nds");
+  // The run the choice started ends before the fixture changes the
+  // environment it reads.
+  EXPECT_TRUE(wait_until("the run's end", [](std::string *seen) {
+    *seen = "still running";
+    return SDL_AtomicGet(&g_done) == 1;
+  }));
+  work_stop();
   ASSERT_EQ(chdir(dir.c_str()), 0);
   g_rom_src[0] = 0;
 }

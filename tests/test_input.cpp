@@ -567,7 +567,10 @@ TEST_F(Picker, WithoutAChooserTheBrowserOpens) {
   ASSERT_EQ(g_browse.count, 2);
   action(ACT_ROM_ENTRY + 1);
   EXPECT_EQ(g_shell.roms, 0) << "closed once a file is taken";
-  EXPECT_EQ(std::string(g_rom_src), dir + "/rom/Game.nds");
+  {
+    ModelLock l;  // the run the choice started writes it too
+    EXPECT_EQ(std::string(g_rom_src), dir + "/rom/Game.nds");
+  }
   // The run the choice started ends before the fixture changes the
   // environment it reads.
   EXPECT_TRUE(wait_until("the run's end", [](std::string *seen) {

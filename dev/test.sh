@@ -1,49 +1,84 @@
 #!/bin/sh
-# Builds the launcher and passes every test: the suite as it is, again under
-# AddressSanitizer with UndefinedBehaviorSanitizer, the threaded parts under
-# ThreadSanitizer, and a short run of every fuzzer over its corpus.
+# Builds the launcher and passes every test: the suite as it is (every fuzz
+# corpus replayed in it), again under AddressSanitizer with
+# UndefinedBehaviorSanitizer (clang), the tests labelled threads under
+# ThreadSanitizer, and a short fuzz of every harness, FUZZ_SECONDS in all
+# (90 by default; dev/fuzz.sh fuzzes for longer). The closing lines give the
+# time each phase took and the count of the whole run.
 # Usage: dev/test.sh   (from anywhere; installs what it needs)
 set -eu
 cd "$(dirname "$0")/.."
-sh dev/deps.sh
+. dev/trees.sh
 
-# The release list is asked of the test suite's own server on 127.0.0.1.
-API="-DLMRK_RELEASES_API=http://127.0.0.1:47617"
-JOBS=$(nproc)
-FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+times=""
+passed=0
+failed=0
+phase_start=$(date +%s)
+run_start=$phase_start
 
-suite() {  # suite <build dir> <ctest filter or ""> <cmake args...>
-  dir=$1; filter=$2; shift 2
-  echo "== $dir"
-  cmake -S . -B "$dir" -G Ninja -DLMRK_BENCH=OFF $API "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
-  if [ -n "$filter" ]; then
-    (cd "$dir" && ctest -j "$JOBS" --output-on-failure -R "$filter|^stage$")
-  else
-    (cd "$dir" && ctest -j "$JOBS" --output-on-failure)
+# phase <name>: the phase that just ended took its time.
+phase() {
+  now=$(date +%s)
+  times="$times$(printf '%-14s %4ds' "$1" $((now - phase_start)))
+"
+  phase_start=$now
+}
+
+# suite <dir> <ctest args...>: runs the tree's tests; adds up ctest's count.
+suite() {
+  dir=$1
+  shift
+  echo "== $dir: tests"
+  set +e
+  (cd "$dir" && ctest -j "$JOBS" --output-on-failure "$@") >"$dir/ctest.log" 2>&1
+  status=$?
+  set -e
+  grep -v '^ *[0-9]*/[0-9]* Test *#[0-9]*: .* Passed ' "$dir/ctest.log" || true
+  line=$(sed -n 's/.* \([0-9][0-9]*\) tests failed out of \([0-9][0-9]*\).*/\1 \2/p' "$dir/ctest.log")
+  if [ -n "$line" ]; then
+    # shellcheck disable=SC2086 # two numbers, meant to be split
+    set -- $line
+    failed=$((failed + $1))
+    passed=$((passed + $2 - $1))
+  elif [ "$status" -ne 0 ]; then
+    failed=$((failed + 1))
   fi
 }
 
-suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLMRK_BENCH=ON
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  suite build-asan "" -DCMAKE_BUILD_TYPE=Debug -DLMRK_SANITIZE=address,undefined
-TSAN_OPTIONS=halt_on_error=1 \
-  suite build-tsan "Work|Headless|Proc" -DCMAKE_BUILD_TYPE=Debug -DLMRK_SANITIZE=thread
+sh dev/deps.sh
+phase deps
 
-echo "== fuzz (${FUZZ_SECONDS}s each)"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DLMRK_FUZZ=ON -DLMRK_TESTS=OFF -DLMRK_BENCH=OFF -DLMRK_SANITIZE=address,undefined >/dev/null
-cmake --build build-fuzz -j "$JOBS"
-passed=0
-for f in build-fuzz/fuzz/fuzz_*; do
-  [ -x "$f" ] || continue
-  name=$(basename "$f")
-  scratch=$(mktemp -d)
-  # New inputs go to the scratch folder; the repository's corpus is only
-  # read. Absolute paths: some harnesses change folder to find their fonts.
-  "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 "$scratch" "$PWD/fuzz/corpus/$name" \
-    >"build-fuzz/$name.log" 2>&1 || { tail -40 "build-fuzz/$name.log"; echo "fuzz: $name failed"; exit 1; }
-  rm -rf "$scratch"
-  passed=$((passed + 1))
-done
-echo "fuzz: $passed passed, 0 failed"
+echo "== build"
+tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLMRK_BENCH=ON
+phase build
+suite build
+phase tests
+
+echo "== $ASAN_TREE"
+asan_tree
+phase asan-build
+suite "$ASAN_TREE"
+phase asan-tests
+
+echo "== build-tsan"
+tree build-tsan -DCMAKE_BUILD_TYPE=Debug -DLMRK_SANITIZE=thread -DLMRK_TESTS_ONLY=threads
+phase tsan-build
+suite build-tsan -L threads
+phase tsan-tests
+
+set +e
+sh dev/fuzz.sh --check "${FUZZ_SECONDS:-90}" | tee "$ASAN_TREE/fuzz.log"
+set -e
+line=$(sed -n 's/^fuzz: \([0-9][0-9]*\) passed, \([0-9][0-9]*\) failed$/\1 \2/p' "$ASAN_TREE/fuzz.log")
+# shellcheck disable=SC2086 # two numbers, meant to be split
+set -- ${line:-0 1}
+passed=$((passed + $1))
+failed=$((failed + $2))
+phase fuzz
+
+echo "== times"
+printf '%s' "$times"
+printf '%-14s %4ds\n' total $(($(date +%s) - run_start))
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "test: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -61,8 +61,11 @@ extern float g_px_per_x, g_px_per_y;
 // Window start-up, main loop and shutdown after the entry has set up SDL,
 // the settings and g_m.lock. Reads LMRK_LAUNCHER_DEMO (a demo scene instead
 // of the work) and LMRK_LAUNCHER_SHOT (draw two frames in a hidden window and
-// save the second as a PNG at that path). Returns the exit code: 0 after the
-// window closed or the PNG was saved, 1 when the PNG could not be saved, or
+// save the second as a PNG at that path; when the path is a folder, the same
+// for each scene of LMRK_LAUNCHER_DEMO read as a comma-separated list, into
+// <folder>/<scene>.png, main.png for the empty name). Returns the exit code:
+// 0 after the window closed or the PNGs were saved, 1 when a PNG could not
+// be saved or a scene's name holds a '/', or
 // -1 when no window, renderer or fonts could be had (the line was printed;
 // the caller takes the fallback). Main thread.
 int window_run(void);
@@ -133,6 +136,11 @@ struct Shell {
   int roms_top;             // first visible entry of the browser's list
 };
 extern Shell g_shell;
+// Puts g_m (its lock kept), g_shell and g_note at their start values: the
+// main page, nothing open, focused, held, captured or noted, the mouse not
+// seen yet; the controller g_shell names is kept. Main thread, while no work
+// runs.
+void shell_rest(void);
 
 // Geometry that the drawing and the input both need, in design units.
 constexpr float VOLUME_X = 840, VOLUME_W = 170;  // the volume slider's track

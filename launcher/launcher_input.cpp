@@ -43,8 +43,21 @@ static constexpr int SIZES_UP[] = {100, 125, 150};  // the launcher sizes, small
 
 // ---------------------------------------------------------------- [state] --
 
-Shell g_shell = {0, 0, 0, -1, 0, 0, 0, nullptr, -1, -1};
+// The shell as it starts: nothing captured, the mouse not seen yet.
+static constexpr Shell SHELL_AT_REST = {0, 0, 0, -1, 0, 0, 0, nullptr, -1, -1};
+
+Shell g_shell = SHELL_AT_REST;
 Note g_note;
+
+void shell_rest(void) {
+  SDL_mutex *lock = g_m.lock;
+  g_m = Model{};
+  g_m.lock = lock;
+  Shell rest = SHELL_AT_REST;
+  rest.pad = g_shell.pad;
+  g_shell = rest;
+  g_note = Note{};
+}
 
 // ---------------------------------------------------------------- helpers --
 

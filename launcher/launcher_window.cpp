@@ -6,14 +6,17 @@
 // on the event queue; the work thread wakes it with an event of its own when
 // it changes the model. The window's own events are handled here; every
 // input event goes to launcher_input. Screenshot mode draws two frames into a
-// hidden window and saves the second as a PNG. Everything here runs on the
-// main thread, except wake(), which the work thread calls.
+// hidden window and saves the second as a PNG, for one scene or for each of
+// a list. Everything here runs on the main thread, except wake(), which the
+// work thread calls.
 //
 // Index: [size] launcher sizes, [events] event dispatch, [wake] the work
-// thread's wake-up, [run] start-up, loop and shutdown.
+// thread's wake-up, [shots] the scenes of screenshot mode, [run] start-up,
+// loop and shutdown.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "launcher.h"
 #include "launcher_hooks.h"
@@ -55,6 +58,11 @@ float g_px_per_x = 1, g_px_per_y = 1;  // output pixels per window unit
 void (*g_presented)(void);             // benchmark hook after a present
 void (*g_idle)(void);                  // test hook before the loop sleeps
 int g_draw_always;                     // draw every frame, for comparing
+
+// Screenshot mode: the scenes still to draw after this one (into a folder),
+// and where the frame of this one goes.
+static const char *g_shot_scenes;
+static char g_shot_path[4096];
 
 static Uint32 g_wake_type;           // event type of a wake-up; 0 when there is none
 static SDL_atomic_t g_wake_pending;  // 1 from a wake-up's push until the loop takes it
@@ -325,6 +333,28 @@ static Uint32 sleep_ms(const Owed &o) {
   return repeat >= 0 && (Uint32)repeat < ms ? (Uint32)repeat : ms;
 }
 
+// ---------------------------------------------------------------- [shots] --
+
+// Takes the next scene of the list g_shot_scenes into scene (64 bytes) and
+// names its picture in g_shot_path, inside the folder dir. 1 when there was
+// one, 0 at the list's end, -1 for a scene whose name holds a '/' or does
+// not fit (the line printed).
+static int next_shot(const char *dir, char scene[64]) {
+  if (!g_shot_scenes) return 0;
+  const char *start = g_shot_scenes, *end = strchr(start, ',');
+  const size_t len = end ? (size_t)(end - start) : strlen(start);
+  g_shot_scenes = end ? end + 1 : nullptr;
+  if (len < 64) memcpy(scene, start, len);
+  if (len >= 64 || memchr(start, '/', len) ||
+      snprintf(g_shot_path, sizeof g_shot_path, "%s/%.*s.png", dir, len ? (int)len : 4,
+               len ? start : "main") >= (int)sizeof g_shot_path) {
+    fprintf(stderr, "launcher: no picture can be named after the scene '%.*s'\n", (int)len, start);
+    return -1;
+  }
+  scene[len] = 0;
+  return 1;
+}
+
 static void start_work(const char *demo) {
   if (demo) {
     demo_setup(demo);
@@ -338,6 +368,17 @@ static void start_work(const char *demo) {
 int window_run(void) {
   const char *demo = getenv("LMRK_LAUNCHER_DEMO");
   const char *shot = getenv("LMRK_LAUNCHER_SHOT");
+  // A folder takes a picture of each scene of the list: the window, the
+  // renderer and the fonts are made once for all of them.
+  struct stat st;
+  const char *shot_dir = shot && stat(shot, &st) == 0 && S_ISDIR(st.st_mode) ? shot : nullptr;
+  char scene[64] = "";
+  if (shot_dir) {
+    g_shot_scenes = demo ? demo : "";
+    if (next_shot(shot_dir, scene) < 0) return 1;
+    demo = scene;
+    shot = g_shot_path;
+  }
   if (!start_window(shot != nullptr)) return -1;
   // Screenshot mode draws its two frames in a window that is never shown.
   int always = g_draw_always || shot || !wake_start();
@@ -346,6 +387,7 @@ int window_run(void) {
   int w = DESIGN_W, h = DESIGN_H;
   Owed owed = {FRAMES_AFTER_CHANGE, 0, 0};
   Uint32 began = 0;  // start of the last pass, for the pacing
+  int code = 0;
   for (int frame_no = 1, quit = 0; !quit;) {
     SDL_Event e;
     Uint32 nap = always ? 0 : sleep_ms(owed);
@@ -369,11 +411,24 @@ int window_run(void) {
     note_pixel_ratio(w, h);
     draw(w, h);
     if (shot && frame_no >= 2) {
+      // A picture that can't be saved ends the run as the last one does:
+      // the work stops before the program ends.
       if (!ui_save_png(shot, w, h)) {
         fprintf(stderr, "launcher: can't save %s\n", shot);
-        return 1;
+        code = 1;
+        break;
       }
-      break;
+      int next = shot_dir ? next_shot(shot_dir, scene) : 0;
+      if (next != 1) {
+        code = next < 0 ? 1 : 0;
+        break;
+      }
+      // The next scene from the start: the settings as read, the shell at rest.
+      settings_read();
+      shell_rest();
+      demo_setup(scene);
+      frame_no = 1;
+      continue;
     }
     SDL_RenderPresent(g_ren);
     frame_no++;
@@ -386,5 +441,5 @@ int window_run(void) {
   work_cancel();
   work_stop();
   SDL_Quit();
-  return 0;
+  return code;
 }

@@ -41,6 +41,9 @@
 
 constexpr const char *RELEASES_URL =
     LMRK_RELEASES_API "/repos/" LMRK_OWNER "/" LMRK_REPO "/releases?per_page=10";
+// The longest wait for the release list, in whole seconds; LMRK_CURL_SECONDS
+// may ask for less (a test of a server that never answers), never more.
+constexpr long CURL_SECONDS_MAX = 15;
 constexpr size_t RELEASES_FILE_MAX = 1048575;     // releases.json read at most
 constexpr size_t REPLY_START = 65536;             // first size of curl's reply buffer
 constexpr size_t REPLY_GROW_LIMIT = 4u << 20;     // no doubling beyond this size
@@ -155,7 +158,16 @@ char *reply_read(Proc *p) {
 
 // The release list from the service through curl; null on any failure.
 static char *releases_from_curl(void) {
-  char *argv[] = {(char *)"curl", (char *)"-fsSL", (char *)"--max-time", (char *)"15",
+  long limit = CURL_SECONDS_MAX;
+  const char *asked = getenv("LMRK_CURL_SECONDS");
+  if (asked && *asked) {
+    char *end = nullptr;
+    long n = strtol(asked, &end, 10);
+    if (*end == 0 && n >= 1 && n < CURL_SECONDS_MAX) limit = n;
+  }
+  char seconds[8];
+  snprintf(seconds, sizeof seconds, "%ld", limit);
+  char *argv[] = {(char *)"curl", (char *)"-fsSL", (char *)"--max-time", seconds,
                   (char *)"-H", (char *)"User-Agent: lmrk-launcher", (char *)RELEASES_URL,
                   nullptr};
   Proc *p = proc_start(argv, nullptr, nullptr);

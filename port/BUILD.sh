@@ -15,6 +15,8 @@
 #
 # LMRK_NOPAUSE set: never wait for a key at the end (the launcher sets it).
 # LMRK_BUILD_DELAY=<seconds>: pause between the steps, to watch them.
+# LMRK_BUILD_GATE=<file>: wait half-way, before recompiling, until that file
+# exists (at most two minutes): the build held where it can be looked at.
 #
 # Files are written under temporary names of their own and renamed into
 # place when whole, so a build stopped half-way, or another one running
@@ -64,6 +66,16 @@ step() {
     '' | *[!0-9.]* | .) ;;
     *) sleep "$LMRK_BUILD_DELAY" ;;
   esac
+}
+
+# Waits for LMRK_BUILD_GATE to be opened, when one is set.
+gate() {
+  [ -n "${LMRK_BUILD_GATE:-}" ] || return 0
+  waited=0
+  while [ ! -e "$LMRK_BUILD_GATE" ] && [ "$waited" -lt 1200 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
 }
 
 # A key at the end only for someone reading a terminal.
@@ -554,6 +566,7 @@ case $? in
 esac
 
 step 0.35 "Extracting the game's code"
+gate
 step 0.55 "Recompiling it to C (about a minute)"
 step 0.75 "Compiling (the first time takes a while; later builds only redo what changed)"
 

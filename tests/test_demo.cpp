@@ -1,9 +1,11 @@
 // The demo scenes. In the test process: what each scene puts into the model
 // and the shell, in every language. With the real launcher: every scene in
-// every language drawn into a PNG through LMRK_LAUNCHER_SHOT, and checked by
-// pixel probes at the places the pages draw them (selected mode card,
-// volume knob, capture cell, scrollbar thumb, the no-controller note). The
-// pictures are kept in <build>/demo-shots for a person to look at.
+// every language drawn into PNGs through LMRK_LAUNCHER_SHOT, the scenes of a
+// language in one launch, and checked by pixel probes at the places the
+// pages draw them (selected mode card, volume knob, capture cell, scrollbar
+// thumb, the no-controller note); a list of scenes draws each as a launch of
+// its own would. The pictures are kept in <build>/demo-shots for a person to
+// look at.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +25,7 @@
 #include "support/picture.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
+#include "support/shell_reset.h"
 
 namespace {
 
@@ -48,16 +51,7 @@ class DemoModel : public ScratchDir {
   }
 
   void scene(const char *name, int lang) {
-    SDL_mutex *lock = g_m.lock;
-    g_m = Model{};
-    g_m.lock = lock;
-    g_shell.options = g_shell.keys = g_shell.keys_top = g_shell.lang_menu = 0;
-    g_shell.log = g_shell.log_top = 0;
-    g_shell.cap = -1;
-    g_shell.cap_slot = 0;
-    g_classic = 0;
-    g_lang = lang;
-    tr_set_language(lang);
+    shell_reset(lang);
     demo_setup(name);
   }
 };
@@ -225,20 +219,28 @@ class DemoShots : public ::testing::Test {
   }
   void TearDown() override { port_tree_remove(t); }
 
-  Picture take(const Shot &s, int lang, std::string *png) {
+  // Draws every shot with these extra settings in one launch, into a
+  // folder of their own, <out>/<language>[-vol0], one <scene>.png each.
+  std::string take_all(const char *extra_settings, int lang) {
     write_file(t.game + "/settings.ini", std::string("language = ") + LANGS[lang] +
                                              "\nmenu_language = " + LANGS[lang] + "\n" +
-                                             s.extra_settings);
-    *png = out + "/" + (s.scene[0] ? s.scene : "base") + (s.extra_settings[0] ? "-vol0" : "") +
-           "-" + LANGS[lang] + ".png";
-    unlink(png->c_str());
-    RunResult r =
-        run_prog({t.game + "/lmrk-launcher"}, t.game,
-                 {"SDL_VIDEODRIVER=offscreen", std::string("LMRK_LAUNCHER_DEMO=") + s.scene,
-                  "LMRK_LAUNCHER_SHOT=" + *png},
-                 60);
-    EXPECT_EQ(r.code, 0) << s.scene << " " << LANGS[lang] << ": " << r.err;
-    return picture_load(*png);
+                                             extra_settings);
+    std::string folder = out + "/" + LANGS[lang] + (extra_settings[0] ? "-vol0" : "");
+    run_prog({"rm", "-rf", folder}, "/");
+    mkdir(folder.c_str(), 0755);
+    std::string scenes;
+    bool first = true;
+    for (const Shot &s : shots()) {
+      if (strcmp(s.extra_settings, extra_settings) != 0) continue;
+      scenes += (first ? "" : ",") + std::string(s.scene);
+      first = false;
+    }
+    RunResult r = run_prog({t.game + "/lmrk-launcher"}, t.game,
+                           {"SDL_VIDEODRIVER=offscreen", "LMRK_LAUNCHER_DEMO=" + scenes,
+                            "LMRK_LAUNCHER_SHOT=" + folder},
+                           120);
+    EXPECT_EQ(r.code, 0) << scenes << " " << LANGS[lang] << ": " << r.err;
+    return folder;
   }
 };
 
@@ -248,9 +250,10 @@ class DemoShotsIn : public DemoShots, public ::testing::WithParamInterface<int> 
 
 TEST_P(DemoShotsIn, EveryScene) {
   const int lang = GetParam();
+  const std::string plain = take_all("", lang), vol0 = take_all("volume = 0\n", lang);
   for (const Shot &s : shots()) {
-    std::string png;
-    Picture pic = take(s, lang, &png);
+    std::string png = (s.extra_settings[0] ? vol0 : plain) + "/" + (s.scene[0] ? s.scene : "main") + ".png";
+    Picture pic = picture_load(png);
     std::string where = png;
     ASSERT_EQ(pic.w, DESIGN_W) << where;
     ASSERT_EQ(pic.h, DESIGN_H) << where;
@@ -271,6 +274,41 @@ TEST_P(DemoShotsIn, EveryScene) {
       EXPECT_GT(note_redness(pic), 120) << where << ": no controller note on the keyboard page";
     }
   }
+}
+
+// The scenes that leave the most behind (a log read, a capture, the browser,
+// the classic mode), then the main page: each picture of the list is the
+// picture of a launch of its own, to the pixel. A scene whose name cannot
+// name a file ends the run with 1.
+TEST_F(DemoShots, SceneListDrawsEachAsItsOwnLaunchWould) {
+  write_file(t.game + "/settings.ini", "language = german\n");
+  const std::vector<std::string> scenes = {"log", "keys-wait", "roms", "options-classic", ""};
+  std::string list, together = t.top + "/together";
+  for (const std::string &s : scenes) list += (&s == &scenes[0] ? "" : ",") + s;
+  mkdir(together.c_str(), 0755);
+  RunResult r = run_prog({t.game + "/lmrk-launcher"}, t.game,
+                         {"SDL_VIDEODRIVER=offscreen", "LMRK_LAUNCHER_DEMO=" + list,
+                          "LMRK_LAUNCHER_SHOT=" + together},
+                         120);
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const std::string &s : scenes) {
+    std::string alone = t.top + "/alone.png";
+    unlink(alone.c_str());
+    RunResult one = run_prog({t.game + "/lmrk-launcher"}, t.game,
+                             {"SDL_VIDEODRIVER=offscreen", "LMRK_LAUNCHER_DEMO=" + s,
+                              "LMRK_LAUNCHER_SHOT=" + alone},
+                             60);
+    ASSERT_EQ(one.code, 0) << s << ": " << one.err;
+    Picture a = picture_load(alone), b = picture_load(together + "/" + (s.empty() ? "main" : s) + ".png");
+    ASSERT_EQ(a.w, DESIGN_W) << "scene '" << s << "' alone";
+    EXPECT_TRUE(a.w == b.w && a.h == b.h && a.px == b.px) << "scene '" << s << "' differs in the list";
+  }
+  RunResult bad = run_prog({t.game + "/lmrk-launcher"}, t.game,
+                           {"SDL_VIDEODRIVER=offscreen", "LMRK_LAUNCHER_DEMO=keys,../keys",
+                            "LMRK_LAUNCHER_SHOT=" + together},
+                           60);
+  EXPECT_EQ(bad.code, 1) << bad.err;
+  EXPECT_NE(bad.err.find("'../keys'"), std::string::npos) << bad.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Language, DemoShotsIn, ::testing::Range(1, 6),

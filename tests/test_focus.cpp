@@ -24,6 +24,7 @@
 #include "support/draw_canvas.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
+#include "support/shell_reset.h"
 #include "support/virtual_pad.h"
 
 namespace {
@@ -34,20 +35,6 @@ const char *const PAGE_NAMES[] = {"main",       "main, both bars failed", "optio
 
 int cell(int action, int slot) { return ACT_KEY_SLOT + 3 * action + slot; }
 
-// The shell at rest: main page, no focus, nothing held.
-void reset_shell(void) {
-  SDL_mutex *lock = g_m.lock;
-  memset(&g_m, 0, sizeof g_m);
-  g_m.lock = lock;
-  Shell rest = {};
-  rest.cap = -1;
-  rest.mx = rest.my = -1;
-  rest.pad = g_shell.pad;
-  g_shell = rest;
-  g_lang = 1;
-  g_size = 0;
-  tr_set_language(1);
-}
 
 // A listing of a parent entry and eleven files, and three places.
 void fill_browser(void) {
@@ -68,7 +55,7 @@ void fill_browser(void) {
 
 // Sets the shell and the model for a page, and draws it at w x h.
 void show(Page page, int w, int h, int top = 0) {
-  reset_shell();
+  shell_reset();
   Lstate &st = g_m.st;
   if (page == MAIN_FAILED) {
     st.need_rom = 1;
@@ -243,7 +230,7 @@ TEST(Focus, OrderOnEveryPageAtTwoSizes) {
           << ", got " << name_of(to.id) << "/" << to.nth;
     }
   }
-  reset_shell();
+  shell_reset();
 }
 
 TEST(Focus, MainElementOfEachPage) {
@@ -272,7 +259,7 @@ TEST(Focus, MainElementOfEachPage) {
   show(KEYBOARD, DESIGN_W, DESIGN_H, 12);
   g_shell.focus_shown = 1;
   EXPECT_EQ(focused(), cell(12, 0));
-  reset_shell();
+  shell_reset();
 }
 
 // The list follows the focus, and the focus follows a list scrolled by the
@@ -297,7 +284,7 @@ TEST(Focus, ListsScrollWithTheFocus) {
   show(BROWSER, DESIGN_W, DESIGN_H);
   focus_to(Focus{ACT_ROM_ENTRY + 11, 0});
   EXPECT_EQ(g_shell.roms_top, 11 - ROM_ROWS + 1);
-  reset_shell();
+  shell_reset();
 }
 
 // -------------------------------------------------- keys and buttons --
@@ -309,7 +296,7 @@ class FocusInput : public ScratchDir {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
   }
   void TearDown() override {
-    reset_shell();
+    shell_reset();
     g_volume = 100;
     ScratchDir::TearDown();
   }
@@ -614,7 +601,6 @@ TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     setenv("LMRK_UPDATE_SOURCE", (t.top + "/releases").c_str(), 1);
-    setenv("LMRK_BUILD_DELAY", "1", 1);
     setenv("LMRK_GAME_SECONDS", "2", 1);
     // No window manager gives the window the input focus, without which SDL
     // drops a controller's events.
@@ -654,7 +640,7 @@ TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
          [&v] { v.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768); }},
         {"GitHub",
          on(ACT_REPO),
-         [&v, press, left] {
+         [&v, press] {
            v.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
            press(left)();
          }},

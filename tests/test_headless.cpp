@@ -319,14 +319,16 @@ TEST(Headless, ReleaseListOnlineAndOffline) {
   }
 }
 
-TEST(Headless, SlowServerIsGivenUpAfterFifteenSeconds) {
+// curl's time limit is cut short here (the server answers after 25 s, past
+// the full 15 s too): the same give-up, without the wait.
+TEST(Headless, SlowServerIsGivenUpAtTheTimeLimit) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Port p;
   p.built();
   ReleaseServer server("slow");
   ASSERT_TRUE(server.ok) << server.why;
-  RunResult r = p.run({"LMRK_UPDATE_SOURCE="}, 40);
+  RunResult r = p.run({"LMRK_UPDATE_SOURCE=", "LMRK_CURL_SECONDS=2"}, 40);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=0 can_play=1",
                                  en("st_offline"), en("st_no_updates_here"), p.version()));

@@ -25,6 +25,7 @@
 #include "support/desktop.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
+#include "support/shell_reset.h"
 #include "uitext.h"
 
 namespace {
@@ -39,19 +40,7 @@ class Actions : public ScratchDir {
     ScratchDir::SetUp();
     old_path = getenv("PATH") ? getenv("PATH") : "";
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
-    if (!g_m.lock) g_m.lock = SDL_CreateMutex();
-    SDL_mutex *lock = g_m.lock;
-    g_m = Model{};
-    g_m.lock = lock;
-    g_shell.options = g_shell.keys = g_shell.keys_top = g_shell.lang_menu = g_shell.drag_volume = 0;
-    g_shell.cap = -1;
-    g_shell.cap_slot = 0;
-    g_shell.roms = g_shell.focus = g_shell.focus_shown = 0;
-    g_size = 0;
-    g_lang = 1;
-    g_classic = g_fullscreen = 0;
-    g_volume = 100;
-    tr_set_language(1);
+    shell_reset();
     S = 1;
     OX = OY = 0;
     SDL_FlushEvent(SDL_QUIT);
@@ -578,7 +567,17 @@ TEST_F(Picker, WithoutAChooserTheBrowserOpens) {
   ASSERT_EQ(g_browse.count, 2);
   action(ACT_ROM_ENTRY + 1);
   EXPECT_EQ(g_shell.roms, 0) << "closed once a file is taken";
-  EXPECT_EQ(std::string(g_rom_src), dir + "/rom/Game.nds");
+  {
+    ModelLock l;  // the run the choice started writes it too
+    EXPECT_EQ(std::string(g_rom_src), dir + "/rom/Game.nds");
+  }
+  // The run the choice started ends before the fixture changes the
+  // environment it reads.
+  EXPECT_TRUE(wait_until("the run's end", [](std::string *seen) {
+    *seen = "still running";
+    return SDL_AtomicGet(&g_done) == 1;
+  }));
+  work_stop();
   ASSERT_EQ(chdir(dir.c_str()), 0);
   g_rom_src[0] = 0;
 }

@@ -62,7 +62,7 @@ class MessagesOnDisplay : public ::testing::Test {
     Launch l;
     l.argv = {t.game + "/lmrk-launcher"};
     l.cwd = t.game;
-    l.env = {"PATH=" + path, "LMRK_BUILD_DELAY=1"};
+    l.env = {"PATH=" + path};
     l.title = "^Lumarka Modern$";
     ASSERT_TRUE(d.launch(l));
   }

@@ -11,22 +11,13 @@
 #include "controls.h"
 #include "support/bar_text.h"
 #include "support/draw_canvas.h"
+#include "support/shell_reset.h"
 #include "launcher.h"
 #include "launcher_hooks.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
 
 namespace {
-
-// A model with nothing to show and the shell on the main page.
-void reset_model(void) {
-  SDL_mutex *lock = g_m.lock;
-  memset(&g_m, 0, sizeof g_m);
-  g_m.lock = lock;
-  g_shell.options = g_shell.keys = g_shell.lang_menu = 0;
-  g_shell.cap = -1;
-  g_lang = 1;
-}
 
 // A game that is built and may be played.
 void playable(Lstate *st) {
@@ -60,7 +51,7 @@ uint32_t over(uint32_t under, uint32_t c, float a) {
 
 TEST(PageMain, BackgroundCoversTheWindowAndDarkensItsLeft) {
   NEED_CANVAS();
-  reset_model();
+  shell_reset();
   draw(DESIGN_W, DESIGN_H);
   ASSERT_NE(g_back, nullptr) << "the built-in picture must decode";
   EXPECT_EQ(g_back_w, 1376);
@@ -87,7 +78,7 @@ TEST(PageMain, BackgroundCoversTheWindowAndDarkensItsLeft) {
 
 TEST(PageMain, StarSkyWhenThePictureCannotBeDecoded) {
   NEED_CANVAS();
-  reset_model();
+  shell_reset();
   static const unsigned char junk[] = "not a picture at all";
   SDL_Texture *kept = g_back;
   g_back = nullptr;
@@ -129,7 +120,7 @@ TEST(PageMain, PlayAreaInItsThreeLooks) {
   };
   for (const Case &c : cases) {
     NEED_CANVAS();
-    reset_model();
+    shell_reset();
     if (c.can_play) playable(&g_m.st);
     g_m.st.need_rom = c.need_rom;
     g_m.st.build_job = c.build_job;
@@ -158,7 +149,7 @@ TEST(PageMain, NewsPanelHeightFollowsTheEntries) {
   } cases[] = {{0, 193}, {1, 193}, {3, 337}};
   for (const Case &c : cases) {
     NEED_CANVAS();
-    reset_model();
+    shell_reset();
     add_news(c.count);
     draw(DESIGN_W, DESIGN_H);
     EXPECT_PIXEL(cv, 230, c.bottom, 0xC9D6FFFF, 24, c.count << " entries: panel's bottom edge");
@@ -186,7 +177,7 @@ TEST(PageMain, NewsWithoutDatesStartInTheDateColumn) {
   } cases[] = {{0, 40}, {1, 98}, {3, 98}};
   for (const Case &c : cases) {
     NEED_CANVAS();
-    reset_model();
+    shell_reset();
     add_news(3);
     for (int i = c.dated; i < 3; i++) memset(g_m.news[i].date, 0, sizeof g_m.news[i].date);
     draw(DESIGN_W, DESIGN_H);
@@ -216,7 +207,7 @@ TEST(PageMain, MonthNamesFromTheDate) {
 
 TEST(PageMain, LanguageMenuHighlightsTheCurrentLanguageAndWinsClicks) {
   NEED_CANVAS();
-  reset_model();
+  shell_reset();
   g_lang = 2;
   g_shell.lang_menu = 1;
   draw(DESIGN_W, DESIGN_H);
@@ -233,12 +224,12 @@ TEST(PageMain, LanguageMenuHighlightsTheCurrentLanguageAndWinsClicks) {
   draw(DESIGN_W, DESIGN_H);
   EXPECT_PIXEL(cv, 828, 124, 0x1F3470FF, 8, "the hovered row");
   g_shell.mx = g_shell.my = -1;
-  reset_model();
+  shell_reset();
 }
 
 TEST(PageMain, TallWindowKeepsTheDesignCentredAndTheLayersToTheEdges) {
   NEED_CANVAS();
-  reset_model();
+  shell_reset();
   const int W = 1100, H = 1000;  // S 1, OY 163
   SDL_Texture *tall = SDL_CreateTexture(cv.ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
   ASSERT_NE(tall, nullptr);
@@ -314,7 +305,7 @@ TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
     SizedTarget target(cv.ren, z.w, z.h);
     ASSERT_TRUE(target.ready) << z.w << "x" << z.h;
     for (const Scene &s : scenes) {
-      reset_model();
+      shell_reset();
       add_news(s.news);
       g_m.news_from_notes = s.notes;
       g_m.st.need_rom = 1;
@@ -350,7 +341,7 @@ TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
     g_shell.mx = g_shell.my = -1;
     draw_forget();
   }
-  reset_model();
+  shell_reset();
 }
 
 // Atlases keep only the rows their glyphs use; every page at every launcher
@@ -373,7 +364,7 @@ TEST(PageMain, LeanAtlasesDrawThePagesAsWholeOnes) {
     SizedTarget target(cv.ren, z.w, z.h);
     ASSERT_TRUE(target.ready) << z.w << "x" << z.h;
     for (const Scene &s : scenes) {
-      reset_model();
+      shell_reset();
       add_news(3);
       bar_set(&g_m.dl, BAR_AS_IS, "44 %", 0.44f, 0, "Téléchargement… « œuvre » – ‹ Œ › “ok” ‘1’ • — → ▾");
       bar_set(&g_m.in, BAR_AS_IS, "v3.2", 1.0f, 1, "ÀÉÎÕÜ àéîõü ßñç ¿¡ ©®° ±×÷");
@@ -406,7 +397,7 @@ TEST(PageMain, LeanAtlasesDrawThePagesAsWholeOnes) {
   }
   ui_forget_fonts();
   tr_set_language(1);
-  reset_model();
+  shell_reset();
 }
 
 // Every area a frame records, in order, with its place in design units (the
@@ -472,7 +463,7 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
   };
   for (const Case &c : cases) {
     NEED_CANVAS();
-    reset_model();
+    shell_reset();
     add_news(3);
     g_m.st.need_rom = 1;
     if (c.failed) g_m.dl.state = g_m.in.state = 2;
@@ -492,7 +483,7 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
     }
   }
   g_shell.keys_top = 0;
-  reset_model();
+  shell_reset();
 }
 
 // The size switch's arrows sit on its "‹" and "›", inside the value's area,
@@ -500,7 +491,7 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
 TEST(PageMain, SizeSwitchArrowsSitOnTheArrows) {
   for (int size : {100, SIZE_FULL}) {
     NEED_CANVAS();
-    reset_model();
+    shell_reset();
     g_size = size;
     g_shell.options = 1;
     draw(DESIGN_W, DESIGN_H);
@@ -518,7 +509,7 @@ TEST(PageMain, SizeSwitchArrowsSitOnTheArrows) {
   }
   g_size = 0;
   g_shell.options = 0;
-  reset_model();
+  shell_reset();
 }
 
 // What the mouse lights on the options and bindings pages, and what it must
@@ -541,7 +532,7 @@ TEST(PageMain, HoverLooksOnTheOptionsAndBindingsPages) {
   };
   for (const Case &c : cases) {
     NEED_CANVAS();
-    reset_model();
+    shell_reset();
     g_classic = 1;
     g_shell.options = 1, g_shell.keys = c.keys, g_shell.keys_top = 0;
     g_shell.cap = c.keys ? 0 : -1, g_shell.cap_slot = 0;
@@ -551,7 +542,7 @@ TEST(PageMain, HoverLooksOnTheOptionsAndBindingsPages) {
   }
   g_shell.mx = g_shell.my = -1;
   g_classic = 0;
-  reset_model();
+  shell_reset();
 }
 
 // The bindings pages' foot line speaks of what the page binds: keys on the
@@ -569,7 +560,7 @@ TEST(PageMain, BindingsFootLineNamesKeysOrButtons) {
   tr_set_language(1);
   for (const Case &c : cases) {
     NEED_CANVAS();
-    reset_model();
+    shell_reset();
     g_shell.options = 1, g_shell.keys = c.keys, g_shell.keys_top = 0;
     g_shell.cap = c.cap, g_shell.cap_slot = c.keys == 2 ? 2 : 0;
     draw(DESIGN_W, DESIGN_H);
@@ -588,5 +579,5 @@ TEST(PageMain, BindingsFootLineNamesKeysOrButtons) {
         << (c.cap >= 0 ? " during a capture" : "") << ": the line ends at " << right << ", the text at "
         << want;
   }
-  reset_model();
+  shell_reset();
 }

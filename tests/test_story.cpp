@@ -81,12 +81,17 @@ class StoryOnDisplay : public ::testing::Test {
     Launch l;
     l.argv = {"./lmrk-launcher"};
     l.cwd = t.game;
-    l.env = {"LMRK_UPDATE_SOURCE=" + t.top + "/releases", "LMRK_BUILD_DELAY=1",
-             "LMRK_GAME_SECONDS=2"};
+    l.env = {"LMRK_UPDATE_SOURCE=" + t.top + "/releases", "LMRK_GAME_SECONDS=2"};
+    if (gated) l.env.push_back("LMRK_BUILD_GATE=" + gate());
     l.title = "^Lumarka Modern$";
     l.as_nobody = as_nobody;
     ASSERT_TRUE(d.launch(l));
   }
+
+  // With gated set before launch(), the build waits half-way until the
+  // test opens the gate (makes the file gate() names).
+  bool gated = false;
+  std::string gate() const { return t.top + "/gate"; }
 
   std::string ini(const char *file, const char *key) {
     std::string text = read_file(t.game + "/" + file);
@@ -152,17 +157,23 @@ class StoryOnDisplay : public ::testing::Test {
 
 TEST_F(StoryOnDisplay, FreshPortBuildsFromTheRomThenPlays) {
   port(1920, 1080, false);
+  gated = true;
   launch();
-  // The bars move while the ROM is copied and built.
-  std::vector<float> fills;
+  // The bar stands part way while the build is held half-way, then the
+  // build goes on to its end.
+  EXPECT_TRUE(d.wait_picture(
+      "the lower bar part way",
+      [](const Picture &p, std::string *seen) {
+        *seen = "lower bar at " + std::to_string(lower_bar(p));
+        return lower_bar(p) > 0.02f && lower_bar(p) < 0.98f;
+      },
+      "building"))
+      << d.out_and_err();
+  ASSERT_TRUE(write_file(gate(), ""));
   ASSERT_TRUE(wait_until("the game built", [&](std::string *seen) {
-    fills.push_back(lower_bar(d.picture()));
-    *seen = "lower bar at " + std::to_string(fills.back());
+    *seen = "no game yet";
     return access((t.game + "/lmrk").c_str(), F_OK) == 0;
   })) << d.out_and_err();
-  EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [](float f) {
-    return f > 0.02f && f < 0.98f;
-  })) << "the lower bar was never seen part way";
   ASSERT_TRUE(wait_play()) << d.out_and_err();
   EXPECT_TRUE(d.wait_picture(
       "the lower bar full",
@@ -375,7 +386,7 @@ class PointerlessStoryOnDisplay : public StoryOnDisplay {
     Launch l;
     l.argv = {"./lmrk-launcher"};
     l.cwd = t.game;
-    l.env = {"LMRK_UPDATE_SOURCE=" + t.top + "/releases", "LMRK_BUILD_DELAY=1", "LMRK_GAME_SECONDS=2",
+    l.env = {"LMRK_UPDATE_SOURCE=" + t.top + "/releases", "LMRK_GAME_SECONDS=2",
              "PATH=" + t.top + "/bin", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config"};
     l.title = "^Lumarka Modern$";
     ASSERT_TRUE(d.launch(l));

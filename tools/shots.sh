@@ -22,22 +22,17 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
 cp -a "$build/stage/." "$tmp/"
 
-# render <scene> <name>: one frame of the scene into $out/<name>.png
-render() {
-  (cd "$tmp/game" &&
-    SDL_VIDEODRIVER=offscreen LMRK_LAUNCHER_DEMO="$1" LMRK_LAUNCHER_SHOT="$tmp/$2.png" \
-      XDG_DATA_HOME="$tmp/data" ./lmrk-launcher)
+# One launch draws every scene into $tmp/shots/<scene>.png (main.png for
+# the main page).
+mkdir "$tmp/shots"
+(cd "$tmp/game" &&
+  SDL_VIDEODRIVER=offscreen LMRK_LAUNCHER_DEMO=",options,keys,log,focus,roms" \
+    LMRK_LAUNCHER_SHOT="$tmp/shots" XDG_DATA_HOME="$tmp/data" ./lmrk-launcher)
+for name in main options keys log focus roms; do
   if command -v convert >/dev/null 2>&1; then
-    convert "$tmp/$2.png" -resize 880x -colors 256 "PNG8:$out/$2.png"
+    convert "$tmp/shots/$name.png" -resize 880x -colors 256 "PNG8:$out/$name.png"
   else
-    cp "$tmp/$2.png" "$out/$2.png"
+    cp "$tmp/shots/$name.png" "$out/$name.png"
   fi
-  echo "$out/$2.png"
-}
-
-render "" main
-render options options
-render keys keys
-render log log
-render focus focus
-render roms roms
+  echo "$out/$name.png"
+done

@@ -69,8 +69,8 @@ void Desktop::stop() {
 }
 
 ::testing::AssertionResult Desktop::start(int w, int h) {
-  const char *lock = getenv("LMRK_DISPLAY_LOCK");
-  if (lock && strcmp(lock, "held") != 0)
+  const char *label = getenv("LMRK_TEST_LABEL");
+  if (label && strncmp(label, "display", 7) != 0)
     return ::testing::AssertionFailure()
            << "this test drives a real window without the display lock: end its suite's name "
               "in OnDisplay";
@@ -241,23 +241,32 @@ std::string Desktop::xdo(std::vector<std::string> args) {
 }
 
 // xdotool's arguments that put the pointer on design point (x, y) of the
-// window as it is now.
+// window as it is now; none when it stands there already: xdotool's --sync
+// waits for the pointer to move, and one that has nowhere to go stalls it
+// for seconds.
 std::vector<std::string> Desktop::pointer_to(float x, float y) {
   WindowSize now = size();
   Picture frame;
   frame.w = now.w, frame.h = now.h;
   if (design_frame) picture_fit_design(&frame);
-  return {"mousemove", "--sync", "--window", window(),
-          std::to_string((int)(x * frame.s + frame.ox)), std::to_string((int)(y * frame.s + frame.oy))};
+  const int px = (int)(x * frame.s + frame.ox), py = (int)(y * frame.s + frame.oy);
+  Window root, child;
+  int root_x, root_y, win_x, win_y;
+  unsigned mask;
+  if (x_ && current() &&
+      XQueryPointer(dpy(x_), win_, &root, &child, &root_x, &root_y, &win_x, &win_y, &mask) &&
+      win_x == px && win_y == py)
+    return {};
+  return {"mousemove", "--sync", "--window", window(), std::to_string(px), std::to_string(py)};
 }
 
 void Desktop::input(std::vector<std::string> first, const std::vector<std::string> &then) {
   first.insert(first.end(), then.begin(), then.end());
-  xdo(first);
+  if (!first.empty()) xdo(first);
 }
 
 void Desktop::click(float x, float y) { input(pointer_to(x, y), {"click", "1"}); }
-void Desktop::move(float x, float y) { xdo(pointer_to(x, y)); }
+void Desktop::move(float x, float y) { input(pointer_to(x, y), {}); }
 void Desktop::press(float x, float y) { input(pointer_to(x, y), {"mousedown", "1"}); }
 void Desktop::release(float x, float y) { input(pointer_to(x, y), {"mouseup", "1"}); }
 

@@ -15,7 +15,7 @@
 #include "uitext.h"
 
 // The folder of the file (see fuzz_dir.h).
-static char g_dir[] = "/tmp/fuzz-uitext-XXXXXX";
+static char g_dir[] = "/tmp/fuzz-lang-load-XXXXXX";
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz_dir_make(g_dir);

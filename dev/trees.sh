@@ -1,0 +1,25 @@
+# The build trees of the tests and the fuzzers, for dev/test.sh and
+# dev/fuzz.sh (read with ".", from the repository's top folder).
+
+# The release list is asked of the test suite's own server on 127.0.0.1.
+API="-DLMRK_RELEASES_API=http://127.0.0.1:47617"
+JOBS=$(nproc)
+# One clang tree serves the AddressSanitizer + UndefinedBehaviorSanitizer
+# suite and the libFuzzer harnesses; an undefined behaviour ends the program.
+ASAN_TREE=build-asan
+export ASAN_OPTIONS=detect_leaks=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1
+
+# tree <dir> <cmake args...>: configures and builds the tree.
+tree() {
+  dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DLMRK_BENCH=OFF $API "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+asan_tree() {
+  tree "$ASAN_TREE" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug -DLMRK_SANITIZE=address,undefined -DLMRK_FUZZ=ON
+}

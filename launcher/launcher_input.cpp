@@ -245,8 +245,9 @@ static const char *user_name(void) {
 // a folder that cannot be listed leaves the browser where it was, with a
 // message. r as browse_poll gives it.
 static void roms_listed(int r) {
-  if (r == 2 || r < 0) return;
+  if (r == 2) return;
   g_roms_reading[0] = 0;
+  if (r < 0) return;  // nothing was waiting
   if (r == 0) {
     g_roms_notice = "roms_cant_open";
     return;

@@ -251,6 +251,8 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"roms_parent", "Parent folder"},
       {"roms_empty", "No folders or ROMs here"},
       {"roms_cant_open", "This folder can't be opened"},
+      {"roms_more", "%s more not shown"},
+      {"roms_reading", "Reading %s…"},
       {"roms_help", "Choose your ROM (.nds or .zip): click it, or press Return or A. Esc or B goes back"},
       {"Checking the ROM", "Checking the ROM"},
       {"Checking your ROM", "Checking your ROM"},

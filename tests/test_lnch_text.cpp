@@ -388,7 +388,7 @@ TEST(Text, LookupEdges) {
   EXPECT_STREQ(tr_in("lang_name", 4), "Italiano");
 
   EXPECT_STREQ(tr_key(0), "news");
-  EXPECT_STREQ(tr_key(95), "Done");
+  EXPECT_STREQ(tr_key(97), "Done");
   EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "rom_is_folder");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);

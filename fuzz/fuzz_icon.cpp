@@ -9,15 +9,16 @@
 
 #include "fuzz_dir.h"
 #include "launcher.h"
+#include "lnch_rom.h"
 
 static char g_path[64];  // the file the input is written to, one per process
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz_file("fuzz_icon", g_path, data, size)) return 0;
   unsigned char banner[0x240];
-  if (!icon_banner_read(g_path, banner)) return 0;
+  if (!rom_banner_read(g_path, banner)) return 0;
   static uint32_t px[64 * 64];
-  icon_from_banner(banner, px);
+  rom_banner_icon(banner, px);
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++) {
       uint32_t p = px[y * 64 + x];

@@ -2,7 +2,8 @@
 // launcher, sharing this one header. Two prefixes name the files of
 // launcher/: an lnch_* file is a module with a header of its own and a job
 // that stands alone (settings files, texts, the model, child processes, the
-// work thread, news, the drawing kit, key capture); a launcher_* file is a
+// work thread, ROMs, news, the drawing kit, key capture, the browser's
+// folders, the build log); a launcher_* file is a
 // part of the shell and declares what it offers here, under its own banner:
 //   launcher_main     the entry, its folder, the game start
 //   launcher_window   the window, its size, the main loop, event dispatch
@@ -12,7 +13,8 @@
 //                     applications-menu entry
 //   launcher_focus    the focus of a player without a pointer: which
 //                     element has it, where a move takes it, its ring
-//   launcher_widgets  the design space, hit areas and widgets
+//   launcher_widgets  the design space, hit areas, widgets and the list
+//                     drawer every list page is made of
 //   launcher_page_*   the frame and its pages (launcher_page_roms: the
 //                     launcher's own ROM browser)
 //   launcher_headless, launcher_demo, launcher_icon
@@ -24,6 +26,7 @@
 #include <stdint.h>
 #include "controls.h"
 #include "lnch_browse.h"
+#include "lnch_ini.h"
 #include "lnch_state.h"
 #include "lnch_ui.h"
 
@@ -43,17 +46,12 @@ int start_game(void);
 
 // ----------------------------------------------------------------- window --
 
-constexpr int DESIGN_W = 1100;
-constexpr int DESIGN_H = 674;
+constexpr int DESIGN_W = LAUNCHER_W;
+constexpr int DESIGN_H = LAUNCHER_H;
 
 extern SDL_Window *g_win;    // the window
 extern SDL_Renderer *g_ren;  // its renderer
-extern int g_size;           // launcher.ini size: 100, 125, 150, SIZE_FULL, or 0 automatic
-// The launcher size's last step: the window full screen, the design frame
-// scaled into it. Stored in launcher.ini as "full", which launchers that do
-// not know it read as automatic.
-constexpr int SIZE_FULL = 1;
-constexpr const char SIZE_FULL_WORD[] = "full";
+extern int g_size;           // launcher.ini size: one of LAUNCHER_SIZES, SIZE_FULL, or 0 automatic
 // Output pixels per window unit (they differ on a high-density display):
 // mouse events come in window units, hit areas in output pixels.
 extern float g_px_per_x, g_px_per_y;
@@ -73,19 +71,13 @@ int window_run(void);
 // it (0, automatic, also for a missing or unreadable file). Main thread.
 int read_size(void);
 // The launcher size (100, 125 or 150) to use for wanted (0 automatic) on the
-// display that holds the window (display 0 before there is one).
+// display that holds the window (display 0 before there is one), as
+// size_fit_in answers it.
 int size_fit(int wanted);
-// The same on a display whose usable area is usable_w x usable_h pixels; a
-// size fits when it takes at most 85 % of the width and 92 % of the height.
-int size_fit_in(int wanted, int usable_w, int usable_h);
 // Makes the window full screen for SIZE_FULL; otherwise leaves a full screen
 // it made, then resizes and re-centres the window for g_size unless it is
 // full screen or maximised.
 void size_apply(void);
-// launcher.ini's size as a number: 100, 125 or 150 when its value reads so
-// in decimal, SIZE_FULL for "full", 0 (automatic) for anything else, for no
-// size value and for a null text.
-int size_read(const char *ini_text);
 // One SDL event of the main loop: the window's own events here, input events
 // to input_event. Returns 1 for a quit event, else 0. Main thread, between
 // frames.
@@ -147,12 +139,10 @@ constexpr float VOLUME_X = 840, VOLUME_W = 170;  // the volume slider's track
 constexpr int KEY_ROWS = 9;                      // bindings rows shown at once
 constexpr int KEYS_TOP_MAX = CTL_COUNT - KEY_ROWS;
 
-// The build log panel's file (from the game folder), what it keeps of it and
-// the lines it shows at once.
+// The build log panel's file (from the game folder; lnch_log keeps its last
+// lines) and the lines it shows at once.
 constexpr const char LOG_FILE[] = "../build/build.log";
-constexpr size_t LOG_TAIL = 64 * 1024;  // bytes read from the end of the file
-constexpr int LOG_MAX_LINES = 400;      // lines kept of them, the last ones
-constexpr int LOG_ROWS = 16;            // lines shown at once
+constexpr int LOG_ROWS = 16;
 
 // An input event (mouse, wheel, key, controller button, axis, hot-plug or a
 // dropped file): what it means on the page shown, done at once. Other events
@@ -224,9 +214,15 @@ int input_repeat_wait(Uint32 now);
 // 1 when it moved (the frame must be drawn), else 0.
 int input_repeat(Uint32 now);
 // Opens the ROM browser in folder (null: the port's rom folder, or the home
-// folder when there is none) on the main page. 0 when no folder could be
-// listed (the browser stays as it was).
+// folder when there is none, else "/") on the main page, and lists it (see
+// roms_poll). 0 when folder cannot be entered (the browser stays as it was).
 int roms_open(const char *folder);
+// Takes the end of the browser's listing when one is being read: 1 it ended
+// (the new folder, or the message that it could not be opened, is shown:
+// the frame must be drawn), 0 nothing changed. Each turn of the main loop.
+int roms_poll(void);
+// Closes the ROM browser; a folder still being read is let go.
+void roms_close(void);
 // Stores the launcher size: 100, 125, 150, or SIZE_FULL (the window full
 // screen); launcher.ini's size is written first, and on failure the install
 // bar says so and nothing changes.
@@ -303,6 +299,14 @@ inline float px_len(float l) { return l * S; }
 constexpr uint32_t INK = col(0xEEF2FFFF);
 constexpr uint32_t GOLD = col(0xE8C46AFF);
 constexpr uint32_t MUTE = col(0x9FB0D8FF);
+// The colours every page shares, named once.
+constexpr uint32_t FAIL_INK = col(0xFF9A8FFF);     // a failure's words, the failed bar's buttons
+constexpr uint32_t CELL_FILL = col(0x0E1A3DFF);    // a list cell or a plain button at rest
+constexpr uint32_t CELL_LIT = col(0x1F3470FF);     // a list cell under the mouse
+constexpr uint32_t CELL_EDGE = col(0x2F4277FF);    // a list cell's outline
+constexpr uint32_t BUTTON_EDGE = col(0x3A4F86FF);  // a plain button's outline
+
+constexpr int KEY_SLOTS = 3;  // binding cells per game action
 
 enum {
   ACT_LANG_MENU = 1,
@@ -339,9 +343,21 @@ enum {
   ACT_LOG_COPY = 43,
   ACT_LOG_PANEL = 44,  // the panel's body: a click there keeps it open
   ACT_LOG_CLOSE = 45,
-  ACT_KEY_SLOT = 1000,  // + 3 x action + slot, up to 1086
-  ACT_KEY_SLOT_END = ACT_KEY_SLOT + 3 * CTL_COUNT,  // one past the last cell
+  ACT_KEY_SLOT = 1000,  // + KEY_SLOTS x action + slot, see key_cell_id
+  ACT_KEY_SLOT_END = ACT_KEY_SLOT + KEY_SLOTS * CTL_COUNT,  // one past the last cell
 };
+
+// A binding cell's id: slot 0 and 1 the two keys, 2 the controller button of
+// game action a.
+constexpr int key_cell_id(int a, int slot) { return ACT_KEY_SLOT + KEY_SLOTS * a + slot; }
+// The action and slot of a binding cell's id: 1, or 0 when id is no cell
+// (a and slot untouched).
+inline int key_cell_of(int id, int *a, int *slot) {
+  if (id < ACT_KEY_SLOT || id >= ACT_KEY_SLOT_END) return 0;
+  *a = (id - ACT_KEY_SLOT) / KEY_SLOTS;
+  *slot = (id - ACT_KEY_SLOT) % KEY_SLOTS;
+  return 1;
+}
 
 // The areas of the size switch's arrows and of the ROM browser.
 enum {
@@ -369,6 +385,9 @@ void design_space(int W, int H);
 // Records a clickable area given in design units, in window pixels. When a
 // frame already holds MAX_HITS areas the new one is dropped.
 void hit(int id, float x, float y, float w, float h);
+// A clickable element: records its area with id (as hit) and answers whether
+// the mouse is over it (as hover). The one call for anything that is both.
+int control(int id, float x, float y, float w, float h);
 // The id of the last recorded area holding window pixel (x, y), or 0. Left
 // and top edges are inside, right and bottom edges outside.
 int hit_at(float x, float y);
@@ -399,8 +418,9 @@ void frame(float y, float w, float h);
 void box(uint32_t c, float x, float y, float w, float h, float radius);
 void edge(uint32_t c, float x, float y, float w, float h, float radius, float thickness);
 void rule(uint32_t c, float x, float y, float w, float h);
-// The close mark "×" carrying id and the rule under a page's heading.
-void page_close(int id);
+// The opening of a page: its frame (from y, h high), its title in gold, the
+// close mark "×" carrying close_id and the rule under the heading.
+void page_open(const char *title, int close_id, float y = 72, float h = 382);
 // The foot of a page: rule, help line and the reset button carrying reset_id.
 void page_foot(const char *help, int reset_id);
 // One progress row at row top y from b (a frame's copy, never g_m itself):
@@ -416,6 +436,24 @@ int draw_bar(const char *title, const Bar *b, int style, float y);
 // text, or two in smaller type, in the failure or the confirmation colour;
 // nothing when there is no note.
 void draw_note(const Note *n, float y);
+// A scrolling list on a page: rows of row_h design units from (x, y), w
+// wide, rows of them shown at once, and its scroll bar's track at bar_x,
+// beside the rows and as tall as they are.
+struct ListView {
+  float x, y, w, row_h;
+  int rows;
+  float bar_x;
+};
+// The first shown row of a list of count rows, rows at a time, for a wanted
+// top: kept in 0..count - rows (0 when all fit).
+int list_top(long long top, int count, int rows);
+// The shown rows of a list of count from top: row(i, y) paints row i whose
+// top is at y, and a faint rule parts two rows when ruled is 1. Returns how
+// many rows were painted.
+int list_rows(const ListView &v, int top, int count, int ruled, void (*row)(int i, float y));
+// The list's scroll bar when count rows do not fit: a track, and a thumb as
+// long as the share shown (never shorter than 12 units) at top's place.
+void scroll_bar(const ListView &v, int top, int count);
 
 // ------------------------------------------------------------------ pages --
 
@@ -432,23 +470,6 @@ void draw_forget(void);
 // Decodes len bytes of an encoded picture into g_back, g_back_w, g_back_h.
 // 1 when there is a texture, 0 when decoding failed (g_back stays null).
 int back_decode(const unsigned char *bytes, int len);
-// The month name for a news date ("2024-03-07" gives the third word of
-// tr("month"); a month of 1 or less the first), cut to 7 bytes; empty when
-// the table has too few words. Reads at most the 11 bytes of a NewsItem's
-// date, which need not end in a NUL.
-void news_month(const char *date, char out[8]);
-// The build log panel's lines. log_read keeps the last LOG_MAX_LINES lines
-// of the last LOG_TAIL bytes of the file at path (a tail that begins inside
-// a line starts at the next one): 1 when it was read, 0 when it cannot be
-// opened or read (then no lines). log_set_text does the same for len bytes
-// of text (the demo's). Tabs and carriage returns show as spaces.
-int log_read(const char *path);
-void log_set_text(const char *text, size_t len);
-// How many lines are kept; line i (0 the oldest kept), null outside
-// 0..log_lines() - 1; all of them joined by line feeds, for the clipboard.
-int log_lines(void);
-const char *log_line(int i);
-const char *log_copy_text(void);
 // The panel over the page, drawn by draw() last: dimmed page, frame, title,
 // the visible lines from g_shell.log_top, the Open and Copy buttons, and the
 // panel's body recorded as ACT_LOG_PANEL under them.
@@ -466,6 +487,8 @@ constexpr int ROM_ROWS = 8;
 extern BrowsePlace g_places[BROWSE_PLACES];
 extern int g_nplaces;
 extern const char *g_roms_notice;
+// The folder the browser is reading, shown in its foot meanwhile, or "".
+extern char g_roms_reading[BROWSE_PATH];
 
 // ------------------------------------------------------------------ focus --
 
@@ -517,10 +540,3 @@ int headless(void);
 void demo_setup(const char *scene);
 // Sets the window icon from the banner of data/lmrk.nds; silent on failure.
 void window_icon(void);
-// Reads the 0x240 bytes of the banner of the ROM at path into banner: 1 when
-// they were all there, 0 for no file, a short header, a banner offset of 0,
-// a failed seek or a short banner.
-int icon_banner_read(const char *path, unsigned char banner[0x240]);
-// Decodes a DS banner (at least 0x240 bytes) into a 64 x 64 ARGB8888 picture,
-// each icon pixel doubled; palette entry 0 is transparent.
-void icon_from_banner(const unsigned char *banner, uint32_t px[64 * 64]);

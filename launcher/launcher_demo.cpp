@@ -11,6 +11,7 @@
 
 #include "controls.h"
 #include "launcher.h"
+#include "lnch_log.h"
 #include "lnch_ini.h"
 #include "lnch_news.h"
 #include "lnch_text.h"

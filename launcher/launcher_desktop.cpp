@@ -26,6 +26,7 @@
 #include "launcher.h"
 #include "lnch_link.h"
 #include "lnch_proc.h"
+#include "lnch_rom.h"
 #include "lnch_text.h"
 
 // -------------------------------------------------------------- constants --
@@ -55,7 +56,8 @@ static constexpr size_t ENTRY_MAX = 8192;  // the entry's text
 
 static Proc *g_picker;             // the open chooser, or null
 static int g_picker_kind;          // 0 zenity, 1 kdialog
-static char g_picker_path[PICKER_LINE];  // the last absolute path it printed, or ""
+static char g_picker_path[PICKER_LINE];  // what it printed, its lines joined by line feeds
+static int g_picker_lines;               // lines it printed; below 0 when too long to keep
 
 // An opener started for a link, followed until it ends.
 struct Opener {
@@ -73,14 +75,19 @@ static int picker_start(int kind) {
   text_copy(title, sizeof title, tr("rom_title"));
   char filter[sizeof ROM_FILTER];
   memcpy(filter, ROM_FILTER, sizeof filter);
+  // The chooser's own messages (GTK's warnings) are sent away, so that all
+  // it prints is its answer: the chosen path and a line feed, whatever bytes
+  // that path holds.
+  char sh[] = "/bin/sh", dash_c[] = "-c", quiet[] = "exec \"$0\" \"$@\" 2>/dev/null";
   char zenity[] = "zenity", sel[] = "--file-selection", ttl[] = "--title", flt[] = "--file-filter";
   char kdialog[] = "kdialog", open[] = "--getopenfilename", here[] = ".";
   char kfilter[] = "*.nds *.NDS *.zip *.ZIP";
-  char *const zenity_argv[] = {zenity, sel, ttl, title, flt, filter, nullptr};
-  char *const kdialog_argv[] = {kdialog, open, here, kfilter, nullptr};
+  char *const zenity_argv[] = {sh, dash_c, quiet, zenity, sel, ttl, title, flt, filter, nullptr};
+  char *const kdialog_argv[] = {sh, dash_c, quiet, kdialog, open, here, kfilter, nullptr};
   g_picker = proc_start(kind == 0 ? zenity_argv : kdialog_argv, nullptr, nullptr);
   g_picker_kind = kind;
   g_picker_path[0] = 0;
+  g_picker_lines = 0;
   return g_picker != nullptr;
 }
 
@@ -91,8 +98,17 @@ static int picker_follow(void) {
   char line[PICKER_LINE];
   int r;
   while ((r = proc_read_line(g_picker, line, sizeof line)) == 1) {
-    // Warnings arrive on the same pipe; only an absolute path is an answer.
-    if (line[0] == '/') text_copy(g_picker_path, sizeof g_picker_path, line);
+    // The whole output is one path: a line feed in the chosen name splits
+    // it into lines, and the next "line" is no other file but the rest of
+    // the name. One too long to keep whole is no answer.
+    size_t have = strlen(g_picker_path), more = strlen(line);
+    if (g_picker_lines < 0 || have + (g_picker_lines > 0) + more >= sizeof g_picker_path) {
+      g_picker_lines = -1;
+      g_picker_path[0] = 0;
+      continue;
+    }
+    if (g_picker_lines++ > 0) g_picker_path[have++] = '\n';
+    memcpy(g_picker_path + have, line, more + 1);
   }
   if (r == 0) return 2;
   int code = proc_exit_code(g_picker);
@@ -100,7 +116,10 @@ static int picker_follow(void) {
   g_picker = nullptr;
   if (code == 127) return 127;
   if (code != 0 && code != 1) return -1;
-  return code == 0 && g_picker_path[0] ? 1 : 0;
+  return code == 0 && g_picker_lines > 0 && g_picker_path[0] == '/' &&
+                 strlen(g_picker_path) < PATH_MAX
+             ? 1
+             : 0;
 }
 
 // ----------------------------------------------------------------- public --
@@ -246,16 +265,7 @@ static constexpr const char WINDOW_CLASS[] = "lmrk-launcher";
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // $HOME/.local/share. 0 when there is none or it does not fit.
 static int data_home(char *out, size_t size) {
-  const char *xdg = getenv("XDG_DATA_HOME");
-  const char *home = getenv("HOME");
-  int n;
-  if (xdg && xdg[0] == '/')
-    n = snprintf(out, size, "%s", xdg);
-  else if (home && home[0] == '/')
-    n = snprintf(out, size, "%s/.local/share", home);
-  else
-    return errno = ENOENT, 0;
-  return n > 0 && (size_t)n < size ? 1 : (errno = ENAMETOOLONG, 0);
+  return xdg_path(getenv("XDG_DATA_HOME"), getenv("HOME"), ".local/share", nullptr, out, size);
 }
 
 // This launcher's program, as an absolute path, into out. 0 when the game
@@ -377,11 +387,11 @@ static int menu_add(void) {
   if (arg < 0) return -1;
   if (arg == 0) return errno = ENAMETOOLONG, 0;
 
-  unsigned char banner[0x240];
-  int icon = icon_banner_read("data/lmrk.nds", banner);
+  unsigned char banner[ROM_BANNER_SIZE];
+  int icon = rom_banner_read("data/lmrk.nds", banner);
   if (icon) {
-    static uint32_t px[64 * 64];
-    icon_from_banner(banner, px);
+    static uint32_t px[ROM_ICON_SIDE * ROM_ICON_SIDE];
+    rom_banner_icon(banner, px);
     for (int size : ICON_SIZES)
       if (!write_icon(id, px, size)) return 0;
   }

@@ -39,19 +39,16 @@ constexpr uint32_t RING_SHADOW = col(0x0B1430CC);  // under the ring, for gold b
 struct List {
   int base, stride, first_column, columns, count, shown;
   int *top;
-  int top_max;
 };
 
 // The list that id is an item of on the page shown; 0 when none.
 static int list_of(int id, List *l) {
   if (g_shell.options && g_shell.keys && id >= ACT_KEY_SLOT && id < ACT_KEY_SLOT_END) {
     int pad = g_shell.keys == 2;
-    *l = List{ACT_KEY_SLOT, 3, pad ? 2 : 0, pad ? 1 : 2, CTL_COUNT, KEY_ROWS, &g_shell.keys_top,
-              KEYS_TOP_MAX};
+    *l = List{ACT_KEY_SLOT, KEY_SLOTS, pad ? 2 : 0, pad ? 1 : 2, CTL_COUNT, KEY_ROWS, &g_shell.keys_top};
   } else if (!g_shell.options && g_shell.roms && id >= ACT_ROM_ENTRY &&
              id < ACT_ROM_ENTRY + g_browse.count) {
-    int most = g_browse.count - ROM_ROWS;
-    *l = List{ACT_ROM_ENTRY, 1, 0, 1, g_browse.count, ROM_ROWS, &g_shell.roms_top, most < 0 ? 0 : most};
+    *l = List{ACT_ROM_ENTRY, 1, 0, 1, g_browse.count, ROM_ROWS, &g_shell.roms_top};
   } else {
     return 0;
   }
@@ -88,7 +85,7 @@ static void list_show(const List &l, int row) {
   int top = *l.top;
   if (row < top) top = row;
   if (row >= top + l.shown) top = row - l.shown + 1;
-  *l.top = top < 0 ? 0 : top > l.top_max ? l.top_max : top;
+  *l.top = list_top(top, l.count, l.shown);
 }
 
 // ------------------------------------------------------------- [elements] --

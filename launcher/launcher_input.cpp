@@ -9,10 +9,12 @@
 // by the demo set-up) only. Failures the player must see go to the install
 // bar as failed; g_m is locked only for that. Main thread.
 //
-// Index: [state] the shell's state, [actions] what each action id does,
-// [browser] the launcher's own ROM browser, [pointerless] the focus, a held
-// direction, activation and clearing a binding without a pointer, [events]
-// clicks, keys, controllers, wheel and drags.
+// Index: [state] the shell's state, [settings] settings, sizes, bindings
+// and the game start, [build log] the build log panel, [browser] the
+// launcher's own ROM browser, [actions] what each action id does,
+// [pointerless] the focus, a held direction, activation and clearing a
+// binding without a pointer, [events] clicks, keys, controllers, wheel and
+// drags.
 #include <errno.h>
 #include <limits.h>
 #include <pwd.h>
@@ -29,6 +31,7 @@
 #include "lnch_ini.h"
 #include "lnch_keys.h"
 #include "lnch_link.h"
+#include "lnch_log.h"
 #include "lnch_rom.h"
 #include "lnch_text.h"
 #include "lnch_work.h"
@@ -39,7 +42,20 @@
 static constexpr const char CHAT_URL[] = LMRK_CHAT_URL;
 static constexpr const char REPO_URL[] = LMRK_REPO_URL;
 static constexpr const char RELEASES_URL[] = LMRK_REPO_URL "/releases";
-static constexpr int SIZES_UP[] = {100, 125, 150};  // the launcher sizes, smallest first
+// Where removable media are mounted, by the desktop's helpers or by hand.
+static constexpr const char *MEDIA_ROOTS[] = {"/media", "/run/media", nullptr};
+static constexpr const char ROM_FOLDER[] = "../rom";  // from the game folder
+// How long a click waits for a folder's listing before the browser shows
+// that it is being read: most folders are listed well within it, and their
+// listing then shows in the very next frame.
+static constexpr int LISTING_WAIT_MS = 150;
+// A held direction moves again after REPEAT_FIRST_MS, then every
+// REPEAT_MS; the stick points once it is pushed past STICK_PUSH and is at
+// rest again below STICK_REST (the gap keeps a stick held at the edge from
+// flickering).
+static constexpr Uint32 REPEAT_FIRST_MS = 400, REPEAT_MS = 120;
+static constexpr int STICK_PUSH = 16000, STICK_REST = 10000;
+static constexpr int VOLUME_STEP = 5;
 
 // ---------------------------------------------------------------- [state] --
 
@@ -48,6 +64,13 @@ static constexpr Shell SHELL_AT_REST = {0, 0, 0, -1, 0, 0, 0, nullptr, -1, -1};
 
 Shell g_shell = SHELL_AT_REST;
 Note g_note;
+BrowsePlace g_places[BROWSE_PLACES];  // the browser's places
+int g_nplaces;                        // how many of g_places are in use
+const char *g_roms_notice;            // text key of the browser's message, or null
+char g_roms_reading[BROWSE_PATH];     // the folder being listed, or ""
+
+static char g_roms_came_from[BROWSE_NAME];  // the folder left for the one being read, or ""
+static int g_acted;  // the last input event changed what its type does not tell
 
 void shell_rest(void) {
   SDL_mutex *lock = g_m.lock;
@@ -57,9 +80,13 @@ void shell_rest(void) {
   rest.pad = g_shell.pad;
   g_shell = rest;
   g_note = Note{};
+  g_nplaces = 0;
+  g_roms_notice = nullptr;
+  g_roms_reading[0] = g_roms_came_from[0] = 0;
+  g_acted = 0;
 }
 
-// ---------------------------------------------------------------- helpers --
+// ------------------------------------------------------------- [settings] --
 
 static void change_language(int n) {
   g_lang = n;
@@ -98,7 +125,7 @@ static void reset_options(void) {
 // screen; how many.
 static int size_steps(int steps[4]) {
   int largest = size_fit(0), n = 0;
-  for (int s : SIZES_UP)
+  for (int s : LAUNCHER_SIZES)
     if (s <= largest) steps[n++] = s;
   steps[n++] = SIZE_FULL;
   return n;
@@ -187,10 +214,7 @@ void log_show(void) {
 void log_close(void) { g_shell.log = 0; }
 
 void log_scroll(int delta) {
-  int most = log_lines() - LOG_ROWS;
-  if (most < 0) most = 0;
-  long long top = (long long)g_shell.log_top + delta;
-  g_shell.log_top = top < 0 ? 0 : top > most ? most : (int)top;
+  g_shell.log_top = list_top((long long)g_shell.log_top + delta, log_lines(), LOG_ROWS);
 }
 
 static void log_open_file(void) {
@@ -226,25 +250,6 @@ static void pad_open_first(void) {
 
 // -------------------------------------------------------------- [browser] --
 
-BrowsePlace g_places[BROWSE_PLACES];  // the browser's places
-int g_nplaces;                        // how many of g_places are in use
-const char *g_roms_notice;            // text key of the browser's message, or null
-
-// Where removable media are mounted, by the desktop's helpers or by hand.
-static constexpr const char *MEDIA_ROOTS[] = {"/media", "/run/media", nullptr};
-static constexpr const char ROM_FOLDER[] = "../rom";  // from the game folder
-
-// The text of user-dirs.dirs (the caller frees it), or null.
-static char *user_dirs(const char *home) {
-  const char *config = getenv("XDG_CONFIG_HOME");
-  char path[BROWSE_PATH];
-  if (config && config[0] == '/') snprintf(path, sizeof path, "%s/user-dirs.dirs", config);
-  else snprintf(path, sizeof path, "%s/.config/user-dirs.dirs", home);
-  char *text = nullptr;
-  size_t len = 0;
-  return file_read_all(path, 65536, &text, &len) == 1 ? text : nullptr;
-}
-
 static const char *user_name(void) {
   const char *user = getenv("USER");
   if (user && user[0]) return user;
@@ -252,19 +257,43 @@ static const char *user_name(void) {
   return pw ? pw->pw_name : nullptr;
 }
 
-// Goes to folder; from its parent's entry, came_from names the folder left,
-// which keeps the focus. A folder that cannot be listed leaves the browser
-// where it was, with a message.
-static void roms_go(const char *folder, const char *came_from) {
-  if (!browse_list(folder)) {
+// The end of a listing: the new folder shown from its top, the focus on the
+// folder left (from its parent's entry) or on the listing's main element;
+// a folder that cannot be listed leaves the browser where it was, with a
+// message. r as browse_poll gives it.
+static void roms_listed(int r) {
+  if (r == 2) return;
+  g_roms_reading[0] = 0;
+  if (r < 0) return;  // nothing was waiting
+  if (r == 0) {
     g_roms_notice = "roms_cant_open";
     return;
   }
   g_roms_notice = nullptr;
   g_shell.roms_top = 0;
-  int back = came_from ? browse_find(came_from) : -1;
+  int back = g_roms_came_from[0] ? browse_find(g_roms_came_from) : -1;
   if (back >= 0) focus_to(Focus{ACT_ROM_ENTRY + back, 0});
   else g_shell.focus = 0;  // the new listing's main element
+}
+
+// Goes to folder; from its parent's entry, came_from names the folder left,
+// which keeps the focus. The folder is read off the main thread: a slow one
+// shows that it is being read until roms_poll takes its listing.
+static void roms_go(const char *folder, const char *came_from) {
+  text_copy(g_roms_came_from, sizeof g_roms_came_from, came_from ? came_from : "");
+  if (!browse_start(folder, model_changed)) {
+    roms_listed(0);
+    return;
+  }
+  text_copy(g_roms_reading, sizeof g_roms_reading, folder);
+  roms_listed(browse_wait(LISTING_WAIT_MS));
+}
+
+int roms_poll(void) {
+  if (!g_roms_reading[0]) return 0;
+  int r = browse_poll();
+  roms_listed(r);
+  return r != 2;
 }
 
 static void roms_place(int k) {
@@ -289,27 +318,40 @@ static void roms_entry(int i) {
   roms_go(path, left ? name : nullptr);
 }
 
+void roms_close(void) {
+  g_shell.roms = 0;
+  g_roms_reading[0] = 0;
+  browse_cancel();  // a listing still being read is let go
+}
+
 static void roms_scroll(int delta) {
-  int most = g_browse.count - ROM_ROWS;
-  long long top = (long long)g_shell.roms_top + delta;
-  g_shell.roms_top = top > most ? (most < 0 ? 0 : most) : top < 0 ? 0 : (int)top;
+  g_shell.roms_top = list_top((long long)g_shell.roms_top + delta, g_browse.count, ROM_ROWS);
   focus_follow_list();
+}
+
+// 1 when folder resolves to a folder the browser may enter.
+static int enterable(const char *folder) {
+  char real[PATH_MAX];
+  return folder && realpath(folder, real) && access(real, R_OK | X_OK) == 0;
 }
 
 int roms_open(const char *folder) {
   const char *home = getenv("HOME");
-  char *dirs = home && home[0] ? user_dirs(home) : nullptr;
+  char *dirs = home && home[0] ? xdg_user_dirs() : nullptr;
   g_nplaces = browse_places(g_places, BROWSE_PLACES, ROM_FOLDER, home, dirs, user_name(), MEDIA_ROOTS);
   free(dirs);
-  int listed = folder ? browse_list(folder)
-                      : browse_list(ROM_FOLDER) || (home && browse_list(home)) || browse_list("/");
-  if (!listed) return 0;
+  if (!folder) {
+    folder = enterable(ROM_FOLDER) ? ROM_FOLDER : home && enterable(home) ? home : "/";
+  } else if (!enterable(folder)) {
+    return 0;
+  }
   // The browser belongs to the main page.
   g_shell.options = g_shell.keys = 0;
   g_shell.roms = 1;
   g_shell.roms_top = 0;
   g_shell.focus = 0;
   g_roms_notice = nullptr;
+  roms_go(folder, nullptr);
   return 1;
 }
 
@@ -326,7 +368,7 @@ void rom_chosen(const char *path) {
     show_install_error("rom_is_folder", name);
     return;
   }
-  if (rom_kind_ok(path)) {
+  if (rom_name_kind(path)) {
     work_set_rom(path);
     return;
   }
@@ -388,8 +430,7 @@ void volume_from_mouse(int x) {
 }
 
 void keys_scroll(int delta) {
-  long long top = (long long)g_shell.keys_top + delta;
-  g_shell.keys_top = top < 0 ? 0 : top > KEYS_TOP_MAX ? KEYS_TOP_MAX : (int)top;
+  g_shell.keys_top = list_top((long long)g_shell.keys_top + delta, CTL_COUNT, KEY_ROWS);
 }
 
 void keys_open(int page) {
@@ -426,11 +467,7 @@ void action(int id) {
     change_language(id - 1);
     return;
   }
-  if (id >= ACT_KEY_SLOT && id < ACT_KEY_SLOT_END) {
-    g_shell.cap = (id - ACT_KEY_SLOT) / 3;
-    g_shell.cap_slot = (id - ACT_KEY_SLOT) % 3;
-    return;
-  }
+  if (key_cell_of(id, &g_shell.cap, &g_shell.cap_slot)) return;
   // The ROM browser's places and entries.
   if (id >= ACT_ROM_PLACE && id < ACT_ROM_PLACE_END) {
     roms_place(id - ACT_ROM_PLACE);
@@ -452,7 +489,7 @@ void action(int id) {
       g_shell.keys = 0;
       g_shell.options = 1 - g_shell.options;
       break;
-    case ACT_ROMS_CLOSE: g_shell.roms = 0; break;
+    case ACT_ROMS_CLOSE: roms_close(); break;
     case ACT_PLAY: play(); break;
     case ACT_MODE_CLASSIC: set_mode(1); break;
     case ACT_MODE_ENHANCED: set_mode(0); break;
@@ -474,16 +511,6 @@ void action(int id) {
 }
 
 // ---------------------------------------------------------- [pointerless] --
-
-// A held direction moves again after REPEAT_FIRST_MS, then every
-// REPEAT_MS; the stick points once it is pushed past STICK_PUSH and is at
-// rest again below STICK_REST (the gap keeps a stick held at the edge from
-// flickering).
-constexpr Uint32 REPEAT_FIRST_MS = 400, REPEAT_MS = 120;
-constexpr int STICK_PUSH = 16000, STICK_REST = 10000;
-constexpr int VOLUME_STEP = 5;
-
-static int g_acted;  // the last input event changed what its type does not tell
 
 static int on_bindings(void) { return g_shell.options && g_shell.keys; }
 
@@ -565,8 +592,8 @@ static void activate(int id, int pad) {
 
 // Clears a binding cell (to none) and saves, as a capture would.
 static void clear_cell(int id) {
-  if (!on_bindings() || id < ACT_KEY_SLOT || id >= ACT_KEY_SLOT_END) return;
-  int a = (id - ACT_KEY_SLOT) / 3, s = (id - ACT_KEY_SLOT) % 3;
+  int a, s;
+  if (!on_bindings() || !key_cell_of(id, &a, &s)) return;
   if (s < 2) controls_set_key(a, s, 0);
   else controls_set_pad(a, -1);
   keys_done(1);
@@ -734,7 +761,7 @@ static void navigate(int pad, int code) {
     if (bindings) g_shell.keys = 0;
     else if (g_shell.options) g_shell.options = 0;
     else if (g_shell.keys) g_shell.keys = 0;
-    else g_shell.options = g_shell.roms = 0;  // the ROM browser closes too
+    else g_shell.options = 0, roms_close();  // the ROM browser closes too
     g_shell.lang_menu = 0;
   }
   if (play) {

@@ -1,6 +1,6 @@
 // launcher_page_keys: the bindings page (keyboard or controller) that
 // replaces the options page while g_shell.keys is set. It lists the game's
-// 29 actions KEY_KEY_ROWS rows at a time from g_shell.keys_top, one cell per
+// 29 actions KEY_ROWS rows at a time from g_shell.keys_top, one cell per
 // binding, and the prompt of a running capture; opening, scrolling and
 // capturing are launcher_input's. Main thread.
 #include "controls.h"
@@ -10,9 +10,8 @@
 
 // -------------------------------------------------------------- constants --
 
-static constexpr float LIST_Y = 148, ROW_H = 30;
 static constexpr float CELL_X[2] = {492, 772};
-static constexpr float TRACK_H = 270;
+static constexpr ListView LIST = {36, 148, 1028, 30, KEY_ROWS, 1066};
 static constexpr const char NONE[] = "—";
 
 // ---------------------------------------------------------------- helpers --
@@ -25,14 +24,15 @@ static void cell(int a, int s, float x, float y, float w) {
   int font = FONT_BODY;
   uint32_t colour = INK;
   if (a == g_shell.cap && s == g_shell.cap_slot) {
+    hit(key_cell_id(a, s), x, top, w, h);  // a captured cell's look has no hover
     box(col(0x3A2F10FF), x, top, w, h, 6);
     edge(GOLD, x, top, w, h, 6, 1);
     label = s < 2 ? tr("keys_press_key") : g_shell.pad ? tr("keys_press_button") : tr("keys_no_pad");
     font = FONT_BOLD;
     colour = GOLD;
   } else {
-    box(hover(x, top, w, h) ? col(0x1F3470FF) : col(0x0E1A3DFF), x, top, w, h, 6);
-    edge(col(0x2F4277FF), x, top, w, h, 6, 1);
+    box(control(key_cell_id(a, s), x, top, w, h) ? CELL_LIT : CELL_FILL, x, top, w, h, 6);
+    edge(CELL_EDGE, x, top, w, h, 6, 1);
     int bound = s < 2 ? g_ctl_key[a][s] != 0 : g_ctl_pad[a] != -1;
     if (!bound) {
       label = NONE;
@@ -46,23 +46,31 @@ static void cell(int a, int s, float x, float y, float w) {
     }
   }
   text(font, colour, ui_tr(label), ALIGN_CENTER, 13.5f, x + w / 2, y + 7, w - 12);
-  hit(ACT_KEY_SLOT + 3 * a + s, x, top, w, h);
+}
+
+// One game action's row: its name and its cells, one wide controller cell
+// or two key cells.
+static void row(int a, float y) {
+  text(FONT_BODY, INK, ui_tr(g_ctl[a].label), ALIGN_LEFT, 14, 40, y + 6, 440);
+  if (g_shell.keys == 2) {
+    cell(a, 2, CELL_X[0], y, 540);
+  } else {
+    cell(a, 0, CELL_X[0], y, 260);
+    cell(a, 1, CELL_X[1], y, 260);
+  }
 }
 
 // ----------------------------------------------------------------- public --
 
 void draw_keys(void) {
   int pad = g_shell.keys == 2;
-  float w = pad ? 540 : 260;
-  frame(72, 1056, 382);
-  text(FONT_TITLE, GOLD, tr(pad ? "keys_pad" : "keys_keyboard"), ALIGN_LEFT, 15, 40, 86, 0);
+  page_open(tr(pad ? "keys_pad" : "keys_keyboard"), ACT_CLOSE_KEYS);
   if (pad) {
     if (g_shell.pad)
       text(FONT_BODY, MUTE, g_ctl_pad_label, ALIGN_RIGHT, 13, 1026, 88, 420);
     else
-      text(FONT_BODY, col(0xFF9A8FFF), tr("keys_no_pad"), ALIGN_RIGHT, 13, 1026, 88, 420);
+      text(FONT_BODY, FAIL_INK, tr("keys_no_pad"), ALIGN_RIGHT, 13, 1026, 88, 420);
   }
-  page_close(ACT_CLOSE_KEYS);
 
   text(FONT_BOLD, MUTE, tr("keys_action"), ALIGN_LEFT, 12, 40, 126, 0);
   if (pad) {
@@ -71,24 +79,8 @@ void draw_keys(void) {
     text(FONT_BOLD, MUTE, tr("keys_key"), ALIGN_LEFT, 12, CELL_X[0], 126, 0);
     text(FONT_BOLD, MUTE, tr("keys_key2"), ALIGN_LEFT, 12, CELL_X[1], 126, 0);
   }
-
-  for (int r = 0; r < KEY_ROWS; r++) {
-    int a = g_shell.keys_top + r;
-    if (a >= CTL_COUNT) break;
-    float y = LIST_Y + ROW_H * r;
-    if (r > 0) rule(col(0xFFFFFF0E), 36, y, 1028, 1);
-    text(FONT_BODY, INK, ui_tr(g_ctl[a].label), ALIGN_LEFT, 14, 40, y + 6, 440);
-    if (pad) {
-      cell(a, 2, CELL_X[0], y, w);
-    } else {
-      cell(a, 0, CELL_X[0], y, w);
-      cell(a, 1, CELL_X[1], y, w);
-    }
-  }
-
-  box(col(0x1A2547FF), 1066, LIST_Y, 4, TRACK_H, 2);
-  box(col(0x6A80C0FF), 1066, LIST_Y + g_shell.keys_top * TRACK_H / CTL_COUNT, 4,
-      TRACK_H * KEY_ROWS / CTL_COUNT, 2);
+  list_rows(LIST, g_shell.keys_top, CTL_COUNT, 1, row);
+  scroll_bar(LIST, g_shell.keys_top, CTL_COUNT);
 
   // Each page speaks of what it binds, keys or buttons; a running capture shows the Esc hint.
   static constexpr const char *HELP[2][2] = {{"keys_help", "keys_esc_cancels"},

@@ -30,15 +30,13 @@
 #include "launcher.h"
 #include "launcher_hooks.h"
 #include "lnch_ini.h"
+#include "lnch_news.h"
 #include "lnch_text.h"
 
 // -------------------------------------------------------------- constants --
 
 constexpr uint32_t CLEAR = col(0x050916FF);
 constexpr uint32_t BUTTON_FILL = col(0x0B1430AA);
-constexpr uint32_t BUTTON_EDGE = col(0x2F4277FF);
-constexpr uint32_t BOTTOM_FILL = col(0x0E1A3DFF);
-constexpr uint32_t BOTTOM_EDGE = col(0x3A4F86FF);
 constexpr uint32_t BOTTOM_TEXT = col(0xDFE7FFFF);
 constexpr uint32_t LINK = col(0x5FB4FFFF);
 constexpr uint32_t NAVY = col(0x0B1430FF);
@@ -126,12 +124,12 @@ static int base_ready(int W, int H, float panel_h) {
 static void draw_top_bar(void) {
   text(FONT_TITLE, GOLD, "LUMARKA", ALIGN_LEFT, 24, 22, 12, 0);
   text(FONT_BOLD, col(0xCFE3FFFF), "M  O  D  E  R  N", ALIGN_LEFT, 10, 24, 42, 0);
-  button("", ACT_FOLDER, BUTTON_FILL, BUTTON_EDGE, INK, 1038, 14, 40, 34);
+  button("", ACT_FOLDER, BUTTON_FILL, CELL_EDGE, INK, 1038, 14, 40, 34);
   box(GOLD, 1049, 23, 8, 5, 1.5f);
   ui_round_rect(GOLD, col(0xB8892FFF), px_x(1049), px_y(25.5f), px_len(18), px_len(13), px_len(2));
-  button("GitHub", ACT_REPO, BUTTON_FILL, BUTTON_EDGE, INK, 948, 14, 82, 34);
+  button("GitHub", ACT_REPO, BUTTON_FILL, CELL_EDGE, INK, 948, 14, 82, 34);
   button("Discord", ACT_CHAT, col(0x3B4BB8FF), col(0x7E8CFFFF), INK, 846, 14, 94, 34);
-  button("", ACT_LANG_MENU, BUTTON_FILL, BUTTON_EDGE, INK, 720, 14, 118, 34);
+  button("", ACT_LANG_MENU, BUTTON_FILL, CELL_EDGE, INK, 720, 14, 118, 34);
   text(FONT_BOLD, INK, tr("lang_name"), ALIGN_CENTER, 13, 766, 22, 80);
   ui_triangle(INK, px_x(804), px_y(28), px_x(814), px_y(28), px_x(809), px_y(34));
 }
@@ -141,28 +139,6 @@ static void draw_top_bar(void) {
 // The date's character at i, or NUL past its end: a short date must not
 // read what an earlier, longer one left in the array.
 static char date_at(const char *date, size_t len, size_t i) { return i < len ? date[i] : 0; }
-
-void news_month(const char *date, char out[8]) {
-  out[0] = 0;
-  // The field may fill its 11 bytes without an ending: read a terminated copy.
-  char whole[sizeof NewsItem{}.date + 1];
-  size_t len = strnlen(date, sizeof NewsItem{}.date);
-  memcpy(whole, date, len);
-  whole[len] = 0;
-  int m = len > 5 ? atoi(whole + 5) : 0;
-  const char *word = tr("month");
-  for (int n = 1; n < m && word; n++) {  // m of 1 or less takes the first word
-    word = strchr(word, ' ');
-    if (word) word++;
-  }
-  if (!word) return;
-  size_t k = 0;
-  while (k < 7 && word[k] && word[k] != ' ') {
-    out[k] = word[k];
-    k++;
-  }
-  out[k] = 0;
-}
 
 // x is where the tag starts: right of the date column, or in its place when
 // no entry has a date.
@@ -197,8 +173,8 @@ static void draw_news(const Model *m, int framed) {
   float h = news_height(m);
   if (!framed) draw_news_frame(h);
   text(FONT_TITLE, GOLD, tr("news"), ALIGN_LEFT, 15, 40, 90, 0);
-  text(FONT_BOLD, hover(290, 84, 140, 30) ? INK : LINK, tr("nav_all"), ALIGN_RIGHT, 12, 422, 93, 0);
-  hit(ACT_RELEASES, 290, 84, 140, 30);
+  int over = control(ACT_RELEASES, 290, 84, 140, 30);
+  text(FONT_BOLD, over ? INK : LINK, tr("nav_all"), ALIGN_RIGHT, 12, 422, 93, 0);
   rule(col(0xFFFFFF22), 22, 121, 418, 1);
   int dated = 0;
   for (int i = 0; i < count; i++) dated |= m->news[i].date[0] != 0;
@@ -227,13 +203,12 @@ static void draw_play(const Model *m) {
     text(FONT_TITLE, col(0x6B7699FF), tr("play"), ALIGN_CENTER, 30, 968, 583 - 0.63f * 30, 200);
     return;
   }
-  box(hover(PLAY_X, PLAY_Y, PLAY_W, PLAY_H) ? col(0xE8C46A6E) : col(0xE8C46A46), 855, 543,
-             226, 80, 16);
+  box(control(id, PLAY_X, PLAY_Y, PLAY_W, PLAY_H) ? col(0xE8C46A6E) : col(0xE8C46A46), 855, 543,
+      226, 80, 16);
   ui_round_rect(col(0xFFE9A0FF), col(0xB8892FFF), px_x(PLAY_X), px_y(PLAY_Y), px_len(PLAY_W),
                 px_len(PLAY_H), px_len(14));
   edge(col(0xFFF3C4FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14, 2);
   text(FONT_TITLE, col(0x1B1204FF), label, ALIGN_CENTER, size, 968, 583 - 0.63f * size, 200);
-  hit(id, PLAY_X, PLAY_Y, PLAY_W, PLAY_H);
 }
 
 static void draw_footer(const Model *m) {
@@ -247,8 +222,8 @@ static void draw_footer(const Model *m) {
 }
 
 static void draw_bottom(const Model *m) {
-  button(tr("verify"), ACT_VERIFY, BOTTOM_FILL, BOTTOM_EDGE, BOTTOM_TEXT, 22, 532, 165, 42);
-  button(tr("options"), ACT_OPTIONS, BOTTOM_FILL, g_shell.options ? GOLD : BOTTOM_EDGE, BOTTOM_TEXT, 22,
+  button(tr("verify"), ACT_VERIFY, CELL_FILL, BUTTON_EDGE, BOTTOM_TEXT, 22, 532, 165, 42);
+  button(tr("options"), ACT_OPTIONS, CELL_FILL, g_shell.options ? GOLD : BUTTON_EDGE, BOTTOM_TEXT, 22,
          588, 165, 42);
   draw_bar(tr("download"), &m->dl, 0, 538);
   draw_bar(tr("install"), &m->in, 1, 596);
@@ -261,12 +236,11 @@ static void draw_bottom(const Model *m) {
 
 static void draw_language_menu(void) {
   box(col(0x0B1638FA), 720, 52, 118, 168, 10);
-  edge(BOTTOM_EDGE, 720, 52, 118, 168, 10, 1);
+  edge(BUTTON_EDGE, 720, 52, 118, 168, 10, 1);
   for (int n = 1; n <= 5; n++) {
     float r = 56 + 32.0f * (n - 1);
-    if (hover(720, r, 118, 32) || n == g_lang) box(col(0x1F3470FF), 724, r, 110, 32, 6);
+    if (control(n + 1, 720, r, 118, 32) || n == g_lang) box(CELL_LIT, 724, r, 110, 32, 6);
     text(FONT_BOLD, n == g_lang ? GOLD : INK, tr_in("lang_name", n), ALIGN_LEFT, 13, 734, r + 7, 0);
-    hit(n + 1, 720, r, 118, 32);
   }
 }
 

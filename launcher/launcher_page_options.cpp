@@ -21,8 +21,8 @@ static constexpr float ARROW_PAD = 10;  // room around an arrow of the size swit
 static void mode_card(int card) {
   float c = card == 0 ? 40 : 556;
   int selected = card == 0 ? g_classic : !g_classic;
-  int hovered = hover(c, CARD_Y, CARD_W, CARD_H);
-  uint32_t border = selected ? GOLD : hovered ? col(0x6A80C0FF) : col(0x2F4277FF);
+  int hovered = control(card == 0 ? ACT_MODE_CLASSIC : ACT_MODE_ENHANCED, c, CARD_Y, CARD_W, CARD_H);
+  uint32_t border = selected ? GOLD : hovered ? col(0x6A80C0FF) : CELL_EDGE;
   box(selected ? col(0x1A2A5EFF) : col(0x0B1638FF), c, CARD_Y, CARD_W, CARD_H, 10);
   edge(border, c, CARD_Y, CARD_W, CARD_H, 10, 2);
   if (card == 0) {
@@ -35,7 +35,6 @@ static void mode_card(int card) {
        154, 0);
   text(FONT_BODY, MUTE, tr(card == 0 ? "mode_classic_help" : "mode_modern_help"), ALIGN_LEFT, 13,
        c + 88, 186, 404);
-  hit(card == 0 ? ACT_MODE_CLASSIC : ACT_MODE_ENHANCED, c, CARD_Y, CARD_W, CARD_H);
 }
 
 static void volume_slider(float y, float r) {
@@ -73,9 +72,8 @@ static void setting_row(int j) {
       // a click will do.
       static constexpr int IDS[6] = {0, 0, ACT_KEYS_PAD, ACT_KEYS_KEYBOARD, 0, ACT_APP_MENU};
       const char *label = j != 5 ? "configure" : app_menu_present() ? "app_menu_remove" : "app_menu_add";
-      uint32_t c = hover(r - 220, y, 220, ROW_H) ? INK : GOLD;
+      uint32_t c = control(IDS[j], r - 220, y, 220, ROW_H) ? INK : GOLD;
       text(FONT_BOLD, c, tr(label), ALIGN_RIGHT, 14, r, y + 10, 0);
-      hit(IDS[j], r - 220, y, 220, ROW_H);
       break;
     }
     case 4: {
@@ -96,10 +94,8 @@ static void setting_row(int j) {
 // ----------------------------------------------------------------- public --
 
 void draw_options(void) {
-  frame(72, 1056, 382);
-  text(FONT_TITLE, GOLD, tr("options_title"), ALIGN_LEFT, 15, 40, 86, 0);
+  page_open(tr("options_title"), ACT_CLOSE_OPTIONS);
   text(FONT_BODY, MUTE, tr("options_note"), ALIGN_RIGHT, 13, 1026, 88, 0);
-  page_close(ACT_CLOSE_OPTIONS);
   mode_card(0);
   mode_card(1);
   for (int j = 0; j < 6; j++) setting_row(j);

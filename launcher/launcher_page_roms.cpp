@@ -16,14 +16,9 @@
 
 static constexpr float PLACE_X = 40, PLACE_W = 196, PLACE_H = 28, PLACE_STEP = 34;
 static constexpr float LIST_X = 256, LIST_W = 800, LIST_Y = 148, ROW_H = 30;
-static constexpr float TRACK_X = 1066, TRACK_H = ROW_H * ROM_ROWS;
-static constexpr float THUMB_MIN = 12;
+static constexpr ListView LIST = {LIST_X, LIST_Y, LIST_W, ROW_H, ROM_ROWS, 1066};
 static constexpr float HEAD_Y = 126;
-static constexpr uint32_t CELL = col(0x0E1A3DFF);
-static constexpr uint32_t CELL_HOVER = col(0x1F3470FF);
-static constexpr uint32_t CELL_EDGE = col(0x2F4277FF);
 static constexpr uint32_t NAVY = col(0x0B1430FF);
-static constexpr uint32_t ALERT = col(0xFF9A8FFF);
 
 // ---------------------------------------------------------------- helpers --
 
@@ -44,11 +39,11 @@ static void folder_heading(const char *folder, float max_w) {
 static void place(int k, float y) {
   const BrowsePlace &p = g_places[k];
   int here = strcmp(p.path, g_browse.folder) == 0;
-  box(hover(PLACE_X, y, PLACE_W, PLACE_H) ? CELL_HOVER : CELL, PLACE_X, y, PLACE_W, PLACE_H, 6);
+  int over = control(ACT_ROM_PLACE + k, PLACE_X, y, PLACE_W, PLACE_H);
+  box(over ? CELL_LIT : CELL_FILL, PLACE_X, y, PLACE_W, PLACE_H, 6);
   edge(here ? GOLD : CELL_EDGE, PLACE_X, y, PLACE_W, PLACE_H, 6, 1);
   text(FONT_BOLD, here ? GOLD : INK, p.key ? tr(p.key) : p.name, ALIGN_LEFT, 13, PLACE_X + 12, y + 6,
        PLACE_W - 24);
-  hit(ACT_ROM_PLACE + k, PLACE_X, y, PLACE_W, PLACE_H);
 }
 
 // The mark in front of an entry: an arrow up for the parent, the folder
@@ -72,49 +67,40 @@ static void entry_mark(const BrowseEntry &e, float y) {
 
 static void entry(int i, float y) {
   const BrowseEntry &e = g_browse.entries[i];
-  if (hover(LIST_X, y + 3, LIST_W, 24)) box(CELL_HOVER, LIST_X, y + 3, LIST_W, 24, 6);
+  if (control(ACT_ROM_ENTRY + i, LIST_X, y + 3, LIST_W, 24)) box(CELL_LIT, LIST_X, y + 3, LIST_W, 24, 6);
   entry_mark(e, y);
   const char *name = e.kind == BROWSE_PARENT ? tr("roms_parent") : e.name;
   text(FONT_BODY, INK, name, ALIGN_LEFT, 14, LIST_X + 44, y + 6, LIST_W - 56);
-  hit(ACT_ROM_ENTRY + i, LIST_X, y + 3, LIST_W, 24);
-}
-
-static void scroll_bar(void) {
-  int count = g_browse.count;
-  if (count <= ROM_ROWS) return;
-  float thumb = TRACK_H * ROM_ROWS / count;
-  if (thumb < THUMB_MIN) thumb = THUMB_MIN;
-  float at = (TRACK_H - thumb) * g_shell.roms_top / (count - ROM_ROWS);
-  box(col(0x1A2547FF), TRACK_X, LIST_Y, 4, TRACK_H, 2);
-  box(col(0x6A80C0FF), TRACK_X, LIST_Y + at, 4, thumb, 2);
 }
 
 // ----------------------------------------------------------------- public --
 
 void draw_roms(void) {
-  frame(72, 1056, 382);
-  text(FONT_TITLE, GOLD, tr("rom_title"), ALIGN_LEFT, 15, 40, 86, 0);
-  page_close(ACT_ROMS_CLOSE);
+  page_open(tr("rom_title"), ACT_ROMS_CLOSE);
 
   text(FONT_BOLD, MUTE, tr("roms_places"), ALIGN_LEFT, 12, PLACE_X, HEAD_Y, PLACE_W);
   for (int k = 0; k < g_nplaces; k++) place(k, LIST_Y + PLACE_STEP * k);
 
   folder_heading(g_browse.folder, LIST_W);
-  int shown = 0;
-  for (int r = 0; r < ROM_ROWS; r++) {
-    int i = g_shell.roms_top + r;
-    if (i >= g_browse.count) break;
-    float y = LIST_Y + ROW_H * r;
-    if (r > 0) rule(col(0xFFFFFF0E), LIST_X, y, LIST_W, 1);
-    entry(i, y);
-    shown++;
-  }
+  int shown = list_rows(LIST, g_shell.roms_top, g_browse.count, 1, entry);
   int files = g_browse.count - (g_browse.count && g_browse.entries[0].kind == BROWSE_PARENT);
-  if (files == 0)
+  if (files == 0 && !g_roms_reading[0])
     text(FONT_BODY, MUTE, tr("roms_empty"), ALIGN_LEFT, 14, LIST_X + 44, LIST_Y + ROW_H * shown + 6, 0);
-  scroll_bar();
+  scroll_bar(LIST, g_shell.roms_top, g_browse.count);
 
   rule(col(0xFFFFFF18), 22, 408, 1056, 1);
-  if (g_roms_notice) text(FONT_BODY, ALERT, tr(g_roms_notice), ALIGN_LEFT, 13, 40, 423, 1020);
-  else text(FONT_BODY, MUTE, tr("roms_help"), ALIGN_LEFT, 13, 40, 423, 1020);
+  char line[BROWSE_PATH + 200];
+  if (g_roms_reading[0]) {
+    tr_fill(line, sizeof line, tr("roms_reading"), g_roms_reading);
+    text(FONT_BODY, MUTE, line, ALIGN_LEFT, 13, 40, 423, 1020);
+  } else if (g_roms_notice) {
+    text(FONT_BODY, FAIL_INK, tr(g_roms_notice), ALIGN_LEFT, 13, 40, 423, 1020);
+  } else if (g_browse.left_out > 0) {
+    char count[16];
+    snprintf(count, sizeof count, "%d", g_browse.left_out);
+    tr_fill(line, sizeof line, tr("roms_more"), count);
+    text(FONT_BODY, MUTE, line, ALIGN_LEFT, 13, 40, 423, 1020);
+  } else {
+    text(FONT_BODY, MUTE, tr("roms_help"), ALIGN_LEFT, 13, 40, 423, 1020);
+  }
 }

@@ -14,11 +14,13 @@
 
 constexpr uint32_t HOVER_FILL = col(0x1A2B5EFF);
 constexpr uint32_t LABEL_DONE = col(0x9FF0B5FF);
-constexpr uint32_t LABEL_FAILED = col(0xFF9A8FFF);
 constexpr float TRACK_X = 360, TRACK_W = 474;  // the progress track of a row
 constexpr float BAR_TEXT_X = 210;  // a wrapped label starts in the title's column
-constexpr uint32_t BAR_BUTTON_FILL = col(0x0E1A3DFF);
 constexpr int MAX_HOVERS = 64;                 // hover questions one frame may ask
+constexpr float THUMB_MIN = 12;                // a scroll bar's shortest thumb
+constexpr uint32_t SCROLL_TRACK = col(0x1A2547FF);
+constexpr uint32_t SCROLL_THUMB = col(0x6A80C0FF);
+constexpr uint32_t ROW_RULE = col(0xFFFFFF0E);  // between two rows of a list
 
 // ---------------------------------------------------------------- globals --
 
@@ -90,6 +92,11 @@ int hover(float x, float y, float w, float h) {
   return over;
 }
 
+int control(int id, float x, float y, float w, float h) {
+  hit(id, x, y, w, h);
+  return hover(x, y, w, h);
+}
+
 int hover_moved(void) {
   if (g_hovers_lost) return 1;
   for (int i = 0; i < g_nhovers; i++) {
@@ -116,12 +123,11 @@ float text(int font, uint32_t colour, const char *s, int align, float size, floa
 
 void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
             float x, float y, float w, float h) {
-  int over = hover(x, y, w, h);
+  int over = control(id, x, y, w, h);
   box(over ? HOVER_FILL : fill, x, y, w, h, 10);
   edge(over ? GOLD : border, x, y, w, h, 10, 1);
   if (label && label[0])
     text(FONT_BOLD, text_colour, label, ALIGN_CENTER, 13, x + w / 2, y + h / 2 - 9, w - 12);
-  hit(id, x, y, w, h);
 }
 
 void frame(float y, float w, float h) {
@@ -132,17 +138,44 @@ void frame(float y, float w, float h) {
   edge(col(0xC9D6FFFF), 22, y, w, h, 12, 2);
 }
 
-void page_close(int id) {
-  uint32_t c = hover(1036, 80, 32, 30) ? GOLD : INK;
+void page_open(const char *title, int close_id, float y, float h) {
+  frame(y, 1056, h);
+  text(FONT_TITLE, GOLD, title, ALIGN_LEFT, 15, 40, 86, 0);
+  uint32_t c = control(close_id, 1036, 80, 32, 30) ? GOLD : INK;
   text(FONT_BOLD, c, "×", ALIGN_CENTER, 18, 1052, 81, 0);
-  hit(id, 1036, 80, 32, 30);
   rule(col(0xFFFFFF22), 22, 117, 1056, 1);
 }
 
 void page_foot(const char *help, int reset_id) {
   rule(col(0xFFFFFF18), 22, 408, 1056, 1);
   text(FONT_BODY, MUTE, help, ALIGN_LEFT, 13, 40, 423, 796);
-  button(tr("reset_defaults"), reset_id, col(0x0E1A3DFF), col(0x3A4F86FF), INK, 860, 416, 200, 30);
+  button(tr("reset_defaults"), reset_id, CELL_FILL, BUTTON_EDGE, INK, 860, 416, 200, 30);
+}
+
+int list_top(long long top, int count, int rows) {
+  long long most = count > rows ? count - rows : 0;
+  return top < 0 ? 0 : top > most ? (int)most : (int)top;
+}
+
+int list_rows(const ListView &v, int top, int count, int ruled, void (*row)(int i, float y)) {
+  int shown = 0;
+  for (int r = 0; r < v.rows && top + r < count; r++) {
+    float y = v.y + v.row_h * r;
+    if (ruled && r > 0) rule(ROW_RULE, v.x, y, v.w, 1);
+    row(top + r, y);
+    shown++;
+  }
+  return shown;
+}
+
+void scroll_bar(const ListView &v, int top, int count) {
+  if (count <= v.rows) return;
+  float track = v.row_h * v.rows;
+  float thumb = track * v.rows / count;
+  if (thumb < THUMB_MIN) thumb = THUMB_MIN;
+  float at = (track - thumb) * top / (count - v.rows);
+  box(SCROLL_TRACK, v.bar_x, v.y, 4, track, 2);
+  box(SCROLL_THUMB, v.bar_x, v.y + at, 4, thumb, 2);
 }
 
 // The label of a bar row in the room left of its detail and buttons: one
@@ -192,12 +225,12 @@ static int draw_bar_label(const char *label, uint32_t colour, float y, float rig
 }
 
 int draw_bar(const char *title, const Bar *b, int style, float y) {
-  uint32_t label_colour = b->state == 1 ? LABEL_DONE : b->state == 2 ? LABEL_FAILED : INK;
+  uint32_t label_colour = b->state == 1 ? LABEL_DONE : b->state == 2 ? FAIL_INK : INK;
   float d = 0;  // room the detail takes at the label_end end of the row
   if (b->detail[0]) d = ui_text_width(FONT_BODY, b->detail, 12.5f * S) / S + 12;
   float label_end = TRACK_X + TRACK_W - d;  // the label's label_end end
   if (b->state == 2) {
-    button(tr("retry"), ACT_RETRY, LABEL_FAILED, LABEL_FAILED, col(0x0B1430FF), 734 - d, y - 4,
+    button(tr("retry"), ACT_RETRY, FAIL_INK, FAIL_INK, col(0x0B1430FF), 734 - d, y - 4,
            100, 22);
     label_end -= 110;
   }
@@ -205,8 +238,8 @@ int draw_bar(const char *title, const Bar *b, int style, float y) {
     const char *caption = tr(b->offer == OFFER_LOG ? "show_log" : "open_folder");
     float w = bold_width(caption, 13) + 24;
     label_end -= w;
-    button(caption, b->offer == OFFER_LOG ? ACT_SHOW_LOG : ACT_OPEN_ROM_FOLDER, BAR_BUTTON_FILL,
-           LABEL_FAILED, INK, label_end, y - 4, w, 22);
+    button(caption, b->offer == OFFER_LOG ? ACT_SHOW_LOG : ACT_OPEN_ROM_FOLDER, CELL_FILL,
+           FAIL_INK, INK, label_end, y - 4, w, 22);
     label_end -= 10;
   }
   char label[512];
@@ -239,7 +272,7 @@ void draw_note(const Note *n, float y) {
   if (!n->key[0]) return;
   char note[1024];
   tr_fill(note, sizeof note, tr(n->key), n->arg[0] ? tr(n->arg) : nullptr);
-  uint32_t colour = n->failed ? LABEL_FAILED : LABEL_DONE;
+  uint32_t colour = n->failed ? FAIL_INK : LABEL_DONE;
   const float right = TRACK_X + TRACK_W;
   // One line, else two in smaller type; only what fits in neither loses its end.
   static constexpr float SIZES[] = {12, 11, 10};

@@ -26,7 +26,6 @@
 
 // -------------------------------------------------------------- constants --
 
-constexpr int SZ[] = {150, 125, 100};  // launcher sizes, largest first
 constexpr int MIN_W = 960, MIN_H = 588;
 constexpr Uint32 FRAME_MS = 15;
 // Frames drawn after a change. A frame is drawn whole from the state at the
@@ -69,16 +68,6 @@ static SDL_atomic_t g_wake_pending;  // 1 from a wake-up's push until the loop t
 static SDL_mutex *g_wake_lock;       // keeps a push out of the shutdown's way
 
 // ----------------------------------------------------------------- [size] --
-
-int size_fit_in(int wanted, int usable_w, int usable_h) {
-  for (int s : SZ) {
-    if (wanted != 0 && s > wanted) continue;
-    // In hundredths, so that 85 % of 1920 (1632) is compared exactly.
-    if ((long)s * DESIGN_W > 85L * usable_w || (long)s * DESIGN_H > 92L * usable_h) continue;
-    return s;
-  }
-  return 100;
-}
 
 static int window_display(void) {
   int d = g_win ? SDL_GetWindowDisplayIndex(g_win) : 0;
@@ -215,14 +204,6 @@ static void wake_stop(void) {
 }
 
 // ------------------------------------------------------------------ [run] --
-
-int size_read(const char *ini_text) {
-  char value[16];
-  if (!ini_text || !ini_get(ini_text, "size", value, sizeof value)) return 0;
-  if (strcmp(value, SIZE_FULL_WORD) == 0) return SIZE_FULL;
-  long v = strtol(value, nullptr, 10);
-  return v == 100 || v == 125 || v == 150 ? (int)v : 0;
-}
 
 int read_size(void) {
   char *ini = nullptr;
@@ -402,6 +383,7 @@ int window_run(void) {
     if (input_repeat(SDL_GetTicks())) owed.frames = FRAMES_AFTER_CHANGE;
     if (!demo && work_poll()) quit = 1;  // a new launcher took over
     if (desktop_waiting() && desktop_poll()) owed.frames = FRAMES_AFTER_CHANGE;
+    if (roms_poll()) owed.frames = FRAMES_AFTER_CHANGE;
     if (!always && sleep_ms(owed) > 0) continue;
     if (owed.frames > 0) owed.frames--;
     owed.progress = 0;

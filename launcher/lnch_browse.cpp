@@ -1,21 +1,47 @@
 // lnch_browse: the listing of the launcher's own ROM browser and the places
 // it offers. A folder is read once when the browser goes there, never while
-// a frame is drawn. Main thread, except browse_downloads_in (pure).
+// a frame is drawn, and the browser reads it on a thread of its own: a
+// folder of a hundred thousand entries, or a slow mount, takes seconds.
+// Main thread, except browse_downloads_in and the listing thread's own work.
+//
+// Index: [listing] one folder read, sorted and capped; [thread] reading it
+// off the main thread; [places] the places and the XDG folders.
 #include "lnch_browse.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
 
-#include "lnch_state.h"
+#include "files.h"
+#include "lnch_rom.h"
+
+// ------------------------------------------------------------------ types --
+
+// One listing asked of the thread. The thread owns it until it ends; a job
+// the browser no longer waits for (abandoned) is freed by its thread.
+struct BrowseJob {
+  char folder[BROWSE_PATH];
+  Browse result;
+  int ok;         // browse_list's answer
+  int finished;   // the thread is done with result
+  int abandoned;  // no one waits for it: the thread frees it
+  void (*done)(void);
+};
 
 // ---------------------------------------------------------------- globals --
 
 Browse g_browse;  // the folder shown and its entries
+
+static pthread_mutex_t g_job_lock = PTHREAD_MUTEX_INITIALIZER;  // guards g_job's flags
+static pthread_cond_t g_job_ended = PTHREAD_COND_INITIALIZER;   // a job finished
+static BrowseJob *g_job;  // the listing the browser waits for, or null
 
 // ---------------------------------------------------------------- helpers --
 
@@ -60,7 +86,8 @@ static int folders_in(const char *dir, char (*names)[BROWSE_NAME], int max) {
 
 static int add_place(BrowsePlace *out, int *n, int max, const char *key, const char *name,
                      const char *path) {
-  if (*n >= max || !path || !path[0] || !is_folder(path)) return 0;
+  // A path too long to keep whole is left out: a cut one names another folder.
+  if (*n >= max || !path || !path[0] || strlen(path) >= BROWSE_PATH || !is_folder(path)) return 0;
   for (int i = 0; i < *n; i++)
     if (strcmp(out[i].path, path) == 0) return 0;  // the rom folder may be home's
   BrowsePlace &p = out[(*n)++];
@@ -81,37 +108,88 @@ void browse_parent(const char *path, char *out, size_t size) {
   else *slash = 0;
 }
 
-int browse_list(const char *folder) {
+// Keeps the BROWSE_MAX entries that sort first of all a folder holds: a
+// heap with the one that sorts last on top, replaced whenever a newcomer
+// sorts before it. heap holds indexes into entries.
+static void heap_down(const BrowseEntry *entries, int *heap, int n, int at) {
+  for (;;) {
+    int big = at, l = 2 * at + 1, r = l + 1;
+    if (l < n && entry_order(&entries[heap[l]], &entries[heap[big]]) > 0) big = l;
+    if (r < n && entry_order(&entries[heap[r]], &entries[heap[big]]) > 0) big = r;
+    if (big == at) return;
+    int t = heap[at];
+    heap[at] = heap[big];
+    heap[big] = t;
+    at = big;
+  }
+}
+
+static void heap_up(const BrowseEntry *entries, int *heap, int at) {
+  while (at > 0) {
+    int up = (at - 1) / 2;
+    if (entry_order(&entries[heap[at]], &entries[heap[up]]) <= 0) return;
+    int t = heap[at];
+    heap[at] = heap[up];
+    heap[up] = t;
+    at = up;
+  }
+}
+
+// Lists folder into *out (see browse_list); 1 done, 0 not listed (*out then
+// undefined). Touches no module state: the listing thread runs it.
+static int list_into(const char *folder, Browse *out) {
   char real[PATH_MAX];
   if (!folder || !realpath(folder, real) || strlen(real) >= BROWSE_PATH) return 0;
   DIR *d = opendir(real);
   if (!d) return 0;
-  static Browse next;  // too big for the stack; filled whole before it counts
-  snprintf(next.folder, sizeof next.folder, "%s", real);
-  next.count = 0;
+  snprintf(out->folder, sizeof out->folder, "%s", real);
+  out->count = 0;
+  out->left_out = 0;
   if (strcmp(real, "/") != 0) {
-    snprintf(next.entries[0].name, BROWSE_NAME, "..");
-    next.entries[0].kind = BROWSE_PARENT;
-    next.count = 1;
+    snprintf(out->entries[0].name, BROWSE_NAME, "..");
+    out->entries[0].kind = BROWSE_PARENT;
+    out->count = 1;
   }
-  int first = next.count;
+  int first = out->count, room = BROWSE_MAX - first;
+  BrowseEntry *kept = out->entries + first;
+  int heap[BROWSE_MAX];
+  int n = 0;
   char path[BROWSE_PATH];
   while (struct dirent *e = readdir(d)) {
-    if (next.count >= BROWSE_MAX) break;
     if (e->d_name[0] == '.' || strlen(e->d_name) >= BROWSE_NAME) continue;
     if (!join(real, e->d_name, path, sizeof path)) continue;
     struct stat st;
     if (stat(path, &st) != 0) continue;
-    int kind;
-    if (S_ISDIR(st.st_mode)) kind = BROWSE_FOLDER;
-    else if (S_ISREG(st.st_mode) && rom_kind_ok(e->d_name)) kind = BROWSE_FILE;
+    BrowseEntry b;
+    if (S_ISDIR(st.st_mode)) b.kind = BROWSE_FOLDER;
+    else if (S_ISREG(st.st_mode) && rom_name_kind(e->d_name)) b.kind = BROWSE_FILE;
     else continue;
-    BrowseEntry &b = next.entries[next.count++];
     snprintf(b.name, sizeof b.name, "%s", e->d_name);
-    b.kind = kind;
+    if (n < room) {
+      kept[n] = b;
+      heap[n] = n;
+      heap_up(kept, heap, n);
+      n++;
+    } else {
+      out->left_out++;
+      // Full: the newcomer takes the place of the one that sorts last, if
+      // it sorts before it.
+      if (entry_order(&b, &kept[heap[0]]) >= 0) continue;
+      kept[heap[0]] = b;
+      heap_down(kept, heap, n, 0);
+    }
   }
   closedir(d);
-  qsort(next.entries + first, (size_t)(next.count - first), sizeof(BrowseEntry), entry_order);
+  qsort(kept, (size_t)n, sizeof(BrowseEntry), entry_order);
+  out->count = first + n;
+  return 1;
+}
+
+// ------------------------------------------------------------ [listing] --
+
+int browse_list(const char *folder) {
+  static Browse next;  // too big for the stack; filled whole before it counts
+  if (!list_into(folder, &next)) return 0;
   g_browse = next;
   return 1;
 }
@@ -131,6 +209,117 @@ int browse_find(const char *name) {
     if (g_browse.entries[i].kind != BROWSE_PARENT && strcmp(g_browse.entries[i].name, name) == 0)
       return i;
   return -1;
+}
+
+// ------------------------------------------------------------- [thread] --
+
+static void *listing_thread(void *arg) {
+  BrowseJob *job = (BrowseJob *)arg;
+  int ok = list_into(job->folder, &job->result);
+  pthread_mutex_lock(&g_job_lock);
+  job->ok = ok;
+  job->finished = 1;
+  int abandoned = job->abandoned;
+  void (*done)(void) = job->done;
+  pthread_cond_broadcast(&g_job_ended);
+  pthread_mutex_unlock(&g_job_lock);
+  if (abandoned) free(job);
+  else if (done) done();
+  return nullptr;
+}
+
+// Lets go of the current job: freed when its thread has ended, else left
+// for the thread to free. Caller holds g_job_lock.
+static void drop_job_locked(void) {
+  if (!g_job) return;
+  if (g_job->finished) free(g_job);
+  else g_job->abandoned = 1;
+  g_job = nullptr;
+}
+
+int browse_start(const char *folder, void (*done)(void)) {
+  if (!folder || strlen(folder) >= BROWSE_PATH) return 0;
+  BrowseJob *job = (BrowseJob *)calloc(1, sizeof *job);
+  if (!job) return 0;
+  snprintf(job->folder, sizeof job->folder, "%s", folder);
+  job->done = done;
+  pthread_mutex_lock(&g_job_lock);
+  drop_job_locked();
+  g_job = job;
+  pthread_attr_t attr;
+  int started = pthread_attr_init(&attr) == 0;
+  if (started) {
+    pthread_t thread;
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    started = pthread_create(&thread, &attr, listing_thread, job) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (!started) {
+    free(job);
+    g_job = nullptr;
+  }
+  pthread_mutex_unlock(&g_job_lock);
+  return started;
+}
+
+int browse_wait(int ms) {
+  pthread_mutex_lock(&g_job_lock);
+  if (!g_job) {
+    pthread_mutex_unlock(&g_job_lock);
+    return -1;
+  }
+  struct timespec until;
+  clock_gettime(CLOCK_REALTIME, &until);
+  long long ns = until.tv_nsec + (long long)(ms > 0 ? ms : 0) * 1000000;
+  until.tv_sec += (time_t)(ns / 1000000000);
+  until.tv_nsec = (long)(ns % 1000000000);
+  while (!g_job->finished && ms > 0)
+    if (pthread_cond_timedwait(&g_job_ended, &g_job_lock, &until) == ETIMEDOUT) break;
+  int r = 2;
+  if (g_job->finished) {
+    r = g_job->ok;
+    if (r) g_browse = g_job->result;
+    free(g_job);
+    g_job = nullptr;
+  }
+  pthread_mutex_unlock(&g_job_lock);
+  return r;
+}
+
+int browse_poll(void) { return browse_wait(0); }
+
+void browse_cancel(void) {
+  pthread_mutex_lock(&g_job_lock);
+  drop_job_locked();
+  pthread_mutex_unlock(&g_job_lock);
+}
+
+// ------------------------------------------------------------- [places] --
+
+int xdg_path(const char *value, const char *home, const char *fallback, const char *leaf,
+             char *out, size_t size) {
+  if (size) out[0] = 0;
+  int n;
+  const char *sep = leaf ? "/" : "", *tail = leaf ? leaf : "";
+  if (value && value[0] == '/')
+    n = snprintf(out, size, "%s%s%s", value, sep, tail);
+  else if (home && home[0] == '/')
+    n = snprintf(out, size, "%s/%s%s%s", home, fallback, sep, tail);
+  else
+    return errno = ENOENT, 0;
+  if (n > 0 && (size_t)n < size) return 1;
+  if (size) out[0] = 0;
+  return errno = ENAMETOOLONG, 0;
+}
+
+char *xdg_user_dirs(void) {
+  char path[PATH_MAX];
+  if (!xdg_path(getenv("XDG_CONFIG_HOME"), getenv("HOME"), ".config", "user-dirs.dirs", path,
+                sizeof path))
+    return nullptr;
+  char *text = nullptr;
+  size_t len = 0;
+  return file_read_all(path, 65536, &text, &len) == 1 ? text : nullptr;
 }
 
 int browse_downloads_in(const char *text, const char *home, char *out, size_t size) {

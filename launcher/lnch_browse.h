@@ -4,11 +4,12 @@
 // the Downloads folder (as the desktop names it in user-dirs.dirs) and
 // removable media under /media and /run/media. The browser is for a player
 // without a file chooser of the desktop, a handheld in game mode above all.
-// Main thread only: the listing is module state the browser page draws.
+// Main thread only: the listing is module state the browser page draws; a
+// folder may be read on a thread of the module's own (browse_start).
 #pragma once
 #include <stddef.h>
 
-constexpr int BROWSE_MAX = 1000;   // entries a listing keeps; the rest is left out
+constexpr int BROWSE_MAX = 1000;   // entries a listing keeps, those that sort first
 constexpr int BROWSE_PATH = 1024;  // a folder or file path, with its NUL
 constexpr int BROWSE_NAME = 256;   // an entry's name, with its NUL
 constexpr int BROWSE_PLACES = 8;   // places offered at most
@@ -24,7 +25,8 @@ struct BrowseEntry {
 struct Browse {
   char folder[BROWSE_PATH];  // absolute, resolved, no "/" at the end but for "/"
   BrowseEntry entries[BROWSE_MAX];
-  int count;  // entries in use
+  int count;     // entries in use
+  int left_out;  // entries past BROWSE_MAX that the listing left out
 };
 extern Browse g_browse;
 
@@ -36,12 +38,28 @@ struct BrowsePlace {
 
 // Lists folder (resolved first, so "../rom" becomes its absolute path) into
 // g_browse: the parent entry first unless folder is "/", then the folders,
-// then the ROM files (names that rom_kind_ok takes, regular files), each
+// then the ROM files (names that rom_name_kind takes, regular files), each
 // group sorted by name without regard to letter case. Hidden names (a
 // leading ".") and anything else are left out; links count as what they
-// point to. 1 done; 0 the folder could not be resolved or opened, or its
-// path is too long, and g_browse is as it was.
+// point to. Of a folder holding more than BROWSE_MAX entries, those that
+// sort first are kept, and left_out counts the others. 1 done; 0 the folder
+// could not be resolved or opened, or its path is too long, and g_browse is
+// as it was.
 int browse_list(const char *folder);
+// The same listing read on a thread of its own, for the browser to go on
+// drawing meanwhile: 1 started, 0 none could be started (folder null or too
+// long, no thread). A listing started before and not yet taken is let go
+// (its thread ends on its own). done, when not null, is called on the
+// listing's thread once it has ended; it must be safe from any thread.
+int browse_start(const char *folder, void (*done)(void));
+// Takes the started listing's end without waiting: 2 it is still being
+// read; 1 it is done and g_browse holds it now; 0 the folder could not be
+// listed (g_browse as it was); -1 no listing is waiting to be taken.
+int browse_poll(void);
+// The same after waiting up to ms milliseconds for the listing to end.
+int browse_wait(int ms);
+// Lets go of the started listing: it is never taken, g_browse stays.
+void browse_cancel(void);
 // The path of entry i of g_browse into out (size bytes): the folder and the
 // name, or the parent folder for the parent entry. 1 done; 0 no such entry,
 // or the path does not fit.
@@ -52,6 +70,19 @@ void browse_parent(const char *path, char *out, size_t size);
 // The index in g_browse of the entry named name, or -1.
 int browse_find(const char *name);
 
+// A file or folder under an XDG base folder, into out: value (the
+// variable's, such as $XDG_DATA_HOME) when it is an absolute path, else
+// home + "/" + fallback (".local/share") when home is absolute; then "/" +
+// leaf unless leaf is null. 1 done; 0 there is none (errno ENOENT) or the
+// path does not fit in size bytes (ENAMETOOLONG: it is refused, never cut),
+// with out empty. The one reading of the XDG rule. Any thread.
+int xdg_path(const char *value, const char *home, const char *fallback, const char *leaf,
+             char *out, size_t size);
+// The text of the user's user-dirs.dirs ($XDG_CONFIG_HOME, else
+// $HOME/.config, by xdg_path), read whole; the caller frees it. Null when
+// there is none, it cannot be read, or its path is too long. Any thread.
+char *xdg_user_dirs(void);
+
 // The Downloads folder that a user-dirs.dirs text names (its line
 // XDG_DOWNLOAD_DIR="$HOME/..." or ="/..."), with "$HOME" replaced by home,
 // into out (cut to size - 1). 1 found; 0 no such line, a value that is
@@ -59,7 +90,8 @@ int browse_find(const char *name);
 // (how the file says there is none). Text null reads as empty. Any thread.
 int browse_downloads_in(const char *text, const char *home, char *out, size_t size);
 
-// The places that exist, in order: the port's rom folder (rom_folder, null
+// The places that exist, in order (a path of BROWSE_PATH bytes or more is
+// left out, never cut): the port's rom folder (rom_folder, null
 // for none), home, its Downloads folder (from user_dirs, the text of
 // user-dirs.dirs or null, else home/Downloads), then the media: every
 // folder in each of media_roots (null-terminated list), and for a folder

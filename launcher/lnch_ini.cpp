@@ -12,6 +12,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <iterator>
+
 #include "files.h"
 #include "lnch_text.h"
 
@@ -194,4 +196,28 @@ void settings_read(void) {
     if (n >= 0 && n <= 100) g_volume = (int)n;
   }
   free(text);
+}
+
+// --------------------------------------------------------- [launcher.ini] --
+
+int size_read(const char *ini_text) {
+  char value[16];
+  if (!ini_text || !ini_get(ini_text, "size", value, sizeof value)) return 0;
+  if (strcmp(value, SIZE_FULL_WORD) == 0) return SIZE_FULL;
+  long v = strtol(value, nullptr, 10);
+  for (int s : LAUNCHER_SIZES)
+    if (v == s) return s;
+  return 0;
+}
+
+int size_fit_in(int wanted, int usable_w, int usable_h) {
+  // The largest first.
+  for (int k = (int)std::size(LAUNCHER_SIZES) - 1; k >= 0; k--) {
+    int s = LAUNCHER_SIZES[k];
+    if (wanted != 0 && s > wanted) continue;
+    // In hundredths, so that 85 % of 1920 (1632) is compared exactly.
+    if ((long)s * LAUNCHER_W > 85L * usable_w || (long)s * LAUNCHER_H > 92L * usable_h) continue;
+    return s;
+  }
+  return LAUNCHER_SIZES[0];
 }

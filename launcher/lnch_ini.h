@@ -70,3 +70,26 @@ extern int g_settings_unreadable;  // settings.ini exists but could not be read
 // the five); volume outside 0..100 gives 100. An unreadable file gives the
 // defaults and sets g_settings_unreadable.
 void settings_read(void);
+
+// ---------------------------------------------------------- launcher.ini --
+
+// The launcher's frame at size 100, in pixels, and the sizes launcher.ini
+// may hold, smallest first: each the frame's scale in percent.
+constexpr int LAUNCHER_W = 1100;
+constexpr int LAUNCHER_H = 674;
+constexpr int LAUNCHER_SIZES[] = {100, 125, 150};
+// The launcher size's last step: the window full screen, the design frame
+// scaled into it. Stored in launcher.ini as "full", which launchers that do
+// not know it read as automatic.
+constexpr int SIZE_FULL = 1;
+constexpr const char SIZE_FULL_WORD[] = "full";
+
+// launcher.ini's size as a number: one of LAUNCHER_SIZES when its value
+// reads so in decimal, SIZE_FULL for "full", 0 (automatic) for anything
+// else, for no size value and for a null text. Any thread.
+int size_read(const char *ini_text);
+// The launcher size to use for wanted (0 automatic, else one of
+// LAUNCHER_SIZES) on a display whose usable area is usable_w x usable_h
+// pixels: the largest size up to wanted that takes at most 85 % of the width
+// and 92 % of the height, else 100. Any thread.
+int size_fit_in(int wanted, int usable_w, int usable_h);

@@ -17,9 +17,11 @@
 
 #include <dirent.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "files.h"
+#include "lnch_text.h"
 #include "update.h"
 
 // -------------------------------------------------------------- constants --
@@ -305,4 +307,26 @@ int news_title_from_notes(const char *text, char *dst, size_t size) {
     u[1] = (unsigned char)(u[1] - 0x20);  // à..þ to À..Þ, but not ÷
   }
   return 1;
+}
+
+void news_month(const char *date, char out[8]) {
+  out[0] = 0;
+  // The field may fill its 11 bytes without an ending: read a terminated copy.
+  char whole[sizeof NewsItem{}.date + 1];
+  size_t len = strnlen(date, sizeof NewsItem{}.date);
+  memcpy(whole, date, len);
+  whole[len] = 0;
+  int m = len > 5 ? atoi(whole + 5) : 0;
+  const char *word = tr("month");
+  for (int n = 1; n < m && word; n++) {  // m of 1 or less takes the first word
+    word = strchr(word, ' ');
+    if (word) word++;
+  }
+  if (!word) return;
+  size_t k = 0;
+  while (k < 7 && word[k] && word[k] != ' ') {
+    out[k] = word[k];
+    k++;
+  }
+  out[k] = 0;
 }

@@ -43,3 +43,9 @@ void news_titles_from_notes(NewsItem *items, int count, const char *lang);
 // title may be empty), 0 when the text is blank, null or size is 0 (dst
 // untouched).
 int news_title_from_notes(const char *text, char *dst, size_t size);
+
+// The month name for a news date ("2024-03-07" gives the third word of
+// tr("month"); a month of 1 or less the first), cut to 7 bytes; empty when
+// the table has too few words. Reads at most the 11 bytes of a NewsItem's
+// date, which need not end in a NUL. Main thread (the current language).
+void news_month(const char *date, char out[8]);

@@ -9,7 +9,8 @@
 //   [header]   rom_crc16, rom_header_parse
 //   [zip]      the first .nds member of a zip, up to its header
 //   [list]     rom_list_parse, rom_list_load
-//   [verdict]  rom_file_name, rom_judge, rom_check, rom_refusal
+//   [verdict]  rom_name_kind, rom_file_name, rom_judge, rom_check, rom_refusal
+//   [banner]   rom_banner_read, rom_banner_icon: the icon the DS menu shows
 #include "lnch_rom.h"
 
 #include <errno.h>
@@ -28,6 +29,8 @@
 constexpr int TITLE_AT = 0x000, TITLE_LEN = 12;
 constexpr int CODE_AT = 0x00C, CODE_LEN = 4;
 constexpr int CRC_AT = 0x15E;
+constexpr int BANNER_BITMAP_AT = 0x20;   // the icon's tiles in the banner
+constexpr int BANNER_PALETTE_AT = 0x220; // its 16 colours of 15 bits
 
 // Zip records (all numbers little-endian).
 constexpr uint32_t ZIP_END_SIG = 0x06054b50;    // end of the central directory
@@ -74,13 +77,19 @@ static int read_exact(int fd, unsigned char *buf, size_t len, long long offset) 
 
 static int ascii_upper(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
+// rom_name_kind of the name whose last four bytes are end4.
+static int name_end_kind(const unsigned char *end4) {
+  if (end4[0] != '.') return 0;
+  int a = ascii_upper(end4[1]), b = ascii_upper(end4[2]), c = ascii_upper(end4[3]);
+  if (a == 'N' && b == 'D' && c == 'S') return ROM_NAME_NDS;
+  if (a == 'Z' && b == 'I' && c == 'P') return ROM_NAME_ZIP;
+  return 0;
+}
+
 // 1 when the n bytes of name end in ".nds", any case (".nds" alone counts,
 // as the build script's pattern *.nds takes it).
 static int nds_name(const char *name, size_t n) {
-  if (n < 4) return 0;
-  const char *e = name + n - 4;
-  return e[0] == '.' && ascii_upper(e[1]) == 'N' && ascii_upper(e[2]) == 'D' &&
-         ascii_upper(e[3]) == 'S';
+  return n >= 4 && name_end_kind((const unsigned char *)name + n - 4) == ROM_NAME_NDS;
 }
 
 // --------------------------------------------------------------- [header] --
@@ -277,6 +286,11 @@ int rom_judge(int is_ds, const RomId *id, const RomList *list) {
   return same_game ? ROM_OTHER_REGION : ROM_OTHER_GAME;
 }
 
+int rom_name_kind(const char *name) {
+  size_t len = name ? strlen(name) : 0;
+  return len < 4 ? 0 : name_end_kind((const unsigned char *)name + len - 4);
+}
+
 void rom_file_name(const char *path, char *out, size_t size) {
   if (size == 0) return;
   const char *slash = strrchr(path, '/');
@@ -291,9 +305,7 @@ int rom_check_fd(int fd, const char *path, const RomList *list, RomCheck *check)
   rom_file_name(path, check->file, sizeof check->file);
   struct stat st;
   if (fstat(fd, &st) != 0) return -1;
-  size_t len = strlen(path);
-  int zip = len > 4 && path[len - 4] == '.' && ascii_upper(path[len - 3]) == 'Z' &&
-            ascii_upper(path[len - 2]) == 'I' && ascii_upper(path[len - 1]) == 'P';
+  int zip = rom_name_kind(path) == ROM_NAME_ZIP;
   if (st.st_size > ROM_MAX + (zip ? ZIP_SLACK : 0)) return check->verdict = ROM_TOO_BIG;
   unsigned char header[ROM_HEADER_SIZE];
   long got = rom_header_read(fd, zip, header);
@@ -342,5 +354,40 @@ const char *rom_refusal(const RomCheck *c, char *a, size_t asize, char *b, size_
       return region ? "rom_region" : "rom_region_other";
     }
     default: return nullptr;
+  }
+}
+
+// --------------------------------------------------------------- [banner] --
+
+// A 5-bit colour component stretched to 8 bits: 0 stays 0, 31 becomes 255.
+static uint32_t widen(uint32_t c) { return (c * 8) | (c / 4); }
+
+int rom_banner_read(const char *path, unsigned char banner[ROM_BANNER_SIZE]) {
+  Fd file(file_open(path));
+  if (file.fd < 0) return 0;
+  unsigned char header[ROM_HEADER_SIZE];
+  if (rom_header_read(file.fd, 0, header) < ROM_BANNER_OFFSET_AT + 4) return 0;
+  uint32_t offset = le32(header + ROM_BANNER_OFFSET_AT);
+  if (offset == 0) return 0;
+  return read_exact(file.fd, banner, ROM_BANNER_SIZE, offset) == 1;
+}
+
+void rom_banner_icon(const unsigned char banner[ROM_BANNER_SIZE],
+                     uint32_t px[ROM_ICON_SIDE * ROM_ICON_SIDE]) {
+  uint32_t table[16];
+  for (int i = 0; i < 16; i++) {
+    uint32_t word = le16(banner + BANNER_PALETTE_AT + 2 * i);
+    uint32_t r = widen(word & 31), g = widen(word >> 5 & 31), b = widen(word >> 10 & 31);
+    uint32_t alpha = i == 0 ? 0u : 255u;  // entry 0 is the see-through one
+    table[i] = alpha << 24 | r << 16 | g << 8 | b;
+  }
+  for (int y = 0; y < ROM_ICON_SIDE; y++) {
+    for (int x = 0; x < ROM_ICON_SIDE; x++) {
+      int sx = x / 2, sy = y / 2;
+      int tile = (sy / 8) * 4 + sx / 8;
+      unsigned char byte = banner[BANNER_BITMAP_AT + 32 * tile + 4 * (sy % 8) + (sx % 8) / 2];
+      int nibble = sx % 2 == 0 ? byte & 15 : byte >> 4;
+      px[y * ROM_ICON_SIDE + x] = table[nibble];
+    }
   }
 }

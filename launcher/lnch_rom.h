@@ -2,10 +2,12 @@
 // ROM. It reads the DS cartridge header (of a .nds file, or of the first .nds
 // member of a .zip, inflated only as far as the header), checks its header
 // checksum and its game code against the port's list of accepted codes, and
-// words the refusal for the player. Nothing here writes a file or keeps
-// state; any thread.
+// words the refusal for the player; it also reads the banner's icon, which
+// the window and the applications menu show. Nothing here writes a file or
+// keeps state; any thread.
 #pragma once
 #include <stddef.h>
+#include <stdint.h>
 
 // The header up to and with its stored checksum: the CRC-16 of bytes
 // 0x000..0x15D is kept at 0x15E.
@@ -60,6 +62,13 @@ struct RomCheck {
                              // bytes as '?', cut to ROM_FILE_NAME - 1 bytes
   RomId id;                  // empty unless the header was read
 };
+
+// What a name says a file is, by its end: ROM_NAME_NDS for ".nds",
+// ROM_NAME_ZIP for ".zip", in any letter case, else 0 (null included). The
+// name may be a path or a zip member's; ".nds" alone counts, as the build
+// script's patterns take it. The one rule for "is this a ROM's name".
+enum { ROM_NAME_NDS = 1, ROM_NAME_ZIP = 2 };
+int rom_name_kind(const char *name);
 
 // The name of the file at path without its folder, for a message: control
 // bytes as '?', cut to size - 1 bytes, into out.
@@ -133,3 +142,23 @@ int rom_check(const char *path, const RomList *list, RomCheck *check);
 // "<title> (<code>)", the region's text key or the code ("" when the key
 // takes one argument). Null for ROM_ACCEPTED and ROM_UNKNOWN.
 const char *rom_refusal(const RomCheck *check, char *a, size_t asize, char *b, size_t bsize);
+
+// ------------------------------------------------------------------ banner --
+
+// The banner: the icon and the titles the DS menu shows, at the file offset
+// the header's field at ROM_BANNER_OFFSET_AT names. Only its first
+// ROM_BANNER_SIZE bytes are read: version, checksums, the 32 x 32 icon
+// (4 x 4 tiles of 8 x 8 pixels, 4 bits each) and its 16-colour palette.
+constexpr int ROM_BANNER_OFFSET_AT = 0x68;
+constexpr int ROM_BANNER_SIZE = 0x240;
+constexpr int ROM_ICON_SIDE = 64;  // the icon as rom_banner_icon gives it
+
+// Reads the first ROM_BANNER_SIZE bytes of the banner of the ROM at path (a
+// plain .nds file): 1 when they were all there; 0 for no file, a header too
+// short to name the banner, a banner offset of 0, or a short banner.
+int rom_banner_read(const char *path, unsigned char banner[ROM_BANNER_SIZE]);
+// Decodes a banner's icon into a ROM_ICON_SIDE x ROM_ICON_SIDE ARGB8888
+// picture, each icon pixel doubled (so it stays crisp in task bars and
+// menus); palette entry 0 is transparent.
+void rom_banner_icon(const unsigned char banner[ROM_BANNER_SIZE],
+                     uint32_t px[ROM_ICON_SIDE * ROM_ICON_SIDE]);

@@ -143,19 +143,6 @@ const char *lstate_branch(const char *version) {
 
 // ---------------------------------------------------------------- parsers --
 
-int rom_kind_ok(const char *name) {
-  if (!name) return 0;
-  size_t len = strlen(name);
-  if (len <= 4) return 0;
-  char ext[5];
-  for (int i = 0; i < 4; i++) {
-    char c = name[len - 4 + i];
-    ext[i] = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
-  }
-  ext[4] = '\0';
-  return strcmp(ext, ".nds") == 0 || strcmp(ext, ".zip") == 0;
-}
-
 int pack_number(const char *text) {
   static const char WORD[] = "hd-pack";
   if (!text || strncmp(text, WORD, sizeof WORD - 1) != 0) return 0;

@@ -149,10 +149,6 @@ void lstate_settings(const char *ini_text, Lstate *st);
 // No caller in this build.
 const char *lstate_branch(const char *version);
 
-// 1 when name is longer than 4 characters and ends in ".nds" or ".zip" in any
-// letter case; else 0 (null included).
-int rom_kind_ok(const char *name);
-
 // The pack number at the start of textures/hd-pack/hd-pack.txt, read as the
 // scan format "hd-pack %d" reads it: the word hd-pack, any white space, an
 // optional sign and decimal digits. The number when it is above 0 and fits

@@ -315,7 +315,7 @@ static int find_rom(char src[1024], const RomList *list) {
     }
   DIR *d = found ? nullptr : opendir(ROM_DIR);
   while (struct dirent *e = d ? readdir(d) : nullptr) {
-    if (strncmp(e->d_name, "lmk-rom.", 8) == 0 || !rom_kind_ok(e->d_name)) continue;
+    if (strncmp(e->d_name, "lmk-rom.", 8) == 0 || !rom_name_kind(e->d_name)) continue;
     snprintf(src, 1024, "%s/%s", ROM_DIR, e->d_name);
     if ((found = take(src))) break;
   }

@@ -17,6 +17,7 @@
 
 #include "launcher.h"
 #include "lnch_link.h"
+#include "lnch_rom.h"
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "support/bar_text.h"
@@ -160,9 +161,9 @@ TEST_F(MenuEntry, AddedValidWithTheRomsIconThenRemoved) {
 
   // Each icon is the banner's, each of its pixels a square block.
   unsigned char banner[0x240];
-  ASSERT_EQ(icon_banner_read("data/lmrk.nds", banner), 1);
+  ASSERT_EQ(rom_banner_read("data/lmrk.nds", banner), 1);
   static uint32_t px[64 * 64];
-  icon_from_banner(banner, px);
+  rom_banner_icon(banner, px);
   for (int n : {32, 64, 128}) {
     Picture p = picture_load(icon_path(id, n));
     ASSERT_EQ(p.w, n) << icon_path(id, n);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "launcher.h"
+#include "lnch_rom.h"
 #include "support/port_tree.h"
 
 namespace {
@@ -53,7 +54,7 @@ TEST(Icon, DecodesPaletteAndDoublesPixels) {
   colours[3] = 0x7C00;           // pure blue
   std::vector<unsigned char> banner = make_banner(colours);
   static uint32_t px[64 * 64];
-  icon_from_banner(banner.data(), px);
+  rom_banner_icon(banner.data(), px);
 
   struct Case {
     int entry;
@@ -115,7 +116,7 @@ TEST(Icon, ReadsTheBannerOrNothing) {
     std::string path = dir + "/" + c.name + ".nds";
     ASSERT_TRUE(write_file(path, c.bytes));
     unsigned char got[BANNER];
-    int r = icon_banner_read(path.c_str(), got);
+    int r = rom_banner_read(path.c_str(), got);
     EXPECT_EQ(r, c.want) << c.name << ": expected " << c.want << ", got " << r;
     if (r == 1) {
       EXPECT_EQ(0, memcmp(got, banner.data(), BANNER)) << c.name;
@@ -123,6 +124,6 @@ TEST(Icon, ReadsTheBannerOrNothing) {
     unlink(path.c_str());
   }
   unsigned char got[BANNER];
-  EXPECT_EQ(icon_banner_read((dir + "/missing.nds").c_str(), got), 0) << "missing file";
+  EXPECT_EQ(rom_banner_read((dir + "/missing.nds").c_str(), got), 0) << "missing file";
   rmdir(dir.c_str());
 }

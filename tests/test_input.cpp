@@ -26,6 +26,7 @@
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
 #include "support/shell_reset.h"
+#include "support/wait_until.h"
 #include "uitext.h"
 
 namespace {
@@ -391,7 +392,13 @@ TEST_F(Picker, ExitCodesAndLines) {
        "echo 'Gtk-Message: 12:00:00.000: GtkDialog mapped without a transient parent.' >&2\n"
        "echo /roms/My Game.nds; exit 0",
        nullptr, 1, "/roms/My Game.nds"},
-      {"later path wins", "echo /a.nds; echo /b.zip; exit 0", nullptr, 1, "/b.zip"},
+      // A line feed in the chosen name: the answer is that one file, never
+      // the one its second line would name.
+      {"a name holding a line feed", "printf '/a.nds\\n/b.zip\\n'; exit 0", nullptr, 1, "/a.nds\n/b.zip"},
+      {"a name holding a line feed, kdialog", nullptr, "printf '/k/a\\n/etc/x.nds\\n'", 1,
+       "/k/a\n/etc/x.nds"},
+      {"warning on standard output", "echo 'Gtk-Message: mapped'; echo /roms/Game.nds; exit 0", nullptr, 0,
+       ""},
       {"relative name", "echo Game.nds; exit 0", nullptr, 0, ""},
       {"cancelled", "exit 1", nullptr, 0, ""},
       {"cancelled after a path", "echo /a.nds; exit 1", nullptr, 0, ""},
@@ -563,6 +570,10 @@ TEST_F(Picker, WithoutAChooserTheBrowserOpens) {
   EXPECT_EQ(install_label(), "before");
   EXPECT_EQ(g_shell.roms, 1);
   EXPECT_EQ(g_shell.options, 0) << "the browser is on the main page";
+  ASSERT_TRUE(wait_until("the rom folder listed", [](std::string *) {
+    roms_poll();  // as the window's loop does each turn
+    return !g_roms_reading[0];
+  }));
   EXPECT_EQ(std::string(g_browse.folder), dir + "/rom");
   ASSERT_EQ(g_browse.count, 2);
   action(ACT_ROM_ENTRY + 1);

@@ -3,16 +3,20 @@
 // open, the parent folder, the Downloads folder of user-dirs.dirs, and the
 // media under their roots.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "lnch_browse.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -162,4 +166,133 @@ TEST_F(Browsing, PlacesThatExistInOrder) {
   EXPECT_EQ(std::string(places[0].path), home);
   EXPECT_EQ(std::string(places[1].path), home + "/Downloads");
   EXPECT_EQ(std::string(places[2].path), dir + "/media/cdrom");
+}
+
+// A folder with more entries than a listing keeps: those that sort first
+// are kept, whatever order the folder gives them in, and the rest counted.
+TEST_F(Browsing, SortedBeforeCapped) {
+  folder("many");
+  const int files = BROWSE_MAX + 199;
+  // Made in reverse, so that the folder's own order is far from the sorted one.
+  for (int k = files - 1; k >= 0; k--) {
+    char name[32];
+    snprintf(name, sizeof name, "many/game %04d.nds", k);
+    file(name);
+  }
+  folder("many/zz last folder");  // folders come first, however they sort
+  file("many/A player's ROM.zip");
+  ASSERT_EQ(browse_list("many"), 1);
+  Names want = {"..", "zz last folder/", "A player's ROM.zip"};
+  for (int k = 0; (int)want.size() < BROWSE_MAX; k++) {
+    char name[32];
+    snprintf(name, sizeof name, "game %04d.nds", k);
+    want.push_back(name);
+  }
+  EXPECT_EQ(listing(), want);
+  EXPECT_EQ(g_browse.left_out, files + 2 - (BROWSE_MAX - 1));
+
+  folder("few");
+  file("few/a.nds");
+  ASSERT_EQ(browse_list("few"), 1);
+  EXPECT_EQ(g_browse.left_out, 0);
+}
+
+// The listing read on a thread of its own comes out as browse_list's; one
+// asked for after it wins over it, and a folder that will not open changes
+// nothing.
+class BrowseThread : public Browsing {
+ protected:
+  static void count_done(void) { done_calls++; }
+  static inline std::atomic<int> done_calls{0};
+};
+
+TEST_F(BrowseThread, ListedOffTheCallersThread) {
+  folder("a");
+  file("a/one.nds");
+  folder("b");
+  file("b/two.nds");
+  EXPECT_EQ(browse_poll(), -1) << "nothing started";
+
+  ASSERT_EQ(browse_start("a", count_done), 1);
+  ASSERT_TRUE(wait_until("the listing of a", [](std::string *) { return browse_poll() != 2; }));
+  EXPECT_EQ(std::string(g_browse.folder), dir + "/a");
+  EXPECT_EQ(listing(), (Names{"..", "one.nds"}));
+  EXPECT_TRUE(wait_until("told that it ended", [](std::string *) { return done_calls.load() == 1; }));
+  EXPECT_EQ(browse_poll(), -1) << "taken once";
+
+  // b started at once after a: only b is ever taken.
+  ASSERT_EQ(browse_start("a", nullptr), 1);
+  ASSERT_EQ(browse_start("b", nullptr), 1);
+  EXPECT_EQ(browse_wait(EFFECT_WAIT_MS), 1);
+  EXPECT_EQ(std::string(g_browse.folder), dir + "/b");
+  EXPECT_EQ(browse_poll(), -1);
+
+  ASSERT_EQ(browse_start("no-such-folder", nullptr), 1);
+  EXPECT_EQ(browse_wait(EFFECT_WAIT_MS), 0);
+  EXPECT_EQ(std::string(g_browse.folder), dir + "/b") << "the listing stays";
+
+  // A listing let go is never taken.
+  ASSERT_EQ(browse_start("a", nullptr), 1);
+  browse_cancel();
+  EXPECT_EQ(browse_wait(EFFECT_WAIT_MS), -1);
+  EXPECT_EQ(std::string(g_browse.folder), dir + "/b");
+  EXPECT_EQ(browse_start(nullptr, nullptr), 0);
+}
+
+// The XDG rule, one reading for every caller: the variable when absolute,
+// else the fallback under an absolute home; refused, never cut, when it
+// does not fit.
+TEST(Browse, XdgPaths) {
+  const std::string long_value = "/" + std::string(BROWSE_PATH, 'c');
+  struct Case {
+    const char *value, *home, *leaf;
+    size_t size;
+    int ok;
+    const char *path;  // when ok
+  } cases[] = {
+      {"/xdg/config", "/home/p", "user-dirs.dirs", 64, 1, "/xdg/config/user-dirs.dirs"},
+      {"relative", "/home/p", "user-dirs.dirs", 64, 1, "/home/p/.config/user-dirs.dirs"},
+      {"", "/home/p", nullptr, 64, 1, "/home/p/.config"},
+      {nullptr, "/home/p", nullptr, 64, 1, "/home/p/.config"},
+      {nullptr, "home/p", nullptr, 64, 0, ""},  // no absolute home: none
+      {nullptr, nullptr, nullptr, 64, 0, ""},
+      {"/xdg/config", "/home/p", "user-dirs.dirs", 26, 0, ""},  // one byte short
+      {"/xdg/config", "/home/p", "user-dirs.dirs", 27, 1, "/xdg/config/user-dirs.dirs"},
+      {long_value.c_str(), "/home/p", "user-dirs.dirs", BROWSE_PATH, 0, ""},
+  };
+  for (const Case &c : cases) {
+    char out[BROWSE_PATH + 64] = "old";
+    int r = xdg_path(c.value, c.home, ".config", c.leaf, out, c.size);
+    EXPECT_EQ(r, c.ok) << (c.value ? c.value : "(null)") << " size " << c.size;
+    EXPECT_STREQ(out, c.path) << (c.value ? c.value : "(null)") << " size " << c.size;
+  }
+}
+
+// user-dirs.dirs under a configuration folder whose path is longer than
+// the browser's paths is still read whole; a place whose path does not fit
+// is left out rather than cut.
+TEST_F(Browsing, LongPathsAreReadWholeOrLeftOut) {
+  std::string deep = "";
+  while (deep.size() < BROWSE_PATH + 100) {
+    deep += (deep.empty() ? "" : "/") + std::string(200, 'd');
+    folder(deep);
+  }
+  std::string config = dir + "/" + deep;
+  ASSERT_TRUE(write_file(config + "/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n"));
+  const char *old_config = getenv("XDG_CONFIG_HOME");
+  std::string keep = old_config ? old_config : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  char *text = xdg_user_dirs();
+  ASSERT_NE(text, nullptr) << "a configuration folder of " << config.size() << " bytes";
+  EXPECT_STREQ(text, "XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n");
+  free(text);
+  setenv("XDG_CONFIG_HOME", (config + "/" + std::string(4096, 'x')).c_str(), 1);
+  EXPECT_EQ(xdg_user_dirs(), nullptr) << "a path too long to name is no file";
+  if (old_config) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+
+  BrowsePlace places[BROWSE_PLACES];
+  const char *roots[] = {nullptr};
+  int n = browse_places(places, BROWSE_PLACES, nullptr, config.c_str(), nullptr, "player", roots);
+  EXPECT_EQ(n, 0) << "a home of " << config.size() << " bytes is left out, not cut";
 }

@@ -60,6 +60,23 @@ class RomFiles : public ScratchDir {};
 
 }  // namespace
 
+// One answer to "is this a ROM's name", for a chosen file, a file in the rom
+// folder and a zip member alike: the build script's *.nds and *.zip.
+TEST(RomName, ByItsEndInAnyCase) {
+  struct Case {
+    const char *name;
+    int kind;
+  } cases[] = {
+      {"a.NdS", ROM_NAME_NDS}, {"x.zip", ROM_NAME_ZIP}, {"Game.ZIP", ROM_NAME_ZIP},
+      {".nds", ROM_NAME_NDS},  {".zip", ROM_NAME_ZIP},  {"/home/p/.nds", ROM_NAME_NDS},
+      {"dir/game.nds", ROM_NAME_NDS}, {"lmk-rom.nds", ROM_NAME_NDS},
+      {"game.nds.txt", 0}, {"gamends", 0}, {"game.7z", 0}, {"a.nd", 0}, {"nds", 0},
+      {"game.nds/", 0}, {"", 0}, {nullptr, 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(rom_name_kind(c.name), c.kind) << (c.name ? c.name : "(null)");
+}
+
 TEST(RomHeader, ChecksumTitleAndCode) {
   // The check value of CRC-16 with this polynomial and start ("MODBUS").
   EXPECT_EQ(rom_crc16((const unsigned char *)"123456789", 9), 0x4B37u);

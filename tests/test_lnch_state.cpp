@@ -246,19 +246,6 @@ TEST(StatusRules, Branch) {
   for (const Case &c : cases) EXPECT_STREQ(c.branch, lstate_branch(c.version)) << show(c.version);
 }
 
-// ------------------------------------------------------------------ ROM names
-
-TEST(RomKind, ByExtension) {
-  struct Case {
-    const char *name;
-    int ok;
-  } cases[] = {
-      {".nds", 0}, {"a.NdS", 1}, {"x.zip", 1}, {"Game.ZIP", 1}, {"game.nds.txt", 0},
-      {"gamends", 0}, {"game.7z", 0}, {"", 0}, {nullptr, 0}, {"a.nd", 0}, {"lmk-rom.nds", 1},
-  };
-  for (const Case &c : cases) EXPECT_EQ(c.ok, rom_kind_ok(c.name)) << show(c.name);
-}
-
 // ------------------------------------------------------------------ build lines
 
 TEST(BuildLine, ProtocolLines) {

@@ -251,6 +251,8 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"roms_parent", "Parent folder"},
       {"roms_empty", "No folders or ROMs here"},
       {"roms_cant_open", "This folder can't be opened"},
+      {"roms_more", "%s more not shown"},
+      {"roms_reading", "Reading %s…"},
       {"roms_help", "Choose your ROM (.nds or .zip): click it, or press Return or A. Esc or B goes back"},
       {"Checking the ROM", "Checking the ROM"},
       {"Checking your ROM", "Checking your ROM"},
@@ -389,7 +391,7 @@ TEST(Text, LookupEdges) {
   EXPECT_STREQ(tr_in("lang_name", 4), "Italiano");
 
   EXPECT_STREQ(tr_key(0), "news");
-  EXPECT_STREQ(tr_key(95), "Done");
+  EXPECT_STREQ(tr_key(97), "Done");
   EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "rom_is_folder");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);

@@ -15,6 +15,7 @@
 #include "launcher.h"
 #include "launcher_hooks.h"
 #include "lnch_ini.h"
+#include "lnch_news.h"
 #include "lnch_text.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,20 @@ TEST(HdPackTool, InstallsTwoPartsOverTheOldPackThenIsUpToDate) {
   r = run_prog({p.t.game + "/lmrk"}, "/", {"LMRK_GAME_DUMP=1"});
   EXPECT_NE(r.out.find("\nhd_pack = hd-pack-3\n"), std::string::npos) << r.out;
   pid_t game = p.start({p.t.game + "/lmrk"}, {"LMRK_GAME_SECONDS=60", "SDL_VIDEODRIVER=offscreen"});
+  // The game takes its shared lock without waiting, so a tool run that
+  // overlapped its start would leave it without the pack: ask the tool only
+  // once the game holds the lock (a READ flock of its pid in /proc/locks).
+  ASSERT_TRUE(wait_until("the game holding the pack's lock", [&](std::string *seen) {
+    std::istringstream locks(read_file("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+      std::istringstream words(line);
+      std::string n, kind, how, mode, pid;
+      words >> n >> kind >> how >> mode >> pid;
+      if (kind == "FLOCK" && mode == "READ" && pid == std::to_string(game)) return true;
+    }
+    *seen = "no shared lock of pid " + std::to_string(game);
+    return false;
+  }));
   EXPECT_TRUE(wait_until("the tool kept out by the game", [&](std::string *seen) {
     *seen = p.run().out;
     return *seen == "failed busy: the HD pack is in use by the game or another install\n";

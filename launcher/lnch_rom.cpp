@@ -160,6 +160,7 @@ static long inflate_head(int fd, long long offset, long long packed,
 }
 
 int rom_zip_name(const char *name, size_t len) {
+  if (!name || len == 0) return ZIP_SKIP;
   // unzip shows a name up to its first NUL.
   const char *nul = (const char *)memchr(name, 0, len);
   size_t shown = nul ? (size_t)(nul - name) : len;

@@ -141,8 +141,9 @@ int minisig_parse(const char *text, size_t len, Minisig *out) {
   if (ok) {
     memcpy(out->comment, line + t, n - t);
     out->comment_len = n - t;
-    // A NUL inside would make the comment read as less than was signed.
-    ok = !memchr(out->comment, 0, out->comment_len);
+    // A NUL inside would make the comment read as less than was signed; a
+    // carriage return inside could hide a part of it wherever it is shown.
+    ok = !memchr(out->comment, 0, out->comment_len) && !memchr(out->comment, '\r', out->comment_len);
   }
   ok = ok && next_line(text, len, &pos, &line, &n) && base64_exact(line, n, out->global, 64);
   if (!ok) memset(out, 0, sizeof *out);

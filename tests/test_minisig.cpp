@@ -137,6 +137,7 @@ TEST(MinisigText, ParsesOnlyWhatMinisignWrites) {
       {"no trusted comment", "untrusted comment: x\n" + sig_b64 + "\n" + glob + "\n", 0, 0, ""},
       {"no global signature", sig(sig_b64, "version:v3.3", ""), 0, 0, ""},
       {"nul in the comment", sig(sig_b64, std::string("version:v3.3\0x", 14), glob), 0, 0, ""},
+      {"carriage return inside the comment", sig(sig_b64, "version:v3.3\rx", glob), 0, 0, ""},
       {"too long", sig(sig_b64, std::string(5000, 'c'), glob), 0, 0, ""},
       {"empty", "", 0, 0, ""},
   };

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size >= 9 && memcmp(name.data(), "__MACOSX/", 9) == 0) abort();
   }
   // unzip sees a name only up to a NUL: what follows cannot make it a ROM.
-  void *nul = memchr(name.data(), 0, size);
+  void *nul = size ? memchr(name.data(), 0, size) : nullptr;
   if (nul && kind == ZIP_SKIP) {
     size_t shown = (size_t)((char *)nul - name.data());
     for (size_t i = shown + 1; i < size; i++) name[i] = 'x';

@@ -370,7 +370,9 @@ TEST(BuildScript, EverySignalItCanCatchRemovesItsTemporaries) {
     if (pid == 0) {
       setpgid(0, 0);
       if (chdir(p.t.top.c_str()) != 0) _exit(127);
-      env_apply({"LMRK_NOPAUSE=1", "LMRK_BUILD_DELAY=3"});
+      // A gate never opened: the script waits there, in a program it
+      // started, with the unpacked ROM beside it.
+      env_apply({"LMRK_NOPAUSE=1", "LMRK_BUILD_GATE=" + p.t.top + "/never"});
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0), dup2(null, 1), dup2(null, 2);
       execlp("sh", "sh", "./BUILD.sh", "--prepare", "rom/x.zip", (char *)nullptr);
@@ -378,8 +380,6 @@ TEST(BuildScript, EverySignalItCanCatchRemovesItsTemporaries) {
     }
     ASSERT_GT(pid, 0);
     setpgid(pid, pid);
-    // Each step waits a moment: the signal comes while the unpacked ROM is
-    // there and the script waits for a program it started.
     ASSERT_TRUE(wait_until("the ROM unpacked into a temporary file", [&](std::string *seen) {
       *seen = read_file(p.t.top + "/build/build.log") + "; files: " + p.leftovers();
       return read_file(p.t.top + "/build/build.log").find("progress 0.35") != std::string::npos &&

@@ -77,7 +77,7 @@ struct Pack {
   void plan(int parts = 2) {
     std::string text = "hd-pack " + std::to_string(NEW) + "\n";
     for (int k = 1; k <= parts; k++) {
-      std::string data = read_file(zip(k)), url = "http://127.0.0.1:47617/dl/" + zip(k).substr(served.size() + 1);
+      std::string data = read_file(zip(k)), url = release_url("/dl/" + zip(k).substr(served.size() + 1));
       std::string digest = "-";
       if (k == 1) {
         unsigned char sha[32];

@@ -145,7 +145,7 @@ struct Update {
     crypto_hash_sha256(sha, (const unsigned char *)data.data(), data.size());
     char hex[65];
     for (int i = 0; i < 32; i++) snprintf(hex + 2 * i, 3, "%02x", sha[i]);
-    std::string url = "http://127.0.0.1:47617/dl/" + zip_name(tag);
+    std::string url = release_url("/dl/" + zip_name(tag));
     std::string j =
         "[{\"tag_name\":\"" + tag + "\",\"name\":\"Fixes\",\"draft\":false,\"prerelease\":false,"
         "\"published_at\":\"2026-12-01T12:00:00Z\",\"body\":\"x\",\"assets\":["

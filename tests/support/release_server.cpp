@@ -10,22 +10,42 @@
 
 #include "lnch_proc.h"
 
-static const char LOCAL_API[] = "http://127.0.0.1:47617";
+// Each build tree may name its own port, so that the suites of several
+// trees can run at once on one machine.
+static const char LOCAL_API[] = "http://127.0.0.1:";
+
+// The port this build asks for releases on 127.0.0.1, or 0 when it asks
+// somewhere else.
+static int local_port(void) {
+  const char *api = LMRK_RELEASES_API;
+  size_t n = strlen(LOCAL_API);
+  if (strncmp(api, LOCAL_API, n) != 0) return 0;
+  int port = 0;
+  for (const char *c = api + n; *c; c++) {
+    if (*c < '0' || *c > '9' || port > 6553) return 0;
+    port = port * 10 + (*c - '0');
+  }
+  return port >= 1024 && port <= 65535 ? port : 0;
+}
 
 std::string release_server_unusable(void) {
-  if (strcmp(LMRK_RELEASES_API, LOCAL_API) != 0)
+  if (!local_port())
     return std::string("this build asks ") + LMRK_RELEASES_API +
            " for releases; configure with -DLMRK_RELEASES_API=" + LOCAL_API +
-           " to run the tests that use the local release server";
+           "<port> to run the tests that use the local release server";
   return "";
 }
+
+std::string release_url(const std::string &path) { return LMRK_RELEASES_API + path; }
 
 ReleaseServer::ReleaseServer(const char *mode, const char *folder) {
   why = release_server_unusable();
   if (!why.empty()) return;
-  lock_fd = open("/tmp/lmrk-release-server.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  std::string port = std::to_string(local_port());
+  std::string lock = "/tmp/lmrk-release-server-" + port + ".lock";
+  lock_fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (lock_fd < 0 || flock(lock_fd, LOCK_EX) != 0) {
-    why = "cannot take /tmp/lmrk-release-server.lock";
+    why = "cannot take " + lock;
     return;
   }
   if (!mode) {
@@ -34,8 +54,8 @@ ReleaseServer::ReleaseServer(const char *mode, const char *folder) {
   }
   std::string script = std::string(LMRK_SOURCE_DIR) + "/tests/support/release_server.py";
   std::string path = std::string("/repos/") + LMRK_OWNER + "/" + LMRK_REPO + "/releases?per_page=10";
-  char *argv[] = {(char *)"python3", script.data(), (char *)mode, path.data(), (char *)folder,
-                  nullptr};
+  char *argv[] = {(char *)"python3", script.data(), port.data(), (char *)mode, path.data(),
+                  (char *)folder, nullptr};
   // proc_start merges the server's log into the pipe; only "ready" matters.
   Proc *p = proc_start(argv, nullptr, nullptr);
   if (!p) {
@@ -61,7 +81,7 @@ ReleaseServer::ReleaseServer(const char *mode, const char *folder) {
   // The server keeps writing its log; a closed pipe would only cost it
   // those lines, so the handle can go now.
   proc_free(p);
-  if (!ok) why = "the release server did not start (is port 47617 taken?)";
+  if (!ok) why = "the release server did not start (is port " + port + " taken?)";
 }
 
 ReleaseServer::~ReleaseServer() {

@@ -1,7 +1,8 @@
-// The suite's local release server (release_server.py) on 127.0.0.1:47617,
-// started for one test and stopped with it. Tests that use it hold a lock
-// file for their whole life, so that two of them (in this suite or in
-// another build's) never share the port.
+// The suite's local release server (release_server.py) on 127.0.0.1, at the
+// port of this build's LMRK_RELEASES_API, started for one test and stopped
+// with it. Tests that use it hold a lock file of that port for their whole
+// life, so that two of them (in this suite or in another build's asking the
+// same port) never share it.
 #pragma once
 #include <string>
 
@@ -21,3 +22,6 @@ struct ReleaseServer {
 // "" when this build asks the local server for its releases; otherwise why
 // the tests that need it must be skipped.
 std::string release_server_unusable(void);
+
+// The server's address of path ("/dl/name"), as the launcher reaches it.
+std::string release_url(const std::string &path);

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """A local stand-in for the code-hosting service's release list.
 
-Usage: release_server.py <mode> <path> [<folder>]
-Listens on 127.0.0.1:47617 and answers GET <path> (the launcher's request,
+Usage: release_server.py <port> <mode> <path> [<folder>]
+Listens on 127.0.0.1:<port> and answers GET <path> (the launcher's request,
 e.g. /repos/owner/repo/releases?per_page=10) according to <mode>:
 
   releases   a release list of the service's real shape: a draft, a
@@ -31,10 +31,10 @@ import sys
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-PORT = 47617
-MODE = sys.argv[1] if len(sys.argv) > 1 else "releases"
-PATH = sys.argv[2] if len(sys.argv) > 2 else "/repos/lumarka-modern/lmrk/releases?per_page=10"
-FOLDER = sys.argv[3] if len(sys.argv) > 3 else ""
+PORT = int(sys.argv[1]) if len(sys.argv) > 1 else 47617
+MODE = sys.argv[2] if len(sys.argv) > 2 else "releases"
+PATH = sys.argv[3] if len(sys.argv) > 3 else "/repos/lumarka-modern/lmrk/releases?per_page=10"
+FOLDER = sys.argv[4] if len(sys.argv) > 4 else ""
 
 
 def release(tag, date, name, draft=False, pre=False):

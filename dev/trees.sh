@@ -1,8 +1,17 @@
 # The build trees of the tests and the fuzzers, for dev/test.sh and
 # dev/fuzz.sh (read with ".", from the repository's top folder).
 
-# The release list is asked of the test suite's own server on 127.0.0.1.
-API="-DLMRK_RELEASES_API=http://127.0.0.1:47617"
+# The release list is asked of the test suite's own server on 127.0.0.1, at
+# a port of each tree's own, so that the trees' suites can run at once.
+api() {
+  case $1 in
+    build) port=47617 ;;
+    build-asan) port=47618 ;;
+    build-tsan) port=47619 ;;
+    *) port=47616 ;;
+  esac
+  echo "-DLMRK_RELEASES_API=http://127.0.0.1:$port"
+}
 JOBS=$(nproc)
 # One clang tree serves the AddressSanitizer + UndefinedBehaviorSanitizer
 # suite and the libFuzzer harnesses; an undefined behaviour ends the program.
@@ -15,7 +24,7 @@ export TSAN_OPTIONS=halt_on_error=1
 tree() {
   dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DLMRK_BENCH=OFF $API "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DLMRK_BENCH=OFF "$(api "$dir")" "$@" >/dev/null
   cmake --build "$dir" -j "$JOBS"
 }
 

@@ -2,7 +2,7 @@
 // run at a time goes on the work thread: scan the installation, fetch the
 // release list, copy the player's ROM, run the build script and leave the
 // final texts in both bars of g_m. g_m is written only with g_m.lock held,
-// and the lock is never held while a child runs or a file is copied.
+// and the lock is never held while a child runs or a file is read or copied.
 //
 // Index:
 //   [helpers]   small file tests, the lock guard, text frames, bar writers
@@ -73,6 +73,9 @@ char g_rom_src[1024];
 long g_copy_error;
 float g_in_lo, g_in_hi = 1.0f;
 char g_notes_lang[8];
+// Counts the news lists put into g_m.news (under g_m.lock), so that a
+// language change that read the notes meanwhile keeps a newer list.
+static int g_news_gen;
 int g_rom_src_cut;
 const char *g_copy_refusal;
 char g_copy_refusal_arg[ROM_FILE_NAME];
@@ -201,6 +204,7 @@ static int fetch_news(UpdateAsset *asset) {
   memcpy(g_m.news, items, sizeof items);
   g_m.news_count = n;
   g_m.news_from_notes = 0;
+  g_news_gen++;
   return 1;
 }
 
@@ -221,31 +225,56 @@ void local_version(char out[32]) {
   }
 }
 
-void scan_local(void) {
-  Lstate *st = &g_m.st;
-  st->updates_here = file_regular(UPDATE_KEY);
-  char aside[32];
-  update_aside_tag(aside);
-  // Offline, the latest release is not known: what was set aside stays so.
-  st->update_aside = st->updates_here && aside[0] && (!st->latest[0] || strcmp(aside, st->latest) == 0);
-  int rom = file_regular("data/lmrk.nds");
-  st->built = file_runnable("lmrk") && rom;  // a game that cannot start is not built
-  st->pack_installed = file_regular("textures/hd-pack/hd-pack.txt");
-  st->update_zip = file_regular("../update/download.zip");
-  st->need_rom = !rom;
-  local_version(st->version);
+// What the scan finds in the game folder, read before g_m.lock is taken: a
+// slow disk must never hold up the window, which takes the lock to draw.
+struct LocalScan {
+  int updates_here, rom, runnable, pack_installed, update_zip;
+  char aside[32], version[32], pack[32];
+  char *ini = nullptr;  // settings.ini's text, or null
+  LocalScan() = default;
+  LocalScan(const LocalScan &) = delete;
+  LocalScan &operator=(const LocalScan &) = delete;
+  ~LocalScan() { free(ini); }
+};
 
-  char *ini = nullptr;
-  ini_load("settings.ini", &ini);
-  lstate_settings(ini, st);
-  free(ini);
-
-  g_m.pack[0] = 0;
+static void scan_read(LocalScan *s) {
+  s->updates_here = file_regular(UPDATE_KEY);
+  update_aside_tag(s->aside);
+  s->rom = file_regular("data/lmrk.nds");
+  s->runnable = file_runnable("lmrk");
+  s->pack_installed = file_regular("textures/hd-pack/hd-pack.txt");
+  s->update_zip = file_regular("../update/download.zip");
+  local_version(s->version);
+  ini_load("settings.ini", &s->ini);
+  s->pack[0] = 0;
   char first[128];
   int n = 0;
   if (file_read_start("textures/hd-pack/hd-pack.txt", first, sizeof first) >= 0 &&
       (n = pack_number(first)) > 0)
-    snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-%d", n);
+    snprintf(s->pack, sizeof s->pack, "hd-pack-%d", n);
+}
+
+// Caller holds g_m.lock.
+static void scan_apply(const LocalScan *s) {
+  Lstate *st = &g_m.st;
+  st->updates_here = s->updates_here;
+  // Offline, the latest release is not known: what was set aside stays so.
+  st->update_aside = st->updates_here && s->aside[0] &&
+                     (!st->latest[0] || strcmp(s->aside, st->latest) == 0);
+  st->built = s->runnable && s->rom;  // a game that cannot start is not built
+  st->pack_installed = s->pack_installed;
+  st->update_zip = s->update_zip;
+  st->need_rom = !s->rom;
+  text_copy(st->version, sizeof st->version, s->version);
+  lstate_settings(s->ini, st);
+  text_copy(g_m.pack, sizeof g_m.pack, s->pack);
+}
+
+void scan_local(void) {
+  LocalScan s;
+  scan_read(&s);
+  ModelChange l;
+  scan_apply(&s);
 }
 
 // ------------------------------------------------------------------ [rom] --
@@ -671,7 +700,6 @@ static int port_take(PortHold &hold) {
   int held = port_lock(hold.lock);
   if (!held) {
     bar("err_port_busy", "", 2, 0.0f);
-    ModelChange l;
     scan_local();
     return 0;
   }
@@ -688,10 +716,10 @@ static int build_if_needed(int locked) {
   install_share(6, 0, &g_in_lo, &g_in_hi, start);
   PortHold hold;
   if (!locked && !port_take(hold)) return 0;
+  scan_local();
   {
     // The launcher that held the port may have built the game meanwhile.
     ModelChange l;
-    scan_local();
     if (g_m.st.built && !(g_m.st.updates_here && g_m.st.update_zip)) {
       g_m.st.build_job = JOB_SKIPPED;
       return 1;
@@ -718,7 +746,6 @@ static int build_if_needed(int locked) {
       set_build_job(JOB_FAILED);
     }
     if (got <= 0) {
-      ModelChange l;
       scan_local();
       return 0;
     }
@@ -726,7 +753,6 @@ static int build_if_needed(int locked) {
   int ok = do_build(rom);
   // A build ended by a closed window says nothing about the ROM.
   if (!ok && !SDL_AtomicGet(&g_cancel)) set_aside(rom);
-  ModelChange l;
   scan_local();
   return ok;
 }
@@ -773,9 +799,9 @@ static int update_and_build(const UpdateAsset *asset) {
       else if (r == FETCH_NO_SPACE) bar("err_update_space", "", 2, 0.0f, size);
       else bar("err_download", "", 2, 0.0f, asset->tag);
       int built;
+      scan_local();
       {
         ModelChange l;
-        scan_local();
         built = g_m.st.built;
         if (built) g_m.st.build_job = JOB_SKIPPED;
       }
@@ -800,8 +826,8 @@ static int update_and_build(const UpdateAsset *asset) {
   } else {
     set_update_job(JOB_FAILED);
   }
-  ModelChange l;
   scan_local();
+  ModelLock l;
   // Undone and set aside, the version before is whole again: it is ready,
   // and the failure stays on show beside it.
   return ok || (g_m.st.update_aside && g_m.st.built);
@@ -813,13 +839,13 @@ static int work_thread(void *) {
   {
     ModelChange l;
     text_copy(g_work_lang, sizeof g_work_lang, g_notes_lang);
-    scan_local();
     g_m.st.update_job = g_m.st.build_job = g_m.st.pack_job = JOB_IDLE;
     g_m.st.pack_tool_missing = 0;
     bar_set(&g_m.dl, "dl_waiting", "", 0.0f, 0);
     bar_set(&g_m.in, "dl_waiting", "", 0.0f, 0);
     g_in_lo = g_in_hi = 0.0f;
   }
+  scan_local();
   static UpdateAsset asset;  // work thread only
   asset = UpdateAsset{};
   int opted_in;
@@ -828,22 +854,27 @@ static int work_thread(void *) {
     opted_in = g_m.st.updates_here;
   }
   int online = fetch_news(opted_in ? &asset : nullptr);
-  int built, fetch = 0, apply = 0;
   {
     ModelChange l;
     Lstate &st = g_m.st;
     st.online = online;
     st.update_job = g_m.st.pack_job = JOB_SKIPPED;
-    if (st.updates_here && online) {
-      text_copy(st.latest, sizeof st.latest, asset.tag);
-      char aside[32];
-      update_aside_tag(aside);
-      // A newer release than the one set aside is worth a try.
-      if (aside[0] && st.latest[0] && update_newer(st.latest, aside)) update_aside_forget();
-      scan_local();
+    if (st.updates_here && online) text_copy(st.latest, sizeof st.latest, asset.tag);
+  }
+  if (opted_in && online) {
+    char aside[32];
+    update_aside_tag(aside);
+    // A newer release than the one set aside is worth a try.
+    if (aside[0] && asset.tag[0] && update_newer(asset.tag, aside)) update_aside_forget();
+    scan_local();
+  }
+  int built, fetch = 0, apply = 0;
+  {
+    ModelLock l;
+    const Lstate &st = g_m.st;
+    if (st.updates_here && online)
       fetch = st.update_check && st.latest[0] && update_newer(st.latest, st.version) &&
               !st.update_aside;
-    }
     // A verified update that a killed run left in place is applied first.
     apply = st.updates_here && st.update_zip;
     built = g_m.st.built;
@@ -852,9 +883,9 @@ static int work_thread(void *) {
   if (fetch || apply) {
     ready = update_and_build(fetch ? &asset : nullptr);
   } else if (built) {
+    scan_local();
     ModelChange l;
     g_m.st.build_job = JOB_SKIPPED;
-    scan_local();
     ready = 1;
   } else {
     ready = build_if_needed(0);
@@ -880,11 +911,15 @@ void work_retry(void) {
 void work_init(const char *notes_lang) {
   text_copy(g_notes_lang, sizeof g_notes_lang, notes_lang);
   remove("lmrk-launcher.old");
+  NewsItem items[3] = {};
+  int n = news_local("notes", notes_lang, items, 3);
+  scan_local();
   ModelLock l;
   g_m.st.online = -1;
-  scan_local();
-  g_m.news_count = news_local("notes", g_notes_lang, g_m.news, 3);
+  memcpy(g_m.news, items, sizeof items);
+  g_m.news_count = n;
   g_m.news_from_notes = 1;
+  g_news_gen++;
   text_copy(g_m.dl.key, sizeof g_m.dl.key, "dl_waiting");
   text_copy(g_m.in.key, sizeof g_m.in.key, "dl_waiting");
 }
@@ -924,26 +959,39 @@ void work_set_rom(const char *path) {
 }
 
 void work_settings_changed(void) {
+  char *ini = nullptr;
+  ini_load("settings.ini", &ini);
   int start = 0;
   {
     ModelLock l;
-    char *ini = nullptr;
-    ini_load("settings.ini", &ini);
     lstate_settings(ini, &g_m.st);
-    free(ini);
     const Lstate &st = g_m.st;
     start = st.pack_here && st.pack_wanted && !st.pack_installed && !g_m.busy;
   }
+  free(ini);
   if (start) work_start();
 }
 
 void work_news_language(const char *notes_lang) {
-  ModelLock l;
-  text_copy(g_notes_lang, sizeof g_notes_lang, notes_lang);
-  if (g_m.news_from_notes == 1)
-    g_m.news_count = news_local("notes", g_notes_lang, g_m.news, 3);
+  NewsItem items[3];
+  int n, from_notes, gen;
+  {
+    ModelLock l;
+    text_copy(g_notes_lang, sizeof g_notes_lang, notes_lang);
+    memcpy(items, g_m.news, sizeof items);
+    n = g_m.news_count;
+    from_notes = g_m.news_from_notes;
+    gen = g_news_gen;
+  }
+  if (from_notes == 1)
+    n = news_local("notes", notes_lang, items, 3);
   else
-    news_titles_from_notes(g_m.news, g_m.news_count, g_notes_lang);
+    news_titles_from_notes(items, n, notes_lang);
+  ModelLock l;
+  // News the work thread brought in meanwhile stays: it is the newer.
+  if (g_news_gen != gen) return;
+  memcpy(g_m.news, items, sizeof items);
+  g_m.news_count = n;
 }
 
 int work_poll(void) {

@@ -76,8 +76,8 @@ void work_stop(void);
 
 // Refreshes g_m.st and g_m.pack from the game folder: built when lmrk is a
 // regular file we may execute and data/lmrk.nds a regular file (the build
-// puts both in place by rename, so whole). Caller holds g_m.lock (the main
-// thread too, in work_init).
+// puts both in place by rename, so whole). Reads the files first, then takes
+// g_m.lock for the change: the caller must not hold it.
 void scan_local(void);
 // The version from ../runtime/version.h ("#define LMRK_VERSION \"...\"",
 // cut to 31 characters), or empty. Any thread.

@@ -275,7 +275,9 @@ TEST_F(Work, ScanReadsTheInstallation) {
     if (std::string(c.name) == "no version file") remove("../runtime/version.h");
     SDL_LockMutex(g_m.lock);
     g_m.st.online = 1;
+    SDL_UnlockMutex(g_m.lock);
     scan_local();
+    SDL_LockMutex(g_m.lock);
     Model m = g_m;
     SDL_UnlockMutex(g_m.lock);
     EXPECT_EQ(m.st.built, c.built) << c.name;
@@ -849,8 +851,15 @@ TEST_F(Work, CancelEndsTheBuildAndAllItStarted) {
   offline();
   work_init("");
   work_start();
-  ASSERT_TRUE(wait_until("the build waiting", [&](std::string *) { return read_file(t.top + "/grandchild").size() > 1; }));
-  int grandchild = atoi(read_file(t.top + "/grandchild").c_str());
+  // The script writes the child's number right after the fork: a signal
+  // before the child's exec could be lost in the shell's own fork path, so
+  // the test waits for the program itself.
+  int grandchild = 0;
+  ASSERT_TRUE(wait_until("the build waiting in its child", [&](std::string *seen) {
+    grandchild = atoi(read_file(t.top + "/grandchild").c_str());
+    *seen = grandchild > 0 ? read_file("/proc/" + std::to_string(grandchild) + "/cmdline") : "";
+    return seen->find("sleep:600000") != std::string::npos;
+  }));
   int lock = open((t.top + "/.lmrk.lock").c_str(), O_RDONLY | O_CLOEXEC);
   EXPECT_NE(flock(lock, LOCK_EX | LOCK_NB), 0) << "the port's lock is free during the build";
   close(lock);

@@ -54,12 +54,12 @@ ReleaseServer::ReleaseServer(const char *mode, const char *folder) {
   }
   std::string script = std::string(LMRK_SOURCE_DIR) + "/tests/support/release_server.py";
   std::string path = std::string("/repos/") + LMRK_OWNER + "/" + LMRK_REPO + "/releases?per_page=10";
-  char *argv[] = {(char *)"python3", script.data(), port.data(), (char *)mode, path.data(),
+  char *argv[] = {(char *)LMRK_PYTHON, script.data(), port.data(), (char *)mode, path.data(),
                   (char *)folder, nullptr};
   // proc_start merges the server's log into the pipe; only "ready" matters.
   Proc *p = proc_start(argv, nullptr, nullptr);
   if (!p) {
-    why = "python3 could not be started";
+    why = std::string(LMRK_PYTHON) + " could not be started";
     return;
   }
   pid = p->pid;

@@ -778,6 +778,7 @@ static int build_if_needed(int locked) {
     }
   }
   char rom[64];
+  g_rom_made = 0;
   // A damaged copy is never built from: it goes, and the player's ROM is
   // looked for as on a first build.
   if (file_regular("data/lmrk.nds") && rom_copy_whole("data/lmrk.nds") == 0 &&

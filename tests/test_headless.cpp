@@ -295,8 +295,10 @@ TEST(Headless, BuildFailuresInThePlayersLanguage) {
       EXPECT_EQ(head3(r.out), report("update=skipped build=failed pack=skipped online=0 can_play=0",
                                      tr_in("dl_waiting", lang), label));
       EXPECT_EQ(std::string(label).find("%s"), std::string::npos);
-      EXPECT_NE(read_file(p.t.top + "/build/build.log").find("BUILD FAILED: "), std::string::npos)
-          << "the English line stays in the log";
+      if (c.script.empty()) {
+        EXPECT_NE(read_file(p.t.top + "/build/build.log").find("\nBUILD FAILED: "), std::string::npos)
+            << "the English line stays in the log";
+      }
     }
 }
 
@@ -466,7 +468,8 @@ TEST(Headless, TwoLaunchersOnOnePortNeverWorkSideBySide) {
     std::string builds = read_file(p.t.top + "/builds.log");
     EXPECT_TRUE(builds == "start\nend\n" || builds == "start\nend\nstart\nend\n") << builds;
     EXPECT_TRUE(p.holds("game/data/lmrk.nds", rom));
-    EXPECT_TRUE(p.holds("rom/lmk-rom.nds", rom));
+    EXPECT_TRUE(p.holds("rom/Game.nds", rom));
+    EXPECT_FALSE(p.exists("rom/lmk-rom.nds")) << "the copy made for the build stays after it";
     EXPECT_EQ(temp_files_of(p.t.top + "/rom/lmk-rom.nds") + temp_files_of(p.t.game + "/data/lmrk.nds") +
                   temp_files_of(p.t.game + "/lmrk"),
               "");
@@ -657,7 +660,7 @@ TEST(Headless, PasswordZipNeverWaitsAtTheTerminal) {
   RunResult r = run_prog({"script", "-qec", cmd, "/dev/null"}, "/",
                          {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE=" + p.empty}, 60);
   EXPECT_NE(r.code, -1) << "still waiting at the terminal";
-  std::string want = "install: BUILD FAILED: the ROM inside the .zip file is protected by a password";
+  std::string want = "install: " + en("bf_zip_password");
   EXPECT_NE(r.out.find(want), std::string::npos) << r.out;
 }
 

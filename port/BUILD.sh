@@ -98,9 +98,11 @@ reason() {
 }
 
 # Stops the build: the reason word $1 and its argument $2, then the English
-# line $3.
+# line $3. Given the English line alone (as an older script's lines were
+# written), it names no reason word: the launcher shows that line.
 fail() {
-  reason "$1" "$2"
+  [ $# -ge 3 ] || set -- "" "" "$1"
+  [ -z "$1" ] || reason "$1" "$2"
   say "BUILD FAILED: $3"
   [ -z "$update_tag" ] || update_failed "$3"
   finish 1

@@ -517,6 +517,15 @@ void on_build_line(const char *line_in, char failure[200]) {
   }
 }
 
+// The regions of the versions the port's list takes, as text keys for a
+// bar's list (rom_list_regions); 1 when there is at least one.
+static int needed_regions(char *out, size_t size) {
+  static RomList list;  // work thread only
+  out[0] = 0;
+  if (rom_list_load(ROM_LIST_PATH, &list) > 0) rom_list_regions(&list, out, size);
+  return out[0] != 0;
+}
+
 // Shows the reason the build script named (g_reason) in the player's
 // language, at the bar's fraction at: 1 done; 0 the word is not one this
 // launcher knows (the script's English line is shown instead). A reason
@@ -526,10 +535,7 @@ static int show_reason(float at) {
   snprintf(key, sizeof key, "bf_%s", g_reason);
   if (!g_reason[0] || tr_in(key, 1) == key) return 0;
   char regions[64] = "";
-  if (strcmp(g_reason, "other_region") == 0) {
-    static RomList list;  // work thread only
-    if (rom_list_load(ROM_LIST_PATH, &list) > 0) rom_list_regions(&list, regions, sizeof regions);
-  }
+  if (strcmp(g_reason, "other_region") == 0) needed_regions(regions, sizeof regions);
   // The argument is the script's own text (a path, a tag): never a key.
   bar(key, "", 2, at, g_reason_arg, nullptr, regions);
   int choose = strstr(tr_in(key, 1), tr_in("choose_rom", 1)) != nullptr;
@@ -793,11 +799,8 @@ static int build_if_needed(int locked) {
       const char *key = g_rom_refused.verdict != ROM_ACCEPTED
                             ? rom_refusal(&g_rom_refused, a, sizeof a, b, sizeof b)
                             : nullptr;
-      if (key && strcmp(key, "rom_region") == 0) {
-        static RomList list;  // work thread only
-        if (rom_list_load(ROM_LIST_PATH, &list) > 0) rom_list_regions(&list, regions, sizeof regions);
-        if (regions[0]) key = "rom_region_needs";
-      }
+      if (key && strcmp(key, "rom_region") == 0 && needed_regions(regions, sizeof regions))
+        key = "rom_region_needs";
       int choose = key || (g_copy_refusal && strcmp(g_copy_refusal, "rom_vanished") == 0);
       if (key)
         bar(key, "", 2, 0.0f, a, b, regions);

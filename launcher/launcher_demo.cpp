@@ -39,6 +39,7 @@ static constexpr char DEMO_LOG[] =
     "unpack: overlay 31 is compressed: unzip is needed to read the packed data\n"
     "unpack: looked for unzip in /usr/local/bin:/usr/bin:/bin\n"
     "unpack: the build can't go on without it\n"
+    "failed tool unzip\n"
     "BUILD FAILED: the ROM's files could not be unpacked: this build needs the program unzip "
     "(install it with your package manager, then press RETRY)\n";
 
@@ -125,9 +126,8 @@ static void build_log(void) {
   st->built = 0;
   st->build_job = JOB_FAILED;
   bar_set(&g_m.dl, "st_offline", "", 1.0f, 0);
-  bar_set(&g_m.in, BAR_AS_IS, "", 0.2f, 2,
-          "BUILD FAILED: the ROM's files could not be unpacked: this build needs the program unzip "
-          "(install it with your package manager, then press RETRY)");
+  // The script named its reason: said in the scene's language.
+  bar_set(&g_m.in, "bf_tool", "", 0.2f, 2, "unzip");
   g_m.in.offer = OFFER_LOG;
   log_set_text(DEMO_LOG, sizeof DEMO_LOG - 1);
   g_shell.log = 1;

@@ -483,7 +483,7 @@ void action(int id) {
     case ACT_RELEASES: open_url(RELEASES_URL); break;
     case ACT_FOLDER: open_own_folder(); break;
     case ACT_OPEN_ROM_FOLDER: open_rom_folder(); break;
-    case ACT_VERIFY:
+    case ACT_VERIFY: work_verify(); break;
     case ACT_RETRY: work_retry(); break;
     case ACT_OPTIONS:
       g_shell.keys = 0;

@@ -13,8 +13,12 @@ constexpr ListView LINES = {40, 126, 1020, 18, LOG_ROWS, 1066};  // the lines sh
 
 // ---------------------------------------------------------------- helpers --
 
+// The line that says why the build stopped stands out in the failure's red.
 static void line(int i, float y) {
-  text(FONT_BODY, INK, log_line(i), ALIGN_LEFT, 13, LINES.x, y, LINES.w);
+  int failed = log_line_failed(i);
+  if (failed) box(col(0xC0453F38), LINES.x - 8, y - 2, LINES.w + 8, LINES.row_h, 4);
+  text(failed ? FONT_BOLD : FONT_BODY, failed ? FAIL_INK : INK, log_line(i), ALIGN_LEFT, 13, LINES.x, y,
+       LINES.w);
 }
 
 // ----------------------------------------------------------------- public --
@@ -24,7 +28,9 @@ void draw_log(void) {
   box(col(0x050916B0), 0, 0, DESIGN_W, 492, 0);
   hit(ACT_LOG_PANEL, 22, LOG_Y, LOG_W, LOG_H);  // under the panel's own buttons
   page_open(tr("log_title"), ACT_LOG_CLOSE, LOG_Y, LOG_H);
-  text(FONT_BODY, MUTE, LOG_FILE + 3, ALIGN_LEFT, 13, 300, 89, 0);
+  // The file's path right after the title it belongs to.
+  float title_w = ui_text_width(FONT_TITLE, tr("log_title"), 15 * S) / S;
+  text(FONT_BODY, MUTE, LOG_FILE + 3, ALIGN_LEFT, 13, 40 + title_w + 14, 89, 0);
   if (log_lines() == 0) text(FONT_BODY, MUTE, tr("log_empty"), ALIGN_LEFT, 14, 40, LINES.y, 0);
   list_rows(LINES, g_shell.log_top, log_lines(), 0, line);
   scroll_bar(LINES, g_shell.log_top, log_lines());

@@ -234,12 +234,18 @@ int draw_bar(const char *title, const Bar *b, int style, float y) {
            100, 22);
     label_end -= 110;
   }
-  if (b->offer == OFFER_ROM_FOLDER || b->offer == OFFER_LOG) {
-    const char *caption = tr(b->offer == OFFER_LOG ? "show_log" : "open_folder");
+  if (b->offer == OFFER_ROM_FOLDER || b->offer == OFFER_LOG || b->offer == OFFER_CHOOSE_ROM) {
+    static constexpr struct {
+      const char *caption;
+      int id;
+    } OFFERS[] = {{"", 0},
+                  {"open_folder", ACT_OPEN_ROM_FOLDER},
+                  {"show_log", ACT_SHOW_LOG},
+                  {"choose_rom", ACT_CHOOSE_ROM}};
+    const char *caption = tr(OFFERS[b->offer].caption);
     float w = bold_width(caption, 13) + 24;
     label_end -= w;
-    button(caption, b->offer == OFFER_LOG ? ACT_SHOW_LOG : ACT_OPEN_ROM_FOLDER, CELL_FILL,
-           FAIL_INK, INK, label_end, y - 4, w, 22);
+    button(caption, OFFERS[b->offer].id, CELL_FILL, FAIL_INK, INK, label_end, y - 4, w, 22);
     label_end -= 10;
   }
   char label[512];

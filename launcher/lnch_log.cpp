@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "files.h"
+#include "lnch_state.h"
 
 // ---------------------------------------------------------------- globals --
 
@@ -20,8 +21,19 @@ static char g_read[LOG_TAIL];         // log_read's tail of the file
 
 // ---------------------------------------------------------------- helpers --
 
+// 1 when the line is the build script's talk to the launcher (a progress or
+// reason line): the player reads the steps in the bar, and the reason again
+// in the "BUILD FAILED" line.
+static int protocol_line(const char *line) {
+  float frac;
+  char word[BUILD_WORD_MAX + 1];
+  return parse_build_line(line, &frac, nullptr, 0) == 1 ||
+         parse_build_reason(line, word, sizeof word, nullptr, 0) == 1;
+}
+
 // Splits g_log into lines: the last LOG_MAX_LINES of them, tabs and carriage
-// returns as spaces, and joins them again by line feeds for Copy.
+// returns as spaces, without the script's protocol lines, and joins them
+// again by line feeds for Copy.
 static void split_lines(void) {
   int starts[LOG_MAX_LINES];
   int total = 0, start = 0;
@@ -32,8 +44,7 @@ static void split_lines(void) {
     }
     if (i == g_log_len && start == i) break;  // no line after the last line feed
     g_log[i] = 0;
-    starts[total % LOG_MAX_LINES] = start;
-    total++;
+    if (!protocol_line(g_log + start)) starts[total++ % LOG_MAX_LINES] = start;
     start = i + 1;
   }
   int kept = total < LOG_MAX_LINES ? total : LOG_MAX_LINES;
@@ -86,3 +97,8 @@ int log_lines(void) { return g_lines; }
 const char *log_line(int i) { return i >= 0 && i < g_lines ? g_log + g_line_at[i] : nullptr; }
 
 const char *log_copy_text(void) { return g_copy; }
+
+int log_line_failed(int i) {
+  const char *line = log_line(i);
+  return line && strncmp(line, "BUILD FAILED", 12) == 0;
+}

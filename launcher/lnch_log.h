@@ -19,11 +19,16 @@ int log_read(const char *path);
 // empty): its last LOG_TAIL bytes as they are.
 void log_set_text(const char *text, size_t len);
 // How many lines are kept, 0..LOG_MAX_LINES. A last line without a line
-// feed counts; tabs and carriage returns show as spaces.
+// feed counts; tabs and carriage returns show as spaces; the build script's
+// progress and reason lines (parse_build_line, parse_build_reason) are left
+// out.
 int log_lines(void);
 // Line i (0 the oldest kept), without its line feed; null outside
 // 0..log_lines() - 1. Valid until the next log_read or log_set_text.
 const char *log_line(int i);
+// 1 when line i is the build script's "BUILD FAILED" line, the one that says
+// why the build stopped; 0 otherwise (outside the lines included).
+int log_line_failed(int i);
 // All kept lines, each followed by a line feed, for the clipboard (never
 // longer than LOG_TAIL bytes: a last line that would not fit loses its end).
 const char *log_copy_text(void);

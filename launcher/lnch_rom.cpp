@@ -358,6 +358,34 @@ const char *rom_refusal(const RomCheck *c, char *a, size_t asize, char *b, size_
   }
 }
 
+void rom_list_regions(const RomList *list, char *out, size_t size) {
+  if (size == 0) return;
+  out[0] = 0;
+  size_t at = 0;
+  for (int i = 0; list && i < list->count; i++) {
+    const char *key = region_key(list->code[i][CODE_LEN - 1]);
+    if (!key || strstr(out, key)) continue;  // each region once (no key is part of another)
+    int n = snprintf(out + at, size - at, "%s%s", at ? " " : "", key);
+    if (n < 0 || (size_t)n >= size - at) {
+      out[at] = 0;  // a key cut in two would name nothing
+      return;
+    }
+    at += (size_t)n;
+  }
+}
+
+int rom_copy_whole(const char *path) {
+  Fd f(file_open(path));
+  if (f.fd < 0) return -1;
+  unsigned char header[ROM_HEADER_SIZE];
+  RomId id;
+  struct stat st;
+  if (rom_header_read(f.fd, 0, header) != ROM_HEADER_SIZE ||
+      !rom_header_parse(header, ROM_HEADER_SIZE, &id) || fstat(f.fd, &st) != 0)
+    return 0;
+  return st.st_size >= (off_t)le32(header + ROM_USED_SIZE_AT);
+}
+
 // --------------------------------------------------------------- [banner] --
 
 // A 5-bit colour component stretched to 8 bits: 0 stays 0, 31 becomes 255.

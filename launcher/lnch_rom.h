@@ -143,6 +143,20 @@ int rom_check(const char *path, const RomList *list, RomCheck *check);
 // takes one argument). Null for ROM_ACCEPTED and ROM_UNKNOWN.
 const char *rom_refusal(const RomCheck *check, char *a, size_t asize, char *b, size_t bsize);
 
+// The regions the list's codes are for, as text keys ("region_european
+// region_american"), each once, in the list's order, separated by blanks,
+// into out (cut before a key that does not fit; "" for no list or no known
+// region letter).
+void rom_list_regions(const RomList *list, char *out, size_t size);
+
+// Where the header keeps the size of the part of the cartridge the game
+// uses: a dump is at least that long.
+constexpr int ROM_USED_SIZE_AT = 0x80;
+// Whether the plain .nds file at path is a sound copy: a DS header that
+// checks out, and at least the size the header says the game uses (a copy
+// cut short fails). 1 sound; 0 damaged; -1 it cannot be opened (errno).
+int rom_copy_whole(const char *path);
+
 // ------------------------------------------------------------------ banner --
 
 // The banner: the icon and the titles the DS menu shows, at the file offset

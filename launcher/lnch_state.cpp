@@ -25,6 +25,7 @@
 // The two leading words of the build script's line protocol.
 static constexpr char BUILD_FAILED[] = "BUILD FAILED";
 static constexpr char PROGRESS[] = "progress ";
+static constexpr char REASON[] = "failed ";
 // Longest first word of a pack tool line that is looked at.
 static constexpr size_t PACK_WORD_MAX = 15;
 // Value buffers of lstate_settings: 31 characters and the terminator.
@@ -184,6 +185,21 @@ int parse_build_line(const char *line, float *frac, char *text, size_t size) {
   return 1;
 }
 
+int parse_build_reason(const char *line, char *word, size_t wsize, char *arg, size_t asize) {
+  copy_cut(word, wsize, "", 0);
+  copy_cut(arg, asize, "", 0);
+  if (!line || strncmp(line, REASON, sizeof REASON - 1) != 0) return 0;
+  const char *w = line + sizeof REASON - 1, *eol = line + trimmed_len(line);
+  const char *p = w;
+  while (p < eol && ((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '_')) p++;
+  size_t n = (size_t)(p - w);
+  if (n == 0 || n > BUILD_WORD_MAX || (p < eol && *p != ' ')) return 0;
+  copy_cut(word, wsize, w, n);
+  if (p < eol) p++;
+  copy_cut(arg, asize, p, (size_t)(eol - p));
+  return 1;
+}
+
 int parse_pack_status(const char *line, PackStatus *out) {
   *out = PackStatus{};
   if (!line) return 0;
@@ -253,12 +269,13 @@ Model model_copy(void) {
 }
 
 void bar_set(Bar *b, const char *key, const char *detail, float frac, int state, const char *a,
-             const char *b2) {
+             const char *b2, const char *list) {
   // Any text may be the bar's own (its detail kept, say): copy before writing.
   Bar n;
   text_copy(n.key, sizeof n.key, key);
   text_copy(n.arg[0], sizeof n.arg[0], a);
   text_copy(n.arg[1], sizeof n.arg[1], b2);
+  text_copy(n.list, sizeof n.list, list);
   text_copy(n.detail, sizeof n.detail, detail);
   n.frac = frac;
   n.state = state;
@@ -267,5 +284,37 @@ void bar_set(Bar *b, const char *key, const char *detail, float frac, int state,
 }
 
 void bar_label(const Bar *b, char *dst, size_t size) {
-  tr_fill(dst, size, tr(b->key), tr(b->arg[0]), tr(b->arg[1]));
+  char list[256];
+  list_words(b->list, list, sizeof list);
+  tr_fill(dst, size, tr(b->key), tr(b->arg[0]), tr(b->arg[1]), list);
+}
+
+void list_words(const char *keys, char *dst, size_t size) {
+  if (size == 0) return;
+  dst[0] = 0;
+  const char *words[8];
+  size_t lens[8];
+  int n = 0;
+  for (const char *p = keys ? keys : ""; *p && n < 8;) {
+    while (*p == ' ') p++;
+    const char *start = p;
+    while (*p && *p != ' ') p++;
+    if (p == start) break;
+    lens[n] = (size_t)(p - start);
+    words[n++] = start;
+  }
+  size_t at = 0;
+  auto put = [&](const char *s) {
+    size_t len = strlen(s);
+    if (at + len >= size) len = size - 1 - at;
+    memcpy(dst + at, s, len);
+    at += len;
+    dst[at] = 0;
+  };
+  for (int i = 0; i < n; i++) {
+    if (i > 0) put(i == n - 1 ? tr("list_or") : ", ");
+    char key[64];
+    snprintf(key, sizeof key, "%.*s", (int)(lens[i] < 63 ? lens[i] : 63), words[i]);
+    put(tr(key));
+  }
 }

@@ -27,6 +27,7 @@ struct Lstate {
   int enhanced;           // settings.ini mode is "enhanced" (the default)
   int pack_tool_missing;  // cleared at the start of every run
   int need_rom;           // data/lmrk.nds does not open
+  int copy_damaged;       // data/lmrk.nds is there but no sound copy (rom_copy_whole)
   int update_zip;         // ../update/download.zip opens
   char version[32];       // local version text, or empty
   char latest[32];        // newest release with a signed Linux build, or empty
@@ -42,6 +43,7 @@ enum {
   OFFER_NONE = 0,
   OFFER_ROM_FOLDER = 1,  // a button that opens the rom folder
   OFFER_LOG = 2,         // a button that shows the build log
+  OFFER_CHOOSE_ROM = 3,  // CHOOSE THE ROM: the ROM was refused, another one is needed
 };
 
 // A bar's label is kept as a text key and its arguments, never as a text:
@@ -50,6 +52,8 @@ enum {
 struct Bar {
   char key[32];        // text key of the label's frame; BAR_AS_IS for a text shown as it is
   char arg[2][256];    // the frame's "%s" arguments, each shown through tr (cut to 255 bytes)
+  char list[64];       // text keys separated by blanks: the frame's third "%s", shown as
+                       // the list of their texts ("A, B or C"); empty for none
   char detail[80];     // at most 79 characters, often empty; never translated
   float frac;          // 0..1
   int state;           // 0 waiting or going, 1 finished, 2 failed (RETRY shown)
@@ -122,12 +126,18 @@ Model model_copy(void);
 // its array), frac and state; offer becomes OFFER_NONE. For g_m's bars the
 // caller holds g_m.lock.
 void bar_set(Bar *b, const char *key, const char *detail, float frac, int state,
-             const char *a = nullptr, const char *b2 = nullptr);
+             const char *a = nullptr, const char *b2 = nullptr, const char *list = nullptr);
 // The label of b in the current language, into dst (cut to size - 1, always
 // terminated): tr(key) with tr of each argument filled in by tr_fill, so an
 // argument that is a text key shows translated too. Any thread; b is a copy
 // or g_m.lock is held.
 void bar_label(const Bar *b, char *dst, size_t size);
+
+// The texts of the blank-separated text keys (null reads as none; at most
+// eight are read) as a list in the current language: "A", "A or B", "A, B
+// or C" (list_or between the last two), into dst (cut to size - 1, always
+// terminated). Any thread.
+void list_words(const char *keys, char *dst, size_t size);
 
 // 1 when PLAY may be offered for st, else 0. Reads nothing but st: call it on
 // a copy of g_m.st or with g_m.lock held.
@@ -165,6 +175,19 @@ int pack_number(const char *text);
 // at most size - 1 characters and is always terminated (empty unless 1 or 2;
 // nothing when size is 0); *frac is written only on 1.
 int parse_build_line(const char *line, float *frac, char *text, size_t size);
+
+// The longest reason word of a build script's reason line.
+constexpr size_t BUILD_WORD_MAX = 31;
+
+// A reason line of the build script, which it prints before its "BUILD
+// FAILED" line so that a launcher that knows the word can say it in the
+// player's language (an older launcher ignores the line): "failed ", a word
+// of 1..BUILD_WORD_MAX small letters, digits or '_', then the end of the
+// line or one space and the argument (the rest, a path, a tag, a code; may
+// hold blanks). 1 with word and arg filled; 0 otherwise (null included).
+// Trailing carriage returns and line feeds are never part of arg. word and
+// arg are cut to their size - 1 and always terminated (empty unless 1).
+int parse_build_reason(const char *line, char *word, size_t wsize, char *arg, size_t asize);
 
 // One status line of the HD pack tool.
 struct PackStatus {

@@ -4,7 +4,7 @@
 #pragma once
 #include <stddef.h>
 
-constexpr int TEXT_ROWS = 141;
+constexpr int TEXT_ROWS = 178;
 
 // Indexed by language number 1..5; element 0 is "" and never used.
 extern const char *const LANGUAGE_KEY[6];  // the word in settings.ini
@@ -38,9 +38,9 @@ void text_copy(char *dst, size_t size, const char *src);
 
 // A text frame (usually from tr) with its conversions filled, into dst (cut
 // to size - 1, always terminated): each "%s" or "%d" takes the next of a and
-// b as text (null or missing reads as empty; numbers are formatted by the
-// caller), "%%" is a percent sign, anything else is copied. The frame is
+// b, then c, as text (null or missing reads as empty; numbers are formatted
+// by the caller), "%%" is a percent sign, anything else is copied. The frame is
 // never used as a printf format, so a stray directive in a translation can
 // read nothing. Any thread.
 void tr_fill(char *dst, size_t size, const char *frame, const char *a = nullptr,
-             const char *b = nullptr);
+             const char *b = nullptr, const char *c = nullptr);

@@ -19,11 +19,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +88,10 @@ int g_port_wait = 1;
 static char g_work_lang[8];  // the run's copy of g_notes_lang; work thread
 static char line[65536];     // one line of curl's reply; work thread
 static int g_rom_made;       // copy_rom made ../rom/lmk-rom.* in its last call; work thread
+static int g_repairing;      // this run found data/lmrk.nds damaged and removed it; work thread
+static int g_verify_asked;   // VERIFY asked for the next run; under g_m.lock
+static char g_reason[BUILD_WORD_MAX + 1];  // the build script's reason word, "" none; work thread
+static char g_reason_arg[160];             // and its argument; work thread
 static SDL_atomic_t g_cancel;       // 1 the window closed: the run ends as soon as it can
 static SDL_atomic_t g_child_group;  // process group of the running build, 0 none
 static int g_lock_fd = -1;          // the port's lock while the run holds it; work thread
@@ -228,7 +235,7 @@ void local_version(char out[32]) {
 // What the scan finds in the game folder, read before g_m.lock is taken: a
 // slow disk must never hold up the window, which takes the lock to draw.
 struct LocalScan {
-  int updates_here, rom, runnable, pack_installed, update_zip;
+  int updates_here, rom, copy_damaged, runnable, pack_installed, update_zip;
   char aside[32], version[32], pack[32];
   char *ini = nullptr;  // settings.ini's text, or null
   LocalScan() = default;
@@ -241,6 +248,8 @@ static void scan_read(LocalScan *s) {
   s->updates_here = file_regular(UPDATE_KEY);
   update_aside_tag(s->aside);
   s->rom = file_regular("data/lmrk.nds");
+  // A copy cut short or overwritten would start a game that breaks later.
+  s->copy_damaged = s->rom && rom_copy_whole("data/lmrk.nds") == 0;
   s->runnable = file_runnable("lmrk");
   s->pack_installed = file_regular("textures/hd-pack/hd-pack.txt");
   s->update_zip = file_regular("../update/download.zip");
@@ -261,7 +270,9 @@ static void scan_apply(const LocalScan *s) {
   // Offline, the latest release is not known: what was set aside stays so.
   st->update_aside = st->updates_here && s->aside[0] &&
                      (!st->latest[0] || strcmp(s->aside, st->latest) == 0);
-  st->built = s->runnable && s->rom;  // a game that cannot start is not built
+  st->copy_damaged = s->copy_damaged;
+  // A game that cannot start is not built.
+  st->built = s->runnable && s->rom && !s->copy_damaged;
   st->pack_installed = s->pack_installed;
   st->update_zip = s->update_zip;
   st->need_rom = !s->rom;
@@ -405,7 +416,19 @@ static int copy_file(int in, const char *dst) {
     g_copy_error = errno;
     return -1;
   }
-  int err = copy_in_kernel(in, out);
+  // Where the file system can, the copy shares the ROM's blocks: no second
+  // ROM's worth of the disk is used.
+  int err = ioctl(out, FICLONE, in) == 0 ? 0 : -1;
+  struct stat st;
+  struct statvfs fs;
+  if (err < 0 && fstat(in, &st) == 0 && fstatvfs(out, &fs) == 0 &&
+      (unsigned long long)fs.f_bavail * fs.f_frsize < (unsigned long long)st.st_size) {
+    file_discard(out, tmp);
+    snprintf(g_copy_refusal_arg, sizeof g_copy_refusal_arg, "%lld",
+             ((long long)st.st_size + 999999) / 1000000);
+    return refuse("err_no_space");
+  }
+  if (err < 0) err = copy_in_kernel(in, out);
   if (err < 0) err = copy_blocks(in, out);
   if (err) {
     file_discard(out, tmp);
@@ -498,10 +521,10 @@ void install_share(int weight, int weight_after, float *lo, float *hi, float sta
 }
 
 void bar(const char *key, const char *detail, int state, float frac, const char *a,
-         const char *b) {
+         const char *b, const char *list) {
   if (state == 0) frac = install_frac(g_in_lo, g_in_hi, frac);
   ModelChange l;
-  bar_set(&g_m.in, key, detail, frac, state, a, b);
+  bar_set(&g_m.in, key, detail, frac, state, a, b, list);
 }
 
 void on_build_line(const char *line_in, char failure[200]) {
@@ -516,13 +539,47 @@ void on_build_line(const char *line_in, char failure[200]) {
     bar("in_build", detail, 0, frac, text);
   } else if (kind == 2) {
     text_copy(failure, 200, text);
+  } else {
+    char word[sizeof g_reason], arg[sizeof g_reason_arg];
+    if (parse_build_reason(line_in, word, sizeof word, arg, sizeof arg)) {
+      text_copy(g_reason, sizeof g_reason, word);
+      text_copy(g_reason_arg, sizeof g_reason_arg, arg);
+    }
   }
+}
+
+// The regions of the versions the port's list takes, as text keys for a
+// bar's list (rom_list_regions); 1 when there is at least one.
+static int needed_regions(char *out, size_t size) {
+  static RomList list;  // work thread only
+  out[0] = 0;
+  if (rom_list_load(ROM_LIST_PATH, &list) > 0) rom_list_regions(&list, out, size);
+  return out[0] != 0;
+}
+
+// Shows the reason the build script named (g_reason) in the player's
+// language, at the bar's fraction at: 1 done; 0 the word is not one this
+// launcher knows (the script's English line is shown instead). A reason
+// that names CHOOSE THE ROM offers that button, any other the log.
+static int show_reason(float at) {
+  char key[8 + sizeof g_reason];
+  snprintf(key, sizeof key, "bf_%s", g_reason);
+  if (!g_reason[0] || tr_in(key, 1) == key) return 0;
+  char regions[64] = "";
+  if (strcmp(g_reason, "other_region") == 0) needed_regions(regions, sizeof regions);
+  // The argument is the script's own text (a path, a tag): never a key.
+  bar(key, "", 2, at, g_reason_arg, nullptr, regions);
+  int choose = strstr(tr_in(key, 1), tr_in("choose_rom", 1)) != nullptr;
+  ModelLock l;
+  g_m.in.offer = choose ? OFFER_CHOOSE_ROM : OFFER_LOG;
+  return 1;
 }
 
 int do_build(const char *rom) {
   set_build_job(JOB_RUNNING);
   bar("st_building", "", 0, 0.01f);
   char failure[200] = "";
+  g_reason[0] = g_reason_arg[0] = 0;
   Stamp before = stamp("lmrk-launcher");
   int carries_update = file_regular("../update/download.zip");
 
@@ -564,6 +621,10 @@ int do_build(const char *rom) {
   {
     ModelLock l;
     at = g_m.in.frac;
+  }
+  if (msg == failure && show_reason(at)) {
+    set_build_job(JOB_FAILED);
+    return 0;
   }
   // msg is a text key, or the script's own line shown as it is.
   bar(rollback ? "err_build_rollback" : BAR_AS_IS, "", 2, at, msg);
@@ -655,10 +716,37 @@ static void set_aside(const char *rom) {
   (void)rename(path, aside);
 }
 
+// What a failed copy's errno means for the player, as a text key; the bare
+// number for a rarer one (into a static buffer: work thread only).
+static const char *copy_error_text(long err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT: return "why_disk_full";
+    case ENOENT: return "why_gone";
+    case EACCES:
+    case EPERM: return "why_denied";
+    case EROFS: return "why_read_only";
+    case EIO: return "why_io";
+    case EFBIG: return "why_too_large";
+  }
+  static char number[32];
+  snprintf(number, sizeof number, "error %ld", err);
+  return number;
+}
+
 // ------------------------------------------------------------------ [run] --
 
+// The status line of a run that ends with the game ready: a repair and
+// VERIFY's finding said as such, any other status as it is.
+static const char *ready_key(const char *status, int verify) {
+  int ready = strcmp(status, "st_no_updates_here") == 0 || strcmp(status, "st_ready") == 0 ||
+              strcmp(status, "st_offline") == 0;
+  if (ready && g_repairing) return "st_repaired";
+  return ready && verify ? "st_verified" : status;
+}
+
 // The finished texts when the game is ready. Caller holds g_m.lock.
-static void finish_ready(int online) {
+static void finish_ready(int online, int verify) {
   // A failed update keeps its line in the upper bar.
   if (g_m.dl.state != 2 && g_m.st.update_job != JOB_FAILED) {
     const Lstate &st = g_m.st;
@@ -675,7 +763,7 @@ static void finish_ready(int online) {
   if (g_m.st.update_job == JOB_FAILED && g_m.in.state == 2)
     text_copy(g_m.in.detail, sizeof g_m.in.detail, detail);
   else
-    bar_set(&g_m.in, lstate_status_key(&g_m.st), detail, 1.0f, 1);
+    bar_set(&g_m.in, ready_key(lstate_status_key(&g_m.st), verify), detail, 1.0f, 1);
 }
 
 // The end without a game: ask for a ROM unless a failure is on show (the
@@ -683,7 +771,7 @@ static void finish_ready(int online) {
 // Caller holds g_m.lock.
 static void finish_no_game(void) {
   if (g_m.st.need_rom && g_m.in.state != 2)
-    bar_set(&g_m.in, "st_rom", "", 0.0f, 0);
+    bar_set(&g_m.in, g_repairing ? "rom_copy_damaged" : "st_rom", "", 0.0f, 0);
 }
 
 // The port's lock held by a run; while it lives, g_lock_fd names it for the
@@ -726,23 +814,34 @@ static int build_if_needed(int locked) {
     }
   }
   char rom[64];
+  g_rom_made = 0;
+  // A damaged copy is never built from: it goes, and the player's ROM is
+  // looked for as on a first build.
+  if (file_regular("data/lmrk.nds") && rom_copy_whole("data/lmrk.nds") == 0 &&
+      remove("data/lmrk.nds") == 0)
+    g_repairing = 1;
   if (file_regular("data/lmrk.nds")) {
     text_copy(rom, sizeof rom, "game/data/lmrk.nds");
   } else {
     int got = copy_rom(rom);
     if (got < 0) {
-      char err[32];
-      snprintf(err, sizeof err, "error %ld", g_copy_error);
-      char a[ROM_FILE_NAME], b[64];
+      char a[ROM_FILE_NAME], b[64], regions[64] = "";
       const char *key = g_rom_refused.verdict != ROM_ACCEPTED
                             ? rom_refusal(&g_rom_refused, a, sizeof a, b, sizeof b)
                             : nullptr;
+      if (key && strcmp(key, "rom_region") == 0 && needed_regions(regions, sizeof regions))
+        key = "rom_region_needs";
+      int choose = key || (g_copy_refusal && strcmp(g_copy_refusal, "rom_vanished") == 0);
       if (key)
-        bar(key, "", 2, 0.0f, a, b);
+        bar(key, "", 2, 0.0f, a, b, regions);
       else if (g_copy_refusal)
         bar(g_copy_refusal, "", 2, 0.0f, g_copy_refusal_arg);
       else
-        bar("err_rom_copy", "", 2, 0.0f, err);
+        bar("err_rom_copy", "", 2, 0.0f, copy_error_text(g_copy_error));
+      if (choose) {
+        ModelLock l;
+        g_m.in.offer = OFFER_CHOOSE_ROM;
+      }
       set_build_job(JOB_FAILED);
     }
     if (got <= 0) {
@@ -753,6 +852,13 @@ static int build_if_needed(int locked) {
   int ok = do_build(rom);
   // A build ended by a closed window says nothing about the ROM.
   if (!ok && !SDL_AtomicGet(&g_cancel)) set_aside(rom);
+  // Built, the game has its own copy: the one made for the build would be a
+  // third copy of the player's ROM, whose own file is still there.
+  if (ok && g_rom_made) {
+    char made[80];
+    snprintf(made, sizeof made, "../%s", rom);
+    remove(made);
+  }
   scan_local();
   return ok;
 }
@@ -836,8 +942,12 @@ static int update_and_build(const UpdateAsset *asset) {
 // ------------------------------------------------------------------ [run] --
 
 static int work_thread(void *) {
+  int verify;
+  g_repairing = 0;
   {
     ModelChange l;
+    verify = g_verify_asked;
+    g_verify_asked = 0;
     text_copy(g_work_lang, sizeof g_work_lang, g_notes_lang);
     g_m.st.update_job = g_m.st.build_job = g_m.st.pack_job = JOB_IDLE;
     g_m.st.pack_tool_missing = 0;
@@ -892,7 +1002,7 @@ static int work_thread(void *) {
   }
   {
     ModelChange l;
-    if (ready) finish_ready(online);
+    if (ready) finish_ready(online, verify);
     else finish_no_game();
     g_m.busy = 0;
   }
@@ -906,6 +1016,14 @@ static int work_thread(void *) {
 void work_retry(void) {
   update_aside_forget();
   work_start();
+}
+
+void work_verify(void) {
+  if (SDL_AtomicGet(&g_done) == 1) {
+    ModelLock l;
+    g_verify_asked = 1;
+  }
+  work_retry();
 }
 
 void work_init(const char *notes_lang) {

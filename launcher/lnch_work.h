@@ -45,6 +45,9 @@ void work_start(void);
 // RETRY and VERIFY: forgets an update the build script set aside (it is
 // fetched again), then acts as work_start.
 void work_retry(void);
+// VERIFY: as work_retry, and the run's end says what it found: the game
+// whole and ready ("st_verified"), or its damaged copy rebuilt.
+void work_verify(void);
 // Records the player's ROM, then acts as work_start. A path of 1024 bytes or
 // more is never cut (that could name another file): the run refuses it with
 // "err_rom_path". A run going on takes the new path if it has not reached
@@ -105,7 +108,8 @@ int copy_rom(char out[64]);
 int do_build(const char *rom);
 // One line of the build script: a progress line moves the lower bar (text
 // translated, detail "<n>%"), a "BUILD FAILED" line is kept in failure (the
-// last one wins), anything else is ignored.
+// last one wins), a reason line ("failed <word> <arg>") is kept for the
+// failure's text in the player's language, anything else is ignored.
 void on_build_line(const char *line, char failure[200]);
 // The whole output of p (curl's reply) as one text the caller frees: its
 // lines joined by line feeds again, without one after a piece of a line
@@ -117,7 +121,7 @@ char *reply_read(Proc *p);
 // b); state 0 maps frac into the build's range [g_in_lo, g_in_hi]. Null key,
 // detail or arguments write empty texts.
 void bar(const char *key, const char *detail, int state, float frac, const char *a = nullptr,
-         const char *b = nullptr);
+         const char *b = nullptr, const char *list = nullptr);
 // Sets the build's range [lo, hi] of the lower bar: from start, the share
 // weight : weight_after of what is left (all of it when weight_after <= 0).
 // Any thread.

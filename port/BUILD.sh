@@ -10,7 +10,12 @@
 #
 # It talks to the launcher in lines on standard output:
 #   progress <fraction 0..1> <text>   how far it is
-#   BUILD FAILED: <reason>            why it stopped (exit status not 0)
+#   failed <word> [<argument>]        why it stopped, as a word the launcher
+#                                     says in the player's language (the
+#                                     argument a path, a tool, a tag...)
+#   BUILD FAILED: <reason>            the same in English, last (exit status
+#                                     not 0); a launcher that does not know
+#                                     the word shows this line
 # Everything it says also goes to build/build.log.
 #
 # LMRK_NOPAUSE set: never wait for a key at the end (the launcher sets it).
@@ -87,9 +92,19 @@ finish() {
   exit "$1"
 }
 
+# The reason word $1 with its argument $2 (may be empty) for the launcher.
+reason() {
+  if [ -n "$2" ]; then say "failed $1 $2"; else say "failed $1"; fi
+}
+
+# Stops the build: the reason word $1 and its argument $2, then the English
+# line $3. Given the English line alone (as an older script's lines were
+# written), it names no reason word: the launcher shows that line.
 fail() {
-  say "BUILD FAILED: $1"
-  [ -z "$update_tag" ] || update_failed "$1"
+  [ $# -ge 3 ] || set -- "" "" "$1"
+  [ -z "$1" ] || reason "$1" "$2"
+  say "BUILD FAILED: $3"
+  [ -z "$update_tag" ] || update_failed "$3"
   finish 1
 }
 
@@ -132,6 +147,23 @@ header_ok() {
     i=$((i + 1))
   done
   [ "$crc" -eq $(($1 + $2 * 256)) ]
+}
+
+# Whether the DS ROM $1 is whole: at least as long as the size its header
+# gives at 0x80 (the part of the cartridge the game uses; a dump may hold
+# more, up to the cartridge's size).
+whole() {
+  set -f
+  # shellcheck disable=SC2046 # four numbers, meant to be split
+  set -- $(od -An -v -tu1 -j 128 -N 4 -- "$1" 2>>"$LOG") "$1"
+  [ $# -eq 5 ] || return 1
+  [ "$(wc -c <"$5" 2>>"$LOG")" -ge $(($1 + $2 * 256 + $3 * 65536 + $4 * 16777216)) ]
+}
+
+# Whether the folder $2 has room for $1 more bytes; yes when df can't tell.
+room_for() {
+  free=$(df -Pk -- "$2" 2>>"$LOG" | sed -n '2s/^[^ ]*  *[^ ]*  *[^ ]*  *\([0-9][0-9]*\) .*/\1/p')
+  [ -z "$free" ] || [ "$free" -ge $((($1 + 1023) / 1024)) ]
 }
 
 # The bytes of the file $1 from offset $2, $3 of them, as printable ASCII
@@ -291,6 +323,7 @@ update_undo() {
 }
 
 update_refuse() {
+  reason update_set_aside "$tag"
   say "BUILD FAILED: the update $tag was set aside and your version kept: $1"
   update_set_aside
 }
@@ -313,8 +346,10 @@ update_failed() {
     if [ -n "$saved" ]; then
       cat -- "$LOG" >>"$saved" 2>/dev/null && mv -f -- "$saved" "$LOG"
     fi
+    reason update_undone "$tag"
     say "BUILD FAILED: the update $tag did not build, so your version before it is back: $1"
   else
+    reason update_stuck "$tag"
     say "BUILD FAILED: the update $tag did not build and could not be undone (run update/rollback.sh): $1"
   fi
   finish 1
@@ -439,7 +474,7 @@ apply_update() {
     # An undo stopped half-way is finished; a finished apply is built.
     if [ -f update/set-aside ] && [ "$(update_line update/set-aside)" = "$applied" ]; then
       tag=$applied
-      update_undo || say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"
+      update_undo || { reason update_stuck "$tag" && say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"; }
       return 0
     fi
     rm -f update/applying
@@ -452,8 +487,11 @@ apply_update() {
   elif [ -f update/applying ]; then
     # Files stopped half-way in: out again; the zip is applied afresh below.
     tag=$(update_line update/applying)
-    sh update/rollback.sh >>"$LOG" 2>&1 ||
-      { say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"; return 0; }
+    sh update/rollback.sh >>"$LOG" 2>&1 || {
+      reason update_stuck "$tag"
+      say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"
+      return 0
+    }
     rm -f update/applying
     tag=$(update_line update/download.tag)
   fi
@@ -482,14 +520,16 @@ apply_update() {
   update_note update/applying "$tag" || { update_refuse "the update folder can't be written"; return 0; }
   if ! update_move_in; then
     if update_undo; then
+      reason update_set_aside "$tag"
       say "BUILD FAILED: the update $tag was set aside and your version kept: $why"
     else
+      reason update_stuck "$tag"
       say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"
     fi
     return 0
   fi
   update_hook moved
-  update_note update/applied "$tag" || fail "the update folder can't be written"
+  update_note update/applied "$tag" || fail update_folder "" "the update folder can't be written"
   rm -f update/applying update/plan update/staged update/members
   rm -rf update/staging
   update_hook applied
@@ -501,7 +541,7 @@ apply_update() {
 # ---------------------------------------------------------------- the build --
 
 if [ "${1:-}" != "--prepare" ] || [ -z "${2:-}" ]; then
-  fail "no ROM was given (run: sh ./BUILD.sh --prepare <your ROM file>)"
+  fail usage "" "no ROM was given (run: sh ./BUILD.sh --prepare <your ROM file>)"
 fi
 rom=$2
 case "$rom" in -*) rom="./$rom" ;; esac
@@ -509,60 +549,67 @@ apply_update
 
 step 0.02 "Checking the build tools"
 for tool in od cp mv rm mkdir cmp chmod mktemp wc head sed; do
-  command -v "$tool" >/dev/null 2>&1 || fail "the build needs the program $tool; please install it"
+  command -v "$tool" >/dev/null 2>&1 || fail tool "$tool" "the build needs the program $tool; please install it"
 done
 case "$rom" in
   *.[zZ][iI][pP])
     command -v unzip >/dev/null 2>&1 ||
-      fail "your ROM is in a .zip file and the build needs the program unzip to open it; please install unzip"
+      fail tool unzip "your ROM is in a .zip file and the build needs the program unzip to open it; please install unzip"
     ;;
 esac
 
 step 0.10 "Checking your ROM"
-[ -f "$rom" ] || fail "your ROM file was not found: $rom"
-[ -r "$rom" ] || fail "your ROM file can't be read (check its permissions): $rom"
+[ -f "$rom" ] || fail rom_missing "$rom" "your ROM file was not found: $rom"
+[ -r "$rom" ] || fail rom_unreadable "$rom" "your ROM file can't be read (check its permissions): $rom"
 big="your ROM is larger than 512 MiB, more than any DS cartridge holds"
 nds=$rom
 case "$rom" in
   *.[zZ][iI][pP])
-    unzip -qq -l "$rom" >/dev/null 2>>"$LOG" </dev/null || fail "your .zip file can't be opened (is it damaged?)"
+    unzip -qq -l "$rom" >/dev/null 2>>"$LOG" </dev/null || fail zip_damaged "" "your .zip file can't be opened (is it damaged?)"
     inner=$(first_nds_in_zip "$rom")
-    [ -n "$inner" ] || fail "the .zip file holds no .nds ROM"
+    [ -n "$inner" ] || fail zip_empty "" "the .zip file holds no .nds ROM"
     # unzip reads member names as patterns: keep [ ] * ? \ literal.
     pattern=$(printf '%s\n' "$inner" | sed 's/[][*?\\]/\\&/g')
     name_usable "$rom" "$inner" "$pattern" ||
-      fail "the ROM inside the .zip file has a name unzip can't read back; unpack it yourself and use the .nds file"
+      fail zip_name "" "the ROM inside the .zip file has a name unzip can't read back; unpack it yourself and use the .nds file"
     [ "$(zip_field 'file security status' "$rom" "$pattern")" != encrypted ] ||
-      fail "the ROM inside the .zip file is protected by a password; unpack it yourself and use the .nds file"
+      fail zip_password "" "the ROM inside the .zip file is protected by a password; unpack it yourself and use the .nds file"
     # The size the zip states first, then the header, then the whole member,
     # at most one byte more than a ROM can hold: nothing is unpacked whole
     # before it has shown itself to be a ROM of a possible size.
     size=$(zip_field 'uncompressed size' "$rom" "$pattern" | sed -n 's/^\([0-9][0-9]*\) bytes.*/\1/p')
-    if [ -n "$size" ] && { [ ${#size} -gt 10 ] || [ "$size" -gt "$ROM_MAX" ]; }; then fail "$big"; fi
-    temp build/rom-header || fail "the ROM inside the .zip file could not be unpacked"
+    if [ -n "$size" ] && { [ ${#size} -gt 10 ] || [ "$size" -gt "$ROM_MAX" ]; }; then fail rom_too_big "" "$big"; fi
+    temp build/rom-header || fail zip_unpack "" "the ROM inside the .zip file could not be unpacked"
     unpack "$rom" "$pattern" "$t" 352 >/dev/null
-    header_ok "$t" || fail "this file is not a DS ROM (its header check does not match)"
-    temp build/rom || fail "the ROM inside the .zip file could not be unpacked"
+    header_ok "$t" || fail not_ds "" "this file is not a DS ROM (its header check does not match)"
+    temp build/rom || fail zip_unpack "" "the ROM inside the .zip file could not be unpacked"
     nds=$t
     status=$(unpack "$rom" "$pattern" "$nds" $((ROM_MAX + 1))) ||
-      fail "the ROM inside the .zip file could not be unpacked"
-    ! too_large "$nds" || fail "$big"
-    [ "$status" = 0 ] || fail "the ROM inside the .zip file could not be unpacked"
+      fail zip_unpack "" "the ROM inside the .zip file could not be unpacked"
+    ! too_large "$nds" || fail rom_too_big "" "$big"
+    [ "$status" = 0 ] || fail zip_unpack "" "the ROM inside the .zip file could not be unpacked"
     ;;
   *)
-    ! too_large "$nds" || fail "$big"
+    ! too_large "$nds" || fail rom_too_big "" "$big"
     ;;
 esac
 step 0.25 "Checking the ROM"
-header_ok "$nds" || fail "this file is not a DS ROM (its header check does not match)"
+if [ "$rom" = game/data/lmrk.nds ] && ! { header_ok "$nds" && whole "$nds"; }; then
+  # The game's own copy, damaged: blaming the player's ROM would be wrong,
+  # and building from it again would fail the same way. It goes, so that
+  # the next build takes the player's ROM.
+  rm -f game/data/lmrk.nds
+  fail copy_damaged "" "the game's copy of your ROM (game/data/lmrk.nds) was damaged and has been removed; build again from your ROM"
+fi
+header_ok "$nds" || fail not_ds "" "this file is not a DS ROM (its header check does not match)"
 code=$(header_text "$nds" 12 4)
 title=$(header_text "$nds" 0 12)
 title=${title%"${title##*[! ]}"}
 code_listed "$code"
 case $? in
-  1) fail "this ROM is $title ($code), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)" ;;
-  2) fail "this ROM is the version of another region ($code); runtime/roms.txt lists the ones this port builds from" ;;
-  3) fail "runtime/roms.txt is too large to be a list of ROMs (over $LIST_MAX_BYTES bytes or $LIST_MAX_CODES codes); download the port again" ;;
+  1) fail other_game "$title ($code)" "this ROM is $title ($code), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)" ;;
+  2) fail other_region "$code" "this ROM is the version of another region ($code); runtime/roms.txt lists the ones this port builds from" ;;
+  3) fail list_too_big "" "runtime/roms.txt is too large to be a list of ROMs (over $LIST_MAX_BYTES bytes or $LIST_MAX_CODES codes); download the port again" ;;
 esac
 
 step 0.35 "Extracting the game's code"
@@ -571,16 +618,21 @@ step 0.55 "Recompiling it to C (about a minute)"
 step 0.75 "Compiling (the first time takes a while; later builds only redo what changed)"
 
 step 0.90 "Putting the game folder together"
-[ -f runtime/lmrk ] || fail "the game program runtime/lmrk is missing from the port folder; download the port again"
-mkdir -p game/data || fail "the folder game/data can't be created"
+[ -f runtime/lmrk ] || fail game_missing "" "the game program runtime/lmrk is missing from the port folder; download the port again"
+mkdir -p game/data || fail data_folder "" "the folder game/data can't be created"
 # Only regular files are compared: cmp would wait for ever on a pipe.
 if ! { [ -f game/data/lmrk.nds ] && cmp -s -- "$nds" game/data/lmrk.nds; }; then
-  put "$nds" game/data/lmrk.nds 644 || fail "your ROM could not be copied into game/data (is the disk full?)"
+  need=$(wc -c <"$nds" 2>>"$LOG")
+  if ! room_for "$need" game/data; then
+    mb=$(((need + 999999) / 1000000))
+    fail no_space "$mb" "there is not enough free space for the game's copy of your ROM ($mb MB are needed); free some space"
+  fi
+  put "$nds" game/data/lmrk.nds 644 || fail rom_copy "" "your ROM could not be copied into game/data (is the disk full?)"
 fi
-put runtime/lmrk game/lmrk 755 || fail "the game could not be copied into the game folder (is the disk full?)"
+put runtime/lmrk game/lmrk 755 || fail game_copy "" "the game could not be copied into the game folder (is the disk full?)"
 if [ -f runtime/lmrk-launcher ] &&
   ! { [ -f game/lmrk-launcher ] && cmp -s runtime/lmrk-launcher game/lmrk-launcher; }; then
-  put runtime/lmrk-launcher game/lmrk-launcher 755 || fail "the new launcher could not be copied into the game folder"
+  put runtime/lmrk-launcher game/lmrk-launcher 755 || fail launcher_copy "" "the new launcher could not be copied into the game folder"
 fi
 
 step 1 "Done"

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -63,14 +65,18 @@ TEST(BuildScript, WrongFilesFailWithAReason) {
     std::string file;     // content of rom/x.<ext>, or "-" for none
     const char *ext;
     std::string failure;  // the BUILD FAILED line
+    std::string reason;   // the reason line before it
   } cases[] = {
-      {"missing", "-", "nds", "BUILD FAILED: your ROM file was not found: rom/x.nds"},
+      {"missing", "-", "nds", "BUILD FAILED: your ROM file was not found: rom/x.nds",
+       "failed rom_missing rom/x.nds"},
       {"too short", std::string(100, 'a'), "nds",
-       "BUILD FAILED: this file is not a DS ROM (its header check does not match)"},
+       "BUILD FAILED: this file is not a DS ROM (its header check does not match)", "failed not_ds"},
       {"a header with a wrong check", std::string(0x8000, '\0'), "nds",
-       "BUILD FAILED: this file is not a DS ROM (its header check does not match)"},
-      {"a zip without a ROM", "zip:readme.txt", "zip", "BUILD FAILED: the .zip file holds no .nds ROM"},
-      {"not a zip at all", "plain text", "zip", "BUILD FAILED: your .zip file can't be opened (is it damaged?)"},
+       "BUILD FAILED: this file is not a DS ROM (its header check does not match)", "failed not_ds"},
+      {"a zip without a ROM", "zip:readme.txt", "zip", "BUILD FAILED: the .zip file holds no .nds ROM",
+       "failed zip_empty"},
+      {"not a zip at all", "plain text", "zip", "BUILD FAILED: your .zip file can't be opened (is it damaged?)",
+       "failed zip_damaged"},
   };
   for (const Case &c : cases) {
     Tree p;
@@ -84,8 +90,102 @@ TEST(BuildScript, WrongFilesFailWithAReason) {
     RunResult r = p.build(rom);
     EXPECT_NE(r.code, 0) << c.name;
     EXPECT_EQ(last_line(r.out), c.failure) << c.name << "\n" << r.out;
+    EXPECT_EQ(last_line(r.out.substr(0, r.out.size() - c.failure.size() - 1)), c.reason) << c.name;
     EXPECT_NE(access((p.t.game + "/data/lmrk.nds").c_str(), F_OK), 0) << c.name;
   }
+}
+
+// Every reason word the script can name is one the launcher says in each
+// language: the script's own text is read for them, so a new failure
+// without its words fails here.
+TEST(BuildScript, EveryReasonWordIsKnownToTheLauncher) {
+  std::string script;  // without its comment lines
+  {
+    std::string text = read_file(stage_dir() + "/BUILD.sh");
+    ASSERT_FALSE(text.empty());
+    for (size_t at = 0; at < text.size();) {
+      size_t nl = text.find('\n', at);
+      std::string line = text.substr(at, nl - at);
+      at = nl == std::string::npos ? text.size() : nl + 1;
+      size_t first = line.find_first_not_of(" \t");
+      if (first == std::string::npos || line[first] != '#') script += line + "\n";
+    }
+  }
+  std::regex call(R"((?:^|[\s;|&{])(fail|reason) ([a-z_0-9]+|"\$1") )");
+  std::set<std::string> words;
+  int fails = 0;
+  for (auto m = std::sregex_iterator(script.begin(), script.end(), call); m != std::sregex_iterator(); ++m) {
+    std::string word = (*m)[2];
+    if (word[0] == '"') continue;  // the functions' own bodies
+    words.insert(word);
+    fails += (*m)[1] == "fail";
+  }
+  EXPECT_GE(fails, 25) << "the script's failures were not all found";
+  EXPECT_GE(words.size(), 20u);
+  for (const std::string &w : words) {
+    std::string key = "bf_" + w;
+    for (int lang = 1; lang <= 5; lang++)
+      EXPECT_STRNE(tr_in(key.c_str(), lang), key.c_str()) << "the launcher does not know the word " << w;
+  }
+  // No failure line is printed but through fail or after a reason line.
+  size_t at = 0;
+  while ((at = script.find("say \"BUILD FAILED", at)) != std::string::npos) {
+    size_t line = script.rfind('\n', at);
+    size_t before = script.rfind('\n', line - 1);
+    std::string prev = script.substr(before + 1, line - before - 1);
+    std::string here = script.substr(line + 1, at - line - 1);
+    EXPECT_TRUE(prev.find("reason ") != std::string::npos || here.find("reason ") != std::string::npos ||
+                script.compare(at, 22, "say \"BUILD FAILED: $3\"") == 0)
+        << "a BUILD FAILED line without a reason word: " << script.substr(at, 80);
+    at++;
+  }
+}
+
+// The game's own copy is what a rebuild starts from: damaged, it is never
+// taken for the player's ROM; it goes, and the build says so.
+TEST(BuildScript, DamagedGameCopyIsRemovedNotBlamedOnTheRom) {
+  struct Case {
+    const char *name;
+    size_t keep;  // bytes of the demo ROM left in game/data/lmrk.nds
+  } cases[] = {
+      {"cut to 100 bytes", 100},
+      {"a whole header, the rest cut", 0x4000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree p;
+    mkdir((p.t.game + "/data").c_str(), 0755);
+    std::string rom = p.demo_rom("game/data/lmrk.nds");
+    ASSERT_GT(rom.size(), c.keep);
+    ASSERT_EQ(truncate((p.t.game + "/data/lmrk.nds").c_str(), (off_t)c.keep), 0);
+    RunResult r = p.build("game/data/lmrk.nds");
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.out.find("\nfailed copy_damaged\n"), std::string::npos) << r.out;
+    EXPECT_EQ(access((p.t.game + "/data/lmrk.nds").c_str(), F_OK), -1);
+  }
+  // The whole copy builds.
+  Tree p;
+  mkdir((p.t.game + "/data").c_str(), 0755);
+  p.demo_rom("game/data/lmrk.nds");
+  RunResult r = p.build("game/data/lmrk.nds");
+  EXPECT_EQ(r.code, 0) << r.out;
+}
+
+// The game's copy of the ROM is only started with room for all of it.
+TEST(BuildScript, NoRoomForTheGameCopyIsSaidWithTheSpaceNeeded) {
+  Tree p;
+  std::string rom = p.demo_rom("rom/lmk-rom.nds", 3u << 20);
+  std::string data = p.t.game + "/data";
+  mkdir(data.c_str(), 0755);
+  if (mount("tmpfs", data.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root)";
+  RunResult r = p.build("rom/lmk-rom.nds");
+  std::string left = temp_files_of(data + "/lmrk.nds") + read_file(data + "/lmrk.nds");
+  umount(data.c_str());
+  EXPECT_NE(r.code, 0);
+  std::string mb = std::to_string((rom.size() + 999999) / 1000000);
+  EXPECT_NE(r.out.find("\nfailed no_space " + mb + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(left, "");
 }
 
 TEST(BuildScript, PausesOnlyForSomeoneAtATerminal) {

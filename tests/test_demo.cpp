@@ -76,8 +76,8 @@ TEST_F(DemoModel, EveryScene) {
       {"keys-wait", "dl_done", "st_ready", 1, 1, 1, 1, 28, 20, 0, 0, 0},
       {"language", "dl_done", "st_ready", 1, 1, 0, 0, -1, 0, 0, 1, 0},
       {"rom", "dl_waiting", "st_rom", 0, 0, 0, 0, -1, 0, 0, 0, 1},
-      {"build-failed", "st_offline", BAR_AS_IS, 0, 2, 0, 0, -1, 0, 0, 0, 0},
-      {"log", "st_offline", BAR_AS_IS, 0, 2, 0, 0, -1, 0, 0, 0, 0},
+      {"build-failed", "st_offline", "bf_tool", 0, 2, 0, 0, -1, 0, 0, 0, 0},
+      {"log", "st_offline", "bf_tool", 0, 2, 0, 0, -1, 0, 0, 0, 0},
   };
   for (int lang = 1; lang <= 5; lang++) {
     for (const Case &c : cases) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lnch_news.h"
+#include "lnch_state.h"
 #include "lnch_text.h"
 #include "support/port_tree.h"
 #include "support/release_server.h"
@@ -131,8 +132,11 @@ TEST(Headless, RomOfAnyNameIsCopiedBuiltAndPlayable) {
   RunResult r = p.run();
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(head3(r.out), report(READY_JOBS, en("st_offline"), en("st_no_updates_here"), p.version()));
-  EXPECT_EQ(read_file(p.t.top + "/rom/lmk-rom.nds"), read_file(p.t.top + "/rom/" + name));
-  EXPECT_EQ(read_file(p.t.game + "/data/lmrk.nds"), read_file(p.t.top + "/rom/" + name));
+  // One copy: the player's file and the game's, not the one made for the build.
+  EXPECT_FALSE(p.exists("rom/lmk-rom.nds"));
+  EXPECT_EQ(listed_names(p.t.top + "/rom"), std::vector<std::string>{name});
+  std::string rom = read_file(p.t.top + "/rom/" + name);
+  EXPECT_EQ(read_file(p.t.game + "/data/lmrk.nds"), rom);
   EXPECT_EQ(read_file(p.t.game + "/lmrk"), GAME);
   EXPECT_TRUE(read_file(p.t.game + "/lmrk-launcher") == newer) << "the launcher was not replaced";
   std::string log = read_file(p.t.top + "/build/build.log");
@@ -149,7 +153,8 @@ TEST(Headless, ZipChosenElsewhere) {
   RunResult r = p.run({"LMRK_LAUNCHER_ROM=" + dir + "/my rom.ZIP"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(head3(r.out), report(READY_JOBS, en("st_offline"), en("st_no_updates_here"), p.version()));
-  EXPECT_EQ(read_file(p.t.top + "/rom/lmk-rom.zip"), read_file(dir + "/my rom.ZIP"));
+  EXPECT_FALSE(p.exists("rom/lmk-rom.zip"));
+  EXPECT_TRUE(read_file(dir + "/my rom.ZIP").size() > 0);
   EXPECT_EQ(read_file(p.t.game + "/data/lmrk.nds"), read_file(dir + "/Game *.nds"));
 }
 
@@ -172,7 +177,9 @@ TEST(Headless, BuildFailuresReachTheReport) {
        "echo 'progress 0.4 " + long_reason + "'\nsleep 2\necho 'BUILD FAILED: noise'\nexit 1\n",
        "BUILD FAILED: noise"},
       {"game program missing from runtime", "", "rm -f runtime/lmrk\nexec sh ./BUILD.real \"$@\"\n",
-       "BUILD FAILED: the game program runtime/lmrk is missing from the port folder; download the port again"},
+       en("bf_game_missing")},
+      {"a reason word this launcher does not know", "",
+       "echo 'failed newer_reason x'\necho 'BUILD FAILED: something new'\nexit 1\n", "BUILD FAILED: something new"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,7 +240,7 @@ TEST(Headless, CopyThatRunsOutOfRoomLeavesNoPartialRom) {
                           "LMRK_LAUNCHER_ROM=" + big});
   EXPECT_EQ(r.code, 1) << r.err;
   std::string efbig = msg;
-  efbig.replace(at, 2, "error 27");
+  efbig.replace(at, 2, en("why_too_large"));
   EXPECT_EQ(head3(r.out), report(jobs.c_str(), en("dl_waiting"), efbig));
   EXPECT_FALSE(p.exists("rom/lmk-rom.nds"));
   EXPECT_FALSE(p.exists("rom/lmk-rom.nds.part"));
@@ -245,10 +252,90 @@ TEST(Headless, CopyThatRunsOutOfRoomLeavesNoPartialRom) {
   std::string left = read_file(p.t.top + "/rom/lmk-rom.nds") + read_file(p.t.top + "/rom/lmk-rom.nds.part");
   umount((p.t.top + "/rom").c_str());
   EXPECT_EQ(r.code, 1) << r.err;
-  std::string enospc = msg;
-  enospc.replace(at, 2, "error 28");
+  // Looked at before the copy: the space the ROM needs, in whole MB.
+  std::string enospc = en("err_no_space");
+  enospc.replace(enospc.find("%s"), 2, "1");
   EXPECT_EQ(head3(r.out), report(jobs.c_str(), en("dl_waiting"), enospc));
   EXPECT_EQ(left, "") << "a partial ROM was left behind";
+}
+
+// What the build script names as its reason reaches the report in the
+// player's language, with the button of the next step as that language
+// names it; the script's English line stays in the log.
+TEST(Headless, BuildFailuresInThePlayersLanguage) {
+  struct Case {
+    const char *name;
+    std::string script;  // "" the real script without runtime/lmrk
+    const char *key;
+    const char *arg;
+    const char *regions;  // list of the label's third conversion
+  } cases[] = {
+      {"the game program missing", "", "bf_game_missing", nullptr, nullptr},
+      {"a tool missing", "echo 'failed tool unzip'\necho 'BUILD FAILED: no unzip'\nexit 1\n", "bf_tool", "unzip",
+       nullptr},
+      {"another region", "echo 'failed other_region ZLMJ'\necho 'BUILD FAILED: region'\nexit 1\n",
+       "bf_other_region", "ZLMJ", "region_german"},
+  };
+  for (const Case &c : cases)
+    for (int lang = 1; lang <= 5; lang++) {
+      SCOPED_TRACE(std::string(c.name) + " in " + LANGUAGE_KEY[lang]);
+      Port p;
+      p.demo_rom(p.t.top + "/rom/game.nds");
+      if (c.script.empty()) remove((p.t.top + "/runtime/lmrk").c_str());
+      else p.script(c.script);
+      write_file(p.t.game + "/settings.ini", std::string("language = ") + LANGUAGE_KEY[lang] + "\n");
+      RunResult r = p.run();
+      EXPECT_EQ(r.code, 1) << r.err;
+      tr_set_language(lang);
+      Bar b{};
+      bar_set(&b, c.key, "", 0, 2, c.arg, nullptr, c.regions);
+      char label[512];
+      bar_label(&b, label, sizeof label);
+      tr_set_language(1);
+      EXPECT_EQ(head3(r.out), report("update=skipped build=failed pack=skipped online=0 can_play=0",
+                                     tr_in("dl_waiting", lang), label));
+      EXPECT_EQ(std::string(label).find("%s"), std::string::npos);
+      if (c.script.empty()) {
+        EXPECT_NE(read_file(p.t.top + "/build/build.log").find("\nBUILD FAILED: "), std::string::npos)
+            << "the English line stays in the log";
+      }
+    }
+}
+
+// The game's copy of the ROM, damaged, is found by any run (VERIFY's
+// included) and built again from a good ROM; with none left, the player is
+// asked for one.
+TEST(Headless, DamagedGameCopyIsRebuiltFromAGoodRom) {
+  struct Case {
+    const char *name;
+    const char *rom;  // the good ROM's name in rom/, "" none
+    bool repaired;
+  } cases[] = {
+      {"the launcher's copy in rom/", "lmk-rom.nds", true},
+      {"the player's file in rom/", "Lumarka.nds", true},
+      {"no good ROM left", "", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    p.built();
+    std::string good = read_file(p.t.game + "/data/lmrk.nds");
+    ASSERT_EQ(truncate((p.t.game + "/data/lmrk.nds").c_str(), 100), 0);
+    if (c.rom[0]) p.demo_rom(p.t.top + "/rom/" + c.rom);
+    RunResult r = p.run();
+    if (c.repaired) {
+      EXPECT_EQ(r.code, 0) << r.out << r.err;
+      EXPECT_EQ(head3(r.out), report(READY_JOBS, en("st_offline"), en("st_repaired"), p.version()));
+      EXPECT_TRUE(read_file(p.t.game + "/data/lmrk.nds") == good) << "not rebuilt from the good ROM";
+    } else {
+      EXPECT_EQ(r.code, 1) << r.out << r.err;
+      EXPECT_EQ(head3(r.out), report("update=skipped build=idle pack=skipped online=0 can_play=0",
+                                     en("dl_waiting"), en("rom_copy_damaged")));
+      EXPECT_FALSE(p.exists("game/data/lmrk.nds"));
+    }
+    EXPECT_EQ(read_file(p.t.top + "/build/build.log").find("not a DS ROM"), std::string::npos)
+        << "the build was given the damaged copy";
+  }
 }
 
 TEST(Headless, BuiltGameRunsNoBuildAndPlays) {
@@ -381,7 +468,8 @@ TEST(Headless, TwoLaunchersOnOnePortNeverWorkSideBySide) {
     std::string builds = read_file(p.t.top + "/builds.log");
     EXPECT_TRUE(builds == "start\nend\n" || builds == "start\nend\nstart\nend\n") << builds;
     EXPECT_TRUE(p.holds("game/data/lmrk.nds", rom));
-    EXPECT_TRUE(p.holds("rom/lmk-rom.nds", rom));
+    EXPECT_TRUE(p.holds("rom/Game.nds", rom));
+    EXPECT_FALSE(p.exists("rom/lmk-rom.nds")) << "the copy made for the build stays after it";
     EXPECT_EQ(temp_files_of(p.t.top + "/rom/lmk-rom.nds") + temp_files_of(p.t.game + "/data/lmrk.nds") +
                   temp_files_of(p.t.game + "/lmrk"),
               "");
@@ -572,7 +660,7 @@ TEST(Headless, PasswordZipNeverWaitsAtTheTerminal) {
   RunResult r = run_prog({"script", "-qec", cmd, "/dev/null"}, "/",
                          {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE=" + p.empty}, 60);
   EXPECT_NE(r.code, -1) << "still waiting at the terminal";
-  std::string want = "install: BUILD FAILED: the ROM inside the .zip file is protected by a password";
+  std::string want = "install: " + en("bf_zip_password");
   EXPECT_NE(r.out.find(want), std::string::npos) << r.out;
 }
 
@@ -593,10 +681,11 @@ TEST(Headless, WrongRomIsRefusedBeforeAnyCopy) {
       {"a bad dump in rom/", "Bad.nds", "", "", false, "english", "Bad.nds is not a DS ROM"},
       {"another game in rom/", "Other.nds", "ADAE", "POKEMON D", false, "english",
        "Other.nds is POKEMON D (ADAE), not Lumarka"},
+      // The port's list takes the demo's German code only.
       {"the Japanese version, chosen", "Japan.nds", "ZLMJ", "LMRK DEMO", true, "english",
-       "Japan.nds is the Japanese version"},
+       "Japan.nds is the Japanese version: Lumarka needs the German version"},
       {"the Japanese version zipped, in rom/, in French", "Japan.zip", "ZLMJ", "LMRK DEMO", false, "french",
-       "Japan.zip est la version japonaise"},
+       "Japan.zip est la version japonaise : Lumarka a besoin de la version allemande"},
       {"another game, chosen, in Spanish", "Other.nds", "ADAE", "POKEMON D", true, "spanish",
        "Other.nds es POKEMON D (ADAE), no Lumarka"},
   };

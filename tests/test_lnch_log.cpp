@@ -83,6 +83,19 @@ TEST_F(LogFiles, LastLinesAsShownAndCopied) {
   EXPECT_EQ(log_line(-1), nullptr);
   EXPECT_EQ(log_line(log_lines()), nullptr);
 
+  // The script's talk to the launcher is left out; the line that says why it
+  // stopped is marked.
+  ASSERT_TRUE(write_file("build.log", "progress 0.10 Checking your ROM\nrom: 32768 bytes\n"
+                                      "failed tool unzip\nprogress 0.5\nBUILD FAILED: no unzip\n"
+                                      "progressive\n"));
+  ASSERT_EQ(log_read("build.log"), 1);
+  EXPECT_EQ(kept_lines(), (std::vector<std::string>{"rom: 32768 bytes", "BUILD FAILED: no unzip", "progressive"}));
+  EXPECT_EQ(log_line_failed(0), 0);
+  EXPECT_EQ(log_line_failed(1), 1);
+  EXPECT_EQ(log_line_failed(2), 0);
+  EXPECT_EQ(log_line_failed(3), 0);
+  EXPECT_STREQ(log_copy_text(), "rom: 32768 bytes\nBUILD FAILED: no unzip\nprogressive\n");
+
   // A log that cannot be read leaves nothing of the one before.
   EXPECT_EQ(log_read("missing.log"), 0);
   EXPECT_EQ(log_lines(), 0);

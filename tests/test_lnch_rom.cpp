@@ -156,6 +156,31 @@ TEST_F(RomFiles, HeaderFromFilesAndZips) {
   }
 }
 
+// What a refusal says is needed: the regions of the list's codes, each once.
+TEST(RomList, RegionsTheListTakes) {
+  struct Case {
+    const char *text;
+    size_t size;  // of the output
+    const char *regions;
+  } cases[] = {
+      {"ALMP europe\nALME america\n", 64, "region_european region_american"},
+      {"ALMP europe\nBLMP europe again\nALME america\nALMP\n", 64, "region_european region_american"},
+      {"ALMX unknown letter\nALMJ\n", 64, "region_japanese"},
+      {"ALMP\nALME\n", 20, "region_european"},  // the second key does not fit: left out whole
+      {"", 64, ""},
+  };
+  for (const Case &c : cases) {
+    static RomList l;
+    rom_list_parse(c.text, strlen(c.text), &l);
+    char out[64] = "stale";
+    rom_list_regions(&l, out, c.size);
+    EXPECT_STREQ(out, c.regions) << c.text;
+  }
+  char out[8] = "stale";
+  rom_list_regions(nullptr, out, sizeof out);
+  EXPECT_STREQ(out, "");
+}
+
 TEST(RomList, OneCodeALineCommentsAndBadLines) {
   struct Case {
     const char *name, *text;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lnch_state.h"
+#include "lnch_text.h"
 #include "support/show_text.h"
 
 namespace {
@@ -305,6 +306,80 @@ TEST(BuildLine, TextIsCutToTheBuffer) {
   EXPECT_EQ(1, parse_build_line(("progress 0.5 " + long_text).c_str(), &frac, big, sizeof big));
   EXPECT_EQ(159u, strlen(big));
   EXPECT_EQ(1, parse_build_line("progress 0.5 abc", &frac, nullptr, 0)) << "no text buffer";
+}
+
+// The reason line the script prints before its "BUILD FAILED" line: one
+// word the launcher can look up, then an argument that may hold anything.
+TEST(BuildLine, ReasonLines) {
+  const std::string longest(BUILD_WORD_MAX, 'w');
+  struct Case {
+    std::string line;
+    int result;
+    std::string word, arg;
+  } cases[] = {
+      {"failed tool unzip", 1, "tool", "unzip"},
+      {"failed rom_missing rom/My Game (EU).nds\r\n", 1, "rom_missing", "rom/My Game (EU).nds"},
+      {"failed not_ds", 1, "not_ds", ""},
+      {"failed not_ds\n", 1, "not_ds", ""},
+      {"failed other_game  two  blanks ", 1, "other_game", " two  blanks "},
+      {"failed " + longest + " x", 1, longest, "x"},
+      {"failed " + longest + "w x", 0, "", ""},
+      {"failed Tool unzip", 0, "", ""},
+      {"failed tool\tunzip", 0, "", ""},
+      {"failed ", 0, "", ""},
+      {"failed  tool", 0, "", ""},
+      {"failed", 0, "", ""},
+      {"failedtool x", 0, "", ""},
+      {"BUILD FAILED: x", 0, "", ""},
+      {"progress 0.5 x", 0, "", ""},
+  };
+  for (const Case &c : cases) {
+    char word[BUILD_WORD_MAX + 1] = "stale", arg[160] = "stale";
+    EXPECT_EQ(c.result, parse_build_reason(c.line.c_str(), word, sizeof word, arg, sizeof arg))
+        << show(c.line.c_str());
+    EXPECT_EQ(c.word, word) << show(c.line.c_str());
+    EXPECT_EQ(c.arg, arg) << show(c.line.c_str());
+  }
+  char word[4] = "x", arg[4] = "x";
+  EXPECT_EQ(0, parse_build_reason(nullptr, word, sizeof word, arg, sizeof arg));
+  EXPECT_STREQ("", word);
+  // Cut to the buffers, always terminated.
+  EXPECT_EQ(1, parse_build_reason("failed abcdef 123456", word, sizeof word, arg, sizeof arg));
+  EXPECT_STREQ("abc", word);
+  EXPECT_STREQ("123", arg);
+}
+
+// A bar's third conversion is a list of text keys, said in the language of
+// the moment.
+TEST(BarLabel, ListOfKeysInTheCurrentLanguage) {
+  struct Case {
+    const char *keys;
+    int lang;
+    const char *shown;
+  } cases[] = {
+      {"region_european", 1, "European"},
+      {"region_european region_american", 1, "European or American"},
+      {"region_european region_american", 3, "europäische oder amerikanische"},
+      {" region_japanese  region_european region_american ", 2, "japonaise, européenne ou américaine"},
+      {"", 1, ""},
+      {nullptr, 1, ""},
+  };
+  for (const Case &c : cases) {
+    tr_set_language(c.lang);
+    char got[128];
+    list_words(c.keys, got, sizeof got);
+    EXPECT_STREQ(c.shown, got) << show(c.keys);
+  }
+  Bar b{};
+  bar_set(&b, "rom_region_needs", "", 0, 2, "J.nds", "region_japanese", "region_european region_american");
+  tr_set_language(4);
+  char label[256];
+  bar_label(&b, label, sizeof label);
+  EXPECT_STREQ("J.nds è la versione giapponese: Lumarka richiede la versione europea o americana", label);
+  tr_set_language(1);
+  char small[12];
+  list_words("region_european region_american", small, sizeof small);
+  EXPECT_STREQ("European or", small);
 }
 
 // ------------------------------------------------------------------ pack lines

@@ -110,6 +110,28 @@ TEST(Text, TextsNameButtonsByTheirOwnCaptions) {
     }
 }
 
+// Every reason the build script can name, and every message that asks for
+// something, says the next step with the button that does it, in each
+// language by that language's caption.
+TEST(Text, FailuresNameTheButtonOfTheNextStep) {
+  std::vector<std::string> keys = {"err_no_space", "rom_copy_damaged"};
+  for (int row = 0; row < TEXT_ROWS; row++)
+    if (strncmp(tr_key(row), "bf_", 3) == 0) keys.push_back(tr_key(row));
+  ASSERT_GE(keys.size(), 20u);
+  for (const std::string &key : keys)
+    for (int lang = 1; lang <= 5; lang++) {
+      std::string text = tr_in(key.c_str(), lang);
+      int named = 0;
+      for (const char *button : {"retry", "verify", "choose_rom"})
+        named += text.find(tr_in(button, lang)) != std::string::npos;
+      EXPECT_EQ(named, 1) << key << " in " << LANG_NAME[lang] << ": \"" << text
+                          << "\" should name one button by its caption";
+      if (lang > 1) {
+        EXPECT_STRNE(text.c_str(), tr_in(key.c_str(), 1)) << key << " in " << LANG_NAME[lang];
+      }
+    }
+}
+
 // The two bindings pages each speak of what they bind: the keyboard page's
 // Esc hint of keys, the controller page's help and Esc hint of buttons and
 // never of keyboard keys (the German word for a button holds the one for a key).
@@ -309,6 +331,43 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"err_open_many", "Too many links are still opening: %s wasn't opened, try again in a moment"},
       {"drop_not_file", "%s isn't a file on this computer: drop a ROM file (.nds or .zip) from a folder"},
       {"rom_is_folder", "%s is a folder: choose the ROM file inside it (.nds or .zip)"},
+      {"bf_usage", "The build was started without a ROM: choose yours with CHOOSE THE ROM"},
+      {"bf_tool", "The build needs the program %s: install it, then press RETRY"},
+      {"bf_rom_missing", "Your ROM %s was not found: choose it again with CHOOSE THE ROM"},
+      {"bf_rom_unreadable", "Your ROM %s can't be read: check its permissions, or choose another with CHOOSE THE ROM"},
+      {"bf_zip_damaged", "Your .zip file can't be opened (is it damaged?): choose another with CHOOSE THE ROM"},
+      {"bf_zip_empty", "The .zip file holds no .nds ROM: choose your ROM with CHOOSE THE ROM"},
+      {"bf_zip_name", "The ROM inside the .zip file has a name that can't be read back: unpack it yourself, then choose the .nds file with CHOOSE THE ROM"},
+      {"bf_zip_password", "The ROM inside the .zip file is protected by a password: unpack it yourself, then choose the .nds file with CHOOSE THE ROM"},
+      {"bf_zip_unpack", "The ROM inside the .zip file could not be unpacked (is the disk full?): free some space, then press RETRY"},
+      {"bf_rom_too_big", "Your ROM is larger than 512 MiB, more than any DS cartridge holds: choose your Lumarka ROM with CHOOSE THE ROM"},
+      {"bf_not_ds", "This file is not a DS ROM: choose your Lumarka ROM with CHOOSE THE ROM"},
+      {"bf_other_game", "This ROM is %s, not Lumarka: choose your Lumarka ROM with CHOOSE THE ROM"},
+      {"bf_other_region", "This ROM (%s) is for another region: Lumarka needs the %s version; choose it with CHOOSE THE ROM"},
+      {"bf_list_too_big", "runtime/roms.txt is too large to be a list of ROMs: download the port again, then press RETRY"},
+      {"bf_game_missing", "The game program runtime/lmrk is missing from the port folder: download the port again, then press RETRY"},
+      {"bf_data_folder", "The folder game/data can't be created: check the port folder's permissions, then press RETRY"},
+      {"bf_no_space", "Not enough free space: the game's copy of your ROM needs %s MB. Free some space, then press RETRY"},
+      {"bf_rom_copy", "Your ROM could not be copied into game/data (is the disk full?): free some space, then press RETRY"},
+      {"bf_game_copy", "The game could not be copied into the game folder (is the disk full?): free some space, then press RETRY"},
+      {"bf_launcher_copy", "The new launcher could not be copied into the game folder: free some space, then press RETRY"},
+      {"bf_copy_damaged", "The game's copy of your ROM was damaged and has been removed: press RETRY to build it again from your ROM"},
+      {"bf_update_set_aside", "The update %s could not be applied, so your version was kept (build/build.log says why): press RETRY to try it again"},
+      {"bf_update_undone", "The update %s did not build, so your version before it is back: press RETRY to try the update again"},
+      {"bf_update_stuck", "The update %s could not be undone: run update/rollback.sh, then press VERIFY"},
+      {"bf_update_folder", "The update folder can't be written: check the port folder's permissions, then press RETRY"},
+      {"why_disk_full", "the disk is full"},
+      {"why_gone", "the file is gone"},
+      {"why_denied", "permission denied"},
+      {"why_read_only", "the disk is read-only"},
+      {"why_io", "the disk could not be read"},
+      {"why_too_large", "the file is too large for this disk"},
+      {"err_no_space", "Not enough free space to copy your ROM: it needs %s MB. Free some space, then press RETRY"},
+      {"rom_region_needs", "%s is the %s version: Lumarka needs the %s version"},
+      {"list_or", " or "},
+      {"st_verified", "Checked: the game is whole and ready to play"},
+      {"st_repaired", "The game's copy of your ROM was damaged: it was built again, ready to play"},
+      {"rom_copy_damaged", "The game's copy of your ROM is damaged and no good ROM is left: choose yours with CHOOSE THE ROM"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -392,7 +451,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(97), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "rom_is_folder");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "rom_copy_damaged");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -239,6 +239,8 @@ TEST_F(Work, BuildThatReplacesTheLauncherAsksForARestart) {
 }
 
 TEST_F(Work, ScanReadsTheInstallation) {
+  demo_rom(t.top + "/demo.nds");
+  const std::string rom = read_file(t.top + "/demo.nds");
   struct Case {
     const char *name;
     std::vector<std::pair<std::string, std::string>> files;  // from the top folder
@@ -248,7 +250,11 @@ TEST_F(Work, ScanReadsTheInstallation) {
   } cases[] = {
       {"nothing", {}, 0, 1, 0, 0, "v3.2", ""},
       {"rom but no game", {{"game/data/lmrk.nds", "r"}}, 0, 0, 0, 0, "v3.2", ""},
-      {"built", {{"game/data/lmrk.nds", "r"}, {"game/lmrk", "g"}}, 1, 0, 0, 0, "v3.2", ""},
+      {"built", {{"game/data/lmrk.nds", rom}, {"game/lmrk", "g"}}, 1, 0, 0, 0, "v3.2", ""},
+      // The game's copy cut short, or no DS ROM at all: a game that would break.
+      {"a copy cut short", {{"game/data/lmrk.nds", rom.substr(0, rom.size() - 1)}, {"game/lmrk", "g"}}, 0, 0, 0,
+       0, "v3.2", ""},
+      {"a copy that is no ROM", {{"game/data/lmrk.nds", "r"}, {"game/lmrk", "g"}}, 0, 0, 0, 0, "v3.2", ""},
       {"a game that may not be run", {{"game/data/lmrk.nds", "r"}, {"game/lmrk", "g"}}, 0, 0, 0, 0, "v3.2", "",
        0644},
       {"pack 3", {{"game/textures/hd-pack/hd-pack.txt", "hd-pack 3\n"}}, 0, 1, 1, 0, "v3.2", "hd-pack-3"},
@@ -455,6 +461,26 @@ TEST_F(Work, RunsEndWithTheRightBars) {
     }
   }
   g_rom_src[0] = 0;
+}
+
+// VERIFY answers when all is well; a run not asked for by VERIFY keeps
+// its usual status line.
+TEST_F(Work, VerifySaysWhatItFound) {
+  built();
+  offline();
+  work_init("");
+  struct Step {
+    void (*start)(void);
+    const char *key;
+  } steps[] = {{work_verify, "st_verified"}, {work_start, "st_no_updates_here"}, {work_retry, "st_no_updates_here"}};
+  for (const Step &s : steps) {
+    s.start();
+    wait_done();
+    Model m = copy();
+    EXPECT_EQ(label(m.in), tr(s.key));
+    EXPECT_EQ(m.in.state, 1);
+    EXPECT_EQ(m.st.build_job, JOB_SKIPPED);
+  }
 }
 
 TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {
@@ -744,7 +770,7 @@ TEST_F(Work, RefusedChoiceGivesWayToTheRomFolder) {
   work_set_rom((t.top + "/Japan.nds").c_str());
   wait_done();
   Model m = copy();
-  EXPECT_EQ(label(m.in), "Japan.nds is the Japanese version");
+  EXPECT_EQ(label(m.in), "Japan.nds is the Japanese version: Lumarka needs the German version");
   EXPECT_EQ(m.in.state, 2);
   EXPECT_FALSE(exists("rom/lmk-rom.nds"));
   SDL_LockMutex(g_m.lock);

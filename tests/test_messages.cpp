@@ -203,13 +203,16 @@ TEST_F(MessagesOnDisplay, FailedBuildShowsItsLog) {
   d.picture("failed");
   d.click(690, 603);  // "Show the log", left of RETRY
   ASSERT_TRUE(wait_panel(true));
-  // The last line is the failure, at the bottom of the view, in the launcher's ink.
+  // The last line is the failure, at the bottom of the view, marked in the
+  // failure's red; the line above it in the launcher's ink.
   EXPECT_TRUE(d.wait_picture(
       "the log's last lines",
       [](const Picture &p, std::string *seen) {
-        int last = count_near(p, 40, 396, 300, 414, 0xEEF2FF, 60);
-        *seen = std::to_string(last) + " ink pixels on the last row";
-        return last > 30;
+        int last = count_near(p, 40, 396, 300, 414, ALERT, 40);
+        int above = count_near(p, 40, 378, 300, 394, 0xEEF2FF, 60);
+        *seen = std::to_string(last) + " red pixels on the last row, " + std::to_string(above) +
+                " ink pixels on the row above";
+        return last > 30 && above > 10;
       },
       "log"));
   d.key("Escape");
@@ -218,6 +221,24 @@ TEST_F(MessagesOnDisplay, FailedBuildShowsItsLog) {
   ASSERT_TRUE(wait_panel(true));
   d.click(600, 30);  // the empty top bar
   EXPECT_TRUE(wait_panel(false));
+}
+
+// A refused ROM says which version is needed and offers CHOOSE THE ROM
+// beside RETRY: it opens the file chooser.
+TEST_F(MessagesOnDisplay, RefusalOffersToChooseTheRom) {
+  port(false, false);
+  ASSERT_EQ(run_prog({LMRK_DEMO_ROM, t.top + "/rom/Japan.nds", "ZLMJ", "LMRK DEMO"}, "/").code, 0);
+  std::string asked = t.top + "/chooser-asked";
+  ASSERT_TRUE(write_script(bin + "/zenity", "echo \"$@\" > '" + asked + "'\nexit 1\n"));
+  launch(bin);
+  ASSERT_TRUE(d.wait_pixel("RETRY", 742, 603, ALERT, 30)) << d.out_and_err();
+  d.picture("refused");
+  d.click(700, 603);  // CHOOSE THE ROM, left of RETRY
+  EXPECT_TRUE(wait_until("the file chooser asked", [&](std::string *seen) {
+    *seen = read_file(asked);
+    return !seen->empty();
+  })) << d.out_and_err();
+  quit();
 }
 
 // A link that will not open and the applications-menu entry speak on the

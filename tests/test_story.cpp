@@ -182,7 +182,8 @@ TEST_F(StoryOnDisplay, FreshPortBuildsFromTheRomThenPlays) {
         return lower_bar(p) > 0.98f;
       },
       "built"));
-  EXPECT_EQ(read_file(t.top + "/rom/lmk-rom.nds"), read_file(t.top + "/rom/Game.nds"));
+  // The copy made for the build goes once the game has its own.
+  EXPECT_EQ(access((t.top + "/rom/lmk-rom.nds").c_str(), F_OK), -1);
   EXPECT_EQ(read_file(t.game + "/data/lmrk.nds"), read_file(t.top + "/rom/Game.nds"));
 
   d.click(PLAY_X, PLAY_Y);

@@ -732,7 +732,8 @@ struct Drops {
   std::vector<std::string> files;
   size_t next = 0;
   std::string out;  // a line per drop: the bar's state and label, and
-                    // whether rom/ holds the launcher's copy then
+                    // whether rom/ holds the launcher's copy then (never
+                    // after a build: the game has its own)
 };
 Drops g_drops;
 
@@ -797,12 +798,12 @@ TEST(WindowLoop, DroppedFileIsTakenAsChosen) {
       120);
   EXPECT_EQ(out,
             "2 0 notes.txt can't be used (a ROM is a .nds or .zip file)\n"
-            "2 0 Japan.nds is the Japanese version\n"
+            "2 0 Japan.nds is the Japanese version: Lumarka needs the German version\n"
             "2 0 https://example.com/Lumarka.nds isn't a file on this computer: drop a ROM file (.nds or .zip) from a folder\n"
             "2 0 file://nas/share/Lumarka.nds isn't a file on this computer: drop a ROM file (.nds or .zip) from a folder\n"
             "2 0 Lumarka.nds isn't a file on this computer: drop a ROM file (.nds or .zip) from a folder\n"
             "2 0 Folder.nds is a folder: choose the ROM file inside it (.nds or .zip)\n"
-            "1 1 " + std::string(tr_in("st_no_updates_here", 1)) + "\n");
+            "1 0 " + std::string(tr_in("st_no_updates_here", 1)) + "\n");
   EXPECT_EQ(read_file(t.game + "/data/lmrk.nds"), read_file(t.top + "/drops/My Lumarka%.nds"));
   port_tree_remove(t);
 }

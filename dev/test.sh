@@ -1,16 +1,19 @@
 #!/bin/sh
 # Builds the launcher and passes every test: the suite as it is (every fuzz
 # corpus replayed in it), again under AddressSanitizer with
-# UndefinedBehaviorSanitizer (clang), the tests labelled threads under
-# ThreadSanitizer, and a short fuzz of every harness, FUZZ_SECONDS in all
-# (90 by default; dev/fuzz.sh fuzzes for longer). The closing lines give the
-# time each phase took and the count of the whole run.
+# UndefinedBehaviorSanitizer (clang) but for the tests of the port's shell
+# scripts, the tests labelled threads under ThreadSanitizer, and a short
+# fuzz of every harness, FUZZ_SECONDS in all (90 by default; dev/fuzz.sh
+# fuzzes for longer). Each tree's suite runs while the next tree compiles,
+# on a release-server port of its own. The closing lines give the time each
+# phase took, each suite's own time and the count of the whole run.
 # Usage: dev/test.sh   (from anywhere; installs what it needs)
 set -eu
 cd "$(dirname "$0")/.."
 . dev/trees.sh
 
 times=""
+suites=""
 passed=0
 failed=0
 phase_start=$(date +%s)
@@ -24,15 +27,31 @@ phase() {
   phase_start=$now
 }
 
-# suite <dir> <ctest args...>: runs the tree's tests; adds up ctest's count.
-suite() {
+# suite_start <dir> <ctest args...>: starts the tree's tests in the
+# background (their pid in suite_pid); suite_end <dir> waits for them, prints
+# what did not pass and adds up ctest's count. A suite runs beside the next
+# tree's compilation: much of a test's time is spent waiting on children,
+# files and windows, which leaves the cores to the compiler.
+suite_start() {
   dir=$1
   shift
-  echo "== $dir: tests"
-  set +e
-  (cd "$dir" && ctest -j "$JOBS" --output-on-failure "$@") >"$dir/ctest.log" 2>&1
-  status=$?
-  set -e
+  echo "== $dir: tests (in the background)"
+  (
+    start=$(date +%s)
+    cd "$dir" && ctest -j "$JOBS" --output-on-failure "$@" >ctest.log 2>&1
+    echo $? >ctest.status
+    echo $(($(date +%s) - start)) >ctest.seconds
+  ) &
+  suite_pid=$!
+}
+
+suite_end() {
+  dir=$1
+  wait "$2" || true
+  status=$(cat "$dir/ctest.status" 2>/dev/null || echo 1)
+  echo "== $dir: tests took $(cat "$dir/ctest.seconds" 2>/dev/null || echo ?)s"
+  suites="$suites$(printf '%-14s %4ss' "$dir" "$(cat "$dir/ctest.seconds" 2>/dev/null || echo ?)")
+"
   grep -v '^ *[0-9]*/[0-9]* Test *#[0-9]*: .* Passed ' "$dir/ctest.log" || true
   line=$(sed -n 's/.* \([0-9][0-9]*\) tests failed out of \([0-9][0-9]*\).*/\1 \2/p' "$dir/ctest.log")
   if [ -n "$line" ]; then
@@ -51,19 +70,27 @@ phase deps
 echo "== build"
 tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLMRK_BENCH=ON
 phase build
-suite build
-phase tests
 
+# The suites that test the port's shell scripts run in this tree only: a
+# sanitizer cannot see into sh (label script).
+suite_start build
+plain=$suite_pid
 echo "== $ASAN_TREE"
 asan_tree
 phase asan-build
-suite "$ASAN_TREE"
-phase asan-tests
+suite_end build "$plain"
+phase tests-rest
 
+suite_start "$ASAN_TREE" -LE script
+asan=$suite_pid
 echo "== build-tsan"
 tree build-tsan -DCMAKE_BUILD_TYPE=Debug -DLMRK_SANITIZE=thread -DLMRK_TESTS_ONLY=threads
 phase tsan-build
-suite build-tsan -L threads
+suite_end "$ASAN_TREE" "$asan"
+phase asan-rest
+
+suite_start build-tsan -L threads -LE script
+suite_end build-tsan "$suite_pid"
 phase tsan-tests
 
 set +e
@@ -76,8 +103,10 @@ passed=$((passed + $1))
 failed=$((failed + $2))
 phase fuzz
 
-echo "== times"
+echo "== times (wall clock of each phase; the suites ran beside the next compilation)"
 printf '%s' "$times"
+echo "-- each suite's own time"
+printf '%s' "$suites"
 printf '%-14s %4ds\n' total $(($(date +%s) - run_start))
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "test: $passed passed, $failed failed"

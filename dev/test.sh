@@ -2,7 +2,8 @@
 # Builds the launcher and passes every test: the suite as it is (every fuzz
 # corpus replayed in it), again under AddressSanitizer with
 # UndefinedBehaviorSanitizer (clang) but for the tests of the port's shell
-# scripts, the tests labelled threads under ThreadSanitizer, and a short
+# scripts, the tests labelled threads (those of the scripts included) under
+# ThreadSanitizer, and a short
 # fuzz of every harness, FUZZ_SECONDS in all (90 by default; dev/fuzz.sh
 # fuzzes for longer). Each tree's suite runs while the next tree compiles,
 # on a release-server port of its own. The closing lines give the time each
@@ -71,8 +72,9 @@ echo "== build"
 tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLMRK_BENCH=ON
 phase build
 
-# The suites that test the port's shell scripts run in this tree only: a
-# sanitizer cannot see into sh (label script).
+# The suites that test the port's shell scripts (label script) are left out
+# of the AddressSanitizer tree: it cannot see into sh. Those of them that
+# start launcher children from two threads stay under ThreadSanitizer.
 suite_start build
 plain=$suite_pid
 echo "== $ASAN_TREE"
@@ -89,7 +91,7 @@ phase tsan-build
 suite_end "$ASAN_TREE" "$asan"
 phase asan-rest
 
-suite_start build-tsan -L threads -LE script
+suite_start build-tsan -L threads
 suite_end build-tsan "$suite_pid"
 phase tsan-tests
 

@@ -31,7 +31,6 @@
 
 // -------------------------------------------------------------- constants --
 
-static constexpr int PICKER_LINE = 4098;  // a whole path (PATH_MAX) and one more, to tell a cut one
 static constexpr const char ROM_FILTER[] = "Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP";
 // Openers followed at once; while all are busy a link is not opened (and
 // the note says so), so no opener is ever left unwaited for.
@@ -56,8 +55,7 @@ static constexpr size_t ENTRY_MAX = 8192;  // the entry's text
 
 static Proc *g_picker;             // the open chooser, or null
 static int g_picker_kind;          // 0 zenity, 1 kdialog
-static char g_picker_path[PICKER_LINE];  // what it printed, its lines joined by line feeds
-static int g_picker_lines;               // lines it printed; below 0 when too long to keep
+static LinkAnswer g_answer;        // what it printed so far
 
 // An opener started for a link, followed until it ends.
 struct Opener {
@@ -86,8 +84,7 @@ static int picker_start(int kind) {
   char *const kdialog_argv[] = {sh, dash_c, quiet, kdialog, open, here, kfilter, nullptr};
   g_picker = proc_start(kind == 0 ? zenity_argv : kdialog_argv, nullptr, nullptr);
   g_picker_kind = kind;
-  g_picker_path[0] = 0;
-  g_picker_lines = 0;
+  g_answer = LinkAnswer{};
   return g_picker != nullptr;
 }
 
@@ -95,31 +92,14 @@ static int picker_start(int kind) {
 // ended and is freed: 1 a path was chosen, 0 nothing chosen, -1 it failed,
 // 127 it is missing.
 static int picker_follow(void) {
-  char line[PICKER_LINE];
+  char line[LINK_ANSWER_MAX];
   int r;
-  while ((r = proc_read_line(g_picker, line, sizeof line)) == 1) {
-    // The whole output is one path: a line feed in the chosen name splits
-    // it into lines, and the next "line" is no other file but the rest of
-    // the name. One too long to keep whole is no answer.
-    size_t have = strlen(g_picker_path), more = strlen(line);
-    if (g_picker_lines < 0 || have + (g_picker_lines > 0) + more >= sizeof g_picker_path) {
-      g_picker_lines = -1;
-      g_picker_path[0] = 0;
-      continue;
-    }
-    if (g_picker_lines++ > 0) g_picker_path[have++] = '\n';
-    memcpy(g_picker_path + have, line, more + 1);
-  }
+  while ((r = proc_read_line(g_picker, line, sizeof line)) == 1) link_answer_line(&g_answer, line);
   if (r == 0) return 2;
   int code = proc_exit_code(g_picker);
   proc_free(g_picker);
   g_picker = nullptr;
-  if (code == 127) return 127;
-  if (code != 0 && code != 1) return -1;
-  return code == 0 && g_picker_lines > 0 && g_picker_path[0] == '/' &&
-                 strlen(g_picker_path) < PATH_MAX
-             ? 1
-             : 0;
+  return link_answer_end(&g_answer, code);
 }
 
 // ----------------------------------------------------------------- public --
@@ -140,7 +120,7 @@ int rom_pick_poll(char *path, size_t size) {
     return -1;
   }
   if (r == 127) return -1;
-  if (r == 1) text_copy(path, size, g_picker_path);
+  if (r == 1) text_copy(path, size, g_answer.path);
   return r;
 }
 
@@ -219,7 +199,7 @@ int desktop_poll(void) {
     if (code > 0) show_note("err_open", o.url, 1);
   }
   if (g_picker) {
-    char path[PICKER_LINE] = "";
+    char path[LINK_ANSWER_MAX] = "";
     int r = rom_pick_poll(path, sizeof path);
     if (r != 2) ended = 1;
     if (r == 1) rom_chosen(path);

@@ -2,6 +2,7 @@
 // back. Pure functions, any thread.
 #include "lnch_link.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -180,6 +181,24 @@ int link_exec_program(const char *value, char *out, size_t size) {
   if (n == 0) return refuse(out, size, 0);
   out[n] = 0;
   return 1;
+}
+
+void link_answer_line(LinkAnswer *a, const char *line) {
+  if (!line) return;
+  size_t have = strlen(a->path), more = strlen(line);
+  if (a->lines < 0 || have + (a->lines > 0) + more >= sizeof a->path) {
+    a->lines = -1;
+    a->path[0] = 0;
+    return;
+  }
+  if (a->lines++ > 0) a->path[have++] = '\n';
+  memcpy(a->path + have, line, more + 1);
+}
+
+int link_answer_end(const LinkAnswer *a, int code) {
+  if (code == 127) return 127;
+  if (code != 0 && code != 1) return -1;
+  return code == 0 && a->lines > 0 && a->path[0] == '/' && strlen(a->path) < PATH_MAX ? 1 : 0;
 }
 
 void link_folder_id(const char *path, char out[9]) {

@@ -47,6 +47,26 @@ int link_exec_arg(const char *path, char *out, size_t size);
 // in size bytes. out is empty unless 1.
 int link_exec_program(const char *value, char *out, size_t size);
 
+// What a file chooser (zenity, kdialog) answers: everything it prints on
+// standard output is one chosen path and a line feed, so a line feed inside
+// the chosen name splits the answer into lines that are still one path.
+// Fed line by line as the chooser prints them (link_answer_line), then
+// judged with its exit code (link_answer_end).
+constexpr int LINK_ANSWER_MAX = 4098;  // a whole path (PATH_MAX) and one more, to tell a cut one
+struct LinkAnswer {
+  char path[LINK_ANSWER_MAX];  // the lines so far, joined by line feeds
+  int lines;                   // lines taken; -1 once the answer grew too long to keep
+};
+// Adds one line (without its line feed) to the answer. An answer that no
+// longer fits is dropped whole (lines -1, path empty), never cut: a cut
+// path names another file. Null line does nothing.
+void link_answer_line(LinkAnswer *a, const char *line);
+// The chooser's verdict once it has ended with exit code code: 1 a path was
+// chosen (a->path, absolute, shorter than PATH_MAX); 0 nothing chosen
+// (cancelled with 1, or 0 without a whole absolute path); -1 the chooser
+// failed (any other code, -1 for a signal); 127 it is not installed.
+int link_answer_end(const LinkAnswer *a, int code);
+
 // A name of eight hex digits for the folder at path (FNV-1a of its bytes):
 // the same folder always gives the same name, two folders almost never.
 void link_folder_id(const char *path, char out[9]);

@@ -3,9 +3,11 @@
 // the id that tells two ports' entries apart. Each encoder is checked
 // against its reader, as a desktop would read what it wrote.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "lnch_link.h"
 
@@ -134,6 +136,42 @@ TEST(Link, ExecLinesStartTheLauncherOrAreRefused) {
     char back[256] = "junk";
     EXPECT_EQ(link_exec_program(r.value, back, sizeof back), r.program ? 1 : 0) << r.value;
     EXPECT_STREQ(back, r.program ? r.program : "") << r.value;
+  }
+}
+
+// The chooser's answer is one path whatever it holds; the pipe's lines
+// only carry it. What cannot be kept whole is no answer at all.
+TEST(Link, AChoosersAnswerIsExactlyOnePath) {
+  const std::string longest = "/" + std::string(PATH_MAX - 2, 'a');  // PATH_MAX - 1 bytes
+  struct Case {
+    const char *name;
+    std::vector<std::string> lines;
+    int code, result;
+    std::string path;
+  } cases[] = {
+      {"one line", {"/roms/Game.nds"}, 0, 1, "/roms/Game.nds"},
+      {"a line feed in the name", {"/a.nds", "/etc/b.nds"}, 0, 1, "/a.nds\n/etc/b.nds"},
+      {"an empty line inside", {"/a", "", "b.nds"}, 0, 1, "/a\n\nb.nds"},
+      {"the longest path", {longest}, 0, 1, longest},
+      {"one byte longer", {longest + "b"}, 0, 0, ""},
+      {"too long to keep, then more", {std::string(5000, '/'), "/a.nds"}, 0, 0, ""},
+      {"too long only with the join", {"/" + std::string(2048, 'a'), std::string(2048, 'b')}, 0, 0, ""},
+      {"relative", {"Game.nds"}, 0, 0, ""},
+      {"a warning first", {"Gtk-Message: mapped", "/a.nds"}, 0, 0, ""},
+      {"nothing printed", {}, 0, 0, ""},
+      {"cancelled after a path", {"/a.nds"}, 1, 0, ""},
+      {"failed", {"/a.nds"}, 5, -1, ""},
+      {"killed", {"/a.nds"}, -1, -1, ""},
+      {"not installed", {}, 127, 127, ""},
+  };
+  for (const Case &c : cases) {
+    static LinkAnswer a;
+    a = LinkAnswer{};
+    for (const std::string &line : c.lines) link_answer_line(&a, line.c_str());
+    EXPECT_EQ(link_answer_end(&a, c.code), c.result) << c.name;
+    if (c.result == 1) {
+      EXPECT_EQ(std::string(a.path), c.path) << c.name;
+    }
   }
 }
 

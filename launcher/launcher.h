@@ -213,14 +213,20 @@ int input_repeat_wait(Uint32 now);
 // Moves the focus once more in the held direction when its time has come:
 // 1 when it moved (the frame must be drawn), else 0.
 int input_repeat(Uint32 now);
-// Opens the ROM browser in folder (null: the port's rom folder, or the home
-// folder when there is none, else "/") on the main page, and lists it (see
-// roms_poll). 0 when folder cannot be entered (the browser stays as it was).
+// Opens the ROM browser in folder (null: where rom_start_folder says) on the
+// main page, and lists it and looks for its places (see roms_poll). 0 when
+// folder cannot be entered (the browser stays as it was).
 int roms_open(const char *folder);
-// Takes the end of the browser's listing when one is being read: 1 it ended
-// (the new folder, or the message that it could not be opened, is shown:
-// the frame must be drawn), 0 nothing changed. Each turn of the main loop.
+// Takes the end of the browser's listing or of its search for places when
+// one is going: 1 one ended (the new folder, the message that it could not
+// be opened, or the places are shown: the frame must be drawn), 0 nothing
+// changed. Each turn of the main loop.
 int roms_poll(void);
+// Where a ROM picker opens, into out: the folder remembered in launcher.ini
+// (the last a ROM was chosen from, or the browser's last), else (browser 1
+// only) the rom folder when it holds anything, else Downloads, else (browser
+// 1) the rom folder, else home (browse_first_folder). 1 done, 0 none fits.
+int rom_start_folder(int browser, char *out, size_t size);
 // Closes the ROM browser; a folder still being read is let go.
 void roms_close(void);
 // Stores the launcher size: 100, 125, 150, or SIZE_FULL (the window full

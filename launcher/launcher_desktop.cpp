@@ -73,15 +73,22 @@ static int picker_start(int kind) {
   text_copy(title, sizeof title, tr("rom_title"));
   char filter[sizeof ROM_FILTER];
   memcpy(filter, ROM_FILTER, sizeof filter);
+  // Both open where the player last took a ROM from, else in Downloads,
+  // else at home: a chooser left to itself opens on an empty "Recent".
+  // zenity reads a folder from a file name ending in "/"; kdialog takes
+  // the folder itself.
+  char folder[PATH_MAX] = ".", start[PATH_MAX + 16];
+  if (!rom_start_folder(0, folder, sizeof folder)) text_copy(folder, sizeof folder, ".");
+  snprintf(start, sizeof start, "--filename=%s%s", folder, strcmp(folder, "/") == 0 ? "" : "/");
   // The chooser's own messages (GTK's warnings) are sent away, so that all
   // it prints is its answer: the chosen path and a line feed, whatever bytes
   // that path holds.
   char sh[] = "/bin/sh", dash_c[] = "-c", quiet[] = "exec \"$0\" \"$@\" 2>/dev/null";
   char zenity[] = "zenity", sel[] = "--file-selection", ttl[] = "--title", flt[] = "--file-filter";
-  char kdialog[] = "kdialog", open[] = "--getopenfilename", here[] = ".";
+  char kdialog[] = "kdialog", open[] = "--getopenfilename";
   char kfilter[] = "*.nds *.NDS *.zip *.ZIP";
-  char *const zenity_argv[] = {sh, dash_c, quiet, zenity, sel, ttl, title, flt, filter, nullptr};
-  char *const kdialog_argv[] = {sh, dash_c, quiet, kdialog, open, here, kfilter, nullptr};
+  char *const zenity_argv[] = {sh, dash_c, quiet, zenity, sel, ttl, title, flt, filter, start, nullptr};
+  char *const kdialog_argv[] = {sh, dash_c, quiet, kdialog, open, folder, kfilter, nullptr};
   g_picker = proc_start(kind == 0 ? zenity_argv : kdialog_argv, nullptr, nullptr);
   g_picker_kind = kind;
   g_answer = LinkAnswer{};

@@ -45,6 +45,8 @@ static constexpr const char RELEASES_URL[] = LMRK_REPO_URL "/releases";
 // Where removable media are mounted, by the desktop's helpers or by hand.
 static constexpr const char *MEDIA_ROOTS[] = {"/media", "/run/media", nullptr};
 static constexpr const char ROM_FOLDER[] = "../rom";  // from the game folder
+// launcher.ini's key for the folder the pickers open in next time.
+static constexpr const char LAST_FOLDER_KEY[] = "rom_last_folder";
 // How long a click waits for a folder's listing before the browser shows
 // that it is being read: most folders are listed well within it, and their
 // listing then shows in the very next frame.
@@ -70,6 +72,7 @@ const char *g_roms_notice;            // text key of the browser's message, or n
 char g_roms_reading[BROWSE_PATH];     // the folder being listed, or ""
 
 static char g_roms_came_from[BROWSE_NAME];  // the folder left for the one being read, or ""
+static int g_places_looking;  // the browser's places are being looked for
 static int g_acted;  // the last input event changed what its type does not tell
 
 void shell_rest(void) {
@@ -83,6 +86,7 @@ void shell_rest(void) {
   g_nplaces = 0;
   g_roms_notice = nullptr;
   g_roms_reading[0] = g_roms_came_from[0] = 0;
+  g_places_looking = 0;
   g_acted = 0;
 }
 
@@ -290,10 +294,41 @@ static void roms_go(const char *folder, const char *came_from) {
 }
 
 int roms_poll(void) {
-  if (!g_roms_reading[0]) return 0;
+  int changed = 0;
+  if (g_places_looking) {
+    int n = browse_places_poll(g_places, BROWSE_PLACES);
+    if (n != -2) {
+      g_places_looking = 0;
+      g_nplaces = n > 0 ? n : 0;
+      changed = 1;
+    }
+  }
+  if (!g_roms_reading[0]) return changed;
   int r = browse_poll();
   roms_listed(r);
-  return r != 2;
+  return changed || r != 2;
+}
+
+// Keeps folder (absolute) in launcher.ini as where the pickers open next.
+// A failed write only loses that convenience: nothing is said.
+static void remember_folder(const char *folder) {
+  if (folder && folder[0] == '/') (void)settings_update("launcher.ini", LAST_FOLDER_KEY, folder);
+}
+
+int rom_start_folder(int browser, char *out, size_t size) {
+  char last[BROWSE_PATH] = "";
+  char *ini = nullptr;
+  const char *start, *end;
+  // A value too long to keep whole is none: a cut path names another folder.
+  if (ini_load("launcher.ini", &ini) == 1 && find_last(ini, LAST_FOLDER_KEY, &start, &end) &&
+      (size_t)(end - start) < sizeof last)
+    snprintf(last, sizeof last, "%.*s", (int)(end - start), start);
+  free(ini);
+  const char *home = getenv("HOME");
+  char *dirs = home && home[0] == '/' ? xdg_user_dirs() : nullptr;
+  int r = browse_first_folder(last, browser ? ROM_FOLDER : nullptr, home, dirs, out, size);
+  free(dirs);
+  return r;
 }
 
 static void roms_place(int k) {
@@ -319,6 +354,7 @@ static void roms_entry(int i) {
 }
 
 void roms_close(void) {
+  if (g_shell.roms && !g_roms_reading[0]) remember_folder(g_browse.folder);
   g_shell.roms = 0;
   g_roms_reading[0] = 0;
   browse_cancel();  // a listing still being read is let go
@@ -336,15 +372,17 @@ static int enterable(const char *folder) {
 }
 
 int roms_open(const char *folder) {
-  const char *home = getenv("HOME");
-  char *dirs = home && home[0] ? xdg_user_dirs() : nullptr;
-  g_nplaces = browse_places(g_places, BROWSE_PLACES, ROM_FOLDER, home, dirs, user_name(), MEDIA_ROOTS);
-  free(dirs);
+  char first[BROWSE_PATH];
   if (!folder) {
-    folder = enterable(ROM_FOLDER) ? ROM_FOLDER : home && enterable(home) ? home : "/";
+    folder = rom_start_folder(1, first, sizeof first) ? first : "/";
   } else if (!enterable(folder)) {
     return 0;
   }
+  // The places wait on /media, where a hung mount never answers: they are
+  // looked for beside the window, which shows them once they are found.
+  const char *home = getenv("HOME");
+  g_nplaces = 0;
+  g_places_looking = browse_places_start(ROM_FOLDER, home, user_name(), MEDIA_ROOTS, model_changed);
   // The browser belongs to the main page.
   g_shell.options = g_shell.keys = 0;
   g_shell.roms = 1;
@@ -369,6 +407,10 @@ void rom_chosen(const char *path) {
     return;
   }
   if (rom_name_kind(path)) {
+    // The pickers open here next time, and so where a refused file was.
+    char folder[PATH_MAX];
+    browse_parent(whole, folder, sizeof folder);
+    if (strlen(whole) < sizeof folder) remember_folder(folder);
     work_set_rom(path);
     return;
   }

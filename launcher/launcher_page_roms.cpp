@@ -10,6 +10,7 @@
 
 #include "launcher.h"
 #include "lnch_browse.h"
+#include "lnch_rom.h"
 #include "lnch_text.h"
 
 // -------------------------------------------------------------- constants --
@@ -19,6 +20,12 @@ static constexpr float LIST_X = 256, LIST_W = 800, LIST_Y = 148, ROW_H = 30;
 static constexpr ListView LIST = {LIST_X, LIST_Y, LIST_W, ROW_H, ROM_ROWS, 1066};
 static constexpr float HEAD_Y = 126;
 static constexpr uint32_t NAVY = col(0x0B1430FF);
+static constexpr uint32_t DIM = col(0x6A7699FF);  // a file the copy would refuse
+static constexpr float ID_W = 300;                // the identity column at a row's right
+
+// ---------------------------------------------------------------- globals --
+
+static int g_pointed;  // the refused entry focused or under the mouse this frame, or -1
 
 // ---------------------------------------------------------------- helpers --
 
@@ -46,6 +53,11 @@ static void place(int k, float y) {
        PLACE_W - 24);
 }
 
+// 1 when the copy would refuse the file of e for what it is.
+static int refused(const BrowseEntry &e) {
+  return e.kind == BROWSE_FILE && e.rom.verdict >= ROM_NOT_DS;
+}
+
 // The mark in front of an entry: an arrow up for the parent, the folder
 // of the top bar for a folder, a pill with the file's kind for a ROM.
 static void entry_mark(const BrowseEntry &e, float y) {
@@ -60,17 +72,43 @@ static void entry_mark(const BrowseEntry &e, float y) {
     char kind[4] = "";
     for (int i = 0; dot && i < 3 && dot[i + 1]; i++)
       kind[i] = (char)(dot[i + 1] >= 'a' && dot[i + 1] <= 'z' ? dot[i + 1] - 32 : dot[i + 1]);
-    box(GOLD, x - 4, y + 8, 30, 15, 4);
+    box(refused(e) ? DIM : GOLD, x - 4, y + 8, 30, 15, 4);
     text(FONT_BOLD, NAVY, kind, ALIGN_CENTER, 9, x + 11, y + 9.5f, 0);
   }
 }
 
+// What a ROM's header says it is: its title, game code and region, as a
+// player tells two files of one game apart.
+static void entry_identity(const BrowseEntry &e, char *out, size_t size) {
+  out[0] = 0;
+  if (e.kind != BROWSE_FILE || !e.rom.id.code[0]) return;
+  const char *region = rom_region(&e.rom.id);
+  snprintf(out, size, "%s%s%s%s%s", e.rom.id.title, e.rom.id.title[0] ? " · " : "", e.rom.id.code,
+           region ? " · " : "", region ? tr(region) : "");
+}
+
 static void entry(int i, float y) {
   const BrowseEntry &e = g_browse.entries[i];
-  if (control(ACT_ROM_ENTRY + i, LIST_X, y + 3, LIST_W, 24)) box(CELL_LIT, LIST_X, y + 3, LIST_W, 24, 6);
+  int over = control(ACT_ROM_ENTRY + i, LIST_X, y + 3, LIST_W, 24);
+  if (over) box(CELL_LIT, LIST_X, y + 3, LIST_W, 24, 6);
+  int focused = g_shell.focus_shown && g_shell.focus == ACT_ROM_ENTRY + i;
+  if (refused(e) && (over || focused)) g_pointed = i;
   entry_mark(e, y);
+  char identity[64];
+  entry_identity(e, identity, sizeof identity);
+  float id_w = identity[0] ? ID_W : 0;
   const char *name = e.kind == BROWSE_PARENT ? tr("roms_parent") : e.name;
-  text(FONT_BODY, INK, name, ALIGN_LEFT, 14, LIST_X + 44, y + 6, LIST_W - 56);
+  text(FONT_BODY, refused(e) ? DIM : INK, name, ALIGN_LEFT, 14, LIST_X + 44, y + 6, LIST_W - 56 - id_w);
+  if (identity[0])
+    text(FONT_BODY, refused(e) ? DIM : MUTE, identity, ALIGN_RIGHT, 12, LIST_X + LIST_W - 12, y + 8,
+         id_w - 16);
+}
+
+// Why the copy would refuse entry i, in the player's language.
+static void refusal_line(int i, char *out, size_t size) {
+  char a[ROM_FILE_NAME], b[64];
+  const char *key = rom_refusal(&g_browse.entries[i].rom, a, sizeof a, b, sizeof b);
+  tr_fill(out, size, key ? tr(key) : "", tr(a), tr(b));
 }
 
 // ----------------------------------------------------------------- public --
@@ -82,6 +120,7 @@ void draw_roms(void) {
   for (int k = 0; k < g_nplaces; k++) place(k, LIST_Y + PLACE_STEP * k);
 
   folder_heading(g_browse.folder, LIST_W);
+  g_pointed = -1;
   int shown = list_rows(LIST, g_shell.roms_top, g_browse.count, 1, entry);
   int files = g_browse.count - (g_browse.count && g_browse.entries[0].kind == BROWSE_PARENT);
   if (files == 0 && !g_roms_reading[0])
@@ -95,6 +134,9 @@ void draw_roms(void) {
     text(FONT_BODY, MUTE, line, ALIGN_LEFT, 13, 40, 423, 1020);
   } else if (g_roms_notice) {
     text(FONT_BODY, FAIL_INK, tr(g_roms_notice), ALIGN_LEFT, 13, 40, 423, 1020);
+  } else if (g_pointed >= 0) {
+    refusal_line(g_pointed, line, sizeof line);
+    text(FONT_BODY, FAIL_INK, line, ALIGN_LEFT, 13, 40, 423, 1020);
   } else if (g_browse.left_out > 0) {
     char count[16];
     snprintf(count, sizeof count, "%d", g_browse.left_out);

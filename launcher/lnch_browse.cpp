@@ -1,8 +1,10 @@
 // lnch_browse: the listing of the launcher's own ROM browser and the places
 // it offers. A folder is read once when the browser goes there, never while
-// a frame is drawn, and the browser reads it on a thread of its own: a
-// folder of a hundred thousand entries, or a slow mount, takes seconds.
-// Main thread, except browse_downloads_in and the listing thread's own work.
+// a frame is drawn, and the browser reads it, and looks for the places, on
+// threads of their own: a folder of a hundred thousand entries, or a slow
+// or hung mount under /media, takes seconds or never answers.
+// Main thread, except the functions marked "any thread" in the header and
+// the threads' own work.
 //
 // Index: [listing] one folder read, sorted and capped; [thread] reading it
 // off the main thread; [places] the places and the XDG folders.
@@ -18,18 +20,25 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "files.h"
 #include "lnch_rom.h"
 
 // ------------------------------------------------------------------ types --
 
-// One listing asked of the thread. The thread owns it until it ends; a job
-// the browser no longer waits for (abandoned) is freed by its thread.
+// One listing, or one search for the places, asked of a thread. The thread
+// owns it until it ends; a job the browser no longer waits for (abandoned)
+// is freed by its thread.
 struct BrowseJob {
-  char folder[BROWSE_PATH];
+  int places;     // 1 a search for the places, 0 a listing
+  char folder[BROWSE_PATH];  // the folder to list, or the rom folder
   Browse result;
-  int ok;         // browse_list's answer
+  RomList list;   // the port's list the listing's files are checked against
+  char home[BROWSE_PATH], user[BROWSE_NAME];
+  const char *const *media_roots;
+  BrowsePlace found[BROWSE_PLACES];
+  int ok;         // browse_list's answer, or how many places were found
   int finished;   // the thread is done with result
   int abandoned;  // no one waits for it: the thread frees it
   void (*done)(void);
@@ -41,7 +50,8 @@ Browse g_browse;  // the folder shown and its entries
 
 static pthread_mutex_t g_job_lock = PTHREAD_MUTEX_INITIALIZER;  // guards g_job's flags
 static pthread_cond_t g_job_ended = PTHREAD_COND_INITIALIZER;   // a job finished
-static BrowseJob *g_job;  // the listing the browser waits for, or null
+static BrowseJob *g_job;         // the listing the browser waits for, or null
+static BrowseJob *g_places_job;  // the search for places it waits for, or null
 
 // ---------------------------------------------------------------- helpers --
 
@@ -135,9 +145,10 @@ static void heap_up(const BrowseEntry *entries, int *heap, int at) {
   }
 }
 
-// Lists folder into *out (see browse_list); 1 done, 0 not listed (*out then
-// undefined). Touches no module state: the listing thread runs it.
-static int list_into(const char *folder, Browse *out) {
+// Lists folder into *out (see browse_list), checking its files against
+// list; 1 done, 0 not listed (*out then undefined). Touches no module
+// state: the listing thread runs it.
+static int list_into(const char *folder, const RomList *list, Browse *out) {
   char real[PATH_MAX];
   if (!folder || !realpath(folder, real) || strlen(real) >= BROWSE_PATH) return 0;
   DIR *d = opendir(real);
@@ -182,14 +193,30 @@ static int list_into(const char *folder, Browse *out) {
   closedir(d);
   qsort(kept, (size_t)n, sizeof(BrowseEntry), entry_order);
   out->count = first + n;
+  // Only the kept files are read, after the cut: a header each (a zip's
+  // inflated no further), so a full folder costs a thousand small reads.
+  for (int i = 0; i < n; i++) {
+    kept[i].rom = RomCheck{};
+    if (kept[i].kind != BROWSE_FILE) continue;
+    if (!join(real, kept[i].name, path, sizeof path) || rom_check(path, list, &kept[i].rom) < 0)
+      kept[i].rom.verdict = -1;
+  }
   return 1;
+}
+
+// The port's list as the copy reads it; a list too large to be one, which
+// refuses every ROM, reads as none here: the copy's refusal says so.
+static void load_list(RomList *list) {
+  if (rom_list_load(ROM_LIST_PATH, list) < 0) list->count = 0;
 }
 
 // ------------------------------------------------------------ [listing] --
 
 int browse_list(const char *folder) {
   static Browse next;  // too big for the stack; filled whole before it counts
-  if (!list_into(folder, &next)) return 0;
+  static RomList list;
+  load_list(&list);
+  if (!list_into(folder, &list, &next)) return 0;
   g_browse = next;
   return 1;
 }
@@ -213,9 +240,19 @@ int browse_find(const char *name) {
 
 // ------------------------------------------------------------- [thread] --
 
-static void *listing_thread(void *arg) {
+static void *job_thread(void *arg) {
   BrowseJob *job = (BrowseJob *)arg;
-  int ok = list_into(job->folder, &job->result);
+  int ok;
+  if (job->places) {
+    char *dirs = job->home[0] ? xdg_user_dirs() : nullptr;
+    ok = browse_places(job->found, BROWSE_PLACES, job->folder[0] ? job->folder : nullptr,
+                       job->home[0] ? job->home : nullptr, dirs, job->user[0] ? job->user : nullptr,
+                       job->media_roots);
+    free(dirs);
+  } else {
+    load_list(&job->list);
+    ok = list_into(job->folder, &job->list, &job->result);
+  }
   pthread_mutex_lock(&g_job_lock);
   job->ok = ok;
   job->finished = 1;
@@ -228,13 +265,36 @@ static void *listing_thread(void *arg) {
   return nullptr;
 }
 
-// Lets go of the current job: freed when its thread has ended, else left
+// Lets go of the job in *slot: freed when its thread has ended, else left
 // for the thread to free. Caller holds g_job_lock.
-static void drop_job_locked(void) {
-  if (!g_job) return;
-  if (g_job->finished) free(g_job);
-  else g_job->abandoned = 1;
-  g_job = nullptr;
+static void drop_job_locked(BrowseJob **slot) {
+  BrowseJob *job = *slot;
+  if (!job) return;
+  if (job->finished) free(job);
+  else job->abandoned = 1;
+  *slot = nullptr;
+}
+
+// Runs job on a detached thread of its own as the one *slot names, letting
+// go of the one before; 1 started, 0 not (job freed).
+static int job_start(BrowseJob **slot, BrowseJob *job) {
+  pthread_mutex_lock(&g_job_lock);
+  drop_job_locked(slot);
+  *slot = job;
+  pthread_attr_t attr;
+  int started = pthread_attr_init(&attr) == 0;
+  if (started) {
+    pthread_t thread;
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    started = pthread_create(&thread, &attr, job_thread, job) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (!started) {
+    free(job);
+    *slot = nullptr;
+  }
+  pthread_mutex_unlock(&g_job_lock);
+  return started;
 }
 
 int browse_start(const char *folder, void (*done)(void)) {
@@ -243,23 +303,37 @@ int browse_start(const char *folder, void (*done)(void)) {
   if (!job) return 0;
   snprintf(job->folder, sizeof job->folder, "%s", folder);
   job->done = done;
+  return job_start(&g_job, job);
+}
+
+int browse_places_start(const char *rom_folder, const char *home, const char *user,
+                        const char *const *media_roots, void (*done)(void)) {
+  auto fits = [](const char *s, size_t size) { return !s || strlen(s) < size; };
+  if (!fits(rom_folder, BROWSE_PATH) || !fits(home, BROWSE_PATH) || !fits(user, BROWSE_NAME)) return 0;
+  BrowseJob *job = (BrowseJob *)calloc(1, sizeof *job);
+  if (!job) return 0;
+  job->places = 1;
+  snprintf(job->folder, sizeof job->folder, "%s", rom_folder ? rom_folder : "");
+  snprintf(job->home, sizeof job->home, "%s", home ? home : "");
+  snprintf(job->user, sizeof job->user, "%s", user ? user : "");
+  job->media_roots = media_roots;
+  job->done = done;
+  return job_start(&g_places_job, job);
+}
+
+int browse_places_poll(BrowsePlace *out, int max) {
   pthread_mutex_lock(&g_job_lock);
-  drop_job_locked();
-  g_job = job;
-  pthread_attr_t attr;
-  int started = pthread_attr_init(&attr) == 0;
-  if (started) {
-    pthread_t thread;
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    started = pthread_create(&thread, &attr, listing_thread, job) == 0;
-    pthread_attr_destroy(&attr);
-  }
-  if (!started) {
-    free(job);
-    g_job = nullptr;
+  int r = -1;
+  if (g_places_job && !g_places_job->finished) {
+    r = -2;
+  } else if (g_places_job) {
+    r = g_places_job->ok < max ? g_places_job->ok : max;
+    for (int i = 0; i < r; i++) out[i] = g_places_job->found[i];
+    free(g_places_job);
+    g_places_job = nullptr;
   }
   pthread_mutex_unlock(&g_job_lock);
-  return started;
+  return r;
 }
 
 int browse_wait(int ms) {
@@ -290,7 +364,7 @@ int browse_poll(void) { return browse_wait(0); }
 
 void browse_cancel(void) {
   pthread_mutex_lock(&g_job_lock);
-  drop_job_locked();
+  drop_job_locked(&g_job);
   pthread_mutex_unlock(&g_job_lock);
 }
 
@@ -363,6 +437,53 @@ int browse_downloads_in(const char *text, const char *home, char *out, size_t si
   return 1;
 }
 
+int browse_downloads(const char *home, const char *user_dirs, char *out, size_t size) {
+  if (!home || home[0] != '/') {
+    if (size) out[0] = 0;
+    return 0;
+  }
+  if (browse_downloads_in(user_dirs, home, out, size)) return 1;
+  if (join(home, "Downloads", out, size)) return 1;
+  if (size) out[0] = 0;
+  return 0;
+}
+
+int browse_has_entries(const char *folder) {
+  DIR *d = folder ? opendir(folder) : nullptr;
+  if (!d) return 0;
+  int found = 0;
+  char path[BROWSE_PATH];
+  while (struct dirent *e = !found ? readdir(d) : nullptr) {
+    if (e->d_name[0] == '.' || !join(folder, e->d_name, path, sizeof path)) continue;
+    struct stat st;
+    if (stat(path, &st) != 0) continue;
+    found = S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && rom_name_kind(e->d_name));
+  }
+  closedir(d);
+  return found;
+}
+
+// 1 when folder is one the browser may enter (and a chooser open in).
+static int enterable(const char *folder) {
+  return folder && folder[0] && is_folder(folder) && access(folder, R_OK | X_OK) == 0;
+}
+
+int browse_first_folder(const char *last, const char *rom_folder, const char *home,
+                        const char *user_dirs, char *out, size_t size) {
+  if (size == 0) return 0;
+  char downloads[BROWSE_PATH] = "";
+  (void)browse_downloads(home, user_dirs, downloads, sizeof downloads);
+  const char *rom_listed = rom_folder && browse_has_entries(rom_folder) ? rom_folder : nullptr;
+  const char *order[] = {last, rom_listed, downloads, rom_folder, home, "/"};
+  for (const char *folder : order) {
+    if (!enterable(folder) || strlen(folder) >= size) continue;
+    snprintf(out, size, "%s", folder);
+    return 1;
+  }
+  out[0] = 0;
+  return 0;
+}
+
 int browse_places(BrowsePlace *out, int max, const char *rom_folder, const char *home,
                   const char *user_dirs, const char *user, const char *const *media_roots) {
   int n = 0;
@@ -371,12 +492,12 @@ int browse_places(BrowsePlace *out, int max, const char *rom_folder, const char 
   if (home && home[0]) {
     add_place(out, &n, max, "roms_place_home", nullptr, home);
     char downloads[BROWSE_PATH];
-    if (browse_downloads_in(user_dirs, home, downloads, sizeof downloads) ||
-        join(home, "Downloads", downloads, sizeof downloads))
+    if (browse_downloads(home, user_dirs, downloads, sizeof downloads))
       add_place(out, &n, max, "roms_place_downloads", nullptr, downloads);
   }
   for (int r = 0; media_roots && media_roots[r]; r++) {
-    static char names[BROWSE_PLACES * 4][BROWSE_NAME], inner[BROWSE_PLACES * 4][BROWSE_NAME];
+    // On the stack: two searches may run at once, one of them let go.
+    char names[BROWSE_PLACES * 4][BROWSE_NAME], inner[BROWSE_PLACES * 4][BROWSE_NAME];
     int count = folders_in(media_roots[r], names, BROWSE_PLACES * 4);
     for (int i = 0; i < count; i++) {
       char path[BROWSE_PATH];

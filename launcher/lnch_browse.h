@@ -5,9 +5,12 @@
 // removable media under /media and /run/media. The browser is for a player
 // without a file chooser of the desktop, a handheld in game mode above all.
 // Main thread only: the listing is module state the browser page draws; a
-// folder may be read on a thread of the module's own (browse_start).
+// folder may be read, and the places looked for, on threads of the module's
+// own (browse_start, browse_places_start).
 #pragma once
 #include <stddef.h>
+
+#include "lnch_rom.h"
 
 constexpr int BROWSE_MAX = 1000;   // entries a listing keeps, those that sort first
 constexpr int BROWSE_PATH = 1024;  // a folder or file path, with its NUL
@@ -19,6 +22,10 @@ enum { BROWSE_FILE = 0, BROWSE_FOLDER = 1, BROWSE_PARENT = 2 };
 struct BrowseEntry {
   char name[BROWSE_NAME];  // the name in its folder; ".." for the parent
   int kind;                // BROWSE_FILE, BROWSE_FOLDER or BROWSE_PARENT
+  RomCheck rom;            // a file's check as the copy would judge it (rom_check
+                           // against the port's list): its verdict, -1 when it
+                           // could not be read, and the header's identity;
+                           // zero for folders
 };
 
 // One folder's listing.
@@ -39,7 +46,9 @@ struct BrowsePlace {
 // Lists folder (resolved first, so "../rom" becomes its absolute path) into
 // g_browse: the parent entry first unless folder is "/", then the folders,
 // then the ROM files (names that rom_name_kind takes, regular files), each
-// group sorted by name without regard to letter case. Hidden names (a
+// group sorted by name without regard to letter case. Each file kept is
+// checked as the copy would check it (rom_check against ROM_LIST_PATH, read
+// once a listing), so the browser can show what it is before it is taken. Hidden names (a
 // leading ".") and anything else are left out; links count as what they
 // point to. Of a folder holding more than BROWSE_MAX entries, those that
 // sort first are kept, and left_out counts the others. 1 done; 0 the folder
@@ -90,6 +99,26 @@ char *xdg_user_dirs(void);
 // (how the file says there is none). Text null reads as empty. Any thread.
 int browse_downloads_in(const char *text, const char *home, char *out, size_t size);
 
+// The Downloads folder of home into out: the one user_dirs (the text of
+// user-dirs.dirs, or null) names, else home/Downloads. 1 done; 0 home is
+// not absolute or the path does not fit (refused, never cut). Whether it
+// exists is not asked. Any thread.
+int browse_downloads(const char *home, const char *user_dirs, char *out, size_t size);
+
+// 1 when folder holds anything the browser lists (a visible folder or a ROM
+// file), 0 when it holds nothing of that or cannot be read. Any thread.
+int browse_has_entries(const char *folder);
+
+// Where a file chooser opens, into out (size bytes), the first of these
+// that is a folder the player may enter: last (the folder of the last ROM
+// chosen, or the browser's last folder; null or "" for none); then, when
+// rom_folder is given, the rom folder if it holds anything to list; the
+// Downloads folder of home (see browse_downloads); the rom folder even
+// empty; home; "/". A path that does not fit is skipped, never cut. 1 done;
+// 0 for size 0. Any thread.
+int browse_first_folder(const char *last, const char *rom_folder, const char *home,
+                        const char *user_dirs, char *out, size_t size);
+
 // The places that exist, in order (a path of BROWSE_PATH bytes or more is
 // left out, never cut): the port's rom folder (rom_folder, null
 // for none), home, its Downloads folder (from user_dirs, the text of
@@ -99,3 +128,15 @@ int browse_downloads_in(const char *text, const char *home, char *out, size_t si
 // left out. At most max into out; returns how many.
 int browse_places(BrowsePlace *out, int max, const char *rom_folder, const char *home,
                   const char *user_dirs, const char *user, const char *const *media_roots);
+// The same read on a thread of its own, since a hung mount under a media
+// root would hang the caller: the user-dirs text is read there too
+// (xdg_user_dirs). Arguments as for browse_places; the strings are copied,
+// media_roots must outlive the thread (a static list). 1 started, 0 not
+// (a string too long, no thread). A search started before and not yet taken
+// is let go. done as for browse_start.
+int browse_places_start(const char *rom_folder, const char *home, const char *user,
+                        const char *const *media_roots, void (*done)(void));
+// Takes the places found without waiting: the number copied into out (at
+// most max) once they are; -2 while they are still being looked for; -1
+// when no search is waiting to be taken.
+int browse_places_poll(BrowsePlace *out, int max);

@@ -335,6 +335,10 @@ static const char *region_key(char letter) {
   return nullptr;
 }
 
+const char *rom_region(const RomId *id) {
+  return id->code[0] ? region_key(id->code[CODE_LEN - 1]) : nullptr;
+}
+
 const char *rom_refusal(const RomCheck *c, char *a, size_t asize, char *b, size_t bsize) {
   if (asize == 0 || bsize == 0) return nullptr;
   text_copy(a, asize, c->file);

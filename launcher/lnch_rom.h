@@ -157,6 +157,11 @@ constexpr int ROM_USED_SIZE_AT = 0x80;
 // cut short fails). 1 sound; 0 damaged; -1 it cannot be opened (errno).
 int rom_copy_whole(const char *path);
 
+// The text key of the region the game code's last letter names
+// ("region_european", ...), for showing what a ROM is; null when the code
+// is empty or its letter is none of the known regions.
+const char *rom_region(const RomId *id);
+
 // ------------------------------------------------------------------ banner --
 
 // The banner: the icon and the titles the DS menu shows, at the file offset

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lnch_browse.h"
+#include "support/ds_header.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
 #include "support/wait_until.h"
@@ -197,6 +198,87 @@ TEST_F(Browsing, SortedBeforeCapped) {
   EXPECT_EQ(g_browse.left_out, 0);
 }
 
+// Each file listed carries what the copy would say of it, judged against
+// the port's list as the copy reads it from the game folder.
+TEST_F(Browsing, FilesCarryTheCopysVerdict) {
+  for (const char *f : {"runtime", "game", "roms", "roms/sub"}) folder(f);
+  ASSERT_TRUE(write_file(dir + "/runtime/roms.txt", "ALMP europe\nALME america\n"));
+  ASSERT_TRUE(write_file(dir + "/roms/Lumarka (Europe).nds", header("LUMARKA", "ALMP")));
+  ASSERT_TRUE(write_file(dir + "/roms/Lumarka (Japan).nds", header("LUMARKA", "ALMJ")));
+  ASSERT_TRUE(write_file(dir + "/roms/Other.nds", header("OTHER GAME", "BXYE")));
+  file("roms/notes.nds");
+  ASSERT_EQ(chdir("game"), 0);
+  ASSERT_EQ(browse_list("../roms"), 1);
+  struct Want {
+    const char *name;
+    int verdict;
+    const char *title, *code;
+  } want[] = {
+      {"sub", 0, "", ""},
+      {"Lumarka (Europe).nds", ROM_ACCEPTED, "LUMARKA", "ALMP"},
+      {"Lumarka (Japan).nds", ROM_OTHER_REGION, "LUMARKA", "ALMJ"},
+      {"notes.nds", ROM_NOT_DS, "", ""},
+      {"Other.nds", ROM_OTHER_GAME, "OTHER GAME", "BXYE"},
+  };
+  ASSERT_EQ(g_browse.count, 1 + (int)std::size(want));
+  for (int i = 0; i < (int)std::size(want); i++) {
+    const BrowseEntry &e = g_browse.entries[i + 1];
+    EXPECT_STREQ(e.name, want[i].name);
+    EXPECT_EQ(e.rom.verdict, want[i].verdict) << e.name;
+    EXPECT_STREQ(e.rom.id.title, want[i].title) << e.name;
+    EXPECT_STREQ(e.rom.id.code, want[i].code) << e.name;
+  }
+  EXPECT_STREQ(rom_region(&g_browse.entries[2].rom.id), "region_european");
+  // Without a list any DS ROM is taken, as by the copy.
+  ASSERT_EQ(remove((dir + "/runtime/roms.txt").c_str()), 0);
+  ASSERT_EQ(browse_list("../roms"), 1);
+  EXPECT_EQ(g_browse.entries[3].rom.verdict, ROM_ACCEPTED);
+  EXPECT_EQ(g_browse.entries[5].rom.verdict, ROM_ACCEPTED);
+  EXPECT_EQ(g_browse.entries[4].rom.verdict, ROM_NOT_DS);
+}
+
+// Where a picker opens: the first of the remembered folder, the rom folder
+// when it holds something, Downloads, the rom folder, home, that the
+// player can enter.
+TEST_F(Browsing, PickersOpenWhereTheRomIsLikely) {
+  for (const char *f : {"home", "home/Downloads", "home/Fichiers", "rom", "full", "full/a", "last"})
+    folder(f);
+  file("full/Game.nds");
+  file("plain");
+  std::string home = dir + "/home", rom = dir + "/rom", full = dir + "/full", last = dir + "/last";
+  std::string dirs = "XDG_DOWNLOAD_DIR=\"$HOME/Fichiers\"\n";
+  struct Case {
+    const char *name;
+    std::string last;
+    const char *rom;  // null: a desktop chooser, which skips the rom folder
+    const char *user_dirs;
+    std::string home, want;
+  } cases[] = {
+      {"remembered", last, "rom", nullptr, home, last},
+      {"remembered, for a chooser", last, nullptr, nullptr, home, last},
+      {"remembered but gone", dir + "/gone", nullptr, nullptr, home, home + "/Downloads"},
+      {"remembered is a file", dir + "/plain", nullptr, nullptr, home, home + "/Downloads"},
+      {"a rom folder with something in it", "", "full", nullptr, home, "full"},
+      {"an empty rom folder: Downloads", "", "rom", nullptr, home, home + "/Downloads"},
+      {"Downloads as user-dirs names it", "", "rom", dirs.c_str(), home, home + "/Fichiers"},
+      {"no Downloads: the empty rom folder", "", "rom", nullptr, rom, "rom"},
+      {"no Downloads, a chooser: home", "", nullptr, nullptr, rom, rom},
+      {"no home at all", "", nullptr, nullptr, "", "/"},
+  };
+  for (const Case &c : cases) {
+    char out[BROWSE_PATH];
+    ASSERT_EQ(browse_first_folder(c.last.c_str(), c.rom, c.home.c_str(), c.user_dirs, out, sizeof out), 1)
+        << c.name;
+    EXPECT_EQ(std::string(out), c.want) << c.name;
+  }
+  // A folder that does not fit is passed over, never cut.
+  char small[8];
+  ASSERT_EQ(browse_first_folder(last.c_str(), nullptr, home.c_str(), nullptr, small, sizeof small), 1);
+  EXPECT_STREQ(small, "/");
+  EXPECT_EQ(browse_has_entries(full.c_str()), 1);
+  EXPECT_EQ(browse_has_entries(rom.c_str()), 0);
+}
+
 // The listing read on a thread of its own comes out as browse_list's; one
 // asked for after it wins over it, and a folder that will not open changes
 // nothing.
@@ -237,6 +319,33 @@ TEST_F(BrowseThread, ListedOffTheCallersThread) {
   EXPECT_EQ(browse_wait(EFFECT_WAIT_MS), -1);
   EXPECT_EQ(std::string(g_browse.folder), dir + "/b");
   EXPECT_EQ(browse_start(nullptr, nullptr), 0);
+}
+
+// The places looked for on a thread of their own are browse_places's, the
+// user-dirs text read there; a search let go for a newer one is never taken.
+TEST_F(BrowseThread, PlacesLookedForOffTheCallersThread) {
+  for (const char *f : {"config", "home", "home/Fichiers", "rom", "media", "media/SD"}) folder(f);
+  ASSERT_TRUE(write_file(dir + "/config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Fichiers\"\n"));
+  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  static std::string media;
+  media = dir + "/media";
+  static const char *roots[] = {media.c_str(), nullptr};
+  std::string home = dir + "/home";
+  BrowsePlace places[BROWSE_PLACES];
+  EXPECT_EQ(browse_places_poll(places, BROWSE_PLACES), -1) << "nothing started";
+  done_calls = 0;
+  ASSERT_EQ(browse_places_start("/no/such/rom", "/nowhere", "player", roots, nullptr), 1);
+  ASSERT_EQ(browse_places_start("rom", home.c_str(), "player", roots, count_done), 1);
+  int n = -2;
+  ASSERT_TRUE(wait_until("the places", [&](std::string *) {
+    return (n = browse_places_poll(places, BROWSE_PLACES)) != -2;
+  }));
+  unsetenv("XDG_CONFIG_HOME");
+  ASSERT_EQ(n, 4);
+  const std::string want[] = {dir + "/rom", home, home + "/Fichiers", media + "/SD"};
+  for (int i = 0; i < n; i++) EXPECT_EQ(std::string(places[i].path), want[i]) << i;
+  EXPECT_TRUE(wait_until("told that it ended", [](std::string *) { return done_calls.load() == 1; }));
+  EXPECT_EQ(browse_places_poll(places, BROWSE_PLACES), -1) << "taken once";
 }
 
 // The XDG rule, one reading for every caller: the variable when absolute,

@@ -16,6 +16,7 @@
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "support/bar_text.h"
+#include "support/ds_header.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
 #include "support/zip_file.h"
@@ -30,17 +31,6 @@ std::string refusal_line(const RomCheck &check) {
   Bar bar{};
   bar_set(&bar, key, "", 0, 2, a, b);
   return label(bar);
-}
-
-// A header of 0x160 bytes with title and code and a right check value.
-std::string header(const std::string &title, const std::string &code) {
-  std::string h(ROM_HEADER_SIZE, '\0');
-  h.replace(0, title.size(), title);
-  h.replace(0x0C, code.size(), code);
-  unsigned crc = rom_crc16((const unsigned char *)h.data(), 0x15E);
-  h[0x15E] = (char)(crc & 0xFF);
-  h[0x15F] = (char)(crc >> 8);
-  return h;
 }
 
 RomList list_of(const char *text) {

@@ -423,15 +423,46 @@ TEST_F(Picker, ExitCodesAndLines) {
   }
 }
 
-TEST_F(Picker, ArgumentsOfBothChoosers) {
-  chooser("zenity", "exit 127");
-  chooser("kdialog", "exit 1");
-  char path[1024];
-  EXPECT_EQ(pick_to_end(path, sizeof path), 0);
-  EXPECT_EQ(read_file(bin + "/zenity.args"),
-            std::string("--file-selection --title ") + tr("rom_title") +
-                " --file-filter Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP\n");
-  EXPECT_EQ(read_file(bin + "/kdialog.args"), "--getopenfilename . *.nds *.NDS *.zip *.ZIP\n");
+// Both choosers open in Downloads at first, then where the last ROM was
+// chosen from, which launcher.ini keeps for the next start.
+TEST_F(Picker, ChoosersOpenWhereTheLastRomWasChosen) {
+  std::string old_home = getenv("HOME") ? getenv("HOME") : "";
+  std::string home = dir + "/home";
+  for (const std::string &f : {home, home + "/Downloads", dir + "/game", dir + "/my roms"})
+    ASSERT_EQ(mkdir(f.c_str(), 0755), 0);
+  setenv("HOME", home.c_str(), 1);
+  ASSERT_EQ(chdir("game"), 0);
+  auto arguments = [&](const std::string &folder) {
+    chooser("zenity", "exit 127");
+    chooser("kdialog", "exit 1");
+    char path[1024];
+    EXPECT_EQ(pick_to_end(path, sizeof path), 0);
+    EXPECT_EQ(read_file(bin + "/zenity.args"),
+              std::string("--file-selection --title ") + tr("rom_title") +
+                  " --file-filter Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP --filename=" + folder + "/\n");
+    EXPECT_EQ(read_file(bin + "/kdialog.args"), "--getopenfilename " + folder + " *.nds *.NDS *.zip *.ZIP\n");
+  };
+  arguments(home + "/Downloads");
+
+  chooser("zenity", "echo '" + dir + "/my roms/Game.nds'");
+  action(ACT_CHOOSE_ROM);
+  follow_chooser();
+  EXPECT_TRUE(wait_until("the run's end", [](std::string *seen) {
+    *seen = "still running";
+    return SDL_AtomicGet(&g_done) == 1;
+  }));
+  work_stop();
+  {
+    ModelLock l;
+    g_rom_src[0] = 0;
+  }
+  EXPECT_EQ(read_file(dir + "/game/launcher.ini"),
+            "settings_version = 5\nrom_last_folder = " + dir + "/my roms\n");
+  arguments(dir + "/my roms");
+  // A folder since removed: Downloads again.
+  ASSERT_EQ(rmdir((dir + "/my roms").c_str()), 0);
+  arguments(home + "/Downloads");
+  setenv("HOME", old_home.c_str(), 1);
 }
 
 TEST_F(Picker, WhatTheInstallBarSays) {

@@ -91,8 +91,7 @@ static void entry(int i, float y) {
   const BrowseEntry &e = g_browse.entries[i];
   int over = control(ACT_ROM_ENTRY + i, LIST_X, y + 3, LIST_W, 24);
   if (over) box(CELL_LIT, LIST_X, y + 3, LIST_W, 24, 6);
-  int focused = g_shell.focus_shown && g_shell.focus == ACT_ROM_ENTRY + i;
-  if (refused(e) && (over || focused)) g_pointed = i;
+  if (refused(e) && over) g_pointed = i;
   entry_mark(e, y);
   char identity[64];
   entry_identity(e, identity, sizeof identity);
@@ -122,6 +121,14 @@ void draw_roms(void) {
   folder_heading(g_browse.folder, LIST_W);
   g_pointed = -1;
   int shown = list_rows(LIST, g_shell.roms_top, g_browse.count, 1, entry);
+  // The focus on an entry, or on none yet: then on the listing's main
+  // element, which the entries just drawn tell (focus_hit).
+  if (g_pointed < 0 && (g_shell.focus == 0 || (g_shell.focus >= ACT_ROM_ENTRY &&
+                                               g_shell.focus < ACT_ROM_ENTRY + g_browse.count))) {
+    int f = focus_hit();
+    int i = f >= 0 ? g_hits[f].id - ACT_ROM_ENTRY : -1;
+    if (i >= 0 && i < g_browse.count && refused(g_browse.entries[i])) g_pointed = i;
+  }
   int files = g_browse.count - (g_browse.count && g_browse.entries[0].kind == BROWSE_PARENT);
   if (files == 0 && !g_roms_reading[0])
     text(FONT_BODY, MUTE, tr("roms_empty"), ALIGN_LEFT, 14, LIST_X + 44, LIST_Y + ROW_H * shown + 6, 0);

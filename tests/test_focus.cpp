@@ -629,7 +629,11 @@ TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
         {"the ROM asked for", [] { return focus_main() >= 0 && g_hits[focus_main()].id == ACT_CHOOSE_ROM; },
          press(down)},
         {"the focus on CHOOSE THE ROM", on(ACT_CHOOSE_ROM), press(a)},
-        {"the browser on the empty rom folder", on(ACT_ROM_ENTRY), press(left)},
+        // The rom folder is empty: the browser opens in Downloads, on its ROM.
+        {"the browser in Downloads, its places found",
+         [&] { return downloads == g_browse.folder && g_nplaces >= 3 && focused() == ACT_ROM_ENTRY + 1; },
+         press(SDL_CONTROLLER_BUTTON_DPAD_UP)},
+        {"the parent folder", on(ACT_ROM_ENTRY), press(left)},
         {"the rom folder's place", on(ACT_ROM_PLACE), press(down)},
         {"home", on(ACT_ROM_PLACE + 1), press(down)},
         {"Downloads", on(ACT_ROM_PLACE + 2), press(a)},

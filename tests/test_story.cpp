@@ -95,7 +95,7 @@ class StoryOnDisplay : public ::testing::Test {
 
   std::string ini(const char *file, const char *key) {
     std::string text = read_file(t.game + "/" + file);
-    char value[64];
+    char value[256];
     return ini_get(text.c_str(), key, value, sizeof value) ? value : "<unset>";
   }
 
@@ -410,21 +410,25 @@ class PointerlessStoryOnDisplay : public StoryOnDisplay {
 TEST_F(PointerlessStoryOnDisplay, KeyboardAloneChoosesTheRomAndSetsEverything) {
   port_without_chooser();
   launch_keyboard_only();
+  // Beside the ROM, a file the copy would refuse, which sorts first.
+  ASSERT_TRUE(write_file(home + "/Downloads/Another game.nds", std::string(0x200, 'x')));
   // The first Tab shows the focus on CHOOSE THE ROM; Return opens the
-  // browser, since no file chooser is there, on the empty rom folder.
+  // browser, since no file chooser is there, in Downloads, since the rom
+  // folder is empty; the focus lands on the first file, the refused one,
+  // dimmed, and the line below the list says why.
   ASSERT_TRUE(wait_play()) << "CHOOSE THE ROM offered";
   d.key("Tab");
   ASSERT_TRUE(wait_ring("CHOOSE THE ROM", 858, 583));
   d.key("Return");
-  ASSERT_TRUE(wait_ring("the parent folder", ENTRY_X, entry_row(0))) << d.out_and_err();
-  d.picture("browser");
-  // Left to the places (the rom folder), down to Downloads, into it: the
-  // focus lands on the ROM.
-  d.key("Left");
+  ASSERT_TRUE(wait_ring("the refused file in Downloads", ENTRY_X, entry_row(1))) << d.out_and_err();
+  ASSERT_TRUE(d.wait_picture("the reason of the refusal", [](const Picture &p, std::string *seen) {
+    int reason = count_near(p, 40, 423, 400, 440, 0xFF9A8F, 40);
+    *seen = std::to_string(reason) + " pixels of a failure's words";
+    return reason > 5;  // none while the help line shows
+  }, "refused"));
+  // Down to the ROM, whose header's title shows at the row's right.
   d.key("Down");
-  d.key("Down");
-  d.key("Return");
-  ASSERT_TRUE(wait_ring("the ROM in Downloads", ENTRY_X, entry_row(1)));
+  ASSERT_TRUE(wait_ring("the ROM in Downloads", ENTRY_X, entry_row(2)));
   d.picture("downloads");
   d.key("Return");
   ASSERT_TRUE(wait_until("the game built", [&](std::string *seen) {
@@ -432,6 +436,9 @@ TEST_F(PointerlessStoryOnDisplay, KeyboardAloneChoosesTheRomAndSetsEverything) {
     return access((t.game + "/lmrk").c_str(), F_OK) == 0;
   })) << d.out_and_err();
   EXPECT_EQ(read_file(t.game + "/data/lmrk.nds"), read_file(home + "/Downloads/Game.nds"));
+  std::string downloads = home + "/Downloads";
+  EXPECT_TRUE(wait_ini("launcher.ini", {{"rom_last_folder", downloads.c_str()}}))
+      << "the pickers open there next time";
   ASSERT_TRUE(wait_play());
   ASSERT_TRUE(wait_ring("PLAY", 858, 583));
 

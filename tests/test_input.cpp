@@ -643,10 +643,15 @@ class ChooserOnDisplay : public Actions {
     ASSERT_TRUE(d.find_window(tr("rom_title")));
     const pid_t chooser = d.window_pid();
     // The chooser's own look (GTK's Adwaita): its accent blue lights the
-    // chosen place in the side bar once it is drawn, and frames the location
+    // place it opened in (home) in the side bar once it is drawn, and frames the location
     // field right of the side bar (whose width follows the names in it)
     // once that is open; the typed path is dark text in the field.
-    ASSERT_TRUE(d.wait_pixel("the chooser drawn", 150, 12, ACCENT, 16));
+    ASSERT_TRUE(d.wait_picture("the chooser drawn", [](const Picture &p, std::string *seen) {
+      *seen = "no place lit in the side bar";
+      for (int y = 0; y < 200; y++)
+        if (colour_near(p.at(150, y), ACCENT, 16)) return true;
+      return false;
+    }));
     d.key("ctrl+l");
     ASSERT_TRUE(d.wait_picture("the location field", [](const Picture &p, std::string *seen) {
       *seen = "no accent blue left of the field";
@@ -702,7 +707,9 @@ TEST_F(ChooserOnDisplay, RealZenityPicksAFile) {
   std::string rom = dir + "/My Game.nds";
   ASSERT_TRUE(write_file(rom, "not really a ROM"));
   std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  std::string old_home = getenv("HOME") ? getenv("HOME") : "";
   setenv("DISPLAY", d.display.c_str(), 1);
+  setenv("HOME", dir.c_str(), 1);  // no Downloads: it opens at home
   setenv("NO_AT_BRIDGE", "1", 1);
 
   char path[1024] = "";
@@ -717,6 +724,48 @@ TEST_F(ChooserOnDisplay, RealZenityPicksAFile) {
     unsetenv("DISPLAY");
   else
     setenv("DISPLAY", old_display.c_str(), 1);
+  setenv("HOME", old_home.c_str(), 1);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(std::string(path), rom);
+}
+
+// It opens in Downloads, the ROM there listed first and lit: OK takes it.
+TEST_F(ChooserOnDisplay, RealZenityPicksAFileWhereItOpens) {
+  if (access("/usr/bin/zenity", X_OK) != 0) GTEST_SKIP() << "zenity is not installed";
+  ASSERT_TRUE(d.start(1280, 1024));
+  d.design_frame = false;
+  d.shots = std::string(LMRK_BUILD_DIR) + "/zenity-shots";
+  std::string home = dir + "/home", name = "Lumarka chosen where it opens.nds";
+  for (const std::string &f : {home, home + "/Downloads"}) ASSERT_EQ(mkdir(f.c_str(), 0755), 0);
+  std::string rom = home + "/Downloads/" + name;
+  ASSERT_TRUE(write_file(rom, "not really a ROM"));
+  std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  std::string old_home = getenv("HOME") ? getenv("HOME") : "";
+  setenv("DISPLAY", d.display.c_str(), 1);
+  setenv("HOME", home.c_str(), 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+
+  char path[1024] = "";
+  int result = -2;
+  std::thread picker([&] { result = pick_to_end(path, sizeof path); });
+  if (d.find_window(tr("rom_title"))) {
+    const pid_t chooser = d.window_pid();
+    // The first row of the file list in the accent blue: the folder shown
+    // holds the ROM, which is chosen.
+    EXPECT_TRUE(d.wait_pixel("the ROM listed and lit", 300, 83, ACCENT, 16, true));
+    WindowSize now = d.size();
+    d.click(now.w - 50, now.h - 24);
+    EXPECT_TRUE(wait_until("the chooser's answer", [&](std::string *) { return d.window_pid() != chooser; }));
+  }
+  // A chooser that did not answer is ended, so that the picker ends too.
+  pid_t left = d.window_pid();
+  if (left > 0) kill(left, SIGTERM);
+  picker.join();
+  if (old_display.empty())
+    unsetenv("DISPLAY");
+  else
+    setenv("DISPLAY", old_display.c_str(), 1);
+  setenv("HOME", old_home.c_str(), 1);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(std::string(path), rom);
 }

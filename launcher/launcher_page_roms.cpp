@@ -26,6 +26,13 @@ static constexpr float ID_W = 300;                // the identity column at a ro
 // ---------------------------------------------------------------- globals --
 
 static int g_pointed;  // the refused entry focused or under the mouse this frame, or -1
+// The icons of the rows shown, made when a row first shows them: the
+// listing's serial and the entry each texture was made for.
+static struct {
+  SDL_Texture *tex;
+  int serial, entry;
+} g_icons[ROM_ROWS];
+static int g_icon_column;  // some file of the listing has an icon: names move right of it
 
 // ---------------------------------------------------------------- helpers --
 
@@ -87,6 +94,26 @@ static void entry_identity(const BrowseEntry &e, char *out, size_t size) {
            region ? " · " : "", region ? tr(region) : "");
 }
 
+// The texture of entry i's icon, made once for as long as the row shows
+// it; null when it has none or no texture can be made.
+static SDL_Texture *icon_of(int i) {
+  const BrowseEntry &e = g_browse.entries[i];
+  if (!e.has_icon) return nullptr;
+  auto &slot = g_icons[i % ROM_ROWS];  // rows shown at once hold ROM_ROWS indexes in a row
+  if (slot.tex && slot.serial == g_browse.serial && slot.entry == i) return slot.tex;
+  if (slot.tex) SDL_DestroyTexture(slot.tex);
+  slot.tex = SDL_CreateTexture(g_ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, ROM_ICON_SIDE,
+                               ROM_ICON_SIDE);
+  slot.serial = g_browse.serial;
+  slot.entry = i;
+  if (!slot.tex) return nullptr;
+  static uint32_t px[ROM_ICON_SIDE * ROM_ICON_SIDE];
+  rom_banner_icon(e.banner, px);
+  SDL_UpdateTexture(slot.tex, nullptr, px, ROM_ICON_SIDE * 4);
+  SDL_SetTextureBlendMode(slot.tex, SDL_BLENDMODE_BLEND);
+  return slot.tex;
+}
+
 static void entry(int i, float y) {
   const BrowseEntry &e = g_browse.entries[i];
   int over = control(ACT_ROM_ENTRY + i, LIST_X, y + 3, LIST_W, 24);
@@ -96,8 +123,16 @@ static void entry(int i, float y) {
   char identity[64];
   entry_identity(e, identity, sizeof identity);
   float id_w = identity[0] ? ID_W : 0;
+  // The game's own icon, as the DS menu shows it, before the name.
+  float name_x = LIST_X + 44 + (g_icon_column ? 32 : 0);
+  if (SDL_Texture *icon = icon_of(i)) {
+    const SDL_FRect to = {px_x(LIST_X + 44), px_y(y + 3), px_len(24), px_len(24)};
+    SDL_SetTextureAlphaMod(icon, refused(e) ? 110 : 255);
+    SDL_RenderCopyF(g_ren, icon, nullptr, &to);
+  }
   const char *name = e.kind == BROWSE_PARENT ? tr("roms_parent") : e.name;
-  text(FONT_BODY, refused(e) ? DIM : INK, name, ALIGN_LEFT, 14, LIST_X + 44, y + 6, LIST_W - 56 - id_w);
+  text(FONT_BODY, refused(e) ? DIM : INK, name, ALIGN_LEFT, 14, name_x, y + 6,
+       LIST_X + LIST_W - 12 - name_x - id_w);
   if (identity[0])
     text(FONT_BODY, refused(e) ? DIM : MUTE, identity, ALIGN_RIGHT, 12, LIST_X + LIST_W - 12, y + 8,
          id_w - 16);
@@ -120,6 +155,8 @@ void draw_roms(void) {
 
   folder_heading(g_browse.folder, LIST_W);
   g_pointed = -1;
+  g_icon_column = 0;
+  for (int i = 0; i < g_browse.count && !g_icon_column; i++) g_icon_column = g_browse.entries[i].has_icon;
   int shown = list_rows(LIST, g_shell.roms_top, g_browse.count, 1, entry);
   // The focus on an entry, or on none yet: then on the listing's main
   // element, which the entries just drawn tell (focus_hit).

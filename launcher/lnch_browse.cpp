@@ -47,6 +47,7 @@ struct BrowseJob {
 // ---------------------------------------------------------------- globals --
 
 Browse g_browse;  // the folder shown and its entries
+static int g_serial;  // the last listing's number; main thread
 
 static pthread_mutex_t g_job_lock = PTHREAD_MUTEX_INITIALIZER;  // guards g_job's flags
 static pthread_cond_t g_job_ended = PTHREAD_COND_INITIALIZER;   // a job finished
@@ -198,8 +199,13 @@ static int list_into(const char *folder, const RomList *list, Browse *out) {
   for (int i = 0; i < n; i++) {
     kept[i].rom = RomCheck{};
     if (kept[i].kind != BROWSE_FILE) continue;
-    if (!join(real, kept[i].name, path, sizeof path) || rom_check(path, list, &kept[i].rom) < 0)
+    kept[i].has_icon = 0;
+    if (!join(real, kept[i].name, path, sizeof path) || rom_check(path, list, &kept[i].rom) < 0) {
       kept[i].rom.verdict = -1;
+      continue;
+    }
+    if (kept[i].rom.id.code[0] && rom_name_kind(kept[i].name) == ROM_NAME_NDS)
+      kept[i].has_icon = rom_banner_read(path, kept[i].banner);
   }
   return 1;
 }
@@ -218,6 +224,7 @@ int browse_list(const char *folder) {
   load_list(&list);
   if (!list_into(folder, &list, &next)) return 0;
   g_browse = next;
+  g_browse.serial = ++g_serial;
   return 1;
 }
 
@@ -352,7 +359,10 @@ int browse_wait(int ms) {
   int r = 2;
   if (g_job->finished) {
     r = g_job->ok;
-    if (r) g_browse = g_job->result;
+    if (r) {
+      g_browse = g_job->result;
+      g_browse.serial = ++g_serial;
+    }
     free(g_job);
     g_job = nullptr;
   }

@@ -26,6 +26,8 @@ struct BrowseEntry {
                            // against the port's list): its verdict, -1 when it
                            // could not be read, and the header's identity;
                            // zero for folders
+  int has_icon;            // 1 when banner holds a .nds file's banner
+  unsigned char banner[ROM_BANNER_SIZE];  // its icon (rom_banner_icon)
 };
 
 // One folder's listing.
@@ -34,6 +36,7 @@ struct Browse {
   BrowseEntry entries[BROWSE_MAX];
   int count;     // entries in use
   int left_out;  // entries past BROWSE_MAX that the listing left out
+  int serial;    // a new number each time g_browse takes a new listing
 };
 extern Browse g_browse;
 
@@ -48,7 +51,9 @@ struct BrowsePlace {
 // then the ROM files (names that rom_name_kind takes, regular files), each
 // group sorted by name without regard to letter case. Each file kept is
 // checked as the copy would check it (rom_check against ROM_LIST_PATH, read
-// once a listing), so the browser can show what it is before it is taken. Hidden names (a
+// once a listing), so the browser can show what it is before it is taken,
+// and a DS ROM's banner is read for its icon (.nds files only: a zip's
+// member is inflated only as far as its header). Hidden names (a
 // leading ".") and anything else are left out; links count as what they
 // point to. Of a folder holding more than BROWSE_MAX entries, those that
 // sort first are kept, and left_out counts the others. 1 done; 0 the folder

@@ -229,6 +229,12 @@ TEST_F(Browsing, FilesCarryTheCopysVerdict) {
     EXPECT_STREQ(e.rom.id.code, want[i].code) << e.name;
   }
   EXPECT_STREQ(rom_region(&g_browse.entries[2].rom.id), "region_european");
+  EXPECT_EQ(g_browse.entries[2].has_icon, 0) << "a header without a banner";
+  // A whole ROM with its banner brings its icon.
+  ASSERT_EQ(run_prog({LMRK_DEMO_ROM, dir + "/roms/sub/Demo.nds"}, "/").code, 0);
+  ASSERT_EQ(browse_list("../roms/sub"), 1);
+  ASSERT_EQ(g_browse.count, 2);
+  EXPECT_EQ(g_browse.entries[1].has_icon, 1);
   // Without a list any DS ROM is taken, as by the copy.
   ASSERT_EQ(remove((dir + "/runtime/roms.txt").c_str()), 0);
   ASSERT_EQ(browse_list("../roms"), 1);

@@ -50,8 +50,9 @@ static constexpr BrowseEntry DEMO_ENTRIES[] = {
     {"..", BROWSE_PARENT},
     {"Emulation", BROWSE_FOLDER},
     {"Lumarka", BROWSE_FOLDER},
-    {"Lumarka (Europe).nds", BROWSE_FILE},
-    {"Lumarka (USA).zip", BROWSE_FILE},
+    {"Lumarka (Europe).nds", BROWSE_FILE, {ROM_ACCEPTED, "Lumarka (Europe).nds", {"LUMARKA", "ALMP"}}},
+    {"Lumarka (Japan).nds", BROWSE_FILE, {ROM_OTHER_REGION, "Lumarka (Japan).nds", {"LUMARKA", "ALMJ"}}},
+    {"Lumarka (USA).zip", BROWSE_FILE, {ROM_ACCEPTED, "Lumarka (USA).zip", {"LUMARKA", "ALME"}}},
 };
 static constexpr int DEMO_PICKED = 3;  // the entry that has the focus
 struct DemoPlace {

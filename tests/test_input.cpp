@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -638,6 +639,35 @@ class ChooserOnDisplay : public Actions {
     return 0;
   }
 
+  // Starts the picker on a display of its own with home as HOME, lets
+  // drive act in the chooser, and follows the picker to its end: its result,
+  // with the chosen path in *path.
+  int choose_with(const std::string &home, const std::function<void()> &drive, std::string *path) {
+    if (!d.start(1280, 1024)) return -3;
+    d.design_frame = false;
+    d.shots = std::string(LMRK_BUILD_DIR) + "/zenity-shots";
+    std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    std::string old_home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("DISPLAY", d.display.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    char chosen[1024] = "";
+    int result = -2;
+    std::thread picker([&] { result = pick_to_end(chosen, sizeof chosen); });
+    drive();
+    // A chooser that did not answer is ended, so that the picker ends too.
+    pid_t left = d.window_pid();
+    if (left > 0) kill(left, SIGTERM);
+    picker.join();
+    if (old_display.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", old_display.c_str(), 1);
+    setenv("HOME", old_home.c_str(), 1);
+    *path = chosen;
+    return result;
+  }
+
   // Picks rom in the chooser on d, which the picker started.
   void pick(const std::string &rom) {
     ASSERT_TRUE(d.find_window(tr("rom_title")));
@@ -701,73 +731,34 @@ class ChooserOnDisplay : public Actions {
 
 TEST_F(ChooserOnDisplay, RealZenityPicksAFile) {
   if (access("/usr/bin/zenity", X_OK) != 0) GTEST_SKIP() << "zenity is not installed";
-  ASSERT_TRUE(d.start(1280, 1024));
-  d.design_frame = false;
-  d.shots = std::string(LMRK_BUILD_DIR) + "/zenity-shots";
   std::string rom = dir + "/My Game.nds";
   ASSERT_TRUE(write_file(rom, "not really a ROM"));
-  std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-  std::string old_home = getenv("HOME") ? getenv("HOME") : "";
-  setenv("DISPLAY", d.display.c_str(), 1);
-  setenv("HOME", dir.c_str(), 1);  // no Downloads: it opens at home
-  setenv("NO_AT_BRIDGE", "1", 1);
-
-  char path[1024] = "";
-  int result = -2;
-  std::thread picker([&] { result = pick_to_end(path, sizeof path); });
-  pick(rom);
-  // A chooser that did not answer is ended, so that the picker ends too.
-  pid_t left = d.window_pid();
-  if (left > 0) kill(left, SIGTERM);
-  picker.join();
-  if (old_display.empty())
-    unsetenv("DISPLAY");
-  else
-    setenv("DISPLAY", old_display.c_str(), 1);
-  setenv("HOME", old_home.c_str(), 1);
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(std::string(path), rom);
+  std::string path;
+  // No Downloads at home: it opens there.
+  EXPECT_EQ(choose_with(dir, [&] { pick(rom); }, &path), 1);
+  EXPECT_EQ(path, rom);
 }
 
 // It opens in Downloads, the ROM there listed first and lit: OK takes it.
 TEST_F(ChooserOnDisplay, RealZenityPicksAFileWhereItOpens) {
   if (access("/usr/bin/zenity", X_OK) != 0) GTEST_SKIP() << "zenity is not installed";
-  ASSERT_TRUE(d.start(1280, 1024));
-  d.design_frame = false;
-  d.shots = std::string(LMRK_BUILD_DIR) + "/zenity-shots";
-  std::string home = dir + "/home", name = "Lumarka chosen where it opens.nds";
+  std::string home = dir + "/home";
   for (const std::string &f : {home, home + "/Downloads"}) ASSERT_EQ(mkdir(f.c_str(), 0755), 0);
-  std::string rom = home + "/Downloads/" + name;
+  std::string rom = home + "/Downloads/Lumarka chosen where it opens.nds";
   ASSERT_TRUE(write_file(rom, "not really a ROM"));
-  std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-  std::string old_home = getenv("HOME") ? getenv("HOME") : "";
-  setenv("DISPLAY", d.display.c_str(), 1);
-  setenv("HOME", home.c_str(), 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
-
-  char path[1024] = "";
-  int result = -2;
-  std::thread picker([&] { result = pick_to_end(path, sizeof path); });
-  if (d.find_window(tr("rom_title"))) {
+  std::string path;
+  int result = choose_with(home, [&] {
+    if (!d.find_window(tr("rom_title"))) return;
     const pid_t chooser = d.window_pid();
     // The first row of the file list in the accent blue: the folder shown
     // holds the ROM, which is chosen.
-    EXPECT_TRUE(d.wait_pixel("the ROM listed and lit", 300, 83, ACCENT, 16, true));
+    EXPECT_TRUE(d.wait_pixel("the ROM listed and lit", 700, 83, ACCENT, 16, true));
     WindowSize now = d.size();
     d.click(now.w - 50, now.h - 24);
     EXPECT_TRUE(wait_until("the chooser's answer", [&](std::string *) { return d.window_pid() != chooser; }));
-  }
-  // A chooser that did not answer is ended, so that the picker ends too.
-  pid_t left = d.window_pid();
-  if (left > 0) kill(left, SIGTERM);
-  picker.join();
-  if (old_display.empty())
-    unsetenv("DISPLAY");
-  else
-    setenv("DISPLAY", old_display.c_str(), 1);
-  setenv("HOME", old_home.c_str(), 1);
+  }, &path);
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(std::string(path), rom);
+  EXPECT_EQ(path, rom);
 }
 
 // ------------------------------------------------------------- bindings --

@@ -625,6 +625,34 @@ TEST_F(Picker, WithoutAChooserTheBrowserOpens) {
   g_rom_src[0] = 0;
 }
 
+// The browser keeps the folder it was closed in, and opens there again;
+// a folder since removed is forgotten for the next best.
+TEST_F(Picker, TheBrowserOpensWhereItWasLeft) {
+  for (const char *f : {"game", "rom", "elsewhere"}) ASSERT_EQ(mkdir(f, 0755), 0);
+  ASSERT_TRUE(write_file("rom/Game.nds", "rom"));
+  ASSERT_EQ(chdir("game"), 0);
+  auto listed = [](const std::string &folder) {
+    return wait_until("the listing of " + folder, [&](std::string *seen) {
+      roms_poll();  // as the window's loop does each turn
+      *seen = g_browse.folder;
+      return !g_roms_reading[0] && folder == g_browse.folder;
+    });
+  };
+  ASSERT_EQ(roms_open(nullptr), 1);
+  ASSERT_TRUE(listed(dir + "/rom")) << "the rom folder, which holds a ROM";
+  ASSERT_EQ(roms_open((dir + "/elsewhere").c_str()), 1);
+  ASSERT_TRUE(listed(dir + "/elsewhere"));
+  roms_close();
+  EXPECT_EQ(ini("game/launcher.ini", "rom_last_folder"), dir + "/elsewhere");
+  ASSERT_EQ(roms_open(nullptr), 1);
+  EXPECT_TRUE(listed(dir + "/elsewhere"));
+  roms_close();
+  ASSERT_EQ(rmdir((dir + "/elsewhere").c_str()), 0);
+  ASSERT_EQ(roms_open(nullptr), 1);
+  EXPECT_TRUE(listed(dir + "/rom"));
+  roms_close();
+}
+
 // The real file chooser, driven as a player would: type the ROM's path into
 // its location field and press OK.
 class ChooserOnDisplay : public Actions {

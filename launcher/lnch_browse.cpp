@@ -36,6 +36,7 @@ struct BrowseJob {
   Browse result;
   RomList list;   // the port's list the listing's files are checked against
   char home[BROWSE_PATH], user[BROWSE_NAME];
+  char user_dirs[PATH_MAX];  // the path of user-dirs.dirs, or "" for none
   const char *const *media_roots;
   BrowsePlace found[BROWSE_PLACES];
   int ok;         // browse_list's answer, or how many places were found
@@ -106,6 +107,12 @@ static int add_place(BrowsePlace *out, int *n, int max, const char *key, const c
   snprintf(p.name, sizeof p.name, "%s", name ? name : "");
   snprintf(p.path, sizeof p.path, "%s", path);
   return 1;
+}
+
+// The path of the user's user-dirs.dirs into out; 0 when there is none or
+// it does not fit.
+static int user_dirs_path(char *out, size_t size) {
+  return xdg_path(getenv("XDG_CONFIG_HOME"), getenv("HOME"), ".config", "user-dirs.dirs", out, size);
 }
 
 // ----------------------------------------------------------------- public --
@@ -251,7 +258,9 @@ static void *job_thread(void *arg) {
   BrowseJob *job = (BrowseJob *)arg;
   int ok;
   if (job->places) {
-    char *dirs = job->home[0] ? xdg_user_dirs() : nullptr;
+    char *dirs = nullptr;
+    size_t len = 0;
+    if (job->user_dirs[0] && file_read_all(job->user_dirs, 65536, &dirs, &len) != 1) dirs = nullptr;
     ok = browse_places(job->found, BROWSE_PLACES, job->folder[0] ? job->folder : nullptr,
                        job->home[0] ? job->home : nullptr, dirs, job->user[0] ? job->user : nullptr,
                        job->media_roots);
@@ -323,6 +332,8 @@ int browse_places_start(const char *rom_folder, const char *home, const char *us
   snprintf(job->folder, sizeof job->folder, "%s", rom_folder ? rom_folder : "");
   snprintf(job->home, sizeof job->home, "%s", home ? home : "");
   snprintf(job->user, sizeof job->user, "%s", user ? user : "");
+  // The environment is read here, on the caller's thread, never on the search's.
+  if (!home || !home[0] || !user_dirs_path(job->user_dirs, sizeof job->user_dirs)) job->user_dirs[0] = 0;
   job->media_roots = media_roots;
   job->done = done;
   return job_start(&g_places_job, job);
@@ -398,9 +409,7 @@ int xdg_path(const char *value, const char *home, const char *fallback, const ch
 
 char *xdg_user_dirs(void) {
   char path[PATH_MAX];
-  if (!xdg_path(getenv("XDG_CONFIG_HOME"), getenv("HOME"), ".config", "user-dirs.dirs", path,
-                sizeof path))
-    return nullptr;
+  if (!user_dirs_path(path, sizeof path)) return nullptr;
   char *text = nullptr;
   size_t len = 0;
   return file_read_all(path, 65536, &text, &len) == 1 ? text : nullptr;

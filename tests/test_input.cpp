@@ -36,11 +36,12 @@ namespace {
 // shell's globals at their start values.
 class Actions : public ScratchDir {
  protected:
-  std::string old_path;
+  std::string old_path, old_home;  // a test may set PATH and HOME: back after it
 
   void SetUp() override {
     ScratchDir::SetUp();
     old_path = getenv("PATH") ? getenv("PATH") : "";
+    old_home = getenv("HOME") ? getenv("HOME") : "";
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
     shell_reset();
     S = 1;
@@ -50,6 +51,7 @@ class Actions : public ScratchDir {
 
   void TearDown() override {
     setenv("PATH", old_path.c_str(), 1);
+    setenv("HOME", old_home.c_str(), 1);
     tr_set_language(1);
     ScratchDir::TearDown();
   }
@@ -427,7 +429,6 @@ TEST_F(Picker, ExitCodesAndLines) {
 // Both choosers open in Downloads at first, then where the last ROM was
 // chosen from, which launcher.ini keeps for the next start.
 TEST_F(Picker, ChoosersOpenWhereTheLastRomWasChosen) {
-  std::string old_home = getenv("HOME") ? getenv("HOME") : "";
   std::string home = dir + "/home";
   for (const std::string &f : {home, home + "/Downloads", dir + "/game", dir + "/my roms"})
     ASSERT_EQ(mkdir(f.c_str(), 0755), 0);
@@ -463,7 +464,6 @@ TEST_F(Picker, ChoosersOpenWhereTheLastRomWasChosen) {
   // A folder since removed: Downloads again.
   ASSERT_EQ(rmdir((dir + "/my roms").c_str()), 0);
   arguments(home + "/Downloads");
-  setenv("HOME", old_home.c_str(), 1);
 }
 
 TEST_F(Picker, WhatTheInstallBarSays) {
@@ -675,7 +675,6 @@ class ChooserOnDisplay : public Actions {
     d.design_frame = false;
     d.shots = std::string(LMRK_BUILD_DIR) + "/zenity-shots";
     std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    std::string old_home = getenv("HOME") ? getenv("HOME") : "";
     setenv("DISPLAY", d.display.c_str(), 1);
     setenv("HOME", home.c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);
@@ -691,7 +690,6 @@ class ChooserOnDisplay : public Actions {
       unsetenv("DISPLAY");
     else
       setenv("DISPLAY", old_display.c_str(), 1);
-    setenv("HOME", old_home.c_str(), 1);
     *path = chosen;
     return result;
   }

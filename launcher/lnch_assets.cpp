@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "minisig.h"
 #include "update.h"
 
 // -------------------------------------------------------------- constants --
@@ -14,6 +15,7 @@
 static constexpr char ZIP_SUFFIX[] = "-linux-x86_64.zip";
 static constexpr char SIG_SUFFIX[] = ".minisig";
 static constexpr char DIGEST_PREFIX[] = "sha256:";
+static constexpr char PACK_PREFIX[] = "hd-pack-";
 
 // ---------------------------------------------------------------- helpers --
 
@@ -99,6 +101,80 @@ static int take_release(const cJSON *rel, UpdateAsset *out) {
   return 0;
 }
 
+// "hd-pack-<N>-<k>.zip" (plain decimal numbers, no sign, no leading zero):
+// 1 with *n and *k, N above 0 and k from 1 to PACK_PARTS_MAX; 0 any other
+// name.
+static int pack_part_name(const char *name, int *n, int *k) {
+  if (strncmp(name, PACK_PREFIX, sizeof PACK_PREFIX - 1) != 0) return 0;
+  const char *p = name + sizeof PACK_PREFIX - 1;
+  long long v[2];
+  for (int i = 0; i < 2; i++) {
+    if (*p < '1' || *p > '9') return 0;
+    v[i] = 0;
+    for (; *p >= '0' && *p <= '9'; p++)
+      if ((v[i] = v[i] * 10 + (*p - '0')) > 2147483647) return 0;
+    if (*p++ != (i == 0 ? '-' : '.')) return 0;
+  }
+  if (strcmp(p, "zip") != 0 || v[1] > PACK_PARTS_MAX) return 0;
+  *n = (int)v[0];
+  *k = (int)v[1];
+  return 1;
+}
+
+// Part k of pack n in rel's assets into *out (null: only whether it is
+// there). 1 the part and its signature are usable.
+static int take_pack_part(const cJSON *assets, int n, int k, PackPart *out) {
+  char zip[64], sig[80];
+  snprintf(zip, sizeof zip, "%s%d-%d.zip", PACK_PREFIX, n, k);
+  snprintf(sig, sizeof sig, "%s%s", zip, SIG_SUFFIX);
+  static thread_local PackPart part;
+  part = PackPart{};
+  int have_zip = 0, have_sig = 0;
+  const cJSON *a;
+  cJSON_ArrayForEach(a, assets) {
+    const char *name = text_of(a, "name");
+    if (!name) continue;
+    if (!have_zip && strcmp(name, zip) == 0 && take_file(a, part.url, &part.size)) {
+      const char *digest = text_of(a, "digest");
+      if (digest && !read_digest(digest, part.sha256)) continue;
+      part.has_digest = digest != nullptr;
+      have_zip = 1;
+    } else if (!have_sig && strcmp(name, sig) == 0 && take_file(a, part.sig_url, &part.sig_size) &&
+               part.sig_size <= (long long)MINISIG_FILE_MAX) {
+      have_sig = 1;
+    }
+  }
+  if (!have_zip || !have_sig) return 0;
+  if (out) *out = part;
+  return 1;
+}
+
+// The whole pack one release publishes into *out (null: only whether there
+// is one), its tag into tag. 1 there is one.
+static int take_pack(const cJSON *rel, PackPlan *out, const char **tag) {
+  *tag = text_of(rel, "tag_name");
+  if (!*tag || strlen(*tag) >= sizeof UpdateAsset{}.tag || version_key(*tag) < 0) return 0;
+  if (is_true(rel, "draft") || is_true(rel, "prerelease")) return 0;
+  const cJSON *assets = cJSON_GetObjectItemCaseSensitive(rel, "assets");
+  int number = 0, parts = 0, n, k;
+  const cJSON *a;
+  cJSON_ArrayForEach(a, assets) {
+    const char *name = text_of(a, "name");
+    if (!name || !pack_part_name(name, &n, &k)) continue;
+    if (n > number) number = n, parts = 0;
+    if (n == number && k > parts) parts = k;
+  }
+  if (!number) return 0;
+  // Every part up to the last one named: a pack with a gap is not whole.
+  for (k = 1; k <= parts; k++)
+    if (!take_pack_part(assets, number, k, out ? &out->part[k - 1] : nullptr)) return 0;
+  if (out) {
+    out->number = number;
+    out->parts = parts;
+  }
+  return 1;
+}
+
 // ----------------------------------------------------------------- public --
 
 int asset_url_allowed(const char *url) {
@@ -135,6 +211,24 @@ int assets_latest(const char *json, size_t len, UpdateAsset *out) {
     if (!found || update_newer(cand.tag, out->tag)) *out = cand;
     found = 1;
   }
+  cJSON_Delete(root);
+  return found;
+}
+
+int assets_pack(const char *json, size_t len, PackPlan *out) {
+  *out = PackPlan{};
+  if (!json) return 0;
+  cJSON *root = cJSON_ParseWithLength(json, len);
+  if (!root) return 0;
+  const cJSON *list = cJSON_IsArray(root) ? root : nullptr;
+  const cJSON *rel, *best = nullptr;
+  const char *best_tag = nullptr, *tag;
+  cJSON_ArrayForEach(rel, list) {
+    if (!cJSON_IsObject(rel) || !take_pack(rel, nullptr, &tag)) continue;
+    if (!best || update_newer(tag, best_tag)) best = rel, best_tag = tag;
+  }
+  int found = best && take_pack(best, out, &tag);
+  if (!found) *out = PackPlan{};
   cJSON_Delete(root);
   return found;
 }

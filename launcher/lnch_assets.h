@@ -4,6 +4,8 @@
 #pragma once
 #include <stddef.h>
 
+#include "lnch_pack.h"
+
 // The Linux build of a release and its signature, as the list names them.
 struct UpdateAsset {
   char tag[32];          // the release's tag, e.g. "v3.3"
@@ -23,6 +25,16 @@ struct UpdateAsset {
 // passed over. 1 found, into *out; 0 none (or json is null or no JSON),
 // *out zeroed.
 int assets_latest(const char *json, size_t len, UpdateAsset *out);
+
+// The HD pack of the newest release (as assets_latest orders them, drafts and
+// prereleases passed over) that publishes one whole: assets
+// "hd-pack-<N>-<k>.zip" for every k from 1 to the pack's last part, each
+// with "<its name>.minisig", sizes and addresses as assets_latest takes them
+// (a signature no bigger than MINISIG_FILE_MAX), digests when given and well
+// formed. A release with parts of several packs offers its highest N. 1
+// found, into *out as the plan for the pack tool; 0 none (or json is null or
+// no JSON), *out zeroed. *out is large: keep it static or on the heap.
+int assets_pack(const char *json, size_t len, PackPlan *out);
 
 // 1 when url may be downloaded: "https://" and a host, or plain "http://" to
 // 127.0.0.1 or localhost (with or without a port). 0 for any other scheme or

@@ -100,3 +100,65 @@ TEST(Assets, OnlyHttpsOrTheLocalMachine) {
   for (const Case &c : cases)
     EXPECT_EQ(c.ok, asset_url_allowed(c.url)) << (c.url ? c.url : "(null)");
 }
+
+// A part of pack n as the list names it, with its signature unless sig is
+// false; extra goes into the zip's asset.
+static std::string pack_part(int n, int k, bool sig = true, const std::string &extra = "",
+                             long long sig_size = 300) {
+  std::string name = "hd-pack-" + std::to_string(n) + "-" + std::to_string(k) + ".zip";
+  std::string s = "{\"name\":\"" + name + "\",\"size\":" + std::to_string(1000 * k) +
+                  ",\"browser_download_url\":\"https://d/" + name + "\"" + extra + "}";
+  if (sig)
+    s += ",{\"name\":\"" + name + ".minisig\",\"size\":" + std::to_string(sig_size) +
+         ",\"browser_download_url\":\"https://d/" + name + ".minisig\"}";
+  return s;
+}
+
+TEST(Assets, TheNewestPublishedHdPack) {
+  const std::string two = pack_part(3, 1) + "," + pack_part(3, 2);
+  struct Case {
+    const char *what;
+    std::string json;
+    int number, parts;  // 0 0: none
+  } cases[] = {
+      {"two parts in any order", "[" + rel("v3.3", "", pack_part(3, 2) + "," + pack_part(3, 1)) + "]", 3, 2},
+      {"the newest release that has one, not the newest release",
+       "[" + rel("v3.4") + "," + rel("v3.3", "", two) + "," + rel("v3.2", "", pack_part(2, 1)) + "]", 3, 2},
+      {"newer release's pack wins", "[" + rel("v3.2", "", pack_part(2, 1)) + "," + rel("v3.3", "", two) + "]", 3, 2},
+      {"a part missing: that release has none",
+       "[" + rel("v3.3", "", pack_part(3, 1) + "," + pack_part(3, 3)) + "," + rel("v3.2", "", pack_part(2, 1)) + "]", 2, 1},
+      {"a part without its signature", "[" + rel("v3.3", "", pack_part(3, 1) + "," + pack_part(3, 2, false)) + "]", 0, 0},
+      {"a signature too big to be one", "[" + rel("v3.3", "", pack_part(3, 1, true, "", 5000)) + "]", 0, 0},
+      {"a bad digest", "[" + rel("v3.3", "", pack_part(3, 1, true, ",\"digest\":\"sha256:x\"")) + "]", 0, 0},
+      {"two packs in one release: the higher one", "[" + rel("v3.3", "", pack_part(2, 1) + "," + two) + "]", 3, 2},
+      {"draft passed over", "[" + rel("v3.4", ",\"draft\":true", pack_part(4, 1)) + "," + rel("v3.3", "", two) + "]", 3, 2},
+      {"names that are no part",
+       "[" + rel("v3.3", "", "{\"name\":\"hd-pack-03-1.zip\",\"size\":5,\"browser_download_url\":\"https://d/a\"},"
+                             "{\"name\":\"hd-pack-3-0.zip\",\"size\":5,\"browser_download_url\":\"https://d/a\"},"
+                             "{\"name\":\"hd-pack-3-1.zip.zip\",\"size\":5,\"browser_download_url\":\"https://d/a\"},"
+                             "{\"name\":\"hd-pack-99999999999-1.zip\",\"size\":5,\"browser_download_url\":\"https://d/a\"}") + "]",
+       0, 0},
+      {"no pack anywhere", "[" + rel("v3.3") + "]", 0, 0},
+      {"not a list", "{}", 0, 0},
+  };
+  for (const Case &c : cases) {
+    static PackPlan plan;
+    int got = assets_pack(c.json.c_str(), c.json.size(), &plan);
+    EXPECT_EQ(c.number != 0, got) << c.what;
+    EXPECT_EQ(c.number, plan.number) << c.what;
+    EXPECT_EQ(c.parts, plan.parts) << c.what;
+  }
+  // The parts in their order, with what the tool needs of each.
+  std::string digest = ",\"digest\":\"sha256:" + std::string(62, '0') + "cd\"";
+  std::string json = "[" + rel("v3.3", "", pack_part(3, 2, true, digest) + "," + pack_part(3, 1)) + "]";
+  static PackPlan plan;
+  ASSERT_EQ(1, assets_pack(json.c_str(), json.size(), &plan));
+  EXPECT_EQ(1000, plan.part[0].size);
+  EXPECT_STREQ("https://d/hd-pack-3-1.zip", plan.part[0].url);
+  EXPECT_STREQ("https://d/hd-pack-3-1.zip.minisig", plan.part[0].sig_url);
+  EXPECT_EQ(0, plan.part[0].has_digest);
+  EXPECT_EQ(2000, plan.part[1].size);
+  EXPECT_EQ(1, plan.part[1].has_digest);
+  EXPECT_EQ(0xcd, plan.part[1].sha256[31]);
+  EXPECT_EQ(300, plan.part[1].sig_size);
+}

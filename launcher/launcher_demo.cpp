@@ -73,7 +73,7 @@ static int starts_with(const char *s, const char *prefix) {
 
 static void base_state(void) {
   Lstate *st = &g_m.st;
-  st->updates_here = st->pack_here = st->online = st->update_check = st->pack_wanted = 1;
+  st->updates_here = st->online = st->update_check = st->pack_wanted = 1;
   st->built = st->pack_installed = 1;
   st->update_job = st->build_job = st->pack_job = JOB_DONE;
   snprintf(st->version, sizeof st->version, "v3.2");
@@ -103,6 +103,16 @@ static void downloading(void) {
                            : "610 MB / 1.4 GB · 8 MB/s · 1 min 40",
           0.44f, 0, "2", "3");
   bar_set(&g_m.in, "dl_waiting", "", 0, 0);
+}
+
+// The HD pack as the launcher shows it while its tool runs: part 1 of 2
+// fetched and being unpacked.
+static void pack_install(void) {
+  g_m.st.pack_installed = 0;
+  g_m.st.pack_job = JOB_RUNNING;
+  bar_set(&g_m.dl, "dl_pack", g_lang == FRENCH ? "700 Mo / 1400 Mo" : "700 MB / 1400 MB", 0.5f, 0,
+          "1", "2");
+  bar_set(&g_m.in, "in_pack", "", 0.3f, 0, "1", "2");
 }
 
 static void building(void) {
@@ -170,6 +180,8 @@ void demo_setup(const char *scene) {
     downloading();
     if (starts_with(scene, "options")) g_shell.options = 1;
     if (strcmp(scene, "options-classic") == 0) g_classic = 1;
+  } else if (strcmp(scene, "pack") == 0) {
+    pack_install();
   } else if (strcmp(scene, "build") == 0) {
     building();
   } else if (strcmp(scene, "failed") == 0) {

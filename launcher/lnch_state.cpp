@@ -110,7 +110,10 @@ int lstate_can_play(const Lstate *st) {
   if (st->pack_job == JOB_RUNNING || st->pack_job == JOB_FAILED) return 0;
   if (!st->built) return 0;
   if (update_pending(st)) return 0;
-  if (st->pack_here && st->pack_wanted && !st->pack_installed && st->online != 0) return 0;
+  // A pack that no release publishes is not waited for.
+  if (st->updates_here && st->pack_wanted && !st->pack_installed && st->online != 0 &&
+      !st->pack_none)
+    return 0;
   return 1;
 }
 
@@ -123,8 +126,10 @@ const char *lstate_status_key(const Lstate *st) {
   if (st->build_job == JOB_RUNNING || !st->built || st->update_zip) return "st_building";
   if (st->pack_job == JOB_RUNNING) return "st_pack";
   if (!st->updates_here) return "st_no_updates_here";
-  if (st->pack_here && st->pack_wanted && !st->pack_installed)
-    return st->online != 0 ? "st_pack" : "st_offline";
+  if (st->pack_wanted && !st->pack_installed) {
+    if (st->online == 0) return "st_offline";
+    return st->pack_none ? "st_no_pack" : "st_pack";
+  }
   return st->online != 0 ? "st_ready" : "st_offline";
 }
 

@@ -35,7 +35,7 @@ struct Lstate {
   JobState build_job;
   JobState pack_job;
   int update_aside;       // the build script set the update of latest aside
-  int pack_here;          // the HD pack is handled here: never on Linux (demo scenes only)
+  int pack_none;          // online, and no release publishes an HD pack: Modern plays without
 };
 
 // What a bar offers beside its label, besides RETRY.
@@ -145,7 +145,7 @@ int lstate_can_play(const Lstate *st);
 
 // The text key of the status line for st: "st_failed", "st_rom",
 // "st_updating", "st_building", "st_pack", "st_no_updates_here",
-// "st_offline" or "st_ready". A constant string.
+// "st_no_pack", "st_offline" or "st_ready". A constant string.
 const char *lstate_status_key(const Lstate *st);
 
 // Sets st->enhanced, pack_wanted and update_check from the text of

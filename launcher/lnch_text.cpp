@@ -587,6 +587,12 @@ static constexpr const char *T[][COLS] = {
      "Die Kopie deiner ROM für das Spiel ist beschädigt und keine gute ROM ist mehr da: Wähl deine mit ROM WÄHLEN",
      "La copia della tua ROM per il gioco è danneggiata e non resta nessuna ROM valida: scegli la tua con SCEGLI LA ROM",
      "La copia de tu ROM para el juego está dañada y no queda ninguna ROM válida: elige la tuya con ELEGIR LA ROM"},
+    // Modern mode when the releases publish no HD pack: it plays without one.
+    {"st_no_pack", "Ready to play (no HD pack has been published yet)",
+     "Prêt à jouer (aucun pack HD n'est encore publié)",
+     "Bereit zum Spielen (noch kein HD-Paket veröffentlicht)",
+     "Pronto per giocare (nessun pacchetto HD ancora pubblicato)",
+     "Listo para jugar (aún no se ha publicado ningún paquete HD)"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

@@ -11,6 +11,8 @@
 //   [rom]       copy_rom
 //   [build]     bar, install_share, install_frac, on_build_line, do_build
 //   [port]      the port's lock, the ROM of a failed build set aside
+//   [update]    update_and_build
+//   [pack]      run_pack: the port's HD pack tool and its status lines
 //   [run]       work_thread
 //   [public]    work_init, work_start, ... work_stop
 #include "lnch_work.h"
@@ -33,6 +35,7 @@
 #include "files.h"
 #include "lnch_ini.h"
 #include "lnch_news.h"
+#include "lnch_pack.h"
 #include "lnch_proc.h"
 #include "lnch_rom.h"
 #include "lnch_state.h"
@@ -57,6 +60,8 @@ constexpr long long COPY_CHUNK = 8 << 20;  // copied in the kernel between two l
 constexpr int BUILD_GRACE_MS = 1500;        // a closed window gives the build this to clean up
 constexpr int STOP_WAIT_MS = 3000;          // and waits this long for the run to end
 constexpr int LOCK_POLL_MS = 100;           // a run waiting for the port looks at g_cancel so often
+constexpr const char PACK_TOOL[] = "lmrk-hdpack";  // the port's HD pack tool, in the game folder
+constexpr const char PACK_PLAN[] = "hd-pack.plan";  // what the run hands the tool to install
 
 // What runs of the launcher and of the build script leave behind when they
 // are killed: their temporary files, each "<name>.XXXXXX" beside the file it
@@ -195,15 +200,20 @@ static char *releases_from_curl(void) {
 
 // Takes the release list into g_m.news; 1 online (at least one release).
 // When asset is not null, the release an update would come from goes there
-// (its tag empty when there is none).
-static int fetch_news(UpdateAsset *asset) {
+// (its tag empty when there is none), and the newest published HD pack goes
+// to plan (*has_pack 1, else 0).
+static int fetch_news(UpdateAsset *asset, PackPlan *plan, int *has_pack) {
+  *has_pack = 0;
   const char *src = getenv("LMRK_UPDATE_SOURCE");
   char *text = (src && *src) ? releases_from_file(src) : releases_from_curl();
   if (!text) return 0;
   NewsItem items[3];
   memset(items, 0, sizeof items);
   int n = news_from_github(text, items, 3);
-  if (asset) assets_latest(text, strlen(text), asset);
+  if (asset) {
+    assets_latest(text, strlen(text), asset);
+    *has_pack = assets_pack(text, strlen(text), plan);
+  }
   free(text);
   if (n <= 0) return 0;
   news_titles_from_notes(items, n, g_work_lang);
@@ -740,15 +750,17 @@ static const char *copy_error_text(long err) {
 // VERIFY's finding said as such, any other status as it is.
 static const char *ready_key(const char *status, int verify) {
   int ready = strcmp(status, "st_no_updates_here") == 0 || strcmp(status, "st_ready") == 0 ||
-              strcmp(status, "st_offline") == 0;
+              strcmp(status, "st_offline") == 0 || strcmp(status, "st_no_pack") == 0;
   if (ready && g_repairing) return "st_repaired";
   return ready && verify ? "st_verified" : status;
 }
 
 // The finished texts when the game is ready. Caller holds g_m.lock.
 static void finish_ready(int online, int verify) {
-  // A failed update keeps its line in the upper bar.
-  if (g_m.dl.state != 2 && g_m.st.update_job != JOB_FAILED) {
+  // A failed update keeps its line in the upper bar, a failed pack the
+  // download it stopped in.
+  int pack_stopped = g_m.st.pack_job == JOB_FAILED && strcmp(g_m.dl.key, "dl_pack") == 0;
+  if (g_m.dl.state != 2 && g_m.st.update_job != JOB_FAILED && !pack_stopped) {
     const Lstate &st = g_m.st;
     if (online && st.update_check == 0 && st.latest[0] && update_newer(st.latest, st.version))
       bar_set(&g_m.dl, "update_available", "", 1.0f, 1, st.latest);
@@ -758,9 +770,9 @@ static void finish_ready(int online, int verify) {
   char detail[80];
   snprintf(detail, sizeof detail, "%s%s%s", g_m.st.version, g_m.pack[0] ? " \xC2\xB7 " : "",
            g_m.pack);
-  // A failed update leaves the installed game playable; its failure stays
-  // on show beside the version still installed.
-  if (g_m.st.update_job == JOB_FAILED && g_m.in.state == 2)
+  // A failed update leaves the installed game playable, a failed pack the
+  // pack that was there; the failure stays on show beside what is installed.
+  if ((g_m.st.update_job == JOB_FAILED || g_m.st.pack_job == JOB_FAILED) && g_m.in.state == 2)
     text_copy(g_m.in.detail, sizeof g_m.in.detail, detail);
   else
     bar_set(&g_m.in, ready_key(lstate_status_key(&g_m.st), verify), detail, 1.0f, 1);
@@ -939,6 +951,119 @@ static int update_and_build(const UpdateAsset *asset) {
   return ok || (g_m.st.update_aside && g_m.st.built);
 }
 
+// ------------------------------------------------------------------ [pack] --
+
+// "<n> MB" in the current language, n rounded up.
+static void size_text(long long bytes, char *out, size_t size) {
+  char mb[24];
+  snprintf(mb, sizeof mb, "%lld", (bytes + 999999) / 1000000);
+  tr_fill(out, size, tr("size_mb"), mb);
+}
+
+// The part of plan that holds byte at of the pack's zips laid end to end,
+// 1..parts: where an install line stands.
+static int part_at(const PackPlan *plan, long long at) {
+  int k = 1;
+  for (long long end = plan->part[0].size; k < plan->parts && at >= end; k++)
+    end += plan->part[k].size;
+  return k;
+}
+
+// One status line of the tool on the bars: a download line moves the upper
+// bar (the part numbers, the share of the pack's bytes, "12 MB / 512 MB"),
+// an install line the lower one.
+static void on_pack_status(const PackStatus &s, const PackPlan *plan) {
+  if (s.kind != 'd' && s.kind != 'i') return;
+  float frac = s.total > 0 ? (float)((double)s.done / (double)s.total) : 0.0f;
+  char part[12], parts[12];
+  snprintf(part, sizeof part, "%d", s.kind == 'd' ? s.part : part_at(plan, s.done));
+  snprintf(parts, sizeof parts, "%d", s.kind == 'd' ? s.parts : plan->parts);
+  if (s.kind == 'i') {
+    ModelChange l;
+    bar_set(&g_m.in, "in_pack", "", frac, 0, part, parts);
+    return;
+  }
+  char done[32], total[32], detail[80];
+  size_text(s.done, done, sizeof done);
+  size_text(s.total, total, sizeof total);
+  snprintf(detail, sizeof detail, "%s / %s", done, total);
+  ModelChange l;
+  bar_set(&g_m.dl, "dl_pack", detail, frac, 0, part, parts);
+}
+
+// The end of a pack run that did not install it: pack_job failed and the
+// reason in the lower bar. Work thread.
+static void pack_failed(const char *key, const char *text = nullptr, int missing = 0) {
+  ModelChange l;
+  g_m.st.pack_job = JOB_FAILED;
+  g_m.st.pack_tool_missing = missing;
+  bar_set(&g_m.in, key, "", 0.0f, 2, text);
+}
+
+// Installs the HD pack of plan with the port's tool, run in the game folder
+// on a plan file and followed through its status lines; it ends with the
+// launcher (the tool holds the pack's own lock, never the port's) and with a
+// closed window like the build. Sets pack_job and the bars; the final texts
+// are the caller's. Caller does not hold g_m.lock.
+static void run_pack(const PackPlan *plan) {
+  if (!file_runnable(PACK_TOOL)) {
+    pack_failed("err_hdpack_missing", nullptr, 1);
+    return;
+  }
+  static char text[PACK_PLAN_MAX];  // work thread only
+  long len = pack_plan_format(plan, text, sizeof text);
+  if (len < 0 || !file_write(PACK_PLAN, text, (size_t)len)) {
+    fprintf(stderr, "launcher: %s could not be written: %s\n", PACK_PLAN, strerror(errno));
+    pack_failed("err_hdpack_local");
+    return;
+  }
+  {
+    ModelChange l;
+    g_m.st.pack_job = JOB_RUNNING;
+    char parts[12];
+    snprintf(parts, sizeof parts, "%d", plan->parts);
+    bar_set(&g_m.dl, "dl_pack", "", 0.0f, 0, "1", parts);
+  }
+  char tool[32];
+  snprintf(tool, sizeof tool, "./%s", PACK_TOOL);
+  char *argv[] = {tool, (char *)PACK_PLAN, nullptr};
+  Proc *p = proc_start_group(argv, nullptr, nullptr, -1);
+  PackStatus last{}, s;
+  int has_status = 0, code = -1;
+  if (p) {
+    SDL_AtomicSet(&g_child_group, p->pid);
+    if (SDL_AtomicGet(&g_cancel)) kill(-(pid_t)p->pid, SIGTERM);  // closed before it began
+    char buf[512];
+    while (proc_wait_line(p, buf, sizeof buf) == 1) {
+      if (!parse_pack_status(buf, &s)) continue;
+      last = s;
+      has_status = 1;
+      on_pack_status(s, plan);
+    }
+    SDL_AtomicSet(&g_child_group, 0);
+    if (SDL_AtomicGet(&g_cancel)) proc_end(p, BUILD_GRACE_MS);
+    code = proc_exit_code(p);
+    proc_free(p);
+  }
+  remove(PACK_PLAN);
+  switch (pack_outcome(1, code, has_status, &last)) {
+    case 0: {
+      ModelChange l;
+      g_m.st.pack_job = JOB_DONE;
+      break;
+    }
+    case 3: pack_failed("err_hdpack_busy"); break;
+    default:
+      // The tool's own words when it gave a reason; its log otherwise (it
+      // ended without one: killed, or not the tool it should be).
+      if (has_status && last.kind == 'f' && last.text[0])
+        pack_failed("err_hdpack", last.text);
+      else
+        pack_failed("err_hdpack_local");
+      fprintf(stderr, "launcher: the HD pack tool ended with %d\n", code);
+  }
+}
+
 // ------------------------------------------------------------------ [run] --
 
 static int work_thread(void *) {
@@ -957,18 +1082,21 @@ static int work_thread(void *) {
   }
   scan_local();
   static UpdateAsset asset;  // work thread only
+  static PackPlan plan;      // work thread only
   asset = UpdateAsset{};
   int opted_in;
   {
     ModelLock l;
     opted_in = g_m.st.updates_here;
   }
-  int online = fetch_news(opted_in ? &asset : nullptr);
+  int has_pack = 0;
+  int online = fetch_news(opted_in ? &asset : nullptr, &plan, &has_pack);
   {
     ModelChange l;
     Lstate &st = g_m.st;
     st.online = online;
     st.update_job = g_m.st.pack_job = JOB_SKIPPED;
+    st.pack_none = st.updates_here && online && !has_pack;
     if (st.updates_here && online) text_copy(st.latest, sizeof st.latest, asset.tag);
   }
   if (opted_in && online) {
@@ -999,6 +1127,19 @@ static int work_thread(void *) {
     ready = 1;
   } else {
     ready = build_if_needed(0);
+  }
+  int pack = 0;
+  if (ready && has_pack) {
+    ModelLock l;
+    const Lstate &st = g_m.st;
+    char want[32];
+    snprintf(want, sizeof want, "hd-pack-%d", plan.number);
+    // Missing, or another pack than the one the releases publish now.
+    pack = st.updates_here && st.pack_wanted && (!st.pack_installed || strcmp(g_m.pack, want) != 0);
+  }
+  if (pack) {
+    run_pack(&plan);
+    scan_local();
   }
   {
     ModelChange l;
@@ -1077,6 +1218,7 @@ void work_set_rom(const char *path) {
 }
 
 void work_settings_changed(void) {
+  // Read before the lock: a slow disk must not hold up the work thread.
   char *ini = nullptr;
   ini_load("settings.ini", &ini);
   int start = 0;
@@ -1084,7 +1226,7 @@ void work_settings_changed(void) {
     ModelLock l;
     lstate_settings(ini, &g_m.st);
     const Lstate &st = g_m.st;
-    start = st.pack_here && st.pack_wanted && !st.pack_installed && !g_m.busy;
+    start = st.updates_here && st.pack_wanted && !st.pack_installed && !g_m.busy;
   }
   free(ini);
   if (start) work_start();

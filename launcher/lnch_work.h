@@ -33,6 +33,11 @@ extern int g_port_wait;  // 1 a run waits while another launcher holds the port 
 
 // -------------------------------------------------- driving (main thread) --
 
+// A run also installs the HD pack once the game is ready, when the port takes
+// updates (../runtime/update.pub), the settings want it (Modern mode and
+// hd_pack_download not 0), the release list publishes one and it is not the
+// one installed: the port's tool lmrk-hdpack does it, followed in both bars.
+
 // Once, after g_m.lock exists and before any run: removes a leftover
 // lmrk-launcher.old, scans the installation, takes the news from the local
 // notes of notes_lang ("" English, "fr", ...; null reads as "") and puts the
@@ -54,7 +59,9 @@ void work_verify(void);
 // the ROM yet.
 void work_set_rom(const char *path);
 // After settings.ini changed (mode, reset): the settings facts of g_m.st are
-// read again (a run would start for a wanted HD pack, never in this build).
+// read again (the file before g_m.lock is taken), and a run starts when the
+// port takes updates and the HD pack is now wanted and not installed, unless
+// one is going.
 void work_settings_changed(void);
 // After the language changed (the texts' language is set already): the news
 // titles follow. The bars need nothing: their labels are put together in the

@@ -31,7 +31,6 @@ Lstate built_here(void) {
 Lstate ready_with_updates(void) {
   Lstate st = built_here();
   st.updates_here = 1;
-  st.pack_here = 1;
   st.pack_installed = 1;
   st.update_job = JOB_DONE;
   st.pack_job = JOB_DONE;
@@ -123,12 +122,20 @@ TEST(StatusRules, PlayAndStatusLine) {
          s.built = 0;
        },
        0, "st_failed"},
-      {"updates here, HD pack not", ready_with_updates,
+      // No release publishes a pack: Modern plays without one.
+      {"pack wanted, none published", ready_with_updates,
        [](Lstate &s) {
-         s.pack_here = 0;
          s.pack_installed = 0;
+         s.pack_none = 1;
        },
-       1, "st_ready"},
+       1, "st_no_pack"},
+      {"pack wanted, none published, offline since", ready_with_updates,
+       [](Lstate &s) {
+         s.pack_installed = 0;
+         s.pack_none = 1;
+         s.online = 0;
+       },
+       1, "st_offline"},
       {"update running", built_here, [](Lstate &s) { s.update_job = JOB_RUNNING; }, 0,
        "st_updating"},
       {"pack wanted, missing, online", ready_with_updates, [](Lstate &s) { s.pack_installed = 0; },

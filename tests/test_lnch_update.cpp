@@ -200,7 +200,7 @@ TEST(Update, AppliedEndToEndThenNothingLeftBehind) {
   ASSERT_TRUE(u.serve());
   RunResult r = u.run();
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
   EXPECT_EQ(u.version(), "v3.3");
   for (const char *gone : {"update/download.zip", "update/download.zip.part",
                            "update/download.tag", "update/applied"})
@@ -208,7 +208,7 @@ TEST(Update, AppliedEndToEndThenNothingLeftBehind) {
   // A second start finds nothing newer and builds nothing.
   r = u.run();
   EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
-                                 en("dl_done"), en("st_ready"), "v3.3"));
+                                 en("dl_done"), en("st_no_pack"), "v3.3"));
 }
 
 TEST(Update, ThePortsOwnScriptAppliesOrSetsAside) {
@@ -219,7 +219,7 @@ TEST(Update, ThePortsOwnScriptAppliesOrSetsAside) {
     u.offer("v3.3", 1000);
     ASSERT_TRUE(u.serve());
     RunResult r = u.run();
-    EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
+    EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
     EXPECT_EQ(u.version(), "v3.3");
     EXPECT_TRUE(u.exists("update/rollback.sh")) << "the way back is kept";
     for (const char *gone : {"update/download.zip", "update/download.tag", "update/applied"})
@@ -335,7 +335,7 @@ TEST(Update, CutTransferContinuesWhereItStopped) {
   write_file(z, spoiled);
   remove((z + ".how").c_str());
   r = u.run();
-  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
 }
 
 TEST(Update, DiskFullMidDownloadKeepsThePartForLater) {
@@ -371,7 +371,7 @@ TEST(Update, DiskFullMidDownloadKeepsThePartForLater) {
   remove((folder + "/filler").c_str());
   remove((z + ".how").c_str());
   r = u.run();
-  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
   umount(folder.c_str());
 }
 
@@ -394,12 +394,12 @@ TEST(Update, SetAsideAfterAFailedBuildUntilANewerReleaseOrRetry) {
   remove((u.t.top + "/break-update").c_str());
   r = u.run();
   EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
-                                 en("dl_done"), en("st_ready"), "v3.2"));
+                                 en("dl_done"), en("st_no_pack"), "v3.2"));
   EXPECT_FALSE(u.exists("update/download.zip.part"));
   // A newer release is taken, and forgets the one set aside.
   u.offer("v3.4", 1000);
   r = u.run();
-  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.4")) << r.err;
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.4")) << r.err;
   EXPECT_FALSE(u.exists("update/set-aside"));
 }
 
@@ -413,7 +413,7 @@ TEST(Update, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {
     ASSERT_TRUE(u.serve());
     RunResult r = u.run();
     EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
-                                   en("update_available", "v3.3"), en("st_ready"), "v3.2"));
+                                   en("update_available", "v3.3"), en("st_no_pack"), "v3.2"));
     EXPECT_FALSE(u.exists("update")) << "nothing is fetched";
   }
   {
@@ -459,7 +459,7 @@ TEST(Update, KilledLauncherTakesItsTransferAlong) {
   // The next start continues and applies it.
   remove((z + ".how").c_str());
   RunResult r = u.run();
-  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
 }
 
 TEST(Update, WhatAKilledRunLeftIsFinishedWithoutFetchingAgain) {
@@ -484,7 +484,7 @@ TEST(Update, WhatAKilledRunLeftIsFinishedWithoutFetchingAgain) {
     remove(z.c_str());
     ASSERT_TRUE(u.serve());
     RunResult r = u.run();
-    EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_ready"), "v3.3")) << r.err;
+    EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
   }
 }
 

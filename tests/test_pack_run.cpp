@@ -1,0 +1,416 @@
+// The HD pack end to end: the installed launcher in a port that signs its
+// releases (runtime/update.pub from a key the real minisign makes now), the
+// release list and the pack's parts served by the suite's release server
+// (with ranges), and the port's real tool lmrk-hdpack run by the launcher.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lnch_text.h"
+#include "support/desktop.h"
+#include "support/port_tree.h"
+#include "support/release_server.h"
+#include "support/report_text.h"
+#include "support/signer.h"
+#include "support/zip_file.h"
+
+namespace {
+
+std::string en(const char *key, const std::string &a = "", const std::string &b = "") {
+  char out[512];
+  tr_fill(out, sizeof out, tr_in(key, 1), a.c_str(), b.c_str());
+  return out;
+}
+
+const int NEW = 3;                 // the pack the release publishes
+const long long SKY_ZEROS = 3000000;  // part 1: a texture deflate shrinks to almost nothing
+
+// Text that deflate cannot shrink much, so that a part takes a while to serve.
+std::string noise(size_t n, unsigned seed) {
+  std::string s(n, 'a');
+  for (size_t i = 0; i < n; i++) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = (char)('a' + (seed >> 16) % 26);
+  }
+  return s;
+}
+
+std::vector<ZipMember> part_two() {
+  std::vector<ZipMember> m;
+  for (int i = 0; i < 8; i++)
+    m.push_back({"tex/field/water" + std::to_string(i) + ".png", noise(100000, 10 + i)});
+  m.push_back({"tex/town/roof.png", "roof"});
+  return m;
+}
+
+// Size of the file at path, -1 when there is none.
+long long size_of(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
+}
+
+struct PackPort {
+  PortTree t;
+  Signer maintainer;
+  std::string served;  // what the release server serves
+  std::unique_ptr<ReleaseServer> server;
+
+  // A built game in a port that takes signed releases; settings.ini holds
+  // mode, when given.
+  explicit PackPort(const std::string &mode = "") {
+    t = port_tree_make();
+    mkdir((t.game + "/data").c_str(), 0755);
+    EXPECT_EQ(run_prog({LMRK_DEMO_ROM, t.game + "/data/lmrk.nds"}, "/").code, 0);
+    EXPECT_EQ(run_prog({"cp", t.top + "/runtime/lmrk", t.game + "/lmrk"}, "/").code, 0);
+    write_file(t.top + "/runtime/update.pub", read_file(maintainer.pub()));
+    if (!mode.empty()) write_file(t.game + "/settings.ini", "mode = " + mode + "\n");
+    served = t.top + "/served";
+    mkdir(served.c_str(), 0755);
+  }
+  ~PackPort() {
+    server.reset();
+    port_tree_remove(t);
+  }
+
+  ::testing::AssertionResult serve() {
+    server = std::make_unique<ReleaseServer>("folder", served.c_str());
+    if (server->ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << server->why;
+  }
+
+  static std::string name(int k) { return "hd-pack-" + std::to_string(NEW) + "-" + std::to_string(k) + ".zip"; }
+  std::string zip(int k) const { return served + "/" + name(k); }
+  std::string textures(const std::string &rel = "") const { return t.game + "/textures/" + rel; }
+  bool has(const std::string &rel) const { return access(textures(rel).c_str(), F_OK) == 0; }
+
+  // Part k holding members, signed for pack sign_as by signer.
+  void part(int k, const std::vector<ZipMember> &members, int sign_as = NEW,
+            const Signer *signer = nullptr) {
+    ASSERT_TRUE(make_zip_of(zip(k), members, 1));
+    (signer ? signer : &maintainer)->sign(zip(k), zip(k) + ".minisig", "hd-pack:" + std::to_string(sign_as));
+  }
+  // Part 1 (one member of sky_zeros bytes, a few kilobytes zipped) and part 2.
+  void both_parts() {
+    ASSERT_TRUE(write_file(served + "/sky.head", "sky"));
+    ASSERT_TRUE(make_padded_zip(zip(1), "tex/field/sky.png", served + "/sky.head", sky_zeros));
+    maintainer.sign(zip(1), zip(1) + ".minisig", "hd-pack:" + std::to_string(NEW));
+    part(2, part_two());
+  }
+  // The release list: v3.2, the version installed (no update), publishing
+  // the parts served now, or no pack when parts is 0.
+  void list(int parts = 2) {
+    std::string assets;
+    for (int k = 1; k <= parts; k++) {
+      std::string url = release_url("/dl/" + name(k));
+      assets += std::string(k > 1 ? "," : "") + "{\"name\":\"" + name(k) + "\",\"size\":" +
+                std::to_string(read_file(zip(k)).size()) + ",\"browser_download_url\":\"" + url +
+                "\"},{\"name\":\"" + name(k) + ".minisig\",\"size\":" +
+                std::to_string(read_file(zip(k) + ".minisig").size()) +
+                ",\"browser_download_url\":\"" + url + ".minisig\"}";
+    }
+    write_file(served + "/releases.json",
+               "[{\"tag_name\":\"v3.2\",\"name\":\"Textures\",\"draft\":false,\"prerelease\":false,"
+               "\"published_at\":\"2026-12-01T12:00:00Z\",\"body\":\"x\",\"assets\":[" + assets + "]}]");
+  }
+  // An older pack, whole, in place.
+  void install_old() {
+    run_prog({"mkdir", "-p", textures("hd-pack")}, "/");
+    write_file(textures("hd-pack/old.png"), "old");
+    write_file(textures("hd-pack/hd-pack.txt"), "hd-pack 2\n");
+  }
+  std::vector<std::string> env(std::vector<std::string> more = {}) const {
+    more.insert(more.begin(), {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE="});
+    return more;
+  }
+  RunResult run() const { return run_prog({t.game + "/lmrk-launcher"}, "/", env(), 120); }
+  // Which pack is in place, checked whole against its files.
+  std::string pack_in_place() const {
+    std::string mark = read_file(textures("hd-pack/hd-pack.txt"));
+    if (mark.empty()) return has("hd-pack") ? "a pack without its mark" : "none";
+    if (mark == "hd-pack 2\n" && has("hd-pack/old.png") && !has("hd-pack/tex")) return "old";
+    if (mark == "hd-pack 3\n" && !has("hd-pack/old.png") &&
+        read_file(textures("hd-pack/tex/field/water7.png")) == noise(100000, 17) &&
+        read_file(textures("hd-pack/tex/town/roof.png")) == "roof" &&
+        size_of(textures("hd-pack/tex/field/sky.png")) == 3 + sky_zeros)
+      return "new";
+    return "a mixed pack: " + mark;
+  }
+  long long sky_zeros = SKY_ZEROS;
+};
+
+// Line n (0-based) of out, without its line feed.
+std::string line_of(const std::string &out, int n) {
+  size_t at = 0;
+  for (int i = 0; i < n && at != std::string::npos; i++) {
+    at = out.find('\n', at);
+    if (at != std::string::npos) at++;
+  }
+  if (at == std::string::npos) return "";
+  return out.substr(at, out.find('\n', at) - at);
+}
+
+// The processes whose working folder is dir (a tool or a transfer left
+// running); with name, only those of that command name, and *pid the last.
+int processes_in(const std::string &dir, const std::string &name = "", pid_t *pid = nullptr) {
+  int n = 0;
+  DIR *d = opendir("/proc");
+  while (struct dirent *e = d ? readdir(d) : nullptr) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    char link[300], where[4096];
+    snprintf(link, sizeof link, "/proc/%s/cwd", e->d_name);
+    ssize_t len = readlink(link, where, sizeof where - 1);
+    if (len <= 0 || std::string(where, (size_t)len) != dir) continue;
+    std::string comm = read_file(std::string("/proc/") + e->d_name + "/comm");
+    if (!name.empty() && comm != name + "\n") continue;
+    n++;
+    if (pid) *pid = atoi(e->d_name);
+  }
+  if (d) closedir(d);
+  return n;
+}
+
+#define NEED_SERVER()                                   \
+  do {                                                  \
+    std::string skip = release_server_unusable();       \
+    if (!skip.empty()) GTEST_SKIP() << skip;            \
+  } while (0)
+
+const std::string DETAIL_OLD = "v3.2 \xC2\xB7 hd-pack-2";
+const std::string DETAIL_NEW = "v3.2 \xC2\xB7 hd-pack-3";
+
+}  // namespace
+
+TEST(HdPackRun, InstalledOverTheOldPackThenLeftAlone) {
+  NEED_SERVER();
+  PackPort p;
+  p.both_parts();
+  p.list();
+  p.install_old();
+  ASSERT_TRUE(p.serve());
+  RunResult r = p.run();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=done online=1 can_play=1",
+                                 en("dl_done"), en("st_ready"), DETAIL_NEW))
+      << r.err;
+  EXPECT_EQ(p.pack_in_place(), "new");
+  for (const char *left : {"hd-pack.new", "hd-pack.unpack", "hd-pack.dl"})
+    EXPECT_FALSE(p.has(left)) << left;
+  EXPECT_NE(access((p.t.game + "/hd-pack.plan").c_str(), F_OK), 0) << "the plan is not left behind";
+  // The pack the release publishes is in place: the next start runs no tool.
+  std::string log = read_file(p.t.game + "/hd-pack.log");
+  r = p.run();
+  EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
+                                 en("dl_done"), en("st_ready"), DETAIL_NEW));
+  EXPECT_EQ(read_file(p.t.game + "/hd-pack.log"), log);
+}
+
+TEST(HdPackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
+  NEED_SERVER();
+  struct Case {
+    const char *what;
+    std::function<void(PackPort &)> spoil;  // part 2 as it is served
+    std::string says;                      // the tool's reason
+  } cases[] = {
+      {"a tampered byte",
+       [](PackPort &p) {
+         std::string z = read_file(p.zip(2));
+         z[z.size() / 2] ^= 1;
+         write_file(p.zip(2), z);
+       },
+       "download: part 2 of hd-pack-3 refused: its signature does not hold"},
+      {"signed for another pack number", [](PackPort &p) { p.part(2, part_two(), 4); },
+       "download: part 2 of hd-pack-3 refused: it is signed for another pack than hd-pack-3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PackPort p;
+    p.both_parts();
+    c.spoil(p);
+    p.list();
+    p.install_old();
+    ASSERT_TRUE(p.serve());
+    RunResult r = p.run();
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=0");
+    // The upper bar stays where the download stopped: all of both parts.
+    EXPECT_EQ(line_of(r.out, 1).rfind("download: " + en("dl_pack", "2", "2") + " | ", 0), 0u) << r.out;
+    EXPECT_EQ(line_of(r.out, 2), "install: " + en("err_hdpack", c.says) + " | " + DETAIL_OLD);
+    EXPECT_EQ(p.pack_in_place(), "old");
+  }
+}
+
+// What keeps a pack from being installed, and what the player is told.
+TEST(HdPackRun, EveryReasonForNoNewPackIsSaid) {
+  NEED_SERVER();
+  struct Case {
+    const char *what;
+    std::string mode;                       // settings.ini's mode, "" none
+    std::function<void(PackPort &)> setup;  // after both parts are served
+    bool offline;
+    std::string jobs, dl, in;
+  } cases[] = {
+      {"the tool missing", "", [](PackPort &p) { remove((p.t.game + "/lmrk-hdpack").c_str()); }, false,
+       "update=skipped build=skipped pack=failed online=1 can_play=0", en("dl_done"),
+       en("err_hdpack_missing")},
+      {"no pack published: Modern plays without", "", [](PackPort &p) { p.list(0); }, false,
+       "update=skipped build=skipped pack=skipped online=1 can_play=1", en("dl_done"), en("st_no_pack")},
+      {"Classic: no pack wanted", "classic", [](PackPort &) {}, false,
+       "update=skipped build=skipped pack=skipped online=1 can_play=1", en("dl_done"), en("st_ready")},
+      {"offline in Classic", "classic", [](PackPort &) {}, true,
+       "update=skipped build=skipped pack=skipped online=0 can_play=1", en("st_offline"), en("st_offline")},
+      {"offline in Modern", "", [](PackPort &) {}, true,
+       "update=skipped build=skipped pack=skipped online=0 can_play=1", en("st_offline"), en("st_offline")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PackPort p(c.mode);
+    p.both_parts();
+    p.list();
+    c.setup(p);
+    if (c.offline)
+      p.server = std::make_unique<ReleaseServer>(nullptr);  // the port held, nobody answering
+    else
+      ASSERT_TRUE(p.serve());
+    RunResult r = p.run();
+    EXPECT_EQ(head3(r.out), report(c.jobs, c.dl, c.in, "v3.2")) << r.err;
+    EXPECT_EQ(p.pack_in_place(), "none");
+  }
+}
+
+TEST(HdPackRun, BusyWhileTheGameHoldsThePack) {
+  NEED_SERVER();
+  PackPort p;
+  p.both_parts();
+  p.list();
+  p.install_old();
+  ASSERT_TRUE(p.serve());
+  // The game holds the pack's lock while it reads the pack.
+  int lock = open(p.textures("hd-pack.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_SH), 0);
+  RunResult r = p.run();
+  close(lock);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=0");
+  EXPECT_EQ(line_of(r.out, 2), "install: " + en("err_hdpack_busy") + " | " + DETAIL_OLD);
+  EXPECT_EQ(p.pack_in_place(), "old");
+  // Once the game is gone the next start installs it.
+  r = p.run();
+  EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=done online=1 can_play=1") << r.err;
+  EXPECT_EQ(p.pack_in_place(), "new");
+}
+
+// kill -9 of the launcher or of the tool at a moment of the install leaves
+// the old pack whole, ends everything the run started, and the next start
+// finishes the same pack, continuing the part it was fetching.
+TEST(HdPackRun, AKillLeavesTheOldPackAndTheNextStartResumes) {
+  NEED_SERVER();
+  struct Case {
+    const char *what;
+    bool launcher;        // kill the launcher, else the tool
+    const char *moment;   // mid-part or mid-unpack
+  } cases[] = {
+      {"launcher mid-part", true, "part"},
+      {"tool mid-part", false, "part"},
+      {"launcher mid-unpack", true, "unpack"},
+      {"tool mid-unpack", false, "unpack"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PackPort p;
+    bool unpack = std::string(c.moment) == "unpack";
+    // A big first part takes a while to unpack; a slow second one to fetch.
+    if (unpack) p.sky_zeros = 600000000;
+    p.both_parts();
+    if (!unpack) write_file(p.zip(2) + ".how", "slow");
+    p.list();
+    p.install_old();
+    ASSERT_TRUE(p.serve());
+    pid_t launcher = fork();
+    if (launcher == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      env_apply(p.env());
+      execl((p.t.game + "/lmrk-launcher").c_str(), "lmrk-launcher", (char *)nullptr);
+      _exit(127);
+    }
+    std::string part = p.textures("hd-pack.dl/hd-pack-3-2.zip.part");
+    if (unpack)
+      ASSERT_TRUE(wait_until("part 1 unpacking", [&](std::string *) {
+        return size_of(p.textures("hd-pack.unpack/tex/field/sky.png")) > 1000000;
+      }));
+    else
+      ASSERT_TRUE(wait_until("part 2 coming in", [&](std::string *) { return read_file(part).size() > 50000; }));
+    if (c.launcher) {
+      kill(launcher, SIGKILL);
+    } else {
+      pid_t tool = 0;
+      ASSERT_EQ(processes_in(p.t.game, "lmrk-hdpack", &tool), 1);
+      kill(tool, SIGKILL);
+    }
+    waitpid(launcher, nullptr, 0);
+    EXPECT_TRUE(wait_until("nothing of the run left", [&](std::string *seen) {
+      int n = processes_in(p.t.game);
+      *seen = std::to_string(n) + " processes in the game folder";
+      return n == 0;
+    }));
+    EXPECT_EQ(p.pack_in_place(), "old");
+    if (!unpack) {
+      // Only a transfer that continues gets the signed file now.
+      size_t have = read_file(part).size();
+      ASSERT_GT(have, 0u);
+      std::string spoiled = read_file(p.zip(2));
+      for (size_t i = 0; i < have; i++) spoiled[i] = 'X';
+      write_file(p.zip(2), spoiled);
+      remove((p.zip(2) + ".how").c_str());
+    }
+    RunResult r = p.run();
+    EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=done online=1 can_play=1") << r.out << r.err;
+    EXPECT_EQ(p.pack_in_place(), "new");
+  }
+}
+
+// Choosing Modern in the window, with the pack download on, fetches the
+// pack at once; PLAY comes back once it is in place.
+TEST(HdPackOnDisplay, ChoosingModernInstallsThePack) {
+  NEED_SERVER();
+  PackPort p("classic");
+  p.both_parts();
+  p.list();
+  write_file(p.zip(2) + ".how", "slow");
+  ASSERT_TRUE(p.serve());
+  Desktop d;
+  d.shots = std::string(LMRK_BUILD_DIR) + "/story-shots";
+  ASSERT_TRUE(d.start(1280, 800));
+  ASSERT_TRUE(d.launch({{p.t.game + "/lmrk-launcher"}, p.t.game, {"LMRK_UPDATE_SOURCE="}, "^Lumarka Modern$"}));
+  ASSERT_TRUE(d.wait_pixel("PLAY offered", PLAY_PROBE_X, PLAY_PROBE_Y, PLAY_TOP, 40));
+  EXPECT_FALSE(p.has("hd-pack")) << "Classic wants no pack";
+  d.click(OPTIONS_X, OPTIONS_Y);
+  ASSERT_TRUE(d.wait_pixel("the options page", 1077, 250, PANEL_EDGE, 30));
+  d.click(MODERN_X, CARD_Y);
+  EXPECT_TRUE(wait_until("part 2 coming in", [&](std::string *) {
+    return read_file(p.textures("hd-pack.dl/hd-pack-3-2.zip.part")).size() > 50000;
+  })) << d.out_and_err();
+  d.picture("pack download");
+  remove((p.zip(2) + ".how").c_str());
+  EXPECT_TRUE(wait_until("the pack in place", [&](std::string *seen) {
+    *seen = p.pack_in_place();
+    return *seen == "new";
+  })) << d.out_and_err();
+  d.key("Escape");
+  EXPECT_TRUE(d.wait_pixel("PLAY offered again", PLAY_PROBE_X, PLAY_PROBE_Y, PLAY_TOP, 40))
+      << d.out_and_err();
+  d.stop();
+}

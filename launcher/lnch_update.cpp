@@ -1,11 +1,10 @@
 // lnch_update: check, download and verification of an update, on the work
-// thread. The transfer is a real curl writing the part file itself (it
-// continues a part with a range request), bounded three ways: an answer
-// whose Content-Length is larger than the asset is refused before a byte is
-// read (--max-filesize), no file curl writes may grow past the asset's size
-// (a file-size limit on the child), and a stalled transfer gives up. curl
-// ends with the launcher, so a new start never shares the part file with a
-// leftover transfer. Nothing reaches ../update/download.zip unverified.
+// thread. The transfer is the project's one download (fetch_url): a real
+// curl continuing a part with a range request, never writing past the
+// asset's size, refusing an answer that announces more, giving up on a
+// stalled transfer, and ending with the launcher, so a new start never
+// shares the part file with a leftover transfer. Nothing reaches
+// ../update/download.zip unverified.
 #include "lnch_update.h"
 
 #include <errno.h>
@@ -18,17 +17,13 @@
 
 #include <SDL.h>
 
+#include "fetch.h"
 #include "files.h"
-#include "lnch_proc.h"
-#include "lnch_work.h"
 #include "minisig.h"
 
 // -------------------------------------------------------------- constants --
 
-static constexpr const char *STALL_SECONDS = "30";   // below 1 byte/s this long: give up
-static constexpr const char *CONNECT_SECONDS = "20";
 static constexpr Uint32 PROGRESS_EVERY_MS = 250;      // at most 4 redraws a second
-static constexpr Uint32 POLL_MS = 10;
 static constexpr long long SPACE_MARGIN = 1 << 20;    // left free beside the download
 
 // ---------------------------------------------------------------- helpers --
@@ -38,53 +33,17 @@ static long long file_size(const char *path) {
   return stat(path, &st) == 0 && S_ISREG(st.st_mode) ? (long long)st.st_size : -1;
 }
 
-// curl's common arguments for url into argv (which has room for 24), with
-// the protocols the address allows and redirections to https only.
-static int curl_args(char *argv[24], const char *url, char max[32]) {
-  int n = 0;
-  argv[n++] = (char *)"curl";
-  argv[n++] = (char *)"-fsL";
-  argv[n++] = (char *)"--proto";
-  argv[n++] = (char *)(strncmp(url, "https://", 8) == 0 ? "=https" : "=http");
-  argv[n++] = (char *)"--proto-redir";
-  argv[n++] = (char *)"=https";
-  argv[n++] = (char *)"--connect-timeout";
-  argv[n++] = (char *)CONNECT_SECONDS;
-  argv[n++] = (char *)"--speed-limit";
-  argv[n++] = (char *)"1";
-  argv[n++] = (char *)"--speed-time";
-  argv[n++] = (char *)STALL_SECONDS;
-  argv[n++] = (char *)"--max-filesize";
-  argv[n++] = max;
-  argv[n++] = (char *)"-H";
-  argv[n++] = (char *)"User-Agent: lmrk-launcher";
-  return n;
-}
-
-// The signature file of a into sig (MINISIG_FILE_MAX bytes). Its length, or
-// -1 when it could not be had.
+// The signature file of a into sig (MINISIG_FILE_MAX bytes), fetched anew
+// each time beside the part. Its length, or -1 when it could not be had.
 static long fetch_signature(const UpdateAsset *a, char *sig) {
-  if (a->sig_size > (long long)MINISIG_FILE_MAX) return -1;
-  char *argv[24], max[32];
-  snprintf(max, sizeof max, "%lld", a->sig_size);
-  int n = curl_args(argv, a->sig_url, max);
-  argv[n++] = (char *)"--";
-  argv[n++] = (char *)a->sig_url;
-  argv[n] = nullptr;
-  ProcBounds bounds = {1, 0};
-  Proc *p = proc_start(argv, nullptr, nullptr, &bounds);
-  if (!p) return -1;
-  char *text = reply_read(p);
-  if (!text) proc_stop(p);
-  int code = proc_exit_code(p);
-  proc_free(p);
-  long len = text ? (long)strlen(text) : -1;
-  if (code != 0 || len < 0 || len > (long)MINISIG_FILE_MAX - 1) {
-    fprintf(stderr, "launcher: the update's signature could not be fetched (curl %d)\n", code);
-    len = -1;
-  }
-  if (len >= 0) memcpy(sig, text, (size_t)len + 1);
-  free(text);
+  if (a->sig_size > (long long)MINISIG_FILE_MAX - 1) return -1;
+  remove(UPDATE_SIG);
+  FetchEnd e;
+  int r = fetch_url(a->sig_url, UPDATE_SIG, a->sig_size, nullptr, nullptr, -1, &e);
+  long len = r == FETCH_WHOLE ? file_read_start(UPDATE_SIG, sig, MINISIG_FILE_MAX) : -1;
+  remove(UPDATE_SIG);
+  if (len < 0)
+    fprintf(stderr, "launcher: the update's signature could not be fetched (curl %d)\n", e.curl);
   return len;
 }
 
@@ -96,6 +55,20 @@ void update_aside_tag(char out[32]) {
 }
 
 void update_aside_forget(void) { remove(UPDATE_ASIDE); }
+
+// The download's progress, passed on at most 4 times a second.
+struct UpdateProgress {
+  void (*to)(long long have, long long size);
+  long long size;
+  Uint32 shown;  // when it was last passed on, 0 never
+};
+static void on_fetch(long long have, void *ctx) {
+  UpdateProgress *p = (UpdateProgress *)ctx;
+  Uint32 now = SDL_GetTicks();
+  if (!p->to || (p->shown != 0 && now - p->shown < PROGRESS_EVERY_MS)) return;
+  p->shown = now ? now : 1;
+  p->to(have, p->size);
+}
 
 // ----------------------------------------------------------------- verify --
 
@@ -159,55 +132,20 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
   if (sig_len < 0) return FETCH_FAILED;
 
   if (have < a->size) {
-    char *argv[24], max[32];
-    // A continued answer holds what is left; a whole one, all of it.
-    snprintf(max, sizeof max, "%lld", a->size - (have > 0 ? have : 0));
-    int n = curl_args(argv, a->zip_url, max);
-    if (have > 0) {
-      argv[n++] = (char *)"-C";
-      argv[n++] = (char *)"-";
-    }
-    argv[n++] = (char *)"-o";
-    argv[n++] = (char *)UPDATE_PART;
-    argv[n++] = (char *)"--";
-    argv[n++] = (char *)a->zip_url;
-    argv[n] = nullptr;
-    ProcBounds bounds = {1, a->size};
-    Proc *p = proc_start(argv, nullptr, nullptr, &bounds);
-    if (!p) return FETCH_FAILED;
-    char line[512];
-    Uint32 shown = 0;
-    int r;
-    while ((r = proc_read_line(p, line, sizeof line)) >= 0) {
-      if (r == 1) continue;
-      Uint32 now = SDL_GetTicks();
-      if (progress && (shown == 0 || now - shown >= PROGRESS_EVERY_MS)) {
-        shown = now ? now : 1;
-        long long got = file_size(UPDATE_PART);
-        progress(got > 0 ? got : 0, a->size);
-      }
-      SDL_Delay(POLL_MS);
-    }
-    int code = proc_exit_code(p);
-    proc_free(p);
-    long long got = file_size(UPDATE_PART);
-    // 63: the answer announced more than the asset. A transfer that ended
-    // in a failure with the whole size on disk was stopped by the file-size
-    // limit: the server sent more than it should.
-    if (code == 63 || got > a->size || (code != 0 && got == a->size)) {
+    UpdateProgress shown{progress, a->size, 0};
+    FetchEnd e;
+    int r = fetch_url(a->zip_url, UPDATE_PART, a->size, on_fetch, &shown, -1, &e);
+    if (r == FETCH_TOO_MUCH) {
       fprintf(stderr, "launcher: update refused: the server sent more than %lld bytes\n",
               a->size);
-      remove(UPDATE_PART);
       return FETCH_REFUSED;
     }
-    if (code != 0 && got < a->size) {
-      fprintf(stderr, "launcher: update download stopped (curl %d); it goes on next time\n",
-              code);
-      // A range the server would not give: start again from zero next time.
-      if (code == 33) remove(UPDATE_PART);
+    if (r != FETCH_WHOLE) {
+      fprintf(stderr, "launcher: update download stopped (curl %d%s%s); it goes on next time\n",
+              e.curl, e.error ? ", " : "", e.error ? strerror(e.error) : "");
       return FETCH_FAILED;
     }
-    if (progress) progress(got > 0 ? got : 0, a->size);
+    if (progress) progress(e.have, a->size);
   }
 
   char *key = nullptr;

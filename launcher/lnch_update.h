@@ -9,6 +9,7 @@
 
 constexpr const char UPDATE_KEY[] = "../runtime/update.pub";
 constexpr const char UPDATE_PART[] = "../update/download.zip.part";
+constexpr const char UPDATE_SIG[] = "../update/download.zip.minisig";  // while it is checked
 constexpr const char UPDATE_ZIP[] = "../update/download.zip";
 constexpr const char UPDATE_TAG[] = "../update/download.tag";
 constexpr const char UPDATE_APPLIED[] = "../update/applied";

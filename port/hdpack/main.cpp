@@ -35,6 +35,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "fetch.h"
 #include "files.h"
 #include "lnch_pack.h"
 #include "lnch_state.h"
@@ -178,102 +179,33 @@ static int merge(const char *src, const char *dst) {
 
 // ------------------------------------------------------------- download --
 
-// Fetches url with curl into path, up to size bytes in all, continuing from
-// what path already holds (a range request). 1 the file is whole; 0 failed,
-// the reason in why: "offline: ..." or "download: ..." for the network,
-// anything else for this machine. A part never grows beyond size.
+// The download line of the part at hand, as its bytes come in.
+static void on_fetch(long long have, void *size) {
+  if (g_part > 0 && *(long long *)size == g_plan.part[g_part - 1].size)
+    progress('d', g_before + have, 0);
+}
+
+// Fetches url into path, up to size bytes in all, continuing from what path
+// already holds (fetch_url). 1 the file is whole; 0 failed, the reason in
+// why: "offline: ..." or "download: ..." for the network, anything else for
+// this machine.
 static int fetch(const char *url, const char *path, long long size, char *why, size_t ws) {
-  Fd out(open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
-  struct stat st;
-  if (out.fd < 0 || fstat(out.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    snprintf(why, ws, "cannot write %s: %s", path, strerror(errno));
-    return 0;
-  }
-  long long have = st.st_size;
-  if (have > size) {  // not ours to trust any more
-    if (ftruncate(out.fd, 0) != 0) return snprintf(why, ws, "cannot write %s", path), 0;
-    have = 0;
-  }
-  if (have == size) return 1;
-  lseek(out.fd, have, SEEK_SET);
-  note("fetching %s from byte %lld of %lld", url, have, size);
-  char from[32], cap[32];
-  snprintf(from, sizeof from, "%lld", have);
-  snprintf(cap, sizeof cap, "%lld", size - have);
-  int pipefd[2];
-  if (pipe2(pipefd, O_CLOEXEC) != 0) return snprintf(why, ws, "no pipe: %s", strerror(errno)), 0;
-  char *argv[] = {(char *)"curl", (char *)"-fsSL", (char *)"--proto", (char *)"=https,http",
-                  (char *)"--proto-redir", (char *)"=https", (char *)"--max-redirs", (char *)"5",
-                  (char *)"--connect-timeout", (char *)"20", (char *)"--speed-limit", (char *)"1",
-                  (char *)"--speed-time", (char *)"60", (char *)"--max-filesize", cap,
-                  (char *)"-A", (char *)"lmrk-launcher", (char *)"-C", from, (char *)url, nullptr};
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(pipefd[0]);
-    close(pipefd[1]);
-    return snprintf(why, ws, "cannot start curl: %s", strerror(errno)), 0;
-  }
-  if (pid == 0) {
-    // curl dies with us, so a new run never shares the file with it.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(pipefd[1], 1);
-    if (g_log >= 0) dup2(g_log, 2);
-    execvp("curl", argv);
-    _exit(127);
-  }
-  close(pipefd[1]);
-  static unsigned char buf[1 << 17];
-  int too_much = 0, write_error = 0;
-  for (;;) {
-    ssize_t n = read(pipefd[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (have + n > size) {
-      too_much = 1;
-      n = (ssize_t)(size - have);
-    }
-    ssize_t w = 0;
-    while (w < n) {
-      ssize_t k = write(out.fd, buf + w, (size_t)(n - w));
-      if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) { write_error = k == 0 ? ENOSPC : errno; break; }
-      w += k;
-    }
-    have += w;
-    if (g_part > 0 && size == g_plan.part[g_part - 1].size) progress('d', g_before + have, 0);
-    if (too_much || write_error) {
-      kill(pid, SIGKILL);
-      break;
-    }
-  }
-  close(pipefd[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-  if (write_error) return snprintf(why, ws, "cannot write %s: %s", path, strerror(write_error)), 0;
-  if (too_much) {
+  note("fetching %s into %s (%lld bytes)", url, path, size);
+  FetchEnd e;
+  int r = fetch_url(url, path, size, on_fetch, &size, g_log, &e);
+  note("curl ended with %d, %lld of %lld bytes", e.curl, e.have, size);
+  if (r == FETCH_WHOLE) return 1;
+  if (r == FETCH_DISK) return snprintf(why, ws, "cannot write %s: %s", path, strerror(e.error)), 0;
+  if (r == FETCH_TOO_MUCH)
     // More than the release lists: this file is not the one that was signed.
-    unlink(path);
     return snprintf(why, ws, "download: %s sent more than its %lld bytes", url, size), 0;
-  }
-  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  note("curl ended with %d, %lld of %lld bytes", code, have, size);
-  if (code == 127) return snprintf(why, ws, "curl is not installed"), 0;
-  if (code == 6 || code == 7 || code == 28)
-    return snprintf(why, ws, "offline: cannot reach %s (curl %d)", url, code), 0;
-  if (code == 33) {
-    // The server will not continue a transfer: the next run starts over.
-    if (ftruncate(out.fd, 0) != 0) {}
+  if (e.curl == 127) return snprintf(why, ws, "curl is not installed"), 0;
+  if (e.curl == 6 || e.curl == 7 || e.curl == 28)
+    return snprintf(why, ws, "offline: cannot reach %s (curl %d)", url, e.curl), 0;
+  if (e.curl == 33)
     return snprintf(why, ws, "download: %s cannot be continued, it starts over", url), 0;
-  }
-  if (code == 63)
-    return snprintf(why, ws, "download: %s is bigger than its %lld bytes", url, size), 0;
-  if (code != 0 || have != size)
-    return snprintf(why, ws, "download: %s broke off at %lld of %lld bytes (curl %d)", url, have,
-                    size, code), 0;
-  if (fdatasync(out.fd) != 0) return snprintf(why, ws, "cannot write %s: %s", path, strerror(errno)), 0;
-  return 1;
+  return snprintf(why, ws, "download: %s broke off at %lld of %lld bytes (curl %d)", url, e.have,
+                  size, e.curl), 0;
 }
 
 // Checks the zip at path against its signature at sig_path: the port's key,

@@ -1,0 +1,37 @@
+// fetch: the one download of the project. A real curl child fetches a URL
+// into a file, continuing the file where it stops (a range request), so a
+// cut transfer goes on in this run or the next; the bytes come through a
+// pipe and this side writes them, so the file never grows past the size it
+// is allowed, whatever the server sends. The launcher's update and the HD
+// pack tool both fetch through it. Any thread (it forks: the child only
+// sets up descriptors and execs).
+#pragma once
+
+// What a fetch ended with, beyond its result.
+struct FetchEnd {
+  long long have;  // bytes in the file at the end
+  int curl;        // curl's exit status; -1 ended by a signal; 127 curl not there
+  int error;       // errno of a failed open, write or pipe; 0 none
+};
+
+enum {
+  FETCH_WHOLE = 1,      // the file holds exactly max bytes and curl ended well
+  FETCH_BROKE = 0,      // cut, refused or unreachable: what came is kept for the next
+                        // try (a server that will not continue leaves an empty file)
+  FETCH_TOO_MUCH = -1,  // the server sent or announced more than max: the file is removed
+  FETCH_DISK = -2,      // the file could not be opened or written (end->error)
+};
+
+// Fetches url into path, continuing what path holds already, until path
+// holds max bytes (above 0); a file already longer than max is started
+// again. The answer's bytes beyond max are never written: a longer answer,
+// or one announcing more (curl's --max-filesize), is FETCH_TOO_MUCH. Only
+// https, or plain http when url is http; redirections to https only; a
+// transfer slower than 1 byte a second for 30 seconds gives up. progress
+// (may be null) gets the bytes on disk after each write, with ctx; curl's
+// own messages go to log_fd (-1: to our standard error). curl ends with the
+// thread that called this, should that end first. A result of FETCH_*;
+// *end (may be null) says more.
+int fetch_url(const char *url, const char *path, long long max,
+              void (*progress)(long long have, void *ctx), void *ctx, int log_fd,
+              FetchEnd *end);

@@ -960,11 +960,11 @@ static void size_text(long long bytes, char *out, size_t size) {
   tr_fill(out, size, tr("size_mb"), mb);
 }
 
-// The part of plan that holds byte at of the pack's zips laid end to end,
-// 1..parts: where an install line stands.
+// The part of plan an install line that has done bytes of the pack's zips
+// laid end to end speaks of, 1..parts: a part's own end is still its own.
 static int part_at(const PackPlan *plan, long long at) {
   int k = 1;
-  for (long long end = plan->part[0].size; k < plan->parts && at >= end; k++)
+  for (long long end = plan->part[0].size; k < plan->parts && at > end; k++)
     end += plan->part[k].size;
   return k;
 }

@@ -27,23 +27,13 @@ namespace {
 const int NEW = 3;  // the pack being installed
 const int OLD = 2;  // the pack installed before it
 
-// Text that deflate cannot shrink much, so that a part takes a while to serve.
-std::string noise(size_t n, unsigned seed) {
-  std::string s(n, 'a');
-  for (size_t i = 0; i < n; i++) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = (char)('a' + (seed >> 16) % 26);
-  }
-  return s;
-}
-
 // The two parts of the new pack: a folder they share, files of both. The
 // first one holds a texture that deflate shrinks to almost nothing.
 const long long SKY_ZEROS = 3000000;
 std::vector<ZipMember> part_two() {
   std::vector<ZipMember> m;
   for (int i = 0; i < 8; i++)
-    m.push_back({"tex/field/water" + std::to_string(i) + ".png", noise(100000, 10 + i)});
+    m.push_back({"tex/field/water" + std::to_string(i) + ".png", noise_text(100000, 10 + i)});
   m.push_back({"tex/town/roof.png", "roof"});
   return m;
 }
@@ -135,7 +125,7 @@ struct Pack {
     if (mark == "hd-pack 2\n" && has("hd-pack/old.png") && !has("hd-pack/tex")) return "old";
     if (mark == "hd-pack 3\n" && !has("hd-pack/old.png") &&
         read_file(textures("hd-pack/tex/field/sky.png")) == "sky" + std::string(SKY_ZEROS, '\0') &&
-        read_file(textures("hd-pack/tex/field/water7.png")) == noise(100000, 17) &&
+        read_file(textures("hd-pack/tex/field/water7.png")) == noise_text(100000, 17) &&
         read_file(textures("hd-pack/tex/town/roof.png")) == "roof")
       return "new";
     return "a mixed pack: " + mark;

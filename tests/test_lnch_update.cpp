@@ -172,21 +172,6 @@ struct Update {
   }
 };
 
-// The processes whose working folder is dir (a transfer left running).
-int processes_in(const std::string &dir) {
-  int n = 0;
-  DIR *d = opendir("/proc");
-  while (struct dirent *e = d ? readdir(d) : nullptr) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    char link[300], where[4096];
-    snprintf(link, sizeof link, "/proc/%s/cwd", e->d_name);
-    ssize_t len = readlink(link, where, sizeof where - 1);
-    if (len > 0 && std::string(where, (size_t)len) == dir) n++;
-  }
-  if (d) closedir(d);
-  return n;
-}
-
 const std::string DONE_JOBS = "update=done build=done pack=skipped online=1 can_play=1";
 const std::string REFUSED_JOBS = "update=failed build=skipped pack=skipped online=1 can_play=1";
 

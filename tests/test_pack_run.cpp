@@ -36,20 +36,10 @@ std::string en(const char *key, const std::string &a = "", const std::string &b 
 const int NEW = 3;                 // the pack the release publishes
 const long long SKY_ZEROS = 3000000;  // part 1: a texture deflate shrinks to almost nothing
 
-// Text that deflate cannot shrink much, so that a part takes a while to serve.
-std::string noise(size_t n, unsigned seed) {
-  std::string s(n, 'a');
-  for (size_t i = 0; i < n; i++) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = (char)('a' + (seed >> 16) % 26);
-  }
-  return s;
-}
-
 std::vector<ZipMember> part_two() {
   std::vector<ZipMember> m;
   for (int i = 0; i < 8; i++)
-    m.push_back({"tex/field/water" + std::to_string(i) + ".png", noise(100000, 10 + i)});
+    m.push_back({"tex/field/water" + std::to_string(i) + ".png", noise_text(100000, 10 + i)});
   m.push_back({"tex/town/roof.png", "roof"});
   return m;
 }
@@ -123,6 +113,13 @@ struct PackPort {
                "[{\"tag_name\":\"v3.2\",\"name\":\"Textures\",\"draft\":false,\"prerelease\":false,"
                "\"published_at\":\"2026-12-01T12:00:00Z\",\"body\":\"x\",\"assets\":[" + assets + "]}]");
   }
+  // Both parts published and served, over an older pack.
+  ::testing::AssertionResult over_old_pack() {
+    both_parts();
+    list();
+    install_old();
+    return serve();
+  }
   // An older pack, whole, in place.
   void install_old() {
     run_prog({"mkdir", "-p", textures("hd-pack")}, "/");
@@ -140,7 +137,7 @@ struct PackPort {
     if (mark.empty()) return has("hd-pack") ? "a pack without its mark" : "none";
     if (mark == "hd-pack 2\n" && has("hd-pack/old.png") && !has("hd-pack/tex")) return "old";
     if (mark == "hd-pack 3\n" && !has("hd-pack/old.png") &&
-        read_file(textures("hd-pack/tex/field/water7.png")) == noise(100000, 17) &&
+        read_file(textures("hd-pack/tex/field/water7.png")) == noise_text(100000, 17) &&
         read_file(textures("hd-pack/tex/town/roof.png")) == "roof" &&
         size_of(textures("hd-pack/tex/field/sky.png")) == 3 + sky_zeros)
       return "new";
@@ -160,26 +157,6 @@ std::string line_of(const std::string &out, int n) {
   return out.substr(at, out.find('\n', at) - at);
 }
 
-// The processes whose working folder is dir (a tool or a transfer left
-// running); with name, only those of that command name, and *pid the last.
-int processes_in(const std::string &dir, const std::string &name = "", pid_t *pid = nullptr) {
-  int n = 0;
-  DIR *d = opendir("/proc");
-  while (struct dirent *e = d ? readdir(d) : nullptr) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    char link[300], where[4096];
-    snprintf(link, sizeof link, "/proc/%s/cwd", e->d_name);
-    ssize_t len = readlink(link, where, sizeof where - 1);
-    if (len <= 0 || std::string(where, (size_t)len) != dir) continue;
-    std::string comm = read_file(std::string("/proc/") + e->d_name + "/comm");
-    if (!name.empty() && comm != name + "\n") continue;
-    n++;
-    if (pid) *pid = atoi(e->d_name);
-  }
-  if (d) closedir(d);
-  return n;
-}
-
 #define NEED_SERVER()                                   \
   do {                                                  \
     std::string skip = release_server_unusable();       \
@@ -194,10 +171,7 @@ const std::string DETAIL_NEW = "v3.2 \xC2\xB7 hd-pack-3";
 TEST(HdPackRun, InstalledOverTheOldPackThenLeftAlone) {
   NEED_SERVER();
   PackPort p;
-  p.both_parts();
-  p.list();
-  p.install_old();
-  ASSERT_TRUE(p.serve());
+  ASSERT_TRUE(p.over_old_pack());
   RunResult r = p.run();
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=done online=1 can_play=1",
@@ -291,10 +265,7 @@ TEST(HdPackRun, EveryReasonForNoNewPackIsSaid) {
 TEST(HdPackRun, BusyWhileTheGameHoldsThePack) {
   NEED_SERVER();
   PackPort p;
-  p.both_parts();
-  p.list();
-  p.install_old();
-  ASSERT_TRUE(p.serve());
+  ASSERT_TRUE(p.over_old_pack());
   // The game holds the pack's lock while it reads the pack.
   int lock = open(p.textures("hd-pack.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(lock, 0);
@@ -356,7 +327,7 @@ TEST(HdPackRun, AKillLeavesTheOldPackAndTheNextStartResumes) {
     if (c.launcher) {
       kill(launcher, SIGKILL);
     } else {
-      pid_t tool = 0;
+      int tool = 0;
       ASSERT_EQ(processes_in(p.t.game, "lmrk-hdpack", &tool), 1);
       kill(tool, SIGKILL);
     }

@@ -188,3 +188,21 @@ bool process_gone(int pid) {
   size_t paren = stat.rfind(')');
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
 }
+
+int processes_in(const std::string &dir, const std::string &name, int *pid) {
+  int n = 0;
+  DIR *d = opendir("/proc");
+  while (struct dirent *e = d ? readdir(d) : nullptr) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    char link[300], where[4096];
+    snprintf(link, sizeof link, "/proc/%s/cwd", e->d_name);
+    ssize_t len = readlink(link, where, sizeof where - 1);
+    if (len <= 0 || std::string(where, (size_t)len) != dir) continue;
+    if (!name.empty() && read_file(std::string("/proc/") + e->d_name + "/comm") != name + "\n")
+      continue;
+    n++;
+    if (pid) *pid = atoi(e->d_name);
+  }
+  if (d) closedir(d);
+  return n;
+}

@@ -60,5 +60,10 @@ std::string move_in_listed_last(const std::string &src, const std::string &dir);
 // reaps is one).
 bool process_gone(int pid);
 
+// The processes whose working folder is dir (a child of the launcher left
+// running, say); with name, only those whose command name it is, and *pid
+// (when not null) the last of them.
+int processes_in(const std::string &dir, const std::string &name = "", int *pid = nullptr);
+
 // Writes an executable shell script (mode 0755); 1 on success.
 int write_script(const std::string &path, const std::string &body);

@@ -97,3 +97,12 @@ int make_zip_of(const std::string &zip, const std::vector<ZipMember> &members, i
   }
   return run_prog(argv, "/", {}, 30).code == 0;
 }
+
+std::string noise_text(size_t n, unsigned seed) {
+  std::string s(n, 'a');
+  for (size_t i = 0; i < n; i++) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = (char)('a' + (seed >> 16) % 26);
+  }
+  return s;
+}

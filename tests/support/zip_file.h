@@ -21,6 +21,10 @@ int make_padded_zip(const std::string &zip, const std::string &member, const std
 // a password before it unpacks anything. 1 on success.
 int zip_mark_encrypted(const std::string &zip);
 
+// n letters that deflate cannot shrink much, the same for the same seed: a
+// member that takes a while to serve.
+std::string noise_text(size_t n, unsigned seed);
+
 // A member of a zip written by make_zip_of: its name exactly as stored, byte
 // for byte (a name such as "../x" or "/x", or one holding a NUL or a line
 // feed, of at least three bytes then), its content (no NUL bytes) and its

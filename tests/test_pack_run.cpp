@@ -385,3 +385,27 @@ TEST(HdPackOnDisplay, ChoosingModernInstallsThePack) {
       << d.out_and_err();
   d.stop();
 }
+
+// Closing the window during the pack's download ends the tool and its
+// transfer with the launcher, as a build is ended; the old pack stays.
+TEST(HdPackOnDisplay, ClosingTheWindowStopsTheTool) {
+  NEED_SERVER();
+  PackPort p;
+  write_file(p.zip(2) + ".how", "slow");
+  ASSERT_TRUE(p.over_old_pack());
+  Desktop d;
+  ASSERT_TRUE(d.start(1280, 800));
+  ASSERT_TRUE(d.launch({{p.t.game + "/lmrk-launcher"}, p.t.game, {"LMRK_UPDATE_SOURCE="}, "^Lumarka Modern$"}));
+  ASSERT_TRUE(wait_until("part 2 coming in", [&](std::string *) {
+    return read_file(p.textures("hd-pack.dl/hd-pack-3-2.zip.part")).size() > 50000;
+  })) << d.out_and_err();
+  d.close();
+  EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
+  EXPECT_TRUE(wait_until("nothing of the run left", [&](std::string *seen) {
+    int n = processes_in(p.t.game);
+    *seen = std::to_string(n) + " processes in the game folder";
+    return n == 0;
+  }));
+  EXPECT_EQ(p.pack_in_place(), "old");
+  d.stop();
+}

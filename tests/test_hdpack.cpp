@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lnch_state.h"
+#include "support/hd_pack.h"
 #include "support/port_tree.h"
 #include "support/release_server.h"
 #include "support/signer.h"
@@ -26,17 +27,6 @@ namespace {
 
 const int NEW = 3;  // the pack being installed
 const int OLD = 2;  // the pack installed before it
-
-// The two parts of the new pack: a folder they share, files of both. The
-// first one holds a texture that deflate shrinks to almost nothing.
-const long long SKY_ZEROS = 3000000;
-std::vector<ZipMember> part_two() {
-  std::vector<ZipMember> m;
-  for (int i = 0; i < 8; i++)
-    m.push_back({"tex/field/water" + std::to_string(i) + ".png", noise_text(100000, 10 + i)});
-  m.push_back({"tex/town/roof.png", "roof"});
-  return m;
-}
 
 struct Pack {
   PortTree t;
@@ -84,12 +74,12 @@ struct Pack {
   // Serves part 1: one member of a few megabytes in a few kilobytes.
   void part_one() {
     ASSERT_TRUE(write_file(served + "/sky.head", "sky"));
-    ASSERT_TRUE(make_padded_zip(zip(1), "tex/field/sky.png", served + "/sky.head", SKY_ZEROS));
+    ASSERT_TRUE(make_padded_zip(zip(1), "tex/field/sky.png", served + "/sky.head", HD_SKY_ZEROS));
     maintainer.sign(zip(1), zip(1) + ".minisig", "hd-pack:" + std::to_string(NEW));
   }
   void both_parts() {
     part_one();
-    part(2, part_two());
+    part(2, hd_part_two());
     plan();
   }
   // An older pack, whole, in place.
@@ -118,18 +108,8 @@ struct Pack {
     return pid;
   }
   bool has(const std::string &rel) const { return access(textures(rel).c_str(), F_OK) == 0; }
-  // Which pack is in place: its number, checked whole against its files.
-  std::string pack_in_place() const {
-    std::string mark = read_file(textures("hd-pack/hd-pack.txt"));
-    if (mark.empty()) return has("hd-pack") ? "a pack without its mark" : "none";
-    if (mark == "hd-pack 2\n" && has("hd-pack/old.png") && !has("hd-pack/tex")) return "old";
-    if (mark == "hd-pack 3\n" && !has("hd-pack/old.png") &&
-        read_file(textures("hd-pack/tex/field/sky.png")) == "sky" + std::string(SKY_ZEROS, '\0') &&
-        read_file(textures("hd-pack/tex/field/water7.png")) == noise_text(100000, 17) &&
-        read_file(textures("hd-pack/tex/town/roof.png")) == "roof")
-      return "new";
-    return "a mixed pack: " + mark;
-  }
+  // Which pack is in place, checked whole against its files.
+  std::string pack_in_place() const { return hd_pack_in_place(textures()); }
 };
 
 // The last line of the tool's output.
@@ -229,7 +209,7 @@ TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
   } cases[] = {
       {"a tampered byte",
        [](Pack &p) {
-         p.part(2, part_two());
+         p.part(2, hd_part_two());
          std::string z = read_file(p.zip(2));
          z[z.size() / 2] ^= 1;
          write_file(p.zip(2), z);
@@ -237,14 +217,14 @@ TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
        },
        "failed download: part 2 of hd-pack-3 refused: its signature does not hold"},
       {"signed for another pack",
-       [](Pack &p) { p.part(2, part_two(), 4), p.plan(); },
+       [](Pack &p) { p.part(2, hd_part_two(), 4), p.plan(); },
        "failed download: part 2 of hd-pack-3 refused: it is signed for another pack than hd-pack-3"},
       {"signed with another key",
-       [&](Pack &p) { p.part(2, part_two(), NEW, &stranger), p.plan(); },
+       [&](Pack &p) { p.part(2, hd_part_two(), NEW, &stranger), p.plan(); },
        "failed download: part 2 of hd-pack-3 refused: it is signed with another key"},
       {"more bytes than listed",
        [](Pack &p) {
-         p.part(2, part_two());
+         p.part(2, hd_part_two());
          p.plan();
          write_file(p.zip(2) + ".how", "more");
        },

@@ -89,9 +89,7 @@ struct Update {
 
   // Serves the release list and the downloads of served, until the end.
   ::testing::AssertionResult serve() {
-    server = std::make_unique<ReleaseServer>("folder", served.c_str());
-    if (server->ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << server->why;
+    return serve_folder(server, served);
   }
 
   static std::string zip_name(const std::string &tag) {

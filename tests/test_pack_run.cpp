@@ -19,6 +19,7 @@
 
 #include "lnch_text.h"
 #include "support/desktop.h"
+#include "support/hd_pack.h"
 #include "support/port_tree.h"
 #include "support/release_server.h"
 #include "support/report_text.h"
@@ -34,16 +35,6 @@ std::string en(const char *key, const std::string &a = "", const std::string &b 
 }
 
 const int NEW = 3;                 // the pack the release publishes
-const long long SKY_ZEROS = 3000000;  // part 1: a texture deflate shrinks to almost nothing
-
-std::vector<ZipMember> part_two() {
-  std::vector<ZipMember> m;
-  for (int i = 0; i < 8; i++)
-    m.push_back({"tex/field/water" + std::to_string(i) + ".png", noise_text(100000, 10 + i)});
-  m.push_back({"tex/town/roof.png", "roof"});
-  return m;
-}
-
 // Size of the file at path, -1 when there is none.
 long long size_of(const std::string &path) {
   struct stat st;
@@ -74,9 +65,7 @@ struct PackPort {
   }
 
   ::testing::AssertionResult serve() {
-    server = std::make_unique<ReleaseServer>("folder", served.c_str());
-    if (server->ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << server->why;
+    return serve_folder(server, served);
   }
 
   static std::string name(int k) { return "hd-pack-" + std::to_string(NEW) + "-" + std::to_string(k) + ".zip"; }
@@ -95,7 +84,7 @@ struct PackPort {
     ASSERT_TRUE(write_file(served + "/sky.head", "sky"));
     ASSERT_TRUE(make_padded_zip(zip(1), "tex/field/sky.png", served + "/sky.head", sky_zeros));
     maintainer.sign(zip(1), zip(1) + ".minisig", "hd-pack:" + std::to_string(NEW));
-    part(2, part_two());
+    part(2, hd_part_two());
   }
   // The release list: v3.2, the version installed (no update), publishing
   // the parts served now, or no pack when parts is 0.
@@ -132,18 +121,8 @@ struct PackPort {
   }
   RunResult run() const { return run_prog({t.game + "/lmrk-launcher"}, "/", env(), 120); }
   // Which pack is in place, checked whole against its files.
-  std::string pack_in_place() const {
-    std::string mark = read_file(textures("hd-pack/hd-pack.txt"));
-    if (mark.empty()) return has("hd-pack") ? "a pack without its mark" : "none";
-    if (mark == "hd-pack 2\n" && has("hd-pack/old.png") && !has("hd-pack/tex")) return "old";
-    if (mark == "hd-pack 3\n" && !has("hd-pack/old.png") &&
-        read_file(textures("hd-pack/tex/field/water7.png")) == noise_text(100000, 17) &&
-        read_file(textures("hd-pack/tex/town/roof.png")) == "roof" &&
-        size_of(textures("hd-pack/tex/field/sky.png")) == 3 + sky_zeros)
-      return "new";
-    return "a mixed pack: " + mark;
-  }
-  long long sky_zeros = SKY_ZEROS;
+  std::string pack_in_place() const { return hd_pack_in_place(textures(), sky_zeros); }
+  long long sky_zeros = HD_SKY_ZEROS;
 };
 
 // Line n (0-based) of out, without its line feed.
@@ -203,7 +182,7 @@ TEST(HdPackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
          write_file(p.zip(2), z);
        },
        "download: part 2 of hd-pack-3 refused: its signature does not hold"},
-      {"signed for another pack number", [](PackPort &p) { p.part(2, part_two(), 4); },
+      {"signed for another pack number", [](PackPort &p) { p.part(2, hd_part_two(), 4); },
        "download: part 2 of hd-pack-3 refused: it is signed for another pack than hd-pack-3"},
   };
   for (const Case &c : cases) {

@@ -4,6 +4,9 @@
 // life, so that two of them (in this suite or in another build's asking the
 // same port) never share it.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 
 struct ReleaseServer {
@@ -25,3 +28,14 @@ std::string release_server_unusable(void);
 
 // The server's address of path ("/dl/name"), as the launcher reaches it.
 std::string release_url(const std::string &path);
+
+// Starts a "folder" server of folder into server (the one before it is
+// stopped first) for a test fixture that serves until it ends; fails with
+// why the server is not usable.
+inline ::testing::AssertionResult serve_folder(std::unique_ptr<ReleaseServer> &server,
+                                               const std::string &folder) {
+  server.reset();
+  server = std::make_unique<ReleaseServer>("folder", folder.c_str());
+  if (server->ok) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << server->why;
+}

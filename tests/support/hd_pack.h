@@ -1,0 +1,44 @@
+// The HD pack the tests install: its two parts' members and the check of
+// which pack stands in a game folder's textures/, whole.
+#pragma once
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "port_tree.h"
+#include "zip_file.h"
+
+// Part 1 holds tex/field/sky.png: "sky" and this many zeros, which deflate
+// shrinks to almost nothing.
+constexpr long long HD_SKY_ZEROS = 3000000;
+
+// Part 2: a folder it shares with part 1, and files of its own that take a
+// while to serve.
+inline std::vector<ZipMember> hd_part_two() {
+  std::vector<ZipMember> m;
+  for (int i = 0; i < 8; i++)
+    m.push_back({"tex/field/water" + std::to_string(i) + ".png", noise_text(100000, 10 + i)});
+  m.push_back({"tex/town/roof.png", "roof"});
+  return m;
+}
+
+// Which pack stands in textures (a game folder's textures/): "none", "old"
+// (hd-pack 2 with its old.png), "new" (hd-pack 3 with every file of both
+// parts, sky.png of 3 + sky_zeros bytes and nothing of the old one), or what
+// is wrong with it.
+inline std::string hd_pack_in_place(const std::string &textures, long long sky_zeros = HD_SKY_ZEROS) {
+  auto has = [&](const std::string &rel) { return access((textures + rel).c_str(), F_OK) == 0; };
+  std::string mark = read_file(textures + "hd-pack/hd-pack.txt");
+  if (mark.empty()) return has("hd-pack") ? "a pack without its mark" : "none";
+  if (mark == "hd-pack 2\n" && has("hd-pack/old.png") && !has("hd-pack/tex")) return "old";
+  struct stat sky;
+  bool sky_whole = stat((textures + "hd-pack/tex/field/sky.png").c_str(), &sky) == 0 &&
+                   sky.st_size == 3 + sky_zeros;
+  if (mark == "hd-pack 3\n" && !has("hd-pack/old.png") && sky_whole &&
+      read_file(textures + "hd-pack/tex/field/water7.png") == noise_text(100000, 17) &&
+      read_file(textures + "hd-pack/tex/town/roof.png") == "roof")
+    return "new";
+  return "a mixed pack: " + mark;
+}

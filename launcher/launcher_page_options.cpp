@@ -49,6 +49,10 @@ static void volume_slider(float y, float r) {
   hit(ACT_VOLUME, r - 228, y + 5, 186, 30);
 }
 
+// The ring of a row's value hugs its text, w wide at the row's right end r:
+// the row's whole right half takes the click, but the player sees the text.
+static void value_ring(float r, float y, float w) { ring_box(r - w - 4, y + 5, w + 8, ROW_H - 10); }
+
 static void setting_row(int j) {
   float x = 40 + 525 * (j % 2);
   float y = 248 + 46 * (j / 2);
@@ -61,8 +65,8 @@ static void setting_row(int j) {
   switch (j) {
     case 0:
       snprintf(value, sizeof value, "‹  %s  ›", tr(g_fullscreen ? "fullscreen" : "windowed"));
-      text(FONT_BOLD, GOLD, value, ALIGN_RIGHT, 14, r, y + 10, 0);
       hit(ACT_FULLSCREEN, r - 220, y, 220, ROW_H);
+      value_ring(r, y, text(FONT_BOLD, GOLD, value, ALIGN_RIGHT, 14, r, y + 10, 0));
       break;
     case 1: volume_slider(y, r); break;  // the track starts at r - 220 = VOLUME_X
     case 2:
@@ -73,7 +77,7 @@ static void setting_row(int j) {
       static constexpr int IDS[6] = {0, 0, ACT_KEYS_PAD, ACT_KEYS_KEYBOARD, 0, ACT_APP_MENU};
       const char *label = j != 5 ? "configure" : app_menu_present() ? "app_menu_remove" : "app_menu_add";
       uint32_t c = control(IDS[j], r - 220, y, 220, ROW_H) ? INK : GOLD;
-      text(FONT_BOLD, c, tr(label), ALIGN_RIGHT, 14, r, y + 10, 0);
+      value_ring(r, y, text(FONT_BOLD, c, tr(label), ALIGN_RIGHT, 14, r, y + 10, 0));
       break;
     }
     case 4: {
@@ -82,6 +86,7 @@ static void setting_row(int j) {
       else snprintf(size, sizeof size, "‹  %d %%  ›", size_fit(g_size));
       float w = text(FONT_BOLD, GOLD, size, ALIGN_RIGHT, 14, r, y + 10, 0);
       hit(ACT_SIZE, r - 220, y, 220, ROW_H);
+      value_ring(r, y, w);
       // The arrows step down and up; a click on the value itself cycles.
       float arrow = ui_text_width(FONT_BOLD, "‹", px_len(14)) / S;
       hit(ACT_SIZE_DOWN, r - w - ARROW_PAD, y, arrow + 2 * ARROW_PAD, ROW_H);

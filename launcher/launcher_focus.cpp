@@ -188,9 +188,7 @@ static int beam_beats(const Reach &a, const Reach &b, int dir) {
 // element in the beam (overlapping across the move) is preferred; among
 // the rest the gap along the move plus ACROSS_WEIGHT times the gap across
 // it decides, then the distance of the centres. Only elements within the
-// cone count when there are any; otherwise the nearest one that lies that
-// way at all, so that a direction with something in it always moves (a
-// link high on one side, the top bar far on the other).
+// cone count when there are any.
 static int nearest_in(int from, int dir, bool cone) {
   Box f = box_of(from);
   int best = -1;
@@ -212,9 +210,15 @@ static int nearest_in(int from, int dir, bool cone) {
   return best;
 }
 
+// The element a move in dir goes to, or -1: the nearest in the cone, else,
+// up or down, the nearest that lies that way at all, so that Up or Down
+// with something above or below always moves (a link high on one side, the
+// top bar far on the other). Left and right keep to the cone: a row's end
+// is not a jump to another part of the page.
 static int nearest(int from, int dir) {
   int best = nearest_in(from, dir, true);
-  return best >= 0 ? best : nearest_in(from, dir, false);
+  if (best < 0 && (dir == DIR_UP || dir == DIR_DOWN)) best = nearest_in(from, dir, false);
+  return best;
 }
 
 // The focusable hits in reading order into order; how many. Lines are made

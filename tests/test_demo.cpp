@@ -73,7 +73,7 @@ TEST_F(DemoModel, EveryScene) {
       {"failed", "err_download", "dl_waiting", 2, 0, 0, 0, -1, 0, 0, 0, 0},
       {"keys", "dl_done", "st_ready", 1, 1, 1, 1, -1, 0, 0, 0, 0},
       {"keys-pad", "dl_done", "st_ready", 1, 1, 1, 2, -1, 0, 0, 0, 0},
-      {"keys-wait", "dl_done", "st_ready", 1, 1, 1, 1, 28, 20, 0, 0, 0},
+      {"keys-wait", "dl_done", "st_ready", 1, 1, 1, 1, 28, KEYS_TOP_MAX, 0, 0, 0},
       {"language", "dl_done", "st_ready", 1, 1, 0, 0, -1, 0, 0, 1, 0},
       {"rom", "dl_waiting", "st_rom", 0, 0, 0, 0, -1, 0, 0, 0, 1},
       {"build-failed", "st_offline", "bf_tool", 0, 2, 0, 0, -1, 0, 0, 0, 0},

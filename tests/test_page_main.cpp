@@ -430,7 +430,7 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
       {ACT_APP_MENU, 840, 340, 220, 40},      {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
   auto keys = [](int page, int first) {
     std::vector<Area> v = {{ACT_CLOSE_KEYS, 1036, 80, 32, 30}};
-    for (int r = 0; r < 9 && first + r < CTL_COUNT; r++) {
+    for (int r = 0; r < KEY_ROWS && first + r < CTL_COUNT; r++) {
       int a = first + r;
       float y = 148 + 30.0f * r + 3;
       if (page == 2) {
@@ -458,8 +458,8 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
       {"main page, menu open, both bars failed", 0, 0, 0, 1, 1,
        join({top, {{ACT_RELEASES, 290, 84, 140, 30}}, bottom, retry, {choose}, menu})},
       {"options page", 1, 0, 0, 0, 0, join({top, options, bottom, {choose}})},
-      {"keyboard page at row 20, menu open, both bars failed (the busiest)", 1, 1, 20, 1, 1,
-       join({top, keys(1, 20), bottom, retry, {choose}, menu})},
+      {"keyboard page at its last row, menu open, both bars failed (the busiest)", 1, 1, KEYS_TOP_MAX, 1, 1,
+       join({top, keys(1, KEYS_TOP_MAX), bottom, retry, {choose}, menu})},
       {"controller page at row 0", 1, 2, 0, 0, 0, join({top, keys(2, 0), bottom, {choose}})},
   };
   for (const Case &c : cases) {

@@ -49,6 +49,13 @@ static void volume_slider(float y, float r) {
   hit(ACT_VOLUME, r - 228, y + 5, 186, 30);
 }
 
+// The scale the window really has, in percent of the design size: the size
+// chosen, or whatever a drag of the window's edge made of it.
+static int shown_scale(void) {
+  float window_units = g_px_per_x > 0 ? S / g_px_per_x : S;
+  return (int)(window_units * 100 + 0.5f);
+}
+
 // The ring of a row's value hugs its text, w wide at the row's right end r:
 // the row's whole right half takes the click, but the player sees the text.
 static void value_ring(float r, float y, float w) { ring_box(r - w - 4, y + 5, w + 8, ROW_H - 10); }
@@ -83,7 +90,7 @@ static void setting_row(int j) {
     case 4: {
       char size[64];
       if (g_size == SIZE_FULL) snprintf(size, sizeof size, "‹  %s  ›", tr("fullscreen"));
-      else snprintf(size, sizeof size, "‹  %d %%  ›", size_fit(g_size));
+      else snprintf(size, sizeof size, "‹  %d %%  ›", shown_scale());
       float w = text(FONT_BOLD, GOLD, size, ALIGN_RIGHT, 14, r, y + 10, 0);
       hit(ACT_SIZE, r - 220, y, 220, ROW_H);
       value_ring(r, y, w);

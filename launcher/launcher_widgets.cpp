@@ -67,7 +67,14 @@ void box(uint32_t c, float x, float y, float w, float h, float radius) {
 }
 
 void edge(uint32_t c, float x, float y, float w, float h, float radius, float thickness) {
-  ui_round_border(c, px_x(x), px_y(y), px_len(w), px_len(h), px_len(radius), px_len(thickness));
+  float px = px_x(x), py = px_y(y), pw = px_len(w), ph = px_len(h), t = px_len(thickness);
+  // A line thinner than a pixel, drawn between pixels, may light none of
+  // them: on a small window such a line becomes a whole pixel on whole pixels.
+  if (t < 1) {
+    float x1 = SDL_roundf(px + pw), y1 = SDL_roundf(py + ph);
+    px = SDL_roundf(px), py = SDL_roundf(py), pw = x1 - px, ph = y1 - py, t = 1;
+  }
+  ui_round_border(c, px, py, pw, ph, px_len(radius), t);
 }
 
 void rule(uint32_t c, float x, float y, float w, float h) {

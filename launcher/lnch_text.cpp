@@ -29,7 +29,8 @@ enum { COL_KEY = 0, COL_EN = 1, COLS = 6 };
 // The ten keys from "Checking the ROM" to "Done" are the build script's own
 // progress texts; rows added since follow them.
 static constexpr const char *T[][COLS] = {
-    {"news", "NEWS", "ACTUALITÉS", "NEUIGKEITEN", "NOVITÀ", "NOVEDADES"},
+    // Panel titles in sentence case, as every panel and page writes them.
+    {"news", "News", "Actualités", "Neuigkeiten", "Novità", "Novedades"},
     {"nav_all", "see all ›", "tout voir ›", "alle ansehen ›", "vedi tutto ›", "ver todo ›"},
     {"verify", "VERIFY", "VÉRIFIER", "PRÜFEN", "VERIFICA", "VERIFICAR"},
     {"options", "OPTIONS", "OPTIONS", "OPTIONEN", "OPZIONI", "OPCIONES"},
@@ -59,8 +60,8 @@ static constexpr const char *T[][COLS] = {
      "Pronto per giocare (aggiornamenti e pacchetto HD: per ora solo Windows)",
      "Listo para jugar (actualizaciones y paquete HD: por ahora solo Windows)"},
     {"retry", "RETRY", "RÉESSAYER", "WIEDERHOLEN", "RIPROVA", "REINTENTAR"},
-    {"options_title", "GAME OPTIONS", "OPTIONS DU JEU", "SPIELOPTIONEN", "OPZIONI DI GIOCO",
-     "OPCIONES DEL JUEGO"},
+    {"options_title", "Game options", "Options du jeu", "Spieloptionen", "Opzioni di gioco",
+     "Opciones del juego"},
     {"options_note", "used when the game starts", "appliquées au lancement du jeu",
      "gelten ab dem nächsten Spielstart", "applicate all'avvio del gioco", "se aplican al iniciar el juego"},
     {"mode_classic", "Classic", "Classique", "Klassisch", "Classica", "Clásico"},
@@ -386,8 +387,8 @@ static constexpr const char *T[][COLS] = {
      "Abrir la carpeta"},
     {"show_log", "Show the log", "Afficher le journal", "Protokoll anzeigen", "Mostra il registro",
      "Ver el registro"},
-    {"log_title", "BUILD LOG", "JOURNAL DE COMPILATION", "BUILD-PROTOKOLL", "REGISTRO DI COMPILAZIONE",
-     "REGISTRO DE COMPILACIÓN"},
+    {"log_title", "Build log", "Journal de compilation", "Build-Protokoll", "Registro di compilazione",
+     "Registro de compilación"},
     {"log_open_file", "Open the log file", "Ouvrir le fichier journal", "Protokolldatei öffnen",
      "Apri il file di registro", "Abrir el archivo de registro"},
     {"log_copy", "Copy", "Copier", "Kopieren", "Copia", "Copiar"},

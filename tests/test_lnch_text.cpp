@@ -188,7 +188,7 @@ TEST(Text, QuotedCellsAndNamesStayExact) {
 // window, the headless report and the build script's lines use them.
 TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
   static const char *const rows[][2] = {
-      {"news", "NEWS"},
+      {"news", "News"},
       {"nav_all", "see all ›"},
       {"verify", "VERIFY"},
       {"options", "OPTIONS"},
@@ -203,7 +203,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"st_failed", "Something went wrong: the reason is above"},
       {"st_no_updates_here", "Ready to play (updates and the HD pack: Windows only for now)"},
       {"retry", "RETRY"},
-      {"options_title", "GAME OPTIONS"},
+      {"options_title", "Game options"},
       {"options_note", "used when the game starts"},
       {"mode_classic", "Classic"},
       {"mode_classic_help", "Like back then on the DS: two screens, the original picture"},
@@ -315,7 +315,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"err_app_menu", "The applications menu entry couldn't be changed (%s)"},
       {"open_folder", "Open the folder"},
       {"show_log", "Show the log"},
-      {"log_title", "BUILD LOG"},
+      {"log_title", "Build log"},
       {"log_open_file", "Open the log file"},
       {"log_copy", "Copy"},
       {"log_empty", "build/build.log is empty or missing"},

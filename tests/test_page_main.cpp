@@ -582,3 +582,17 @@ TEST(PageMain, BindingsFootLineNamesKeysOrButtons) {
   }
   shell_reset();
 }
+
+// At the smallest window a line of one design unit is thinner than a pixel:
+// the Classic card's icon still shows its left edge.
+TEST(PageMain, ThinLinesKeepTheirPixelsAtTheSmallestWindow) {
+  NEED_CANVAS();
+  shell_reset();
+  g_shell.options = 1;
+  draw(960, 588);
+  // The upper screen's frame: design x 60, y 154 to 178.
+  int x = (int)SDL_roundf(px_x(60)), lit = 0;
+  for (int y = (int)px_y(156); y < (int)px_y(176); y++) lit += near_colour(pixel(cv, x, y), 0x9FD0FFFF, 60);
+  EXPECT_GT(lit, 10) << "pixels of the icon's left edge in column " << x;
+  shell_reset();
+}

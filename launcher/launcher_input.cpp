@@ -580,10 +580,11 @@ static int page_now(void) {
   return g_shell.roms ? PAGE_ROMS : PAGE_MAIN;
 }
 
-// After input moved from page `from` to page `to`: a page further in starts
-// at its main element; a page returned to gets its focus back.
-static void page_changed(int from, int to) {
-  g_left_with[from] = Focus{g_shell.focus, g_shell.focus_nth};
+// After input moved from page `from`, where the focus was `had`, to page
+// `to`: a page further in starts at its main element; a page returned to
+// gets its focus back.
+static void page_changed(int from, Focus had, int to) {
+  g_left_with[from] = had;
   Focus back = g_left_with[to];
   if (PAGE_DEPTH[to] < PAGE_DEPTH[from] && back.id) {
     focus_to(back);
@@ -788,9 +789,9 @@ int input_repeat(Uint32 now) {
 
 // --------------------------------------------------------------- [events] --
 
-// A click puts the focus on what it pressed (shown at the next navigation
-// input): the element a page was opened from is then known however it was
-// opened.
+// A click puts the focus on what it pressed, if anything (shown at the next
+// navigation input): the element a page was opened from is then known
+// however it was opened.
 static void focus_clicked(float x, float y) {
   for (int i = g_nhits - 1; i >= 0; i--) {
     const Hit &a = g_hits[i];
@@ -804,7 +805,6 @@ static void focus_clicked(float x, float y) {
 
 void input_click(int x, int y) {
   int id = hit_at((float)x, (float)y);
-  if (id) focus_clicked((float)x, (float)y);
   if (g_shell.cap >= 0) {
     if (id >= ACT_KEY_SLOT && id < ACT_KEY_SLOT_END) {
       action(id);  // moves the capture to that cell
@@ -913,6 +913,7 @@ void input_event(const SDL_Event *e) {
   Shell &sh = g_shell;
   g_acted = 0;
   int page = page_now();
+  Focus had = {sh.focus, sh.focus_nth};
   switch (e->type) {
     case SDL_MOUSEMOTION:
       mouse_moved((int)(e->motion.x * g_px_per_x), (int)(e->motion.y * g_px_per_y));
@@ -925,8 +926,12 @@ void input_event(const SDL_Event *e) {
       focus_follow_list();
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (e->button.button == SDL_BUTTON_LEFT)
-        input_click((int)(e->button.x * g_px_per_x), (int)(e->button.y * g_px_per_y));
+      if (e->button.button == SDL_BUTTON_LEFT) {
+        int x = (int)(e->button.x * g_px_per_x), y = (int)(e->button.y * g_px_per_y);
+        focus_clicked((float)x, (float)y);
+        had = Focus{sh.focus, sh.focus_nth};  // a page it opens was opened from there
+        input_click(x, y);
+      }
       else if (e->button.button == SDL_BUTTON_RIGHT)
         right_click((int)(e->button.x * g_px_per_x), (int)(e->button.y * g_px_per_y));
       break;
@@ -978,5 +983,5 @@ void input_event(const SDL_Event *e) {
     case SDL_DROPTEXT: SDL_free(e->drop.file); break;  // only files are taken
     default: break;
   }
-  if (page_now() != page) page_changed(page, page_now());
+  if (page_now() != page) page_changed(page, had, page_now());
 }

@@ -780,7 +780,8 @@ std::string settings(const char *key) {
 // A player with a controller alone, in the launcher's own loop on a real X
 // display: a file chooser of the desktop is installed, yet the controller
 // opens the launcher's browser, which gives the build its ROM; then the
-// language, the volume and a binding (taken, then cleared with X), and PLAY.
+// language, the volume and a binding (taken, then cleared with X), back to
+// where each page was opened from, and START plays.
 // Every input waits until the frame shows the previous one's effect.
 TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
   Desktop d;
@@ -863,8 +864,10 @@ TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
         {"the cell waiting", [] { return g_shell.cap == 0; }, press(y)},
         {"Y taken", [] { return controls_line("a") == "a = X | none | y"; }, press(x)},
         {"the cell cleared", [] { return controls_line("a") == "a = X | none | none"; }, press(b)},
-        {"the options page again", on(ACT_MODE_CLASSIC), press(b)},
-        {"PLAY again", on(ACT_PLAY), press(a)},
+        // Back goes to the element each page was opened from.
+        {"the options page again, on the bindings' link", on(ACT_KEYS_PAD), press(b)},
+        {"the main page, on the language button Y left", on(ACT_LANG_MENU),
+         press(SDL_CONTROLLER_BUTTON_START)},
     };
     g_story = &steps;
     g_story_file = t.top + "/story.log";

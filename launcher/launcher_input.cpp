@@ -662,13 +662,27 @@ static void activate(int id, int pad) {
   else if (id >= ACT_LANG_ENGLISH && id <= ACT_LANG_SPANISH) focus_to(Focus{ACT_LANG_MENU, 0});
 }
 
-// Clears a binding cell (to none) and saves, as a capture would.
+// The game actions without which the game cannot be played: DS A, B and
+// START (every menu and dialogue waits for one of them).
+static int essential(int a) {
+  static constexpr const char *ESSENTIAL[] = {"a", "b", "start"};
+  for (const char *name : ESSENTIAL)
+    if (strcmp(g_ctl[a].name, name) == 0) return 1;
+  return 0;
+}
+
+// Clears a binding cell (to none) and saves, as a capture would. When that
+// leaves an essential action with no key (or no button) at all, the note
+// warns before the player finds out in the game.
 static void clear_cell(int id) {
   int a, s;
   if (!on_bindings() || !key_cell_of(id, &a, &s)) return;
   if (s < 2) controls_set_key(a, s, 0);
   else controls_set_pad(a, -1);
   keys_done(1);
+  int none = s < 2 ? !g_ctl_key[a][0] && !g_ctl_key[a][1] : g_ctl_pad[a] == -1;
+  if (essential(a) && none)
+    show_note(s < 2 ? "keys_essential_key" : "keys_essential_pad", ui_tr(g_ctl[a].label), 1);
 }
 
 // The cell that Delete or X clears: the focused one, else the one under the

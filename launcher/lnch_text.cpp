@@ -239,6 +239,17 @@ static constexpr const char *T[][COLS] = {
      "Esc bricht ab. Eine schon belegte Controller-Taste wird mit dieser getauscht",
      "Esc annulla. Un pulsante già usato altrove viene scambiato con questo",
      "Esc cancela. Un botón usado en otro sitio se intercambia con este"},
+    // An action the game cannot be played without, left unbound.
+    {"keys_essential_key", "%s has no key now: give it one, or the game can't be played from the keyboard",
+     "%s n'a plus de touche : attribuez-lui une touche, sinon le jeu ne se joue pas au clavier",
+     "%s hat jetzt keine Taste: Gib ihr eine, sonst lässt sich das Spiel nicht mit der Tastatur spielen",
+     "%s non ha più un tasto: assegnagliene uno, o il gioco non si potrà giocare con la tastiera",
+     "%s ya no tiene tecla: asígnale una o no se podrá jugar con el teclado"},
+    {"keys_essential_pad", "%s has no button now: give it one, or the game can't be played with the controller",
+     "%s n'a plus de bouton : attribuez-lui un bouton, sinon le jeu ne se joue pas à la manette",
+     "%s hat jetzt keine Controller-Taste: Gib ihr eine, sonst lässt sich das Spiel nicht mit dem Controller spielen",
+     "%s non ha più un pulsante: assegnagliene uno, o il gioco non si potrà giocare con il controller",
+     "%s ya no tiene botón: asígnale uno o no se podrá jugar con el mando"},
     // The launcher's own ROM browser.
     {"roms_places", "Places", "Emplacements", "Orte", "Posizioni", "Lugares"},
     {"roms_place_rom", "The rom folder", "Le dossier rom", "Ordner „rom“", "La cartella rom", "La carpeta rom"},

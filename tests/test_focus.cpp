@@ -548,6 +548,35 @@ TEST_F(FocusInput, HintBarFollowsTheLastInput) {
   EXPECT_PIXEL(cv, 31, 506, key_cap, 6, "the arrow keys' cap");
 }
 
+// Clearing the last key or the button of DS A, B or START warns in the
+// note; any other clearing does not.
+TEST_F(FocusInput, ClearingAnEssentialBindingWarns) {
+  struct Case {
+    const char *what;
+    Page page;
+    int action, slot;
+    const char *note;
+  } cases[] = {
+      {"DS A's only key", KEYBOARD, 0, 0, "keys_essential_key"},
+      {"DS START's button", CONTROLLER, 6, 2, "keys_essential_pad"},
+      {"DS B's button", CONTROLLER, 1, 2, "keys_essential_pad"},
+      {"DS X's only key: not essential", KEYBOARD, 2, 0, ""},
+      {"DS A's empty second key: its first stays", KEYBOARD, 0, 1, ""},
+  };
+  NEED_CANVAS();
+  for (const Case &c : cases) {
+    controls_defaults();
+    show(c.page, DESIGN_W, DESIGN_H);
+    g_shell.focus = cell(c.action, c.slot), g_shell.focus_shown = 1;
+    send(c.slot == 2 ? button(SDL_CONTROLLER_BUTTON_X) : key(SDLK_DELETE));
+    EXPECT_STREQ(g_note.key, c.note) << c.what;
+    if (c.note[0]) {
+      EXPECT_EQ(g_note.failed, 1) << c.what;
+      EXPECT_STREQ(g_note.arg, g_ctl[c.action].label) << c.what;
+    }
+  }
+}
+
 // Help texts name a face button as the controller in hand labels it.
 TEST(PadNames, FaceButtonsByFamilyAndLanguage) {
   struct Case {

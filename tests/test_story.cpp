@@ -488,3 +488,29 @@ TEST_F(PointerlessStoryOnDisplay, KeyboardAloneChoosesTheRomAndSetsEverything) {
     return seen->find("started by the launcher") != std::string::npos;
   }));
 }
+
+// A player on the keyboard: the first Tab shows a white ring on PLAY and
+// the hint bar of the keys; OPTIONS opens on the Classic card, ringed in
+// white beside the gold of Modern in use; Escape brings the ring back to
+// OPTIONS; the pointer moving hides it again.
+TEST_F(StoryOnDisplay, KeyboardFocusIsARingOfItsOwnAndComesBack) {
+  port(1920, 1080, true);
+  launch();
+  ASSERT_TRUE(wait_play());
+  const unsigned RING = 0xFFFFFF, KEY_CAP = 0x1A2547;
+  d.key("Tab");
+  EXPECT_TRUE(d.wait_pixel("the ring around PLAY", 854.5f, 583, RING, 40));
+  EXPECT_TRUE(d.wait_pixel("the hint bar's arrow keys", 31, 506, KEY_CAP, 10));
+  d.key("shift+Tab");
+  EXPECT_TRUE(d.wait_pixel("the ring around OPTIONS", 18.5f, 609, RING, 40));
+  d.key("Return");
+  ASSERT_TRUE(wait_options_page());
+  EXPECT_TRUE(d.wait_picture("the ring on Classic, Modern selected in gold", [](const Picture &p, std::string *seen) {
+    *seen = "Classic's ring " + colour_text(p.at(36.5f, 180)) + ", Modern's edge " + colour_text(p.at(556.5f, 180));
+    return colour_near(p.at(36.5f, 180), 0xFFFFFF, 40) && colour_near(p.at(556.5f, 180), 0xE8C46A, 40);
+  }, "ring and selection"));
+  d.key("Escape");
+  EXPECT_TRUE(d.wait_pixel("the ring back on OPTIONS", 18.5f, 609, RING, 40));
+  d.move(600, 300);
+  EXPECT_TRUE(d.wait_pixel("no ring once the pointer moves", 18.5f, 609, RING, 40, false));
+}

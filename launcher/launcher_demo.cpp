@@ -15,6 +15,7 @@
 #include "lnch_ini.h"
 #include "lnch_news.h"
 #include "lnch_text.h"
+#include "uitext.h"
 
 // -------------------------------------------------------------- constants --
 
@@ -203,6 +204,12 @@ void demo_setup(const char *scene) {
     g_shell.focus_shown = 1;
     g_shell.hints = 2;
     g_ctl_pad_style = PAD_STYLE_PLAYSTATION;
+  }
+  // DS A's only key cleared (in this run only: nothing is saved): the
+  // warning under the bars.
+  if (strcmp(scene, "keys-essential") == 0) {
+    controls_set_key(0, 0, 0);
+    show_note("keys_essential_key", ui_tr(g_ctl[0].label), 1);
   }
   // A Nintendo-style controller on its bindings page: the help names the
   // button that clears as that controller labels it.

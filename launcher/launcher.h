@@ -13,6 +13,8 @@
 //                     applications-menu entry
 //   launcher_focus    the focus of a player without a pointer: which
 //                     element has it, where a move takes it, its ring
+//   launcher_hints    the controller's buttons named as the pad in hand
+//                     labels them, and the hint bar
 //   launcher_widgets  the design space, hit areas, widgets and the list
 //                     drawer every list page is made of
 //   launcher_page_*   the frame and its pages (launcher_page_roms: the
@@ -126,6 +128,9 @@ struct Shell {
   int stick;                // direction the left stick points to, 0 at rest
   int roms;                 // the ROM browser is shown (on the main page)
   int roms_top;             // first visible entry of the browser's list
+  int hints;                // the hint bar: 0 before the first navigation
+                            // input, else 1 keyboard or 2 controller, as
+                            // the last one came
 };
 extern Shell g_shell;
 // Puts g_m (its lock kept), g_shell and g_note at their start values: the
@@ -136,7 +141,7 @@ void shell_rest(void);
 
 // Geometry that the drawing and the input both need, in design units.
 constexpr float VOLUME_X = 840, VOLUME_W = 170;  // the volume slider's track
-constexpr int KEY_ROWS = 9;                      // bindings rows shown at once
+constexpr int KEY_ROWS = 8;                      // bindings rows shown at once, all whole
 constexpr int KEYS_TOP_MAX = CTL_COUNT - KEY_ROWS;
 
 // The build log panel's file (from the game folder; lnch_log keeps its last
@@ -377,8 +382,10 @@ enum {
 };
 
 struct Hit {
-  float x, y, w, h;  // window pixels
-  int id;            // action id, never 0
+  float x, y, w, h;      // window pixels
+  int id;                // action id, never 0
+  float rx, ry, rw, rh;  // what the focus ring hugs, window pixels: the area
+                         // itself unless the element looks smaller (ring_box)
 };
 constexpr int MAX_HITS = 64;
 extern Hit g_hits[MAX_HITS];
@@ -391,6 +398,10 @@ void design_space(int W, int H);
 // Records a clickable area given in design units, in window pixels. When a
 // frame already holds MAX_HITS areas the new one is dropped.
 void hit(int id, float x, float y, float w, float h);
+// Narrows the focus ring of the area recorded last to the design-unit box
+// the element really shows (a link or a switch whose text is narrower than
+// the row that takes its click). Nothing when no area was recorded.
+void ring_box(float x, float y, float w, float h);
 // A clickable element: records its area with id (as hit) and answers whether
 // the mouse is over it (as hover). The one call for anything that is both.
 int control(int id, float x, float y, float w, float h);
@@ -516,7 +527,7 @@ int focus_hit(void);
 // The page's main element in the last frame: PLAY or CHOOSE THE ROM (else
 // VERIFY) on the main page, the Classic card, the first visible binding
 // cell, the first entry of the ROM browser, the current language in an open
-// language menu. -1 when the frame has none of them.
+// language menu, the Copy button of the open build log. -1 when the frame has none of them.
 int focus_main(void);
 // The element a move in dir from the focus goes to: the nearest element in
 // that direction (up and down in a list step one item, scrolled in or not),
@@ -533,9 +544,27 @@ void focus_to(Focus f);
 // After the list of a bindings page or the ROM browser scrolled: a focused
 // item that left the view becomes the nearest visible one of its column.
 void focus_follow_list(void);
-// The ring around the focused element, in gold: drawn last in a frame, over
-// everything, from the frame's own hit areas.
+// The ring around the focused element: white between two dark lines, so it
+// never reads as a selection (gold) and stands out on gold as on the dark
+// pages. Drawn last in a frame, over everything, around the element's ring
+// box.
 void focus_draw(void);
+
+// ------------------------------------------------------------------ hints --
+
+// The name of face button (SDL_CONTROLLER_BUTTON_A .. Y) as the controller in
+// hand labels it, in the current language: a letter (Nintendo swaps Xbox's
+// A and B, X and Y; an unknown family reads as Xbox), or PlayStation's shape
+// named. "" for any other button. Never null.
+const char *pad_face_name(int button);
+// The text of key with its "%s" filled with the names of face buttons a and
+// b (b -1: none), into dst cut to size - 1.
+void pad_text(char *dst, size_t size, const char *key, int a, int b = -1);
+// The hint bar from (x, y) in design units, no further right than max_x:
+// the buttons (of the controller or the keyboard, as g_shell.hints says)
+// that act on the page shown, each with what it does; nothing before the
+// first navigation input. Returns the width drawn.
+float draw_hint_bar(float x, float y, float max_x);
 
 // --------------------------------------------------- headless, demo, icon --
 

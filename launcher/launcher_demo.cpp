@@ -15,6 +15,7 @@
 #include "lnch_ini.h"
 #include "lnch_news.h"
 #include "lnch_text.h"
+#include "uitext.h"
 
 // -------------------------------------------------------------- constants --
 
@@ -192,7 +193,7 @@ void demo_setup(const char *scene) {
   }
   if (starts_with(scene, "keys")) {
     g_shell.options = 1;
-    keys_open(strcmp(scene, "keys-pad") == 0 ? 2 : 1);
+    keys_open(starts_with(scene, "keys-pad") ? 2 : 1);
     if (strcmp(scene, "keys-wait") == 0) {
       g_shell.cap = CTL_COUNT - 1;  // the last game action
       g_shell.cap_slot = 0;
@@ -204,6 +205,31 @@ void demo_setup(const char *scene) {
   if (strcmp(scene, "focus") == 0) {
     g_shell.focus = ACT_PLAY;
     g_shell.focus_shown = 1;
+    g_shell.hints = 1;  // as after the first key
+  }
+  // The options of a player with a PlayStation controller in hand, the focus
+  // on the Classic card while Modern is the mode in use: the ring and the
+  // selection side by side, the hint bar with the controller's shapes.
+  if (strcmp(scene, "options-focus") == 0) {
+    g_classic = 0;
+    g_shell.focus = ACT_MODE_CLASSIC;
+    g_shell.focus_shown = 1;
+    g_shell.hints = 2;
+    g_ctl_pad_style = PAD_STYLE_PLAYSTATION;
+  }
+  // DS A's only key cleared (in this run only: nothing is saved): the
+  // warning under the bars.
+  if (strcmp(scene, "keys-essential") == 0) {
+    controls_set_key(0, 0, 0);
+    show_note("keys_essential_key", ui_tr(g_ctl[0].label), 1);
+  }
+  // A Nintendo-style controller on its bindings page: the help names the
+  // button that clears as that controller labels it.
+  if (strcmp(scene, "keys-pad-nintendo") == 0) {
+    g_ctl_pad_style = PAD_STYLE_NINTENDO;
+    g_shell.focus = key_cell_id(0, 2);
+    g_shell.focus_shown = 1;
+    g_shell.hints = 2;
   }
   if (strcmp(scene, "roms") == 0) browser();
 }

@@ -28,8 +28,13 @@
 constexpr float ACROSS_WEIGHT = 2;
 constexpr float RING_GAP = 5;       // design units between an element and its ring
 constexpr float RING_RADIUS = 10;
-constexpr float RING_THICKNESS = 2.5f;
-constexpr uint32_t RING_SHADOW = col(0x0B1430CC);  // under the ring, for gold backgrounds
+constexpr float RING_THICKNESS = 3;
+// White, never gold: gold marks what is selected or in use (the mode in use,
+// the browser's place, a captured cell), and the ring must not be read as one
+// more of those. The dark lines on both sides keep it apart from a gold or a
+// light element (PLAY) as from the dark pages.
+constexpr uint32_t RING = col(0xFFFFFFFF);
+constexpr uint32_t RING_SHADOW = col(0x050A1EF0);
 
 // ---------------------------------------------------------------- [lists] --
 
@@ -91,11 +96,13 @@ static void list_show(const List &l, int row) {
 // ------------------------------------------------------------- [elements] --
 
 // 1 when hit i may take the focus: the size switch's arrows are parts of
-// the switch (Left and Right do their work when it has the focus), and an
-// open language menu keeps the focus to itself and its button.
+// the switch (Left and Right do their work when it has the focus), an open
+// language menu keeps the focus to itself and its button, and the open
+// build log to its buttons (its body only keeps a click from closing it).
 static int focusable(int i) {
   int id = g_hits[i].id;
-  if (id == ACT_SIZE_DOWN || id == ACT_SIZE_UP) return 0;
+  if (id == ACT_SIZE_DOWN || id == ACT_SIZE_UP || id == ACT_LOG_PANEL) return 0;
+  if (g_shell.log) return id == ACT_LOG_COPY || id == ACT_LOG_OPEN_FILE || id == ACT_LOG_CLOSE;
   if (g_shell.lang_menu) return id >= ACT_LANG_MENU && id <= ACT_LANG_SPANISH;
   return 1;
 }
@@ -146,9 +153,9 @@ struct Reach {
 };
 
 // Where candidate c lies from f for a move in dir: 1 with r filled when it
-// lies that way (both its edges further on than f's, and no further across
-// than along unless it is in the beam), else 0.
-static int reach(const Box &f, const Box &c, int dir, Reach *r) {
+// lies that way (both its edges further on than f's and, in a cone, no
+// further across than along unless it is in the beam), else 0.
+static int reach(const Box &f, const Box &c, int dir, bool cone, Reach *r) {
   switch (dir) {
     case DIR_UP:
       if (!(c.y0 < f.y0 && c.y1 < f.y1)) return 0;
@@ -167,7 +174,7 @@ static int reach(const Box &f, const Box &c, int dir, Reach *r) {
       *r = Reach{gap(f.x0, f.x1, c.x0, c.x1), gap(f.y0, f.y1, c.y0, c.y1), c.x1 - f.x1};
       break;
   }
-  return r->across <= r->along;
+  return !cone || r->across <= r->along;
 }
 
 // 1 when a (in the beam) beats b (not in it): always for a move left or
@@ -180,15 +187,16 @@ static int beam_beats(const Reach &a, const Reach &b, int dir) {
 // The nearest focusable hit from hit `from` in a direction, or -1. An
 // element in the beam (overlapping across the move) is preferred; among
 // the rest the gap along the move plus ACROSS_WEIGHT times the gap across
-// it decides, then the distance of the centres.
-static int nearest(int from, int dir) {
+// it decides, then the distance of the centres. Only elements within the
+// cone count when there are any.
+static int nearest_in(int from, int dir, bool cone) {
   Box f = box_of(from);
   int best = -1;
   Reach best_reach = {};
   float best_score = 0, best_centre = 0;
   for (int i = 0; i < g_nhits; i++) {
     Reach r;
-    if (i == from || !focusable(i) || !reach(f, box_of(i), dir, &r)) continue;
+    if (i == from || !focusable(i) || !reach(f, box_of(i), dir, cone, &r)) continue;
     Box c = box_of(i);
     float score = r.along + ACROSS_WEIGHT * r.across;
     float centre = hypotf(c.cx() - f.cx(), c.cy() - f.cy());
@@ -199,6 +207,17 @@ static int nearest(int from, int dir) {
     else better = score < best_score || (score == best_score && centre < best_centre);
     if (better) best = i, best_reach = r, best_score = score, best_centre = centre;
   }
+  return best;
+}
+
+// The element a move in dir goes to, or -1: the nearest in the cone, else,
+// up or down, the nearest that lies that way at all, so that Up or Down
+// with something above or below always moves (a link high on one side, the
+// top bar far on the other). Left and right keep to the cone: a row's end
+// is not a jump to another part of the page.
+static int nearest(int from, int dir) {
+  int best = nearest_in(from, dir, true);
+  if (best < 0 && (dir == DIR_UP || dir == DIR_DOWN)) best = nearest_in(from, dir, false);
   return best;
 }
 
@@ -242,7 +261,9 @@ static int next_in_reading(int from, int dir) {
 
 int focus_main(void) {
   int i = -1;
-  if (g_shell.lang_menu) {
+  if (g_shell.log) {
+    i = hit_of(ACT_LOG_COPY, 0);
+  } else if (g_shell.lang_menu) {
     i = hit_of(lang_number(g_lang) + 1, 0);
   } else if (g_shell.options && g_shell.keys) {
     i = first_in(ACT_KEY_SLOT, ACT_KEY_SLOT_END);
@@ -309,9 +330,8 @@ void focus_draw(void) {
   if (i < 0) return;
   const Hit &h = g_hits[i];
   float g = px_len(RING_GAP), r = px_len(RING_RADIUS), t = px_len(RING_THICKNESS);
-  // A dark line on each side of the gold one keeps it apart from a gold
-  // element (PLAY) and a light background.
-  ui_round_border(RING_SHADOW, h.x - g - t, h.y - g - t, h.w + 2 * (g + t), h.h + 2 * (g + t), r + t,
-                  3 * t);
-  ui_round_border(GOLD, h.x - g, h.y - g, h.w + 2 * g, h.h + 2 * g, r, t);
+  if (t < 2) t = 2;  // a ring of less than two pixels is lost at the smallest size
+  float x = h.rx - g, y = h.ry - g, w = h.rw + 2 * g, hh = h.rh + 2 * g;
+  ui_round_border(RING_SHADOW, x - t, y - t, w + 2 * t, hh + 2 * t, r + t, 3 * t);
+  ui_round_border(RING, x, y, w, hh, r, t);
 }

@@ -75,6 +75,14 @@ static char g_roms_came_from[BROWSE_NAME];  // the folder left for the one being
 static int g_places_looking;  // the browser's places are being looked for
 static int g_acted;  // the last input event changed what its type does not tell
 
+// The pages as page_now numbers them, how deep each lies (the log panel
+// opens over any page), and per page the focus it had when it was left:
+// going back to a page puts the focus where it was, on the element that
+// opened the page left.
+enum { PAGE_MAIN, PAGE_OPTIONS, PAGE_BINDINGS, PAGE_ROMS, PAGE_LOG, PAGES };
+static constexpr int PAGE_DEPTH[PAGES] = {0, 1, 2, 1, 3};
+static Focus g_left_with[PAGES];
+
 void shell_rest(void) {
   SDL_mutex *lock = g_m.lock;
   g_m = Model{};
@@ -88,6 +96,7 @@ void shell_rest(void) {
   g_roms_reading[0] = g_roms_came_from[0] = 0;
   g_places_looking = 0;
   g_acted = 0;
+  for (Focus &f : g_left_with) f = Focus{0, 0};
 }
 
 // ------------------------------------------------------------- [settings] --
@@ -554,13 +563,34 @@ void action(int id) {
 
 // ---------------------------------------------------------- [pointerless] --
 
+// The hint bar shows from the first navigation input on, for the keyboard
+// (1) or the controller (2), whichever came last.
+static void hints_from(int source) {
+  if (g_shell.hints != source) g_acted = 1;
+  g_shell.hints = source;
+}
+
 static int on_bindings(void) { return g_shell.options && g_shell.keys; }
 
 // The page shown, as one number: a change of page sends the focus to the new
-// page's main element.
+// page's main element, or back where it was on a page returned to.
 static int page_now(void) {
-  if (g_shell.options) return g_shell.keys ? 2 : 1;
-  return g_shell.roms ? 3 : 0;
+  if (g_shell.log) return PAGE_LOG;
+  if (g_shell.options) return g_shell.keys ? PAGE_BINDINGS : PAGE_OPTIONS;
+  return g_shell.roms ? PAGE_ROMS : PAGE_MAIN;
+}
+
+// After input moved from page `from`, where the focus was `had`, to page
+// `to`: a page further in starts at its main element; a page returned to
+// gets its focus back.
+static void page_changed(int from, Focus had, int to) {
+  g_left_with[from] = had;
+  Focus back = g_left_with[to];
+  if (PAGE_DEPTH[to] < PAGE_DEPTH[from] && back.id) {
+    focus_to(back);
+  } else {
+    g_shell.focus = g_shell.focus_nth = 0;
+  }
 }
 
 // The id of the element that shows the focus, 0 when it is hidden.
@@ -632,13 +662,27 @@ static void activate(int id, int pad) {
   else if (id >= ACT_LANG_ENGLISH && id <= ACT_LANG_SPANISH) focus_to(Focus{ACT_LANG_MENU, 0});
 }
 
-// Clears a binding cell (to none) and saves, as a capture would.
+// The game actions without which the game cannot be played: DS A, B and
+// START (every menu and dialogue waits for one of them).
+static int essential(int a) {
+  static constexpr const char *ESSENTIAL[] = {"a", "b", "start"};
+  for (const char *name : ESSENTIAL)
+    if (strcmp(g_ctl[a].name, name) == 0) return 1;
+  return 0;
+}
+
+// Clears a binding cell (to none) and saves, as a capture would. When that
+// leaves an essential action with no key (or no button) at all, the note
+// warns before the player finds out in the game.
 static void clear_cell(int id) {
   int a, s;
   if (!on_bindings() || !key_cell_of(id, &a, &s)) return;
   if (s < 2) controls_set_key(a, s, 0);
   else controls_set_pad(a, -1);
   keys_done(1);
+  int none = s < 2 ? !g_ctl_key[a][0] && !g_ctl_key[a][1] : g_ctl_pad[a] == -1;
+  if (essential(a) && none)
+    show_note(s < 2 ? "keys_essential_key" : "keys_essential_pad", ui_tr(g_ctl[a].label), 1);
 }
 
 // The cell that Delete or X clears: the focused one, else the one under the
@@ -667,6 +711,7 @@ static void stick_moved(const SDL_ControllerAxisEvent &e) {
   int dir = c ? stick_direction(c) : 0;
   if (dir == g_shell.stick) return;
   g_shell.stick = dir;
+  if (dir) hints_from(2);
   if (dir) hold(dir, 2);
   else let_go(2);
 }
@@ -679,6 +724,14 @@ static int dpad_direction(int button) {
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return DIR_RIGHT;
     default: return 0;
   }
+}
+
+static int key_direction(int code, int mod);
+
+// 1 for a key that navigates: a move, acting on the focus, going back.
+static int navigation_key(int code, int mod) {
+  return key_direction(code, mod) || code == SDLK_RETURN || code == SDLK_SPACE || code == SDLK_ESCAPE ||
+         code == SDLK_UP || code == SDLK_DOWN || code == SDLK_PAGEUP || code == SDLK_PAGEDOWN;
 }
 
 // A key's move: Tab and Shift+Tab everywhere, the arrows where they do not
@@ -750,6 +803,20 @@ int input_repeat(Uint32 now) {
 
 // --------------------------------------------------------------- [events] --
 
+// A click puts the focus on what it pressed, if anything (shown at the next
+// navigation input): the element a page was opened from is then known
+// however it was opened.
+static void focus_clicked(float x, float y) {
+  for (int i = g_nhits - 1; i >= 0; i--) {
+    const Hit &a = g_hits[i];
+    if (x < a.x || x >= a.x + a.w || y < a.y || y >= a.y + a.h) continue;
+    int nth = 0;
+    for (int k = 0; k < i; k++) nth += g_hits[k].id == a.id;
+    g_shell.focus = a.id, g_shell.focus_nth = nth;
+    return;
+  }
+}
+
 void input_click(int x, int y) {
   int id = hit_at((float)x, (float)y);
   if (g_shell.cap >= 0) {
@@ -800,6 +867,9 @@ static void navigate(int pad, int code) {
     focus_follow_list();
   }
   if (back) {
+    // The open language menu gives the focus back to its button.
+    if (g_shell.lang_menu && g_shell.focus >= ACT_LANG_ENGLISH && g_shell.focus <= ACT_LANG_SPANISH)
+      g_shell.focus = ACT_LANG_MENU, g_shell.focus_nth = 0;
     if (bindings) g_shell.keys = 0;
     else if (g_shell.options) g_shell.options = 0;
     else if (g_shell.keys) g_shell.keys = 0;
@@ -857,6 +927,7 @@ void input_event(const SDL_Event *e) {
   Shell &sh = g_shell;
   g_acted = 0;
   int page = page_now();
+  Focus had = {sh.focus, sh.focus_nth};
   switch (e->type) {
     case SDL_MOUSEMOTION:
       mouse_moved((int)(e->motion.x * g_px_per_x), (int)(e->motion.y * g_px_per_y));
@@ -869,8 +940,12 @@ void input_event(const SDL_Event *e) {
       focus_follow_list();
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (e->button.button == SDL_BUTTON_LEFT)
-        input_click((int)(e->button.x * g_px_per_x), (int)(e->button.y * g_px_per_y));
+      if (e->button.button == SDL_BUTTON_LEFT) {
+        int x = (int)(e->button.x * g_px_per_x), y = (int)(e->button.y * g_px_per_y);
+        focus_clicked((float)x, (float)y);
+        had = Focus{sh.focus, sh.focus_nth};  // a page it opens was opened from there
+        input_click(x, y);
+      }
       else if (e->button.button == SDL_BUTTON_RIGHT)
         right_click((int)(e->button.x * g_px_per_x), (int)(e->button.y * g_px_per_y));
       break;
@@ -878,6 +953,8 @@ void input_event(const SDL_Event *e) {
       if (sh.drag_volume) drag_end();  // any button ends the drag
       break;
     case SDL_KEYDOWN:
+      if (!e->key.repeat && sh.cap < 0 && navigation_key(e->key.keysym.sym, e->key.keysym.mod))
+        hints_from(1);
       if (e->key.repeat) {
         // Only a held move repeats: Tab or an arrow that moves the focus.
         int dir = sh.cap < 0 ? key_direction(e->key.keysym.sym, e->key.keysym.mod) : 0;
@@ -893,6 +970,7 @@ void input_event(const SDL_Event *e) {
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
+      if (sh.cap < 0) hints_from(2);
       if (sh.cap < 0) {
         if (!pointerless(1, e->cbutton.button, 0)) navigate(1, e->cbutton.button);
       } else if (sh.cap_slot == 2) {
@@ -919,6 +997,5 @@ void input_event(const SDL_Event *e) {
     case SDL_DROPTEXT: SDL_free(e->drop.file); break;  // only files are taken
     default: break;
   }
-  // A new page puts the focus on its main element.
-  if (page_now() != page) sh.focus = sh.focus_nth = 0;
+  if (page_now() != page) page_changed(page, had, page_now());
 }

@@ -85,5 +85,8 @@ void draw_keys(void) {
   // Each page speaks of what it binds, keys or buttons; a running capture shows the Esc hint.
   static constexpr const char *HELP[2][2] = {{"keys_help", "keys_esc_cancels"},
                                              {"keys_pad_help", "keys_pad_esc_cancels"}};
-  page_foot(tr(HELP[pad][g_shell.cap >= 0]), ACT_RESET_KEYS);
+  // The button that clears is named as the controller in hand labels it.
+  char help[512];
+  pad_text(help, sizeof help, HELP[pad][g_shell.cap >= 0], SDL_CONTROLLER_BUTTON_X);
+  page_foot(help, ACT_RESET_KEYS);
 }

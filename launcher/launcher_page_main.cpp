@@ -174,7 +174,8 @@ static void draw_news(const Model *m, int framed) {
   if (!framed) draw_news_frame(h);
   text(FONT_TITLE, GOLD, tr("news"), ALIGN_LEFT, 15, 40, 90, 0);
   int over = control(ACT_RELEASES, 290, 84, 140, 30);
-  text(FONT_BOLD, over ? INK : LINK, tr("nav_all"), ALIGN_RIGHT, 12, 422, 93, 0);
+  float link_w = text(FONT_BOLD, over ? INK : LINK, tr("nav_all"), ALIGN_RIGHT, 12, 422, 93, 0);
+  ring_box(422 - link_w - 4, 88, link_w + 8, 26);
   rule(col(0xFFFFFF22), 22, 121, 418, 1);
   int dated = 0;
   for (int i = 0; i < count; i++) dated |= m->news[i].date[0] != 0;
@@ -228,6 +229,7 @@ static void draw_bottom(const Model *m) {
   draw_bar(tr("download"), &m->dl, 0, 538);
   draw_bar(tr("install"), &m->in, 1, 596);
   draw_note(&g_note, 637);
+  draw_hint_bar(22, 504, 1078);
   draw_play(m);
   draw_footer(m);
 }

@@ -49,6 +49,17 @@ static void volume_slider(float y, float r) {
   hit(ACT_VOLUME, r - 228, y + 5, 186, 30);
 }
 
+// The scale the window really has, in percent of the design size: the size
+// chosen, or whatever a drag of the window's edge made of it.
+static int shown_scale(void) {
+  float window_units = g_px_per_x > 0 ? S / g_px_per_x : S;
+  return (int)(window_units * 100 + 0.5f);
+}
+
+// The ring of a row's value hugs its text, w wide at the row's right end r:
+// the row's whole right half takes the click, but the player sees the text.
+static void value_ring(float r, float y, float w) { ring_box(r - w - 4, y + 5, w + 8, ROW_H - 10); }
+
 static void setting_row(int j) {
   float x = 40 + 525 * (j % 2);
   float y = 248 + 46 * (j / 2);
@@ -61,8 +72,8 @@ static void setting_row(int j) {
   switch (j) {
     case 0:
       snprintf(value, sizeof value, "‹  %s  ›", tr(g_fullscreen ? "fullscreen" : "windowed"));
-      text(FONT_BOLD, GOLD, value, ALIGN_RIGHT, 14, r, y + 10, 0);
       hit(ACT_FULLSCREEN, r - 220, y, 220, ROW_H);
+      value_ring(r, y, text(FONT_BOLD, GOLD, value, ALIGN_RIGHT, 14, r, y + 10, 0));
       break;
     case 1: volume_slider(y, r); break;  // the track starts at r - 220 = VOLUME_X
     case 2:
@@ -73,15 +84,16 @@ static void setting_row(int j) {
       static constexpr int IDS[6] = {0, 0, ACT_KEYS_PAD, ACT_KEYS_KEYBOARD, 0, ACT_APP_MENU};
       const char *label = j != 5 ? "configure" : app_menu_present() ? "app_menu_remove" : "app_menu_add";
       uint32_t c = control(IDS[j], r - 220, y, 220, ROW_H) ? INK : GOLD;
-      text(FONT_BOLD, c, tr(label), ALIGN_RIGHT, 14, r, y + 10, 0);
+      value_ring(r, y, text(FONT_BOLD, c, tr(label), ALIGN_RIGHT, 14, r, y + 10, 0));
       break;
     }
     case 4: {
       char size[64];
       if (g_size == SIZE_FULL) snprintf(size, sizeof size, "‹  %s  ›", tr("fullscreen"));
-      else snprintf(size, sizeof size, "‹  %d %%  ›", size_fit(g_size));
+      else snprintf(size, sizeof size, "‹  %d %%  ›", shown_scale());
       float w = text(FONT_BOLD, GOLD, size, ALIGN_RIGHT, 14, r, y + 10, 0);
       hit(ACT_SIZE, r - 220, y, 220, ROW_H);
+      value_ring(r, y, w);
       // The arrows step down and up; a click on the value itself cycles.
       float arrow = ui_text_width(FONT_BOLD, "‹", px_len(14)) / S;
       hit(ACT_SIZE_DOWN, r - w - ARROW_PAD, y, arrow + 2 * ARROW_PAD, ROW_H);

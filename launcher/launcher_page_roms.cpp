@@ -187,6 +187,8 @@ void draw_roms(void) {
     tr_fill(line, sizeof line, tr("roms_more"), count);
     text(FONT_BODY, MUTE, line, ALIGN_LEFT, 13, 40, 423, 1020);
   } else {
-    text(FONT_BODY, MUTE, tr("roms_help"), ALIGN_LEFT, 13, 40, 423, 1020);
+    char help[512];
+    pad_text(help, sizeof help, "roms_help", SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B);
+    text(FONT_BODY, MUTE, help, ALIGN_LEFT, 13, 40, 423, 1020);
   }
 }

@@ -40,7 +40,10 @@ static bool g_hovers_lost;     // the frame asked more than MAX_HOVERS
 
 // ---------------------------------------------------------------- helpers --
 
+// While keys or a controller move the focus, the pointer lights nothing: two
+// highlights at once would leave the player guessing which one acts.
 static int mouse_in(float x, float y, float w, float h) {
+  if (g_shell.focus_shown) return 0;
   float mx = (g_shell.mx - OX) / S, my = (g_shell.my - OY) / S;
   return mx >= x && mx < x + w && my >= y && my < y + h;
 }
@@ -64,7 +67,14 @@ void box(uint32_t c, float x, float y, float w, float h, float radius) {
 }
 
 void edge(uint32_t c, float x, float y, float w, float h, float radius, float thickness) {
-  ui_round_border(c, px_x(x), px_y(y), px_len(w), px_len(h), px_len(radius), px_len(thickness));
+  float px = px_x(x), py = px_y(y), pw = px_len(w), ph = px_len(h), t = px_len(thickness);
+  // A line thinner than a pixel, drawn between pixels, may light none of
+  // them: on a small window such a line becomes a whole pixel on whole pixels.
+  if (t < 1) {
+    float x1 = SDL_roundf(px + pw), y1 = SDL_roundf(py + ph);
+    px = SDL_roundf(px), py = SDL_roundf(py), pw = x1 - px, ph = y1 - py, t = 1;
+  }
+  ui_round_border(c, px, py, pw, ph, px_len(radius), t);
 }
 
 void rule(uint32_t c, float x, float y, float w, float h) {
@@ -73,7 +83,14 @@ void rule(uint32_t c, float x, float y, float w, float h) {
 
 void hit(int id, float x, float y, float w, float h) {
   if (g_nhits >= MAX_HITS) return;  // the busiest frame records about half this
-  g_hits[g_nhits++] = Hit{px_x(x), px_y(y), px_len(w), px_len(h), id};
+  float px = px_x(x), py = px_y(y), pw = px_len(w), ph = px_len(h);
+  g_hits[g_nhits++] = Hit{px, py, pw, ph, id, px, py, pw, ph};
+}
+
+void ring_box(float x, float y, float w, float h) {
+  if (g_nhits == 0) return;
+  Hit &a = g_hits[g_nhits - 1];
+  a.rx = px_x(x), a.ry = px_y(y), a.rw = px_len(w), a.rh = px_len(h);
 }
 
 int hit_at(float x, float y) {

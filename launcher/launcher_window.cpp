@@ -241,6 +241,10 @@ static int start_window(int shot) {
   if (!shot) {
     size_apply();
     ren_flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
+  } else if (g_size > 0 && g_size != SIZE_FULL) {
+    // A picture of the size launcher.ini asks for, whatever the display:
+    // the window is never shown, so nothing needs to fit.
+    SDL_SetWindowSize(g_win, DESIGN_W * g_size / 100, DESIGN_H * g_size / 100);
   }
   g_ren = SDL_CreateRenderer(g_win, -1, ren_flags);
   if (!g_ren) g_ren = SDL_CreateRenderer(g_win, -1, SDL_RENDERER_SOFTWARE);

@@ -184,14 +184,14 @@ TEST(Focus, OrderOnEveryPageAtTwoSizes) {
       {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_PREV, ACT_APP_MENU, 0},
       // A bindings page: the list steps one row, scrolled in or not.
       {KEYBOARD, cell(0, 0), 0, DIR_DOWN, cell(1, 0), 0},
-      {KEYBOARD, cell(8, 0), 0, DIR_DOWN, cell(9, 0), 0},
+      {KEYBOARD, cell(7, 0), 0, DIR_DOWN, cell(8, 0), 0},
       {KEYBOARD, cell(0, 0), 0, DIR_RIGHT, cell(0, 1), 0},
       {KEYBOARD, cell(0, 1), 0, DIR_LEFT, cell(0, 0), 0},
       {KEYBOARD, cell(0, 1), 0, DIR_UP, ACT_CLOSE_KEYS, 0},
       {KEYBOARD, cell(3, 1), 0, DIR_NEXT, cell(4, 0), 0},
       {KEYBOARD, cell(4, 0), 0, DIR_PREV, cell(3, 1), 0},
-      {KEYBOARD, cell(8, 1), 0, DIR_NEXT, cell(9, 0), 0},
-      {KEYBOARD, ACT_RESET_KEYS, 0, DIR_UP, cell(8, 1), 0},
+      {KEYBOARD, cell(7, 1), 0, DIR_NEXT, cell(8, 0), 0},
+      {KEYBOARD, ACT_RESET_KEYS, 0, DIR_UP, cell(7, 1), 0},
       {KEYBOARD, ACT_CLOSE_KEYS, 0, DIR_NEXT, cell(0, 0), 0},
       {CONTROLLER, cell(0, 2), 0, DIR_DOWN, cell(1, 2), 0},
       {CONTROLLER, cell(5, 2), 0, DIR_NEXT, cell(6, 2), 0},
@@ -267,7 +267,7 @@ TEST(Focus, MainElementOfEachPage) {
 TEST(Focus, ListsScrollWithTheFocus) {
   NEED_CANVAS();
   show(KEYBOARD, DESIGN_W, DESIGN_H);
-  focus_to(Focus{cell(9, 1), 0});
+  focus_to(Focus{cell(KEY_ROWS, 1), 0});
   EXPECT_EQ(g_shell.keys_top, 1);
   focus_to(Focus{cell(28, 0), 0});
   EXPECT_EQ(g_shell.keys_top, KEYS_TOP_MAX);
@@ -279,11 +279,118 @@ TEST(Focus, ListsScrollWithTheFocus) {
   EXPECT_EQ(g_shell.focus, cell(12, 0)) << "the first visible row of its column";
   keys_scroll(-12);
   focus_follow_list();
-  EXPECT_EQ(g_shell.focus, cell(8, 0)) << "the last visible row";
+  EXPECT_EQ(g_shell.focus, cell(KEY_ROWS - 1, 0)) << "the last visible row";
 
   show(BROWSER, DESIGN_W, DESIGN_H);
   focus_to(Focus{ACT_ROM_ENTRY + 11, 0});
   EXPECT_EQ(g_shell.roms_top, 11 - ROM_ROWS + 1);
+  shell_reset();
+}
+
+// Up or down, an element with anything wholly above or below it moves
+// there: no element of a page is a dead end in a direction that has one.
+TEST(Focus, UpAndDownAlwaysReachWhatLiesThatWay) {
+  NEED_CANVAS();
+  for (Page page : {MAIN, MAIN_FAILED, OPTIONS, KEYBOARD, CONTROLLER, BROWSER}) {
+    show(page, 960, 588);
+    for (int i = 0; i < g_nhits; i++) {
+      const Hit &from = g_hits[i];
+      if (from.id == ACT_SIZE_DOWN || from.id == ACT_SIZE_UP) continue;
+      for (int dir : {DIR_UP, DIR_DOWN}) {
+        bool any = false;
+        for (int k = 0; k < g_nhits; k++) {
+          const Hit &c = g_hits[k];
+          if (k == i || c.id == ACT_SIZE_DOWN || c.id == ACT_SIZE_UP) continue;
+          any |= dir == DIR_UP ? c.y < from.y && c.y + c.h < from.y + from.h
+                               : c.y > from.y && c.y + c.h > from.y + from.h;
+        }
+        if (!any) continue;
+        int nth = 0;
+        for (int k = 0; k < i; k++) nth += g_hits[k].id == from.id;
+        g_shell.focus = from.id, g_shell.focus_nth = nth, g_shell.focus_shown = 1;
+        Focus to = focus_step(dir);
+        EXPECT_FALSE(to.id == from.id && to.nth == nth)
+            << PAGE_NAMES[page] << ": " << DIR_NAMES[dir] << " from " << name_of(from.id) << "/" << nth
+            << " stays, though something lies that way";
+      }
+    }
+  }
+  show(MAIN, DESIGN_W, DESIGN_H);
+  g_shell.focus = ACT_RELEASES, g_shell.focus_shown = 1;
+  Focus up = focus_step(DIR_UP);
+  EXPECT_TRUE(up.id >= ACT_LANG_MENU && up.id <= ACT_FOLDER) << "up from \"see all\" reaches the top bar, got "
+                                                             << name_of(up.id);
+  shell_reset();
+}
+
+// The ring hugs what the player sees: the text of a link or a switch, not
+// the wide row that takes its click.
+TEST(Focus, RingHugsTheTextOfLinksAndSwitches) {
+  NEED_CANVAS();
+  struct Case {
+    Page page;
+    int id;
+  } cases[] = {{MAIN, ACT_RELEASES}, {OPTIONS, ACT_SIZE}, {OPTIONS, ACT_FULLSCREEN}, {OPTIONS, ACT_KEYS_PAD}};
+  for (const Case &c : cases) {
+    show(c.page, DESIGN_W, DESIGN_H);
+    g_shell.focus = c.id, g_shell.focus_shown = 1;
+    int i = focus_hit();
+    ASSERT_GE(i, 0) << name_of(c.id);
+    const Hit &h = g_hits[i];
+    EXPECT_LT(h.rw, h.w * 0.6f) << name_of(c.id) << ": the ring is " << h.rw << " wide, the area " << h.w;
+    // The text is right-aligned: at 422 in the link's area that ends at 430,
+    // at the very end of a setting row's area; the ring 4 units beyond it.
+    float text_end = c.id == ACT_RELEASES ? 422 : h.x + h.w;
+    EXPECT_NEAR(h.rx + h.rw, text_end + 4, 1) << name_of(c.id) << ": the ring ends where the text ends";
+    EXPECT_GE(h.ry, h.y);
+    EXPECT_LE(h.ry + h.rh, h.y + h.h);
+  }
+  shell_reset();
+}
+
+// The focus is a white ring between dark lines; the selection stays gold.
+// Side by side on the options page (the focus on Classic while Modern is in
+// use) and on the gold PLAY button, the ring is told apart at a glance; and
+// while the focus shows, the pointer lights nothing.
+TEST(Focus, RingLooksUnlikeTheSelectionAndHidesTheHover) {
+  NEED_CANVAS();
+  auto distance = [](uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift = 8; shift < 32; shift += 8) {
+      int x = (int)(a >> shift & 0xFF) - (int)(b >> shift & 0xFF);
+      d += x < 0 ? -x : x;
+    }
+    return d;
+  };
+  show(OPTIONS, DESIGN_W, DESIGN_H);
+  g_classic = 0;
+  g_shell.focus = ACT_MODE_CLASSIC, g_shell.focus_shown = 1;
+  g_shell.mx = 800, g_shell.my = 180;  // over the Modern card: no hover look
+  redraw();
+  // Classic's box starts at x 40; its ring lies 2 to 5 units out, between
+  // dark lines; Modern's gold edge is its own outer 2 units from x 556.
+  uint32_t ring = pixel(cv, 36, 180), selected = pixel(cv, 556, 180), shadow = pixel(cv, 33, 180);
+  EXPECT_PIXEL(cv, 36, 180, 0xFFFFFFFF, 30, "the ring around the focused Classic card");
+  EXPECT_PIXEL(cv, 556, 180, 0xE8C46AFF, 40, "the gold edge of the selected Modern card");
+  EXPECT_GT(distance(ring, selected), 150) << "ring " << hex(ring) << " vs selection " << hex(selected);
+  EXPECT_LT(distance(shadow, 0x000000FF), 150) << "a dark line outside the ring: " << hex(shadow);
+  show(MAIN, DESIGN_W, DESIGN_H);
+  g_shell.focus = ACT_PLAY, g_shell.focus_shown = 1;
+  redraw();
+  uint32_t play = pixel(cv, 968, 600), on_play = pixel(cv, 854, 583);
+  EXPECT_PIXEL(cv, 854, 583, 0xFFFFFFFF, 30, "the ring beside PLAY");
+  EXPECT_GT(distance(on_play, play), 150) << "ring " << hex(on_play) << " vs PLAY " << hex(play);
+  EXPECT_LT(distance(pixel(cv, 851, 583), 0x000000FF), 150) << "dark outside the ring";
+  EXPECT_LT(distance(pixel(cv, 857, 583), 0x000000FF), 150) << "dark between the ring and PLAY";
+
+  // The pointer over a binding cell lights it only while the focus is hidden.
+  show(KEYBOARD, DESIGN_W, DESIGN_H);
+  g_shell.mx = 600, g_shell.my = 200;  // over cell(1, 0)
+  redraw();
+  EXPECT_PIXEL(cv, 520, 196, 0x1F3470FF, 6, "a cell under the pointer");
+  g_shell.focus = cell(5, 1), g_shell.focus_shown = 1;
+  redraw();
+  EXPECT_PIXEL(cv, 520, 196, 0x0E1A3DFF, 6, "the same cell while keys move the focus");
   shell_reset();
 }
 
@@ -352,7 +459,7 @@ TEST_F(FocusInput, ActivationIsAClick) {
   EXPECT_EQ(ini("settings.ini", "mode"), "classic");
   send(button(SDL_CONTROLLER_BUTTON_B));
   EXPECT_EQ(g_shell.options, 0);
-  EXPECT_EQ(focused(), ACT_PLAY);
+  EXPECT_EQ(focused(), ACT_OPTIONS) << "back on the element that opened the page";
 
   // Into the language menu and back to its button.
   g_shell.focus = ACT_LANG_MENU;
@@ -374,6 +481,127 @@ TEST_F(FocusInput, ActivationIsAClick) {
   send(button(SDL_CONTROLLER_BUTTON_A));
   EXPECT_EQ(g_shell.roms, 1);
   EXPECT_EQ(g_shell.focus_shown, 0) << "still no focus";
+}
+
+// Going back puts the focus on the element that opened the page, however
+// the page was opened: by the focus, by a click, or the language menu.
+TEST_F(FocusInput, BackReturnsTheFocusToTheOpener) {
+  NEED_CANVAS();
+  show(MAIN, DESIGN_W, DESIGN_H);
+  g_shell.focus = ACT_OPTIONS, g_shell.focus_shown = 1;
+  send(key(SDLK_RETURN));
+  ASSERT_EQ(g_shell.options, 1);
+  focus_to(Focus{ACT_KEYS_KEYBOARD, 0});
+  send(key(SDLK_RETURN));
+  ASSERT_EQ(g_shell.keys, 1);
+  EXPECT_EQ(focused(), cell(0, 0));
+  send(key(SDLK_ESCAPE));
+  EXPECT_EQ(g_shell.keys, 0);
+  EXPECT_EQ(focused(), ACT_KEYS_KEYBOARD) << "the bindings page was opened from its link";
+  send(button(SDL_CONTROLLER_BUTTON_B));
+  EXPECT_EQ(g_shell.options, 0);
+  EXPECT_EQ(focused(), ACT_OPTIONS) << "the options from their button";
+
+  // Opened by a click, left by Escape: the next move shows the focus on
+  // the button that was clicked.
+  show(MAIN, DESIGN_W, DESIGN_H);
+  SDL_Event press;
+  SDL_zero(press);
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.button = SDL_BUTTON_LEFT;
+  press.button.x = 104, press.button.y = 609;  // OPTIONS
+  send(press);
+  ASSERT_EQ(g_shell.options, 1);
+  send(key(SDLK_ESCAPE));
+  send(key(SDLK_DOWN));
+  EXPECT_EQ(focused(), ACT_OPTIONS);
+
+  // Escape in the open language menu: back on its button.
+  g_shell.focus = ACT_LANG_MENU, g_shell.focus_shown = 1;
+  send(button(SDL_CONTROLLER_BUTTON_A));
+  ASSERT_EQ(g_shell.lang_menu, 1);
+  send(key(SDLK_ESCAPE));
+  EXPECT_EQ(g_shell.lang_menu, 0);
+  EXPECT_EQ(focused(), ACT_LANG_MENU);
+}
+
+// The hint bar: nothing before the first navigation input; then the
+// buttons of whatever was used last, the controller's or the keyboard's.
+TEST_F(FocusInput, HintBarFollowsTheLastInput) {
+  NEED_CANVAS();
+  show(MAIN, DESIGN_W, DESIGN_H);
+  const uint32_t glyph = 0xDDE4F7FF, key_cap = 0x1A2547FF;
+  EXPECT_FALSE(near_colour(pixel(cv, 31, 506), glyph, 20)) << "no hint bar before any navigation";
+  EXPECT_FALSE(near_colour(pixel(cv, 31, 506), key_cap, 6));
+  send(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
+  send(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false));
+  EXPECT_EQ(g_shell.hints, 2);
+  EXPECT_PIXEL(cv, 31, 506, glyph, 20, "the D-pad's glyph");
+  SDL_Event motion;
+  SDL_zero(motion);
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 300, motion.motion.y = 300;
+  send(motion);
+  EXPECT_PIXEL(cv, 31, 506, glyph, 20, "the bar stays while the pointer moves");
+  send(key(SDLK_TAB));
+  EXPECT_EQ(g_shell.hints, 1);
+  EXPECT_PIXEL(cv, 31, 506, key_cap, 6, "the arrow keys' cap");
+}
+
+// Clearing the last key or the button of DS A, B or START warns in the
+// note; any other clearing does not.
+TEST_F(FocusInput, ClearingAnEssentialBindingWarns) {
+  struct Case {
+    const char *what;
+    Page page;
+    int action, slot;
+    const char *note;
+  } cases[] = {
+      {"DS A's only key", KEYBOARD, 0, 0, "keys_essential_key"},
+      {"DS START's button", CONTROLLER, 6, 2, "keys_essential_pad"},
+      {"DS B's button", CONTROLLER, 1, 2, "keys_essential_pad"},
+      {"DS X's only key: not essential", KEYBOARD, 2, 0, ""},
+      {"DS A's empty second key: its first stays", KEYBOARD, 0, 1, ""},
+  };
+  NEED_CANVAS();
+  for (const Case &c : cases) {
+    controls_defaults();
+    show(c.page, DESIGN_W, DESIGN_H);
+    g_shell.focus = cell(c.action, c.slot), g_shell.focus_shown = 1;
+    send(c.slot == 2 ? button(SDL_CONTROLLER_BUTTON_X) : key(SDLK_DELETE));
+    EXPECT_STREQ(g_note.key, c.note) << c.what;
+    if (c.note[0]) {
+      EXPECT_EQ(g_note.failed, 1) << c.what;
+      EXPECT_STREQ(g_note.arg, g_ctl[c.action].label) << c.what;
+    }
+  }
+}
+
+// Help texts name a face button as the controller in hand labels it.
+TEST(PadNames, FaceButtonsByFamilyAndLanguage) {
+  struct Case {
+    int family, button, language;
+    const char *want;
+  } cases[] = {
+      {PAD_STYLE_XBOX, SDL_CONTROLLER_BUTTON_A, 1, "A"},
+      {PAD_STYLE_NINTENDO, SDL_CONTROLLER_BUTTON_A, 1, "B"},  // the south button reads B there
+      {PAD_STYLE_NINTENDO, SDL_CONTROLLER_BUTTON_X, 1, "Y"},
+      {PAD_STYLE_GENERIC, SDL_CONTROLLER_BUTTON_Y, 1, "Y"},
+      {PAD_STYLE_PLAYSTATION, SDL_CONTROLLER_BUTTON_A, 1, "Cross"},
+      {PAD_STYLE_PLAYSTATION, SDL_CONTROLLER_BUTTON_X, 2, "Carré"},
+      {PAD_STYLE_PLAYSTATION, SDL_CONTROLLER_BUTTON_START, 1, ""},
+  };
+  for (const Case &c : cases) {
+    g_ctl_pad_style = c.family;
+    tr_set_language(c.language);
+    EXPECT_STREQ(pad_face_name(c.button), c.want) << "family " << c.family << ", button " << c.button;
+  }
+  g_ctl_pad_style = PAD_STYLE_NINTENDO;
+  tr_set_language(1);
+  char help[512];
+  pad_text(help, sizeof help, "roms_help", SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B);
+  EXPECT_NE(strstr(help, "Return or B. Esc or A goes back"), nullptr) << help;
+  g_ctl_pad_style = PAD_STYLE_GENERIC;
 }
 
 TEST_F(FocusInput, VolumeAndSizeTakeLeftAndRight) {
@@ -430,7 +658,7 @@ TEST_F(FocusInput, BindingsPageScrollsAndClears) {
     send(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false));
   }
   EXPECT_EQ(focused(), cell(10, 0));
-  EXPECT_EQ(g_shell.keys_top, 2);
+  EXPECT_EQ(g_shell.keys_top, 10 - KEY_ROWS + 1);
 
   ASSERT_NE(g_ctl_key[10][0], 0);
   send(key(SDLK_DELETE));
@@ -581,7 +809,8 @@ std::string settings(const char *key) {
 // A player with a controller alone, in the launcher's own loop on a real X
 // display: a file chooser of the desktop is installed, yet the controller
 // opens the launcher's browser, which gives the build its ROM; then the
-// language, the volume and a binding (taken, then cleared with X), and PLAY.
+// language, the volume and a binding (taken, then cleared with X), back to
+// where each page was opened from, and START plays.
 // Every input waits until the frame shows the previous one's effect.
 TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
   Desktop d;
@@ -664,8 +893,10 @@ TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
         {"the cell waiting", [] { return g_shell.cap == 0; }, press(y)},
         {"Y taken", [] { return controls_line("a") == "a = X | none | y"; }, press(x)},
         {"the cell cleared", [] { return controls_line("a") == "a = X | none | none"; }, press(b)},
-        {"the options page again", on(ACT_MODE_CLASSIC), press(b)},
-        {"PLAY again", on(ACT_PLAY), press(a)},
+        // Back goes to the element each page was opened from.
+        {"the options page again, on the bindings' link", on(ACT_KEYS_PAD), press(b)},
+        {"the main page, on the language button Y left", on(ACT_LANG_MENU),
+         press(SDL_CONTROLLER_BUTTON_START)},
     };
     g_story = &steps;
     g_story_file = t.top + "/story.log";

@@ -334,8 +334,11 @@ TEST(ActionMaths, ScrollStaysInsideTheList) {
   struct Case {
     int top, delta, expected;
   } cases[] = {
-      {0, -1, 0}, {0, 1, 1},    {0, 9, 9},         {15, 9, 20},      {20, 1, 20},
-      {3, -9, 0}, {20, -2, 18}, {10, INT_MAX, 20}, {10, INT_MIN, 0}, {0, 0, 0},
+      {0, -1, 0},  {0, 1, 1},
+      {0, 9, 9},   {15, 9, KEYS_TOP_MAX},
+      {KEYS_TOP_MAX, 1, KEYS_TOP_MAX},   {3, -9, 0},
+      {20, -2, 18}, {10, INT_MAX, KEYS_TOP_MAX},
+      {10, INT_MIN, 0}, {0, 0, 0},
   };
   for (const Case &c : cases) {
     g_shell.keys_top = c.top;

@@ -188,7 +188,7 @@ TEST(Text, QuotedCellsAndNamesStayExact) {
 // window, the headless report and the build script's lines use them.
 TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
   static const char *const rows[][2] = {
-      {"news", "NEWS"},
+      {"news", "News"},
       {"nav_all", "see all ›"},
       {"verify", "VERIFY"},
       {"options", "OPTIONS"},
@@ -203,7 +203,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"st_failed", "Something went wrong: the reason is above"},
       {"st_no_updates_here", "Ready to play (updates and the HD pack: Windows only for now)"},
       {"retry", "RETRY"},
-      {"options_title", "GAME OPTIONS"},
+      {"options_title", "Game options"},
       {"options_note", "used when the game starts"},
       {"mode_classic", "Classic"},
       {"mode_classic_help", "Like back then on the DS: two screens, the original picture"},
@@ -264,8 +264,10 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"err_thread", "The launcher couldn't start its work: press VERIFY"},
       {"err_download", "Download failed: %s"},
       {"err_github", "GitHub didn't answer (are you online?)"},
-      {"keys_pad_help", "Click a cell to change its button; right-click or X clears it. Saved at once for the next game start"},
+      {"keys_pad_help", "Click a cell to change its button; right-click or %s clears it. Saved at once for the next game start"},
       {"keys_pad_esc_cancels", "Esc cancels. A button used elsewhere swaps with this one"},
+      {"keys_essential_key", "%s has no key now: give it one, or the game can't be played from the keyboard"},
+      {"keys_essential_pad", "%s has no button now: give it one, or the game can't be played with the controller"},
       {"roms_places", "Places"},
       {"roms_place_rom", "The rom folder"},
       {"roms_place_home", "Home"},
@@ -275,7 +277,25 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"roms_cant_open", "This folder can't be opened"},
       {"roms_more", "%s more not shown"},
       {"roms_reading", "Reading %s…"},
-      {"roms_help", "Choose your ROM (.nds or .zip): click it, or press Return or A. Esc or B goes back"},
+      {"roms_help", "Choose your ROM (.nds or .zip): click it, or press Return or %s. Esc or %s goes back"},
+      {"pad_cross", "Cross"},
+      {"pad_circle", "Circle"},
+      {"pad_square", "Square"},
+      {"pad_triangle", "Triangle"},
+      {"key_return", "Return"},
+      {"key_esc", "Esc"},
+      {"key_delete", "Delete"},
+      {"hint_move", "Move"},
+      {"hint_choose", "Choose"},
+      {"hint_play", "Play"},
+      {"hint_options", "Options"},
+      {"hint_close_options", "Close the options"},
+      {"hint_back", "Back"},
+      {"hint_scroll", "Scroll"},
+      {"hint_change", "Change"},
+      {"hint_clear", "Clear"},
+      {"hint_cancel", "Cancel"},
+      {"hint_close", "Close"},
       {"Checking the ROM", "Checking the ROM"},
       {"Checking your ROM", "Checking your ROM"},
       {"Extracting the game's code", "Extracting the game's code"},
@@ -315,7 +335,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"err_app_menu", "The applications menu entry couldn't be changed (%s)"},
       {"open_folder", "Open the folder"},
       {"show_log", "Show the log"},
-      {"log_title", "BUILD LOG"},
+      {"log_title", "Build log"},
       {"log_open_file", "Open the log file"},
       {"log_copy", "Copy"},
       {"log_empty", "build/build.log is empty or missing"},
@@ -395,25 +415,26 @@ TEST(Text, FixedRowsInEveryLanguage) {
     for (int lang = 1; lang <= 5; lang++)
       EXPECT_STREQ(tr_in(row[0], lang), row[lang]) << row[0] << " in " << LANG_NAME[lang];
 }
-// Wordings that native speakers settled, each in its one language.
+// Wordings that native speakers settled, each in its one language ("%s"
+// where the controller's buttons are named as the pad in hand labels them).
 TEST(Text, SettledWordings) {
   struct Case {
     const char *key;
     int lang;
     const char *text;
   } cases[] = {
-      {"keys_pad_help", 2, "Cliquez sur un bouton pour le changer ; clic droit ou X pour l'effacer. Enregistré aussitôt pour le prochain lancement"},
+      {"keys_pad_help", 2, "Cliquez sur un bouton pour le changer ; clic droit ou %s pour l'effacer. Enregistré aussitôt pour le prochain lancement"},
       {"keys_help", 2, "Cliquez sur une touche pour la changer ; clic droit ou Suppr pour l'effacer. Enregistré aussitôt pour le prochain lancement"},
       {"err_thread", 2, "Le lanceur n'a pas pu lancer ses tâches : cliquez sur VÉRIFIER"},
       {"st_port_busy", 2, "Un autre lanceur travaille déjà sur ce portage : patientez jusqu'à ce qu'il ait terminé…"},
       {"rom_other_game", 2, "%s est %s, et non Lumarka"},
-      {"roms_help", 3, "Wähle deine ROM (.nds oder .zip): Klicke sie an oder drücke Eingabe oder A. Mit Esc oder B geht es zurück"},
+      {"roms_help", 3, "Wähle deine ROM (.nds oder .zip): Klicke sie an oder drücke Eingabe oder %s. Mit Esc oder %s geht es zurück"},
       {"keys_help", 3, "Klicke auf eine Taste, um sie zu ändern; Rechtsklick oder Entf löscht sie. Wird sofort für den nächsten Spielstart gespeichert"},
-      {"keys_pad_help", 3, "Klicke auf eine Controller-Taste, um sie zu ändern; Rechtsklick oder X löscht sie. Wird sofort für den nächsten Spielstart gespeichert"},
+      {"keys_pad_help", 3, "Klicke auf eine Controller-Taste, um sie zu ändern; Rechtsklick oder %s löscht sie. Wird sofort für den nächsten Spielstart gespeichert"},
       {"roms_place_rom", 3, "Ordner „rom“"},
       {"keys_help", 4, "Clicca su una casella per cambiarla; clic destro o Canc la svuota. Le modifiche vengono salvate subito per il prossimo avvio del gioco"},
-      {"keys_pad_help", 4, "Clicca su una casella per cambiarla; clic destro o X la svuota. Le modifiche vengono salvate subito per il prossimo avvio del gioco"},
-      {"roms_help", 4, "Scegli la tua ROM (.nds o .zip): cliccala o premi Invio o A. Esc o B per tornare indietro"},
+      {"keys_pad_help", 4, "Clicca su una casella per cambiarla; clic destro o %s la svuota. Le modifiche vengono salvate subito per il prossimo avvio del gioco"},
+      {"roms_help", 4, "Scegli la tua ROM (.nds o .zip): cliccala o premi Invio o %s. Esc o %s per tornare indietro"},
       {"roms_place_downloads", 4, "Scaricati"},
       {"region_american", 5, "americana"},
       {"err_build", 5, "La compilación se ha detenido: el motivo está en build/build.log"},
@@ -451,7 +472,7 @@ TEST(Text, LookupEdges) {
   EXPECT_STREQ(tr_in("lang_name", 4), "Italiano");
 
   EXPECT_STREQ(tr_key(0), "news");
-  EXPECT_STREQ(tr_key(97), "Done");
+  EXPECT_STREQ(tr_key(117), "Done");
   EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "st_no_pack");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);

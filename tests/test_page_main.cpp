@@ -430,7 +430,7 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
       {ACT_APP_MENU, 840, 340, 220, 40},      {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
   auto keys = [](int page, int first) {
     std::vector<Area> v = {{ACT_CLOSE_KEYS, 1036, 80, 32, 30}};
-    for (int r = 0; r < 9 && first + r < CTL_COUNT; r++) {
+    for (int r = 0; r < KEY_ROWS && first + r < CTL_COUNT; r++) {
       int a = first + r;
       float y = 148 + 30.0f * r + 3;
       if (page == 2) {
@@ -458,8 +458,8 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
       {"main page, menu open, both bars failed", 0, 0, 0, 1, 1,
        join({top, {{ACT_RELEASES, 290, 84, 140, 30}}, bottom, retry, {choose}, menu})},
       {"options page", 1, 0, 0, 0, 0, join({top, options, bottom, {choose}})},
-      {"keyboard page at row 20, menu open, both bars failed (the busiest)", 1, 1, 20, 1, 1,
-       join({top, keys(1, 20), bottom, retry, {choose}, menu})},
+      {"keyboard page at its last row, menu open, both bars failed (the busiest)", 1, 1, KEYS_TOP_MAX, 1, 1,
+       join({top, keys(1, KEYS_TOP_MAX), bottom, retry, {choose}, menu})},
       {"controller page at row 0", 1, 2, 0, 0, 0, join({top, keys(2, 0), bottom, {choose}})},
   };
   for (const Case &c : cases) {
@@ -580,5 +580,19 @@ TEST(PageMain, BindingsFootLineNamesKeysOrButtons) {
         << (c.cap >= 0 ? " during a capture" : "") << ": the line ends at " << right << ", the text at "
         << want;
   }
+  shell_reset();
+}
+
+// At the smallest window a line of one design unit is thinner than a pixel:
+// the Classic card's icon still shows its left edge.
+TEST(PageMain, ThinLinesKeepTheirPixelsAtTheSmallestWindow) {
+  NEED_CANVAS();
+  shell_reset();
+  g_shell.options = 1;
+  draw(960, 588);
+  // The upper screen's frame: design x 60, y 154 to 178.
+  int x = (int)SDL_roundf(px_x(60)), lit = 0;
+  for (int y = (int)px_y(156); y < (int)px_y(176); y++) lit += near_colour(pixel(cv, x, y), 0x9FD0FFFF, 60);
+  EXPECT_GT(lit, 10) << "pixels of the icon's left edge in column " << x;
   shell_reset();
 }

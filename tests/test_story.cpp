@@ -356,11 +356,11 @@ TEST_F(StoryOnDisplay, RefusedSettingsWriteIsReportedAndLosesNothing) {
 
 namespace {
 
-// Where the gold focus ring runs: 5 units outside the left edge of an
-// element whose area begins at design x, 2.5 wide inwards; in the middle of
+// Where the white focus ring runs: 5 units outside the left edge of an
+// element whose area begins at design x, 3 wide inwards; in the middle of
 // the element's height.
-constexpr float ring_x(float x) { return x - 5 + 1.25f; }
-constexpr unsigned RING = 0xE8C46A;
+constexpr float ring_x(float x) { return x - 5 + 1.5f; }
+constexpr unsigned RING = 0xFFFFFF;
 // The ROM browser's list: its left edge, and the middle of row n (from 0).
 constexpr float ENTRY_X = 256;
 constexpr float entry_row(int n) { return 148 + 30 * n + 15; }
@@ -477,9 +477,12 @@ TEST_F(PointerlessStoryOnDisplay, KeyboardAloneChoosesTheRomAndSetsEverything) {
   EXPECT_TRUE(wait_controls("a", "a = none | none | b"));
   d.picture("cleared");
 
-  // Back to the main page, where the focus is on PLAY again, and play.
+  // Back to the main page, where the focus is on OPTIONS again, the button
+  // that opened the options; Tab goes on to PLAY, and play.
   d.key("Escape");
   d.key("Escape");
+  ASSERT_TRUE(wait_ring("OPTIONS", 22, 609));
+  d.key("Tab");
   ASSERT_TRUE(wait_ring("PLAY", 858, 583));
   d.key("Return");
   EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
@@ -487,4 +490,31 @@ TEST_F(PointerlessStoryOnDisplay, KeyboardAloneChoosesTheRomAndSetsEverything) {
     *seen = read_file(t.game + "/played.log");
     return seen->find("started by the launcher") != std::string::npos;
   }));
+}
+
+// A player on the keyboard: the first Tab shows a white ring on PLAY and
+// the hint bar of the keys; OPTIONS opens on the Classic card, ringed in
+// white beside the gold of Modern in use; Escape brings the ring back to
+// OPTIONS; the pointer moving hides it again.
+TEST_F(StoryOnDisplay, KeyboardFocusIsARingOfItsOwnAndComesBack) {
+  port(1920, 1080, true);
+  launch();
+  ASSERT_TRUE(wait_play());
+  const unsigned KEY_CAP = 0x1A2547;
+  d.key("Tab");
+  EXPECT_TRUE(d.wait_pixel("the ring around PLAY", ring_x(858), 583, RING, 40));
+  EXPECT_TRUE(d.wait_pixel("the hint bar's arrow keys", 31, 506, KEY_CAP, 10));
+  d.key("shift+Tab");
+  EXPECT_TRUE(d.wait_pixel("the ring around OPTIONS", ring_x(22), 609, RING, 40));
+  d.key("Return");
+  ASSERT_TRUE(wait_options_page());
+  EXPECT_TRUE(d.wait_picture("the ring on Classic, Modern selected in gold", [](const Picture &p, std::string *seen) {
+    *seen = "Classic's ring " + colour_text(p.at(ring_x(40), 180)) + ", Modern's edge " +
+            colour_text(p.at(556.5f, 180));
+    return colour_near(p.at(ring_x(40), 180), RING, 40) && colour_near(p.at(556.5f, 180), 0xE8C46A, 40);
+  }, "ring and selection"));
+  d.key("Escape");
+  EXPECT_TRUE(d.wait_pixel("the ring back on OPTIONS", ring_x(22), 609, RING, 40));
+  d.move(600, 300);
+  EXPECT_TRUE(d.wait_pixel("no ring once the pointer moves", ring_x(22), 609, RING, 40, false));
 }

@@ -216,22 +216,29 @@ TEST_F(WindowFiles, VolumeDragEndsByStoringTheVolume) {
   }
 }
 
-// The real launcher, in screenshot mode, in a copy of the sample port.
-TEST(WindowRun, ScreenshotModeSavesTheSecondFrameAtDesignSize) {
-  PortTree t = port_tree_make();
-  ASSERT_FALSE(t.top.empty());
-  // A size setting does not apply to the hidden screenshot window.
-  write_file(t.game + "/launcher.ini", "size = 150\n");
-  std::string png = t.top + "/shot.png";
-  RunResult r = run_prog({LAUNCHER}, t.game,
-                         {"SDL_VIDEODRIVER=offscreen", "LMRK_LAUNCHER_SHOT=" + png}, 60);
-  EXPECT_EQ(r.code, 0) << r.err;
-  int w, h;
-  png_size(read_file(png), &w, &h);
-  EXPECT_EQ(w, 1100);
-  EXPECT_EQ(h, 674);
-  EXPECT_EQ(r.err.find("launcher:"), std::string::npos) << r.err;
-  port_tree_remove(t);
+// The real launcher, in screenshot mode, in a copy of the sample port: the
+// picture has the size launcher.ini asks for (whatever the display holds,
+// since the window is never shown), else the design size.
+TEST(WindowRun, ScreenshotModeSavesTheSecondFrameAtLauncherIniSize) {
+  struct Case {
+    const char *ini;
+    int w, h;
+  } cases[] = {{nullptr, 1100, 674}, {"size = 150\n", 1650, 1011}, {"size = full\n", 1100, 674}};
+  for (const Case &c : cases) {
+    PortTree t = port_tree_make();
+    ASSERT_FALSE(t.top.empty());
+    if (c.ini) write_file(t.game + "/launcher.ini", c.ini);
+    std::string png = t.top + "/shot.png";
+    RunResult r = run_prog({LAUNCHER}, t.game,
+                           {"SDL_VIDEODRIVER=offscreen", "LMRK_LAUNCHER_SHOT=" + png}, 60);
+    EXPECT_EQ(r.code, 0) << r.err;
+    int w = 0, h = 0;
+    png_size(read_file(png), &w, &h);
+    EXPECT_TRUE(w == c.w && h == c.h) << (c.ini ? c.ini : "no launcher.ini") << ": " << w << "x" << h
+                                      << ", expected " << c.w << "x" << c.h;
+    EXPECT_EQ(r.err.find("launcher:"), std::string::npos) << r.err;
+    port_tree_remove(t);
+  }
 }
 
 TEST(WindowRun, UnsavableScreenshotExitsWithOne) {

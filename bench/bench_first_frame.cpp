@@ -27,15 +27,15 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr int ROUNDS = 15;  // samples of each, taken in turns
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 static int g_report_fd = -1;  // where a child writes "<ns> <rss kB>"
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static long long now_ns(void) {
   timespec t;
@@ -124,7 +124,7 @@ static double median_ms(std::vector<long long> v) {
   return v.empty() ? 0 : v[v.size() / 2] / 1e6;
 }
 
-// ------------------------------------------------------------------- main --
+// ----------------------------------------------------------------- [main] --
 
 int main(int argc, char **argv) {
   if (argc == 5 && strcmp(argv[1], "--child") == 0) {

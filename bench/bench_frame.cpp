@@ -21,13 +21,13 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr int WARM = 20;     // frames drawn before timing: atlases, caches
 constexpr int BLOCKS = 15;   // timed blocks of each kind, in turns
 constexpr int FRAMES = 20;   // frames per block
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static long long now_ns(void) {
   timespec t;
@@ -60,7 +60,7 @@ static double median_us(std::vector<long long> v) {
   return v[v.size() / 2] / 1e3;
 }
 
-// ------------------------------------------------------------------- main --
+// ----------------------------------------------------------------- [main] --
 
 int main(int argc, char **argv) {
   char exe[4096];

@@ -22,14 +22,14 @@
 #include "bench_port.h"
 #include "launcher.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr int SETTLE_MS = 4000;   // start-up, the work's run, the first frames
 constexpr int MEASURE_MS = 10000;
 constexpr int ROUNDS = 2;
 constexpr Uint32 PACE_MS = 15;
 
-// ---------------------------------------------------------- bare programs --
+// -------------------------------------------------------- [bare programs] --
 
 // A window of the launcher's size for this display with the renderer the
 // launcher asks for, one cleared frame presented; then either waits for
@@ -63,7 +63,7 @@ static int bare(int pace) {
   }
 }
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 struct Figure {
   double cpu_percent;  // of one core, over MEASURE_MS
@@ -85,7 +85,7 @@ static int measure(const std::vector<std::string> &argv, const std::string &cwd,
   return 1;
 }
 
-// ------------------------------------------------------------------- main --
+// ----------------------------------------------------------------- [main] --
 
 int main(int argc, char **argv) {
   if (argc == 2 && strcmp(argv[1], "--wait") == 0) return bare(0);

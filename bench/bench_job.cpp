@@ -25,7 +25,7 @@
 
 #include "bench_port.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr long ROM_BYTES = 64L << 20;
 constexpr int ROUNDS = 3;
@@ -33,7 +33,7 @@ constexpr int JOB_TIMEOUT_MS = 120000;
 constexpr int TAIL_MS = 300;  // the launcher's last texts after the script's end
 constexpr int SETTLE_MS = 4000;  // start-up and the first run of a port without a ROM
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // A DS-format ROM of ROM_BYTES: the demo ROM's header, then varied bytes.
 static int make_rom(const std::string &path) {
@@ -152,7 +152,7 @@ static double window_job(const std::string &top) {
          ru.ru_stime.tv_usec / 1e6;
 }
 
-// ------------------------------------------------------------------- main --
+// ----------------------------------------------------------------- [main] --
 
 int main(int argc, char **argv) {
   if (!getenv("DISPLAY")) {

@@ -25,12 +25,12 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr int ROUNDS = 10;  // visits to each size after the first
 constexpr int STEADY = 10;  // frames timed at a size after its first one
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static long long now_ns(void) {
   timespec t;
@@ -86,7 +86,7 @@ static Times cycle_sizes(bool cleared_only) {
   return t;
 }
 
-// ------------------------------------------------------------------- main --
+// ----------------------------------------------------------------- [main] --
 
 int main(int argc, char **argv) {
   if (!getenv("DISPLAY")) {

@@ -32,7 +32,7 @@
 #include "lnch_state.h"
 #include "lnch_ui.h"
 
-// ------------------------------------------------------------------ entry --
+// ---------------------------------------------------------------- [entry] --
 
 // The program: headless report, window, or the fallback of starting the
 // game directly. Returns the exit code.
@@ -46,7 +46,7 @@ int to_own_folder(void);
 // system would not run ./lmrk (errno says why).
 int start_game(void);
 
-// ----------------------------------------------------------------- window --
+// --------------------------------------------------------------- [window] --
 
 constexpr int DESIGN_W = LAUNCHER_W;
 constexpr int DESIGN_H = LAUNCHER_H;
@@ -95,7 +95,7 @@ int window_event_shows(const SDL_Event *e, int capturing);
 // Asks the main loop to end after the current frame (a quit event).
 void window_close(void);
 
-// ------------------------------------------------------------------ input --
+// ---------------------------------------------------------------- [input] --
 
 // The state of the window that input changes: the page shown, the open menu,
 // a capture, a drag, the controller and the mouse. Written only by the input
@@ -239,7 +239,7 @@ void roms_close(void);
 // bar says so and nothing changes.
 void size_set(int size);
 
-// ---------------------------------------------------------------- desktop --
+// -------------------------------------------------------------- [desktop] --
 
 // Starts the file chooser (zenity; kdialog when zenity is missing) and
 // returns at once: 1 it is open now, 0 one is open already, -1 none could be
@@ -298,7 +298,7 @@ int desktop_poll(void);
 // At the window's end: ends the chooser, lets the openers go unfollowed.
 void desktop_stop(void);
 
-// ----------------------------------------------------- design and widgets --
+// --------------------------------------------------- [design and widgets] --
 
 extern float S, OX, OY;  // pixels per design unit and the centring margins
 
@@ -472,7 +472,7 @@ int list_rows(const ListView &v, int top, int count, int ruled, void (*row)(int 
 // long as the share shown (never shorter than 12 units) at top's place.
 void scroll_bar(const ListView &v, int top, int count);
 
-// ------------------------------------------------------------------ pages --
+// ---------------------------------------------------------------- [pages] --
 
 extern SDL_Texture *g_back;  // the background picture, decoded on first use
 extern int g_back_w, g_back_h;
@@ -507,7 +507,7 @@ extern const char *g_roms_notice;
 // The folder the browser is reading, shown in its foot meanwhile, or "".
 extern char g_roms_reading[BROWSE_PATH];
 
-// ------------------------------------------------------------------ focus --
+// ---------------------------------------------------------------- [focus] --
 
 // A move of the focus: the four directions, and the reading order forwards
 // (Tab) and backwards (Shift+Tab).
@@ -550,7 +550,7 @@ void focus_follow_list(void);
 // box.
 void focus_draw(void);
 
-// ------------------------------------------------------------------ hints --
+// ---------------------------------------------------------------- [hints] --
 
 // The name of face button (SDL_CONTROLLER_BUTTON_A .. Y) as the controller in
 // hand labels it, in the current language: a letter (Nintendo swaps Xbox's
@@ -566,7 +566,7 @@ void pad_text(char *dst, size_t size, const char *key, int a, int b = -1);
 // first navigation input. Returns the width drawn.
 float draw_hint_bar(float x, float y, float max_x);
 
-// --------------------------------------------------- headless, demo, icon --
+// ------------------------------------------------- [headless, demo, icon] --
 
 // The report without a window; returns the exit code (0 playable, 1 not, 2
 // folder not entered or handed over).

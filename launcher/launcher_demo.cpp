@@ -17,7 +17,7 @@
 #include "lnch_text.h"
 #include "uitext.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr NewsItem DEMO_NEWS[3] = {
     {"v3.2", "2026-11-22", "Installing and updating work again"},
@@ -66,7 +66,7 @@ static constexpr DemoPlace DEMO_PLACES[] = {
     {nullptr, "SD card", "/run/media/player/SD card"},
 };
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static int starts_with(const char *s, const char *prefix) {
   return strncmp(s, prefix, strlen(prefix)) == 0;
@@ -172,7 +172,7 @@ static void browser(void) {
   g_shell.focus_shown = 1;
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 void demo_setup(const char *scene) {
   if (!scene) scene = "";

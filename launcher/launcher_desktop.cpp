@@ -29,7 +29,7 @@
 #include "lnch_rom.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr const char ROM_FILTER[] = "Nintendo DS ROM | *.nds *.NDS *.zip *.ZIP";
 // Openers followed at once; while all are busy a link is not opened (and
@@ -51,7 +51,7 @@ static constexpr struct {
 static constexpr int ICON_SIZES[] = {32, 64, 128};
 static constexpr size_t ENTRY_MAX = 8192;  // the entry's text
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 static Proc *g_picker;             // the open chooser, or null
 static int g_picker_kind;          // 0 zenity, 1 kdialog
@@ -64,7 +64,7 @@ struct Opener {
 };
 static Opener g_openers[MAX_OPENERS];
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // Starts the chooser of kind (0 zenity, 1 kdialog); 1 when a child runs (a
 // missing program shows later as exit code 127), 0 when none could be set up.
@@ -109,7 +109,7 @@ static int picker_follow(void) {
   return link_answer_end(&g_answer, code);
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 int rom_pick_start(void) {
   if (g_picker) return 0;

@@ -20,7 +20,7 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 // How much an element's distance across the move counts against its
 // distance along it: a far element straight ahead beats a near one off to
@@ -257,7 +257,7 @@ static int next_in_reading(int from, int dir) {
   return n ? order[0] : -1;
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 int focus_main(void) {
   int i = -1;

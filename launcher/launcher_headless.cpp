@@ -13,11 +13,11 @@
 #include "lnch_text.h"
 #include "lnch_work.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static const char *const JOB_NAME[] = {"idle", "running", "done", "failed", "skipped"};
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static const char *job_name(JobState j) {
   return (j >= 0 && j < (int)std::size(JOB_NAME)) ? JOB_NAME[j] : "?";
@@ -34,7 +34,7 @@ static void report(const Model &m, int can_play) {
     printf("news: %s %s %s\n", m.news[i].tag, m.news[i].date, m.news[i].title);
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 int headless(void) {
   if (to_own_folder() != 1) return 2;

@@ -16,7 +16,7 @@
 #include "launcher.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr float HINT_SIZE = 12.5f;   // the hint bar's type
 constexpr float GLYPH_H = 18;        // a glyph's height, design units
@@ -41,7 +41,7 @@ static int family(void) {
   return g_ctl_pad_style >= 0 && g_ctl_pad_style < 4 ? g_ctl_pad_style : PAD_STYLE_GENERIC;
 }
 
-// ------------------------------------------------------------------ [glyphs] --
+// --------------------------------------------------------------- [glyphs] --
 
 enum Glyph {
   G_NONE,
@@ -178,7 +178,7 @@ static float glyph_width(int g) {
   }
 }
 
-// ----------------------------------------------------------------- [pages] --
+// ---------------------------------------------------------------- [pages] --
 
 // One hint: what the controller and the keyboard press for it (G_NONE where
 // one of them has nothing for it) and what it does.
@@ -219,7 +219,7 @@ static const Hint *page_hints(int *count) {
 #undef HINTS
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 const char *pad_face_name(int button) {
   if (button < SDL_CONTROLLER_BUTTON_A || button > SDL_CONTROLLER_BUTTON_Y) return "";

@@ -5,13 +5,13 @@
 #include "launcher.h"
 #include "lnch_rom.h"
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 // The picture handed to SDL; static so it outlives the call, as SDL's
 // surface only wraps it.
 static uint32_t g_icon_px[ROM_ICON_SIDE * ROM_ICON_SIDE];
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 void window_icon(void) {
   unsigned char banner[ROM_BANNER_SIZE];

@@ -37,7 +37,7 @@
 #include "lnch_work.h"
 #include "uitext.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr const char CHAT_URL[] = LMRK_CHAT_URL;
 static constexpr const char REPO_URL[] = LMRK_REPO_URL;

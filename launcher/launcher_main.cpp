@@ -15,7 +15,7 @@
 #include "lnch_proc.h"
 #include "lnch_text.h"
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // Without a window the player still gets the game: 0 when it was started.
 static int fallback(void) { return start_game() ? 0 : 1; }
@@ -41,7 +41,7 @@ static void env_paths_absolute(void) {
   free(cwd);
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 int to_own_folder(void) {
   char *base = SDL_GetBasePath();

@@ -8,13 +8,13 @@
 #include "lnch_text.h"
 #include "uitext.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr float CELL_X[2] = {492, 772};
 static constexpr ListView LIST = {36, 148, 1028, 30, KEY_ROWS, 1066};
 static constexpr const char NONE[] = "—";
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // One binding cell of action a, slot s, with its box at (x, y + 3).
 static void cell(int a, int s, float x, float y, float w) {
@@ -60,7 +60,7 @@ static void row(int a, float y) {
   }
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 void draw_keys(void) {
   int pad = g_shell.keys == 2;

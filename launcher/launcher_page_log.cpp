@@ -6,12 +6,12 @@
 #include "lnch_log.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr float LOG_Y = 76, LOG_W = 1056, LOG_H = 400;  // the panel, from x = 22
 constexpr ListView LINES = {40, 126, 1020, 18, LOG_ROWS, 1066};  // the lines shown
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // The line that says why the build stopped stands out in the failure's red.
 static void line(int i, float y) {
@@ -21,7 +21,7 @@ static void line(int i, float y) {
        LINES.w);
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 void draw_log(void) {
   // Everything under the panel stays as it was, but dimmed.

@@ -33,7 +33,7 @@
 #include "lnch_news.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr uint32_t CLEAR = col(0x050916FF);
 constexpr uint32_t BUTTON_FILL = col(0x0B1430AA);
@@ -42,7 +42,7 @@ constexpr uint32_t LINK = col(0x5FB4FFFF);
 constexpr uint32_t NAVY = col(0x0B1430FF);
 constexpr float PLAY_X = 858, PLAY_Y = 546, PLAY_W = 220, PLAY_H = 74;
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 SDL_Texture *g_back;    // the background picture, kept for the program's life
 int g_back_w, g_back_h; // its size in texels
@@ -59,7 +59,7 @@ struct BaseKey {
 static SDL_Texture *g_base;  // the composed unchanging layers, or null
 static BaseKey g_base_key;   // what g_base was composed for
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // 1 when the frame is drawn by SDL's software renderer, the one the base is
 // for.

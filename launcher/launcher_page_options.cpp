@@ -9,14 +9,14 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr float CARD_Y = 132, CARD_W = 504, CARD_H = 96;
 static constexpr float ROW_W = 495, ROW_H = 40;
 static constexpr uint32_t ICON = col(0x9FD0FFFF);
 static constexpr float ARROW_PAD = 10;  // room around an arrow of the size switch that takes its click
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static void mode_card(int card) {
   float c = card == 0 ? 40 : 556;
@@ -103,7 +103,7 @@ static void setting_row(int j) {
   }
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 void draw_options(void) {
   page_open(tr("options_title"), ACT_CLOSE_OPTIONS);

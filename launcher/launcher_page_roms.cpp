@@ -13,7 +13,7 @@
 #include "lnch_rom.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr float PLACE_X = 40, PLACE_W = 196, PLACE_H = 28, PLACE_STEP = 34;
 static constexpr float LIST_X = 256, LIST_W = 800, LIST_Y = 148, ROW_H = 30;
@@ -23,7 +23,7 @@ static constexpr uint32_t NAVY = col(0x0B1430FF);
 static constexpr uint32_t DIM = col(0x6A7699FF);  // a file the copy would refuse
 static constexpr float ID_W = 300;                // the identity column at a row's right
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 static int g_pointed;  // the refused entry focused or under the mouse this frame, or -1
 // The icons of the rows shown, made when a row first shows them: the
@@ -34,7 +34,7 @@ static struct {
 } g_icons[ROM_ROWS];
 static int g_icon_column;  // some file of the listing has an icon: names move right of it
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // The folder as a heading no wider than max_w: its end, which tells where
 // one is, with "…" for the start that did not fit.
@@ -145,7 +145,7 @@ static void refusal_line(int i, char *out, size_t size) {
   tr_fill(out, size, key ? tr(key) : "", tr(a), tr(b));
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 void draw_roms(void) {
   page_open(tr("rom_title"), ACT_ROMS_CLOSE);

@@ -10,7 +10,7 @@
 #include "launcher.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr uint32_t HOVER_FILL = col(0x1A2B5EFF);
 constexpr uint32_t LABEL_DONE = col(0x9FF0B5FF);
@@ -22,7 +22,7 @@ constexpr uint32_t SCROLL_TRACK = col(0x1A2547FF);
 constexpr uint32_t SCROLL_THUMB = col(0x6A80C0FF);
 constexpr uint32_t ROW_RULE = col(0xFFFFFF0E);  // between two rows of a list
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 float S = 1, OX = 0, OY = 0;  // pixels per unit and margins; set each frame
 Hit g_hits[MAX_HITS];         // the areas of the last drawn frame
@@ -38,7 +38,7 @@ static HoverAsked g_hovers[MAX_HOVERS];
 static int g_nhovers;          // entries in use
 static bool g_hovers_lost;     // the frame asked more than MAX_HOVERS
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // While keys or a controller move the focus, the pointer lights nothing: two
 // highlights at once would leave the player guessing which one acts.
@@ -48,7 +48,7 @@ static int mouse_in(float x, float y, float w, float h) {
   return mx >= x && mx < x + w && my >= y && my < y + h;
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 void design_space(int W, int H) {
   float sx = (float)W / DESIGN_W, sy = (float)H / DESIGN_H;

@@ -24,7 +24,7 @@
 #include "lnch_text.h"
 #include "lnch_work.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr int MIN_W = 960, MIN_H = 588;
 constexpr Uint32 FRAME_MS = 15;
@@ -48,7 +48,7 @@ constexpr Uint32 DESKTOP_POLL_MS = 50;
 constexpr const char *CANT_DRAW =
     "launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n";
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 SDL_Window *g_win;                  // the window
 SDL_Renderer *g_ren;                // its renderer

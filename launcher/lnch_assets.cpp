@@ -10,14 +10,14 @@
 #include "minisig.h"
 #include "update.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr char ZIP_SUFFIX[] = "-linux-x86_64.zip";
 static constexpr char SIG_SUFFIX[] = ".minisig";
 static constexpr char DIGEST_PREFIX[] = "sha256:";
 static constexpr char PACK_PREFIX[] = "hd-pack-";
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // The string member name of o, or null.
 static const char *text_of(const cJSON *o, const char *name) {
@@ -175,7 +175,7 @@ static int take_pack(const cJSON *rel, PackPlan *out, const char **tag) {
   return 1;
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 int asset_url_allowed(const char *url) {
   if (!url) return 0;

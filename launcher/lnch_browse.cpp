@@ -25,7 +25,7 @@
 #include "files.h"
 #include "lnch_rom.h"
 
-// ------------------------------------------------------------------ types --
+// ---------------------------------------------------------------- [types] --
 
 // One listing, or one search for the places, asked of a thread. The thread
 // owns it until it ends; a job the browser no longer waits for (abandoned)
@@ -45,7 +45,7 @@ struct BrowseJob {
   void (*done)(void);
 };
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 Browse g_browse;  // the folder shown and its entries
 static int g_serial;  // the last listing's number; main thread
@@ -55,7 +55,7 @@ static pthread_cond_t g_job_ended = PTHREAD_COND_INITIALIZER;   // a job finishe
 static BrowseJob *g_job;         // the listing the browser waits for, or null
 static BrowseJob *g_places_job;  // the search for places it waits for, or null
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // Folders before files, then by name regardless of case (then exactly, so
 // the order never depends on the folder's own).
@@ -115,7 +115,7 @@ static int user_dirs_path(char *out, size_t size) {
   return xdg_path(getenv("XDG_CONFIG_HOME"), getenv("HOME"), ".config", "user-dirs.dirs", out, size);
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 void browse_parent(const char *path, char *out, size_t size) {
   if (size == 0) return;
@@ -223,7 +223,7 @@ static void load_list(RomList *list) {
   if (rom_list_load(ROM_LIST_PATH, list) < 0) list->count = 0;
 }
 
-// ------------------------------------------------------------ [listing] --
+// -------------------------------------------------------------- [listing] --
 
 int browse_list(const char *folder) {
   static Browse next;  // too big for the stack; filled whole before it counts
@@ -252,7 +252,7 @@ int browse_find(const char *name) {
   return -1;
 }
 
-// ------------------------------------------------------------- [thread] --
+// --------------------------------------------------------------- [thread] --
 
 static void *job_thread(void *arg) {
   BrowseJob *job = (BrowseJob *)arg;
@@ -389,7 +389,7 @@ void browse_cancel(void) {
   pthread_mutex_unlock(&g_job_lock);
 }
 
-// ------------------------------------------------------------- [places] --
+// --------------------------------------------------------------- [places] --
 
 int xdg_path(const char *value, const char *home, const char *fallback, const char *leaf,
              char *out, size_t size) {

@@ -17,7 +17,7 @@
 #include "files.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 // The first line of every file that the launcher creates.
 static constexpr char NEW_FILE_TEXT[] = "settings_version = 5\n";
@@ -26,7 +26,7 @@ static constexpr size_t VALUE_SIZE = 64;
 // ini_int stops growing here: far beyond any setting, far below overflow.
 static constexpr long long INT_LIMIT = 1000000000000000000LL;
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 int g_lang = 1;
 int g_classic;
@@ -34,7 +34,7 @@ int g_fullscreen;
 int g_volume = 100;
 int g_settings_unreadable;
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -63,7 +63,7 @@ static bool key_storable(const char *key) {
   return strpbrk(key, "=\r\n") == nullptr;
 }
 
-// ------------------------------------------------------------------- text --
+// ----------------------------------------------------------------- [text] --
 
 int find_last(const char *text, const char *key, const char **start, const char **end) {
   if (!text || !key || !*key) return 0;
@@ -130,7 +130,7 @@ long long ini_int(const char *s) {
   return negative ? -v : v;
 }
 
-// ------------------------------------------------------------------ files --
+// ---------------------------------------------------------------- [files] --
 
 int ini_load(const char *path, char **text) {
   *text = nullptr;
@@ -171,7 +171,7 @@ int settings_update(const char *path, const char *key, const char *value) {
   return ok;
 }
 
-// ----------------------------------------------------------- settings.ini --
+// --------------------------------------------------------- [settings.ini] --
 
 // The language number of a settings.ini word, 0 when it is none of the five.
 static int language_number(const char *word) {

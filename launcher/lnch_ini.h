@@ -71,7 +71,7 @@ extern int g_settings_unreadable;  // settings.ini exists but could not be read
 // defaults and sets g_settings_unreadable.
 void settings_read(void);
 
-// ---------------------------------------------------------- launcher.ini --
+// --------------------------------------------------------- [launcher.ini] --
 
 // The launcher's frame at size 100, in pixels, and the sizes launcher.ini
 // may hold, smallest first: each the frame's scale in percent.

@@ -5,13 +5,13 @@
 
 #include "controls.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 // Ctrl, Shift and Alt, left and right: pressed alone they are the key.
 static constexpr SDL_Scancode MODIFIER_KEYS[] = {SDL_SCANCODE_LCTRL, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_LALT,
                                                  SDL_SCANCODE_RCTRL, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_RALT};
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static bool is_modifier_key(SDL_Scancode scancode) {
   for (SDL_Scancode m : MODIFIER_KEYS)
@@ -19,7 +19,7 @@ static bool is_modifier_key(SDL_Scancode scancode) {
   return false;
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 int keys_take_key(int action, int slot, SDL_Scancode scancode, Uint16 mod) {
   if (scancode == SDL_SCANCODE_ESCAPE) return 0;

@@ -6,13 +6,13 @@
 #include <stdio.h>
 #include <string.h>
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr char HEX[] = "0123456789ABCDEF";
 // Bytes a URL path may hold as they are; everything else goes as %XX.
 static constexpr char URL_PLAIN[] = "-._~!$&'()*+,;=:@/";
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static int is_alnum(unsigned char b) {
   return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
@@ -63,7 +63,7 @@ static int refuse(char *out, size_t size, int result) {
   return result;
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 int link_file_url(const char *path, char *url, size_t size) {
   if (!path || path[0] != '/') return refuse(url, size, 0);

@@ -10,7 +10,7 @@
 #include "files.h"
 #include "lnch_state.h"
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 static char g_log[LOG_TAIL + 1];      // the lines kept, NUL-separated in place
 static int g_log_len;                 // bytes of g_log in use
@@ -19,7 +19,7 @@ static int g_lines;                   // lines kept, 0..LOG_MAX_LINES
 static char g_copy[LOG_TAIL + 1];     // the same lines joined by line feeds, for Copy
 static char g_read[LOG_TAIL];         // log_read's tail of the file
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // 1 when the line is the build script's talk to the launcher (a progress or
 // reason line): the player reads the steps in the bar, and the reason again
@@ -58,7 +58,7 @@ static void split_lines(void) {
   g_copy[n] = 0;
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 void log_set_text(const char *text, size_t len) {
   if (!text) len = 0;

@@ -24,7 +24,7 @@
 #include "lnch_text.h"
 #include "update.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 enum {
   MAX_TAGS = 128,        // notes files news_local looks at
@@ -41,14 +41,14 @@ enum {
 
 static const char TITLE_PREFIX[] = "Lumarka Modern ";
 
-// ----------------------------------------- module state (news_local only) --
+// --------------------------------------- [module state (news_local only)] --
 
 // Tags found in the notes folder, sorted newest first.
 static char g_tags[MAX_TAGS][TAG_SIZE];
 // The notes file news_local is reading, NUL-terminated.
 static char g_text[LOCAL_TEXT];
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // 1 when tag may name a notes file: starts with a lower-case v and holds no
 // slash, backslash, colon or two dots in a row.
@@ -133,7 +133,7 @@ static int title_from_file(const char *path, char *buf, size_t buf_size, char *t
   return file_read_start(path, buf, buf_size) >= 0 && news_title_from_notes(buf, title, title_size);
 }
 
-// ------------------------------------------------------- public functions --
+// ----------------------------------------------------- [public functions] --
 
 int news_from_github(const char *text, NewsItem *items, int n) {
   if (!text || !items || n <= 0) return 0;

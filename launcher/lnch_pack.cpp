@@ -12,12 +12,12 @@
 #include "lnch_assets.h"
 #include "minisig.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr long long SIZE_LIMIT = 9007199254740992LL;  // 2^53, as the list's JSON gives sizes
 static constexpr size_t LINE_LIMIT = 4096;                   // longest line of a plan
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // The next blank-separated word of *s (at most size - 1 characters) into
 // out; *s moves past it. 0 when there is none or it is too long.
@@ -82,7 +82,7 @@ static int part_line(const char *s, PackPart *p) {
   return *s == '\0';
 }
 
-// ------------------------------------------------------------------ plan --
+// ----------------------------------------------------------------- [plan] --
 
 int pack_plan_parse(const char *text, size_t len, PackPlan *out) {
   *out = PackPlan{};

@@ -20,7 +20,7 @@
 
 extern char **environ;
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // Our environment with the entries of add ("NAME=value") replacing those of
 // the same name or added at the end, as a new null-terminated array that the
@@ -151,7 +151,7 @@ static void reap(Proc *p) {
   _exit(127);  // no exit handlers of the launcher in the child
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 // Starts a read child (see proc_start and proc_start_group).
 static Proc *start(char *const argv[], char *const env[], const char *dir,

@@ -24,7 +24,7 @@
 #include "files.h"
 #include "lnch_text.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr int TITLE_AT = 0x000, TITLE_LEN = 12;
 constexpr int CODE_AT = 0x00C, CODE_LEN = 4;
@@ -55,7 +55,7 @@ constexpr Region REGIONS[] = {
     {'U', "region_australian"}, {'H', "region_dutch"},   {'R', "region_russian"},
 };
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static uint32_t le16(const unsigned char *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
 static uint32_t le32(const unsigned char *p) { return le16(p) | le16(p + 2) << 16; }

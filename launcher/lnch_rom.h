@@ -162,7 +162,7 @@ int rom_copy_whole(const char *path);
 // is empty or its letter is none of the known regions.
 const char *rom_region(const RomId *id);
 
-// ------------------------------------------------------------------ banner --
+// --------------------------------------------------------------- [banner] --
 
 // The banner: the icon and the titles the DS menu shows, at the file offset
 // the header's field at ROM_BANNER_OFFSET_AT names. Only its first

@@ -20,7 +20,7 @@
 #include "lnch_text.h"
 #include "update.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 // The two leading words of the build script's line protocol.
 static constexpr char BUILD_FAILED[] = "BUILD FAILED";
@@ -31,13 +31,13 @@ static constexpr size_t PACK_WORD_MAX = 15;
 // Value buffers of lstate_settings: 31 characters and the terminator.
 static constexpr size_t SETTING_SIZE = 32;
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 Model g_m;
 // The model's watcher; set on the main thread, called from the work thread.
 static std::atomic<void (*)(void)> g_watcher;
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -98,7 +98,7 @@ static int update_pending(const Lstate *st) {
          st->update_job != JOB_FAILED && !st->update_aside;
 }
 
-// ------------------------------------------------------------------ rules --
+// ---------------------------------------------------------------- [rules] --
 
 int lstate_can_play(const Lstate *st) {
   if (st->need_rom || st->update_zip) return 0;
@@ -147,7 +147,7 @@ const char *lstate_branch(const char *version) {
   return version && strstr(version, "nightly") ? "main" : "stable";
 }
 
-// ---------------------------------------------------------------- parsers --
+// -------------------------------------------------------------- [parsers] --
 
 int pack_number(const char *text) {
   static const char WORD[] = "hd-pack";
@@ -256,7 +256,7 @@ int pack_outcome(int wanted, int run_result, int has_status, const PackStatus *s
   return 2;
 }
 
-// ------------------------------------------------------------------ model --
+// ---------------------------------------------------------------- [model] --
 
 void model_watch(void (*watcher)(void)) { g_watcher.store(watcher); }
 

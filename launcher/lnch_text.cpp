@@ -17,7 +17,7 @@
 #include <stdio.h>
 #include <string.h>
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 const char *const LANGUAGE_KEY[6] = {"", "english", "french", "german", "italian", "spanish"};
 const char *const NOTES_LANG[6] = {"", "", "fr", "de", "it", "es"};
@@ -629,13 +629,13 @@ static constexpr const char *T[][COLS] = {
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 
-// ----------------------------------------------------------- module state --
+// --------------------------------------------------------- [module state] --
 
 // Current language, 1..5. Written by the main thread, read by both; atomic so
 // a lookup racing a language change sees one language or the other.
 static std::atomic<int> g_lang{1};
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static int cell_set(const char *cell) { return cell && cell[0]; }
 
@@ -649,7 +649,7 @@ static const char *lookup(const char *key, int language) {
   return key;
 }
 
-// ------------------------------------------------------- public functions --
+// ----------------------------------------------------- [public functions] --
 
 int lang_number(int language) { return language >= 1 && language <= 5 ? language : 1; }
 

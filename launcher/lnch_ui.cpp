@@ -21,7 +21,7 @@
 
 #include "files.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 const int EXTRA[EXTRA_COUNT] = {0x2026, 0x2192, 0x25BE, 0x2013, 0x2014, 0x2018, 0x2019,
                                 0x201C, 0x201D, 0x201E, 0x2022, 0x2039, 0x203A, 0x0152, 0x0153};
@@ -36,7 +36,7 @@ constexpr int OVERSAMPLE_BELOW = 40;  // pixel heights that get 2x horizontal ov
 constexpr int OUTLINE_POINTS = 40;    // 10 per corner
 constexpr int STAR_COUNT = 140;
 
-// ----------------------------------------------------------- module state --
+// --------------------------------------------------------- [module state] --
 
 Face g_faces[MAX_FACES];
 int g_nfaces;

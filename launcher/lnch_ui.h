@@ -44,7 +44,7 @@ extern SDL_Renderer *R;          // the renderer every drawing call uses (ui_ini
 // launcher.
 extern int g_atlas_all_rows;
 
-// --------------------------------------------------------- fonts and text --
+// ------------------------------------------------------- [fonts and text] --
 
 // Keeps renderer, sets its draw blend mode to blending and reads
 // fonts/Marcellus.ttf and fonts/Nunito.ttf (each from ../fonts/ when missing),
@@ -101,7 +101,7 @@ int ui_wrap(int font, const char *text, float size, float max_w, UiLine *lines, 
 // be opened or read, is empty or larger, or no memory.
 unsigned char *read_all(const char *path);
 
-// ------------------------------------------- shapes, gradients, pictures --
+// ------------------------------------------ [shapes, gradients, pictures] --
 
 // Window pixels; each shape is one SDL_RenderGeometry call, and a failed
 // call draws nothing.

@@ -21,12 +21,12 @@
 #include "files.h"
 #include "minisig.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr Uint32 PROGRESS_EVERY_MS = 250;      // at most 4 redraws a second
 static constexpr long long SPACE_MARGIN = 1 << 20;    // left free beside the download
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static long long file_size(const char *path) {
   struct stat st;
@@ -47,7 +47,7 @@ static long fetch_signature(const UpdateAsset *a, char *sig) {
   return len;
 }
 
-// -------------------------------------------------------------- set aside --
+// ------------------------------------------------------------ [set aside] --
 
 void update_aside_tag(char out[32]) {
   if (file_read_start(UPDATE_ASIDE, out, 32) <= 0) out[0] = 0;
@@ -70,7 +70,7 @@ static void on_fetch(long long have, void *ctx) {
   p->to(have, p->size);
 }
 
-// ----------------------------------------------------------------- verify --
+// --------------------------------------------------------------- [verify] --
 
 int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, size_t sig_len,
                   const char *key_text, size_t key_len, const char **why) {
@@ -107,7 +107,7 @@ int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, 
   return 1;
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), long long *need) {
   *need = 0;

@@ -43,7 +43,7 @@
 #include "lnch_update.h"
 #include "update.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr const char *RELEASES_URL =
     LMRK_RELEASES_API "/repos/" LMRK_OWNER "/" LMRK_REPO "/releases?per_page=10";
@@ -72,7 +72,7 @@ constexpr const char *TEMP_OF[] = {
     "data/lmrk.nds",      "lmrk",               "lmrk-launcher",
 };
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 SDL_Thread *g_thread;
 SDL_atomic_t g_done = {1};
@@ -875,7 +875,7 @@ static int build_if_needed(int locked) {
   return ok;
 }
 
-// ---------------------------------------------------------------- [update] --
+// --------------------------------------------------------------- [update] --
 
 // The upper bar during the download: the tag, the share on disk and the
 // size. Work thread.
@@ -951,7 +951,7 @@ static int update_and_build(const UpdateAsset *asset) {
   return ok || (g_m.st.update_aside && g_m.st.built);
 }
 
-// ------------------------------------------------------------------ [pack] --
+// ----------------------------------------------------------------- [pack] --
 
 // "<n> MB" in the current language, n rounded up.
 static void size_text(long long bytes, char *out, size_t size) {

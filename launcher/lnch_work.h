@@ -31,7 +31,7 @@ extern RomCheck g_rom_refused;      // the last ROM refused for what it is; work
 extern int g_port_wait;  // 1 a run waits while another launcher holds the port (the
                          // window), 0 it gives up (headless); main thread, before a run
 
-// -------------------------------------------------- driving (main thread) --
+// ------------------------------------------------ [driving (main thread)] --
 
 // A run also installs the HD pack once the game is ready, when the port takes
 // updates (../runtime/update.pub), the settings want it (Modern mode and
@@ -82,7 +82,7 @@ void work_cancel(void);
 // with the process).
 void work_stop(void);
 
-// ------------------------------------------- steps of a run (work thread) --
+// ----------------------------------------- [steps of a run (work thread)] --
 
 // Refreshes g_m.st and g_m.pack from the game folder: built when lmrk is a
 // regular file we may execute and data/lmrk.nds a regular file (the build

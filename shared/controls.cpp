@@ -15,7 +15,7 @@
 
 #include "files.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static const char CONTROLS_PATH[] = "controls.ini";
 // controls.ini is a few kilobytes; anything far larger is not ours.
@@ -97,14 +97,14 @@ const PadButton PADS[PAD_COUNT] = {
     {CTL_PAD_RIGHT_TRIGGER, "righttrigger", "Right trigger", {"R2", "RT", "ZR"}},
 };
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 int g_ctl_key[CTL_COUNT][2];  // the two keys of each action
 int g_ctl_pad[CTL_COUNT];     // the controller button of each action
 int g_ctl_pad_style;          // family of the open controller
 char g_ctl_pad_label[96];     // name of the open controller
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // Closes a FILE when the scope ends.
 static bool valid_action(int action) { return action >= 0 && action < CTL_COUNT; }

@@ -14,13 +14,13 @@
 
 #include "files.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr const char *STALL_SECONDS = "30";  // below 1 byte/s this long: give up
 static constexpr const char *CONNECT_SECONDS = "20";
 static constexpr size_t CHUNK = 1 << 17;             // read from curl at once
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 int fetch_url(const char *url, const char *path, long long max,
               void (*progress)(long long have, void *ctx), void *ctx, int log_fd,

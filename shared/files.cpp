@@ -10,14 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 // The unique part of a temporary name, as mkstemp wants it.
 static const char TEMP_SUFFIX[] = ".XXXXXX";
 // Folder names and temporary names are built in buffers of this size.
 static constexpr size_t NAME_MAX_BYTES = 1100;
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static int write_all(int fd, const void *data, size_t len) {
   const char *p = (const char *)data;
@@ -58,7 +58,7 @@ static void sync_folder_of(const char *path) {
   if (d.fd >= 0) fsync(d.fd);
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 Fd::~Fd() {
   if (fd >= 0) close(fd);

@@ -14,14 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr char UNTRUSTED[] = "untrusted comment:";
 static constexpr char TRUSTED[] = "trusted comment: ";
 static constexpr size_t LINE_MAX_BYTES = 2048;  // no line of either file comes near
 static constexpr size_t READ_BLOCK = 1 << 16;   // one read of the signed file: stays in cache while hashed
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // One line of text[0..len) starting at *pos: its start and length without
 // "\n" and one "\r" before it; *pos moves past it. 0 when the text is used
@@ -104,7 +104,7 @@ static int check_legacy(const MinisigKey *key, const Minisig *sig, int fd, unsig
   return ok;
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 int minisig_key_parse(const char *text, size_t len, MinisigKey *out) {
   *out = MinisigKey{};

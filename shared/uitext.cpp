@@ -12,7 +12,7 @@
 
 #include "files.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 const char *const UI_LANG_KEY[6] = {"", "english", "french", "german", "italian", "spanish"};
 
@@ -21,14 +21,14 @@ static const size_t SIG_MAX = 64;        // a conversion signature, NUL included
 static const size_t UITEXT_FILE_MAX = 8u << 20;  // far above any language file
 static const char SKIPPED_IN_CONVERSION[] = "-+ #0123456789.*hlLzjt";
 
-// ------------------------------------------------------------------ types --
+// ---------------------------------------------------------------- [types] --
 
 struct Entry {
   char *en;  // English text (the key); null marks an empty slot
   char *tr;  // its translation
 };
 
-// ------------------------------------------------------------------ state --
+// ---------------------------------------------------------------- [state] --
 
 static Entry *g_tab;          // the slots, null when the table is empty
 static unsigned g_cap;        // number of slots: 0 or a power of two
@@ -36,7 +36,7 @@ static unsigned g_n;          // entries stored
 static int g_lang = 1;        // language of the last load
 static char g_line[16384];    // one line (or piece of a longer one) of the loader
 static const size_t LINE_PIECE = sizeof g_line - 1;
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static unsigned fnv1a(const char *text) {
   unsigned h = 0x811C9DC5u;
@@ -143,7 +143,7 @@ static void conversions(const char *text, char out[SIG_MAX]) {
   out[n] = 0;
 }
 
-// ----------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 void ui_lang_load(int language) {
   if (language < 1 || language > 5) language = 1;

@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 // What the hooks answer on this system.
 static constexpr char WINDOWS_ONLY[] = "updating from the game works on Windows";
@@ -19,7 +19,7 @@ static constexpr long long MAJOR_CAP = 90000000000LL;
 static constexpr long long MINOR_CAP = 1000000000000LL;
 static constexpr long long NIGHTLY_CAP = 10000000000000000LL;
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // The decimal digits at *p (none reads as 0), held at cap; *p moves past them.
 static long long read_digits(const char **p, long long cap) {
@@ -34,7 +34,7 @@ static void put_message(char *msg, size_t size, const char *text) {
   if (msg && size > 0) snprintf(msg, size, "%s", text);
 }
 
-// ---------------------------------------------------------- version order --
+// -------------------------------------------------------- [version order] --
 
 long long version_key(const char *tag) {
   if (!tag || (tag[0] != 'v' && tag[0] != 'V')) return -1;
@@ -57,7 +57,7 @@ long long version_key(const char *tag) {
 
 int update_newer(const char *a, const char *b) { return version_key(a) > version_key(b); }
 
-// ----------------------------------------------------------- update hooks --
+// --------------------------------------------------------- [update hooks] --
 
 void update_check_now(UpdateCheck *out) {
   if (!out) return;

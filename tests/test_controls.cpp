@@ -118,7 +118,7 @@ const char DEFAULT_FILE[] =
 
 }  // namespace
 
-// ---------------------------------------------------------------- names
+// ---------------------------------------------------------------- [names] --
 
 TEST_F(Controls, KeyNamesAndLabels) {
   struct Case {
@@ -197,7 +197,7 @@ TEST_F(Controls, Defaults) {
   for (int a = 0; a < CTL_COUNT; a++) EXPECT_EQ(g_ctl[a].ds_bit >= 0, a < CTL_DS_BUTTONS) << g_ctl[a].name;
 }
 
-// ---------------------------------------------------------------- file
+// ----------------------------------------------------------------- [file] --
 
 TEST_F(Controls, NoFileGivesDefaults) {
   Bindings want = snapshot();
@@ -399,7 +399,7 @@ TEST_F(Controls, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(save_in_child([](const std::string &) { return true; }, old), SAVED);
 }
 
-// ---------------------------------------------------------------- swap rule
+// ------------------------------------------------------------ [swap rule] --
 
 TEST_F(Controls, SwapRule) {
   constexpr int KEY = 0, PAD = 1;
@@ -446,7 +446,7 @@ TEST_F(Controls, SwapRule) {
   }
 }
 
-// ---------------------------------------------------------------- queries
+// -------------------------------------------------------------- [queries] --
 
 TEST_F(Controls, Owners) {
   int slot = -1;
@@ -536,7 +536,7 @@ TEST_F(Controls, HeldKeysAndDsMask) {
   SDL_SetModState(KMOD_NONE);
 }
 
-// ---------------------------------------------------------------- controllers
+// ---------------------------------------------------------- [controllers] --
 
 namespace {
 

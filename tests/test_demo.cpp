@@ -31,7 +31,7 @@ namespace {
 
 const char *const LANGS[] = {"", "english", "french", "german", "italian", "spanish"};
 
-// ------------------------------------------------------- in the process --
+// ------------------------------------------------------- [in the process] --
 
 class DemoModel : public ScratchDir {
  protected:
@@ -121,7 +121,7 @@ TEST_F(DemoModel, EveryScene) {
   }
 }
 
-// ------------------------------------------------- with the real launcher --
+// ----------------------------------------------- [with the real launcher] --
 
 struct Probe {
   int x, y;

@@ -129,7 +129,7 @@ int focused(void) {
 
 }  // namespace
 
-// ------------------------------------------------------------ the table --
+// ------------------------------------------------------------ [the table] --
 
 TEST(Focus, OrderOnEveryPageAtTwoSizes) {
   struct Case {
@@ -394,7 +394,7 @@ TEST(Focus, RingLooksUnlikeTheSelectionAndHidesTheHover) {
   shell_reset();
 }
 
-// -------------------------------------------------- keys and buttons --
+// ----------------------------------------------------- [keys and buttons] --
 
 class FocusInput : public ScratchDir {
  protected:
@@ -762,7 +762,7 @@ TEST_F(FocusInput, StickHasADeadZoneAndRepeats) {
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-// ------------------------------------------------------ the controller story --
+// ------------------------------------------------- [the controller story] --
 
 namespace {
 

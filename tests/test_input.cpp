@@ -348,7 +348,7 @@ TEST(ActionMaths, ScrollStaysInsideTheList) {
   g_shell.keys_top = 0;
 }
 
-// ------------------------------------------------------------ ROM picker --
+// ----------------------------------------------------------- [ROM picker] --
 
 // Stand-in choosers: each named program prints and exits as its script says.
 class Picker : public Actions {
@@ -790,7 +790,7 @@ TEST_F(ChooserOnDisplay, RealZenityPicksAFileWhereItOpens) {
   EXPECT_EQ(path, rom);
 }
 
-// ------------------------------------------------------------- bindings --
+// ------------------------------------------------------------- [bindings] --
 
 TEST_F(Actions, BindingsThatCannotBeSavedAreReloadedFromTheFile) {
   // controls.ini taken by a folder: neither written nor read.

@@ -73,7 +73,7 @@ std::string in_child(bool as_nobody, const std::function<std::string()> &fn,
 
 }  // namespace
 
-// ------------------------------------------------------------------ text
+// ----------------------------------------------------------------- [text] --
 
 TEST(IniText, GetFindsTheLastLineSettingExactlyTheKey) {
   struct Case {
@@ -158,7 +158,7 @@ TEST(IniText, IntegersReadLikeTheGameReadsThem) {
   for (const Case &c : cases) EXPECT_EQ(c.expected, ini_int(c.text)) << "text " << show(c.text);
 }
 
-// ------------------------------------------------------------------ settings_read
+// -------------------------------------------------------- [settings_read] --
 
 TEST(SettingsRead, FillsTheShellsGlobals) {
   struct Case {
@@ -234,7 +234,7 @@ TEST(SettingsRead, UnreadableFilesGiveDefaults) {
   EXPECT_EQ(defaults, in_child(true, read_globals)) << "settings.ini with mode 000";
 }
 
-// ------------------------------------------------------------------ ini_load
+// ------------------------------------------------------------- [ini_load] --
 
 TEST(IniLoad, SizesKindsAndMissingFiles) {
   TempDir dir;
@@ -273,7 +273,7 @@ TEST(IniLoad, SizesKindsAndMissingFiles) {
   free(text);
 }
 
-// ------------------------------------------------------------------ writes
+// --------------------------------------------------------------- [writes] --
 
 TEST(SettingsUpdate, CreatesAndRewritesFiles) {
   TempDir dir;

@@ -40,7 +40,7 @@ Lstate ready_with_updates(void) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ rules
+// ---------------------------------------------------------------- [rules] --
 
 TEST(StatusRules, PlayAndStatusLine) {
   struct Case {
@@ -254,7 +254,7 @@ TEST(StatusRules, Branch) {
   for (const Case &c : cases) EXPECT_STREQ(c.branch, lstate_branch(c.version)) << show(c.version);
 }
 
-// ------------------------------------------------------------------ build lines
+// ---------------------------------------------------------- [build lines] --
 
 TEST(BuildLine, ProtocolLines) {
   struct Case {
@@ -389,7 +389,7 @@ TEST(BarLabel, ListOfKeysInTheCurrentLanguage) {
   EXPECT_STREQ("European or", small);
 }
 
-// ------------------------------------------------------------------ pack lines
+// ----------------------------------------------------------- [pack lines] --
 
 TEST(PackStatus, ToolLines) {
   struct Case {

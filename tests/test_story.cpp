@@ -352,7 +352,7 @@ TEST_F(StoryOnDisplay, RefusedSettingsWriteIsReportedAndLosesNothing) {
 
 }  // namespace
 
-// ---------------------------------------------------- without a pointer --
+// ---------------------------------------------------- [without a pointer] --
 
 namespace {
 

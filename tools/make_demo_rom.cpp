@@ -9,7 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr int ROM_SIZE = 0x8000;
 constexpr int BANNER_AT = 0x4000;
@@ -26,7 +26,7 @@ constexpr Rgb PALETTE[16] = {
     {255, 244, 200}, {255, 220, 130}, {255, 184, 72},  {232, 128, 40},  // flame, glow
     {120, 40, 20},   {40, 30, 30},    {200, 220, 255}, {255, 255, 255}};
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static uint16_t crc16(const uint8_t *p, size_t n) {
   uint16_t crc = 0xFFFF;
@@ -90,7 +90,7 @@ static void put_title(uint8_t *dst, const char *s) {
   for (int i = 0; s[i] && i < 127; i++) put16(dst + 2 * i, (unsigned char)s[i]);
 }
 
-// ---------------------------------------------------------------- program --
+// -------------------------------------------------------------- [program] --
 
 int main(int argc, char **argv) {
   const char *code = argc > 2 ? argv[2] : "ZLMD";

@@ -24,7 +24,7 @@
 #include <stb_image_write.h>
 #include <stb_perlin.h>
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 constexpr int W = 1376, H = 768;
 constexpr float SHORE = 470;                 // the waterline

@@ -43,7 +43,7 @@
 #include "minisig.h"
 #include "pack_zip.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr char PACK[] = "textures/hd-pack";
 static constexpr char FRESH[] = "textures/hd-pack.new";
@@ -56,7 +56,7 @@ static constexpr long long SLACK = 64 * MB;  // kept free beyond the pack itself
 
 enum { EXIT_DONE = 0, EXIT_FAILED = 1, EXIT_BUSY = 2 };
 
-// ---------------------------------------------------------------- globals --
+// -------------------------------------------------------------- [globals] --
 
 static int g_log = -1;          // hd-pack.log, or -1
 static PackPlan g_plan;         // what to install
@@ -66,7 +66,7 @@ static int g_part;              // the part at hand, 1-based
 static long long g_unpacked;    // its unpacked size, for the install line
 static long long g_last_line;   // when the last progress line went out (ms)
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static long long now_ms(void) {
   struct timespec ts;
@@ -177,7 +177,7 @@ static int merge(const char *src, const char *dst) {
   return ok;
 }
 
-// ------------------------------------------------------------- download --
+// ------------------------------------------------------------- [download] --
 
 // The download line of the part at hand, as its bytes come in.
 static void on_fetch(long long have, void *size) {
@@ -241,7 +241,7 @@ static int check_part(const MinisigKey *key, const PackPart *p, const char *path
   return 1;
 }
 
-// ------------------------------------------------------------------ steps --
+// ---------------------------------------------------------------- [steps] --
 
 // Puts the whole pack in hd-pack.new/ in place of hd-pack/ and removes the
 // old one. 1 done.

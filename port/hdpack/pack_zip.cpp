@@ -21,7 +21,7 @@
 
 #include "files.h"
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static constexpr unsigned SIG_END = 0x06054b50;      // end of central directory
 static constexpr unsigned SIG_CENTRAL = 0x02014b50;  // a central directory entry
@@ -30,7 +30,7 @@ static constexpr long long TABLE_MAX = 64LL << 20;   // largest central director
 static constexpr size_t NAME_MAX_BYTES = 1000;       // longest member name taken
 static constexpr size_t BLOCK = 1 << 18;             // one read or write
 
-// ------------------------------------------------------------------ types --
+// ---------------------------------------------------------------- [types] --
 
 // One member as the central directory gives it.
 struct Member {
@@ -42,7 +42,7 @@ struct Member {
   long long local;      // offset of its local header
 };
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 static unsigned u16(const unsigned char *p) { return p[0] | (unsigned)p[1] << 8; }
 static unsigned u32(const unsigned char *p) { return u16(p) | (unsigned)u16(p + 2) << 16; }
@@ -300,7 +300,7 @@ static int unpack_member(Unpack *u, const Member &m) {
   return 1;
 }
 
-// ---------------------------------------------------------------- public --
+// --------------------------------------------------------------- [public] --
 
 int pack_zip_check(int fd, long long size, PackZip *out, char *why, size_t why_size) {
   if (why_size) why[0] = '\0';

@@ -34,7 +34,7 @@
 #define STB_EASY_FONT_IMPLEMENTATION
 #include <stb_easy_font.h>
 
-// -------------------------------------------------------------- constants --
+// ------------------------------------------------------------ [constants] --
 
 static const char *const LANGUAGE_WORD[6] = {"", "english", "french", "german", "italian", "spanish"};
 static const int WIN_W = 640, WIN_H = 420;
@@ -42,7 +42,7 @@ static const float TEXT_SCALE = 2.0f;  // stb_easy_font's glyphs are 7 px high
 // Latin-1 letters U+00C0..U+00FF without their accents, for the ASCII font.
 static const char LATIN1_FOLD[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
 
-// ------------------------------------------------------------------ types --
+// ---------------------------------------------------------------- [types] --
 
 struct Settings {
   int fullscreen = 0;
@@ -51,7 +51,7 @@ struct Settings {
   int pack = 0;  // number of the HD pack in use, 0 for none
 };
 
-// ---------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 // The value of the last line of text setting key ("key = value", blanks
 // around the "=" allowed) into out; 0 when no line sets it.
@@ -254,7 +254,7 @@ static int run(const Settings &s) {
   return 0;
 }
 
-// ------------------------------------------------------------------ entry --
+// ---------------------------------------------------------------- [entry] --
 
 int main(void) {
   SDL_SetMainReady();

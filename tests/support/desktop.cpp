@@ -21,7 +21,7 @@
 
 #include "port_tree.h"
 
-// ------------------------------------------------------------- helpers --
+// -------------------------------------------------------------- [helpers] --
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string shot_prefix(const std::string &shots) {
 
 }  // namespace
 
-// -------------------------------------------------------- server, life --
+// --------------------------------------------------------- [server, life] --
 
 void Desktop::stop() {
   if (pid_ > 0) {
@@ -117,7 +117,7 @@ void Desktop::stop() {
   return ::testing::AssertionSuccess();
 }
 
-// -------------------------------------------------- program and window --
+// --------------------------------------------------- [program and window] --
 
 ::testing::AssertionResult Desktop::launch(const Launch &l) {
   if (!x_) return ::testing::AssertionFailure() << "no display to launch " << l.argv[0] << " on";
@@ -231,7 +231,7 @@ int Desktop::wait_exit(int timeout_ms) {
   return status_;
 }
 
-// --------------------------------------------------------------- input --
+// ---------------------------------------------------------------- [input] --
 
 std::string Desktop::xdo(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");
@@ -284,7 +284,7 @@ void Desktop::close() { run_prog({LMRK_X_CLOSE, window()}, "/", {"DISPLAY=" + di
 
 void Desktop::resize(int w, int h) { xdo({"windowsize", window(), std::to_string(w), std::to_string(h)}); }
 
-// ------------------------------------------------------------- looking --
+// -------------------------------------------------------------- [looking] --
 
 Picture Desktop::picture(const char *name) {
   Picture p;
@@ -353,7 +353,7 @@ WindowSize Desktop::min_size() {
   return s;
 }
 
-// ------------------------------------------------------------- waiting --
+// -------------------------------------------------------------- [waiting] --
 
 ::testing::AssertionResult Desktop::wait_picture(
     const std::string &what, const std::function<bool(const Picture &, std::string *seen)> &check,

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// -------------------------------------------------------- page places --
+// ---------------------------------------------------------- [page places] --
 
 // Design points of the elements a person clicks.
 constexpr float PLAY_X = 968, PLAY_Y = 583;
@@ -28,7 +28,7 @@ constexpr float language_row(int n) { return 56 + 32 * (n - 1) + 16; }
 // The middle of row n (from 0) of the bindings page's cells.
 constexpr float key_cell(int row) { return 148 + 30 * row + 15; }
 
-// ------------------------------------------------------- page colours --
+// --------------------------------------------------------- [page colours] --
 
 constexpr unsigned PLAY_TOP = 0xF5DB93;       // the active PLAY body near its top
 constexpr unsigned PLAY_OFF = 0x141C36;       // the unavailable PLAY body
@@ -50,7 +50,7 @@ constexpr unsigned BAR_TRACK = 0x1A2547;      // an empty bar
 constexpr unsigned MENU_ROW = 0x1F3470;       // the language menu's chosen row
 constexpr unsigned PANEL_EDGE = 0xC9D6FF;     // the options panel's edge
 
-// ----------------------------------------------------------- pictures --
+// ------------------------------------------------------------- [pictures] --
 
 struct Picture {
   int w = 0, h = 0;                // 0 x 0: no picture could be had
@@ -68,7 +68,7 @@ Picture picture_load(const std::string &png);
 // Writes p as a PNG file, for a person to look at; 1 on success.
 int picture_save(const Picture &p, const std::string &png);
 
-// ------------------------------------------------------------ colours --
+// -------------------------------------------------------------- [colours] --
 
 // The largest difference of red, green or blue between got and want; 256
 // when got is -1 (outside a picture).

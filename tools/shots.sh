@@ -1,8 +1,9 @@
 #!/bin/sh
 # Renders the README's pictures from the demo scenes: the main page, the
 # options page, the keyboard bindings, the log of a failed build, the focus
-# on the main page, the ROM browser and the bars while the HD pack installs, drawn by the real launcher of the
-# installed sample port into PNG files, without a display.
+# on the main page, the ROM browser and the bars while the HD pack
+# installs, drawn by the real launcher of the installed sample port into PNG
+# files, without a display.
 #
 #   sh tools/shots.sh [build folder] [output folder]
 #

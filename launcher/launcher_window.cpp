@@ -80,6 +80,12 @@ int size_fit(int wanted) {
   return size_fit_in(wanted, usable.w, usable.h);
 }
 
+// Centres the window on its display.
+static void window_centre(void) {
+  int d = window_display();
+  SDL_SetWindowPosition(g_win, SDL_WINDOWPOS_CENTERED_DISPLAY(d), SDL_WINDOWPOS_CENTERED_DISPLAY(d));
+}
+
 void size_apply(void) {
   Uint32 flags = SDL_GetWindowFlags(g_win);
   const Uint32 desktop = SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -95,8 +101,7 @@ void size_apply(void) {
   if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) return;
   int s = size_fit(g_size);
   SDL_SetWindowSize(g_win, 11 * s, s * DESIGN_H / 100);
-  int d = window_display();
-  SDL_SetWindowPosition(g_win, SDL_WINDOWPOS_CENTERED_DISPLAY(d), SDL_WINDOWPOS_CENTERED_DISPLAY(d));
+  window_centre();
   // On X11 moving and resizing can leave the window's size hints without
   // their minimum: state it again.
   SDL_SetWindowMinimumSize(g_win, MIN_W, MIN_H);
@@ -255,9 +260,14 @@ static int start_window(int shot) {
     g_ren = nullptr, g_win = nullptr;
     return 0;
   }
-  // A window made anew for the renderer has lost its minimum size.
+  // A window made anew for the renderer has lost its minimum size, and under
+  // a window manager the place it had: it would open where the design size
+  // was centred, its larger size reaching off to the right and down.
   SDL_SetWindowMinimumSize(g_win, MIN_W, MIN_H);
-  if (!shot) SDL_ShowWindow(g_win);
+  if (!shot) {
+    window_centre();
+    SDL_ShowWindow(g_win);
+  }
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -322,6 +323,46 @@ TEST(WindowOnDisplay, AsksTheWindowManagerForItsSmallestSize) {
   EXPECT_EQ(least.w, 960) << "after the size button";
   EXPECT_EQ(least.h, 588) << "after the size button";
   d.stop();
+  port_tree_remove(t);
+}
+
+// Under a window manager the window opens in the middle of the screen at the
+// size it was given, not where its design size would have been centred.
+TEST(WindowOnDisplay, OpensCentredUnderAWindowManager) {
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  write_file(t.game + "/launcher.ini", "size = 125\n");
+  Desktop d;
+  ASSERT_TRUE(d.start(1920, 1080));
+  pid_t wm = fork();
+  if (wm == 0) {
+    setenv("DISPLAY", d.display.c_str(), 1);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 1), dup2(null, 2);
+    execlp("openbox", "openbox", (char *)nullptr);
+    _exit(127);
+  }
+  ASSERT_GT(wm, 0);
+  ASSERT_TRUE(wait_until("the window manager running", [&](std::string *seen) {
+    *seen = run_prog({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, "/",
+                     {"DISPLAY=" + d.display}).out;
+    return seen->find("window id") != std::string::npos;
+  }));
+  ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {}, "^Lumarka Modern$"}));
+  EXPECT_TRUE(d.wait_size(1375, 842));
+  int x = -1, y = -1;
+  EXPECT_TRUE(wait_until("the window in the middle", [&](std::string *seen) {
+    *seen = run_prog({"xdotool", "getwindowgeometry", d.window()}, "/", {"DISPLAY=" + d.display}).out;
+    size_t at = seen->find("Position: ");
+    if (at == std::string::npos || sscanf(seen->c_str() + at, "Position: %d,%d", &x, &y) != 2)
+      return false;
+    // Across, exactly; down, within the height of the title bar the window
+    // manager adds above it.
+    return abs(x - (1920 - 1375) / 2) <= 2 && abs(y - (1080 - 842) / 2) <= 40;
+  })) << x << "," << y;
+  d.stop();
+  kill(wm, SIGTERM);
+  waitpid(wm, nullptr, 0);
   port_tree_remove(t);
 }
 

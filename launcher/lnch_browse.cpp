@@ -158,10 +158,11 @@ static void heap_up(const BrowseEntry *entries, int *heap, int at) {
 // state: the listing thread runs it.
 static int list_into(const char *folder, const RomList *list, Browse *out) {
   char real[PATH_MAX];
-  if (!folder || !realpath(folder, real) || strlen(real) >= BROWSE_PATH) return 0;
+  size_t len;
+  if (!folder || !realpath(folder, real) || (len = strlen(real)) >= sizeof out->folder) return 0;
   DIR *d = opendir(real);
   if (!d) return 0;
-  snprintf(out->folder, sizeof out->folder, "%s", real);
+  memcpy(out->folder, real, len + 1);
   out->count = 0;
   out->left_out = 0;
   if (strcmp(real, "/") != 0) {

@@ -53,7 +53,7 @@ suite_end() {
   echo "== $dir: tests took $(cat "$dir/ctest.seconds" 2>/dev/null || echo ?)s"
   suites="$suites$(printf '%-14s %4ss' "$dir" "$(cat "$dir/ctest.seconds" 2>/dev/null || echo ?)")
 "
-  grep -v '^ *[0-9]*/[0-9]* Test *#[0-9]*: .* Passed ' "$dir/ctest.log" || true
+  grep -v -e '^ *[0-9]*/[0-9]* Test *#[0-9]*: .* Passed ' -e '^ *Start  *[0-9]*: ' "$dir/ctest.log" || true
   line=$(sed -n 's/.* \([0-9][0-9]*\) tests failed out of \([0-9][0-9]*\).*/\1 \2/p' "$dir/ctest.log")
   if [ -n "$line" ]; then
     # shellcheck disable=SC2086 # two numbers, meant to be split

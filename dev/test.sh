@@ -39,8 +39,12 @@ suite_start() {
   echo "== $dir: tests (in the background)"
   (
     start=$(date +%s)
-    cd "$dir" && ctest -j "$JOBS" --output-on-failure "$@" >ctest.log 2>&1
-    echo $? >ctest.status
+    cd "$dir"
+    if ctest -j "$JOBS" --output-on-failure "$@" >ctest.log 2>&1; then
+      echo 0 >ctest.status
+    else
+      echo 1 >ctest.status
+    fi
     echo $(($(date +%s) - start)) >ctest.seconds
   ) &
   suite_pid=$!

@@ -18,7 +18,9 @@ JOBS=$(nproc)
 ASAN_TREE=build-asan
 export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1
+# Races inside the system's uninstrumented libraries (Mesa's threads) are
+# suppressed by tests/tsan.supp; ours end the program.
+export TSAN_OPTIONS="halt_on_error=1:suppressions=$(pwd)/tests/tsan.supp"
 
 # tree <dir> <cmake args...>: configures and builds the tree.
 tree() {

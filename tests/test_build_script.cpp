@@ -1,5 +1,6 @@
 // The port's build script run as the launcher runs it (sh ./BUILD.sh
 // --prepare <rom> in the top folder), in temporary copies of the sample port.
+#include <ctype.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -111,14 +111,22 @@ TEST(BuildScript, EveryReasonWordIsKnownToTheLauncher) {
       if (first == std::string::npos || line[first] != '#') script += line + "\n";
     }
   }
-  std::regex call(R"((?:^|[\s;|&{])(fail|reason) ([a-z_0-9]+|"\$1") )");
+  // Each call "fail word " or "reason word " after a line start or one of
+  // " \t;|&{"; "$1" in the functions' own bodies is not a word. Scanned by
+  // hand: std::regex costs the file seconds of compiling in every tree.
   std::set<std::string> words;
   int fails = 0;
-  for (auto m = std::sregex_iterator(script.begin(), script.end(), call); m != std::sregex_iterator(); ++m) {
-    std::string word = (*m)[2];
-    if (word[0] == '"') continue;  // the functions' own bodies
-    words.insert(word);
-    fails += (*m)[1] == "fail";
+  for (size_t at = 0; at < script.size(); at++) {
+    if (at > 0 && !strchr(" \t\n;|&{", script[at - 1])) continue;
+    bool fail = script.compare(at, 5, "fail ") == 0;
+    if (!fail && script.compare(at, 7, "reason ") != 0) continue;
+    size_t start = at + (fail ? 5 : 7), end = start;
+    while (end < script.size() && (islower((unsigned char)script[end]) || isdigit((unsigned char)script[end]) ||
+                                   script[end] == '_'))
+      end++;
+    if (end == start || end >= script.size() || script[end] != ' ') continue;
+    words.insert(script.substr(start, end - start));
+    fails += fail;
   }
   EXPECT_GE(fails, 25) << "the script's failures were not all found";
   EXPECT_GE(words.size(), 20u);

@@ -14,6 +14,7 @@
 #include "lnch_text.h"
 #include "support/desktop.h"
 #include "support/port_tree.h"
+#include "support/release_server.h"
 
 namespace {
 
@@ -117,6 +118,9 @@ TEST_F(MessagesOnDisplay, NoChooserMessageIsWholeInEveryLanguage) {
 // A language change repaints both bars at once: their pixels are those of
 // a launcher started in that language, the offline line included.
 TEST_F(MessagesOnDisplay, LanguageChangeRepaintsTheBarsAsAStartInThatLanguage) {
+  // Both launchers offline whatever else runs: a release server started by
+  // a test beside this one would put the news line in one picture only.
+  ReleaseServer offline(nullptr);
   port(true, false);
   language(3);
   launch("/usr/bin:/bin");

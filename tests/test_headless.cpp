@@ -24,9 +24,6 @@
 
 namespace {
 
-// English texts as the report prints them.
-std::string en(const char *key) { return tr_in(key, 1); }
-
 // The stand-in game: writes its environment beside itself and ends.
 const char GAME[] = "#!/bin/sh\nenv > \"$(dirname \"$0\")/lmrk.env\"\n";
 
@@ -230,8 +227,6 @@ TEST(Headless, CopyThatRunsOutOfRoomLeavesNoPartialRom) {
   p.demo_rom(big);
   std::string rom = read_file(big);
   write_file(big, rom + std::string(256 * 1024, '\xFF'));
-  std::string msg = tr_in("err_rom_copy", 1);
-  size_t at = msg.find("%s");
   const std::string jobs = "update=skipped build=failed pack=skipped online=0 can_play=0";
 
   // A file-size limit: the write fails (EFBIG) instead of ending the launcher.
@@ -239,9 +234,7 @@ TEST(Headless, CopyThatRunsOutOfRoomLeavesNoPartialRom) {
                          {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE=" + p.empty,
                           "LMRK_LAUNCHER_ROM=" + big});
   EXPECT_EQ(r.code, 1) << r.err;
-  std::string efbig = msg;
-  efbig.replace(at, 2, en("why_too_large"));
-  EXPECT_EQ(head3(r.out), report(jobs.c_str(), en("dl_waiting"), efbig));
+  EXPECT_EQ(head3(r.out), report(jobs.c_str(), en("dl_waiting"), en("err_rom_copy", en("why_too_large"))));
   EXPECT_FALSE(p.exists("rom/lmk-rom.nds"));
   EXPECT_FALSE(p.exists("rom/lmk-rom.nds.part"));
 
@@ -253,9 +246,7 @@ TEST(Headless, CopyThatRunsOutOfRoomLeavesNoPartialRom) {
   umount((p.t.top + "/rom").c_str());
   EXPECT_EQ(r.code, 1) << r.err;
   // Looked at before the copy: the space the ROM needs, in whole MB.
-  std::string enospc = en("err_no_space");
-  enospc.replace(enospc.find("%s"), 2, "1");
-  EXPECT_EQ(head3(r.out), report(jobs.c_str(), en("dl_waiting"), enospc));
+  EXPECT_EQ(head3(r.out), report(jobs.c_str(), en("dl_waiting"), en("err_no_space", "1")));
   EXPECT_EQ(left, "") << "a partial ROM was left behind";
 }
 

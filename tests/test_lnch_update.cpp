@@ -27,13 +27,6 @@
 
 namespace {
 
-std::string en(const char *key) { return tr_in(key, 1); }
-std::string en(const char *key, const std::string &arg) {
-  char out[512];
-  tr_fill(out, sizeof out, tr_in(key, 1), arg.c_str());
-  return out;
-}
-
 const char GAME[] = "#!/bin/sh\nexit 0\n";
 
 // Applies update/download.zip over the port, or, with break-update in the
@@ -408,7 +401,7 @@ TEST(Update, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {
     ASSERT_TRUE(u.serve());
     RunResult r = u.run();
     umount((u.t.top + "/update").c_str());
-    std::string frame = en("err_update_space");
+    std::string frame = tr_in("err_update_space", 1);
     std::string before = frame.substr(0, frame.find("%s")), after = frame.substr(frame.find("%s") + 2);
     EXPECT_NE(r.out.find("install: " + before), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" MB" + after + " | v3.2\n"), std::string::npos) << r.out;

@@ -28,12 +28,6 @@
 
 namespace {
 
-std::string en(const char *key, const std::string &a = "", const std::string &b = "") {
-  char out[512];
-  tr_fill(out, sizeof out, tr_in(key, 1), a.c_str(), b.c_str());
-  return out;
-}
-
 const int NEW = 3;                 // the pack the release publishes
 // Size of the file at path, -1 when there is none.
 long long size_of(const std::string &path) {

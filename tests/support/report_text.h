@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "lnch_text.h"
+
 // The report's first three lines (jobs, download bar, install bar): all of
 // out when it has fewer.
 inline std::string head3(const std::string &out) {
@@ -19,4 +21,12 @@ inline std::string head3(const std::string &out) {
 inline std::string report(const std::string &jobs, const std::string &dl, const std::string &in,
                           const std::string &in_detail = "") {
   return jobs + "\ndownload: " + dl + " | \ninstall: " + in + " | " + in_detail + "\n";
+}
+
+// An English text as the report prints it, its conversions filled with a
+// and b (empty when not given).
+inline std::string en(const char *key, const std::string &a = "", const std::string &b = "") {
+  char out[512];
+  tr_fill(out, sizeof out, tr_in(key, 1), a.c_str(), b.c_str());
+  return out;
 }

@@ -122,7 +122,7 @@ static void building(void) {
   snprintf(g_m.st.latest, sizeof g_m.st.latest, "v3.3");
   bar_set(&g_m.dl, "dl_update", g_lang == FRENCH ? "12 Mo" : "12 MB", g_m.dl.frac, g_m.dl.state,
           "v3.3");
-  bar_set(&g_m.in, "in_build", "38%", 0.38f, 0,
+  bar_set(&g_m.in, "in_build", "41%", 0.41f, 0,
           "Compiling (the first time takes a while; later builds only redo what changed)");
 }
 

@@ -102,6 +102,35 @@ static int used_rows(const Face *f) {
   return rows + 1 < ATLAS ? rows + 1 : ATLAS;
 }
 
+// Nunito's figures are tabular: every digit stands in a cell as wide as
+// "0", so a narrow "1" sits in a wide cell and reads as a space beside its
+// neighbours ("6 10 MB"). The font's proportional figures sit behind an
+// OpenType feature that stb_truetype cannot switch on, so the digit records
+// are respaced here, once per atlas: each digit keeps its own ink width and
+// takes the side bearings of "0", the designer's spacing for figures, which
+// leaves the same gap between any two digits and before and after them.
+// "0" itself keeps its record to the bit. A font whose digits already have
+// advances of their own is left as it is, as is a digit the packer could
+// not place (a zeroed record: no ink, no width).
+static void space_digits(const stbtt_fontinfo *info, float scale, stbtt_packedchar *digits) {
+  int advance[10], x0[10], x1[10];
+  for (int d = 0; d < 10; d++) {
+    int lsb = 0, y0 = 0, y1 = 0;
+    stbtt_GetCodepointHMetrics(info, '0' + d, &advance[d], &lsb);
+    if (!stbtt_GetCodepointBox(info, '0' + d, &x0[d], &y0, &x1[d], &y1)) return;
+    if (advance[d] != advance[0]) return;
+  }
+  const int bearings = x0[0] + (advance[0] - x1[0]);
+  for (int d = 0; d < 10; d++) {
+    stbtt_packedchar &g = digits[d];
+    if (g.xadvance == 0) continue;
+    const float shift = (float)(x0[0] - x0[d]) * scale;
+    g.xoff += shift;
+    g.xoff2 += shift;
+    g.xadvance = (float)(x1[d] - x0[d] + bearings) * scale;
+  }
+}
+
 // Packs the two glyph ranges of one font at px into a new atlas texture.
 static int build_face(Face *f, const unsigned char *ttf, int px) {
   stbtt_fontinfo info;
@@ -136,9 +165,12 @@ static int build_face(Face *f, const unsigned char *ttf, int px) {
   stbtt_PackFontRanges(&pc, ttf, 0, &ranges[1], 1);
   stbtt_PackEnd(&pc);
 
+  // The scale the packer used for a positive font size.
+  const float scale = stbtt_ScaleForPixelHeight(&info, (float)px);
+  space_digits(&info, scale, &f->latin_glyphs['0' - 32]);
   int asc = 0, desc = 0, gap = 0;
   stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
-  f->ascent = stbtt_ScaleForPixelHeight(&info, (float)px) * (float)asc;
+  f->ascent = scale * (float)asc;
 
   f->rows = g_atlas_all_rows ? ATLAS : used_rows(f);
   uint32_t *pixels = (uint32_t *)malloc((size_t)ATLAS * f->rows * 4);

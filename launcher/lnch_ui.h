@@ -32,7 +32,9 @@ struct Face {
   int pixel_height;  // 6..160
   SDL_Texture *tex;  // ATLAS x rows, white with coverage as alpha
   int rows;          // texel rows kept: those the glyphs use and an empty one
-  stbtt_packedchar latin_glyphs[224];  // U+0020..U+00FF, index = codepoint - 32
+  // U+0020..U+00FF, index = codepoint - 32. Tabular digits are respaced to
+  // their own ink width plus the side bearings of "0" (proportional figures).
+  stbtt_packedchar latin_glyphs[224];
   stbtt_packedchar extra_glyphs[EXTRA_COUNT];
   float ascent;      // top of the line to the baseline, pixels
 };

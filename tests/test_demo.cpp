@@ -115,7 +115,7 @@ TEST_F(DemoModel, EveryScene) {
     EXPECT_FLOAT_EQ(g_m.dl.frac, 0.44f);
     scene("build", lang);
     EXPECT_STREQ(g_m.dl.detail, lang == 2 ? "12 Mo" : "12 MB") << LANGS[lang];
-    EXPECT_STREQ(g_m.in.detail, "38%");
+    EXPECT_STREQ(g_m.in.detail, "41%");
     EXPECT_STREQ(g_m.st.latest, "v3.3");
     EXPECT_EQ(g_m.st.build_job, JOB_RUNNING);
   }
@@ -171,7 +171,7 @@ const std::vector<Shot> &shots() {
       {"build",
        "",
        {{370, 624, BLUE_FILL, 30, true, "lower bar filled at its left"},
-        {700, 624, BAR_TRACK, 8, true, "lower bar empty past 38 %"},
+        {700, 624, BAR_TRACK, 8, true, "lower bar empty past 41 %"},
         {862, 556, PLAY_OFF, 8, true, "PLAY unavailable while building"}}},
       {"failed",
        "",

@@ -3,6 +3,7 @@
 // shapes and pictures checked by reading the pixels back.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -347,6 +349,115 @@ TEST_F(Ui, GlyphChoice) {
   // A space advances without ink.
   EXPECT_GT(ui_text_width(FONT_BODY, " ", 24), 0);
   EXPECT_FALSE(has_ink(drawn(FONT_BODY, " ", 24)));
+}
+
+// Digits: Nunito's all have the advance of "0", so a "1" stood in a wide
+// cell, apart from its neighbours ("6 10 MB", "3 8%"); the kit spaces them by
+// their ink. Each character is drawn alone where the measured width of the
+// text before it puts it, and its ink columns are read back.
+class UiDigits : public Ui {
+ protected:
+  // The first and last columns of the target holding at least a quarter
+  // of coverage (the faint rim of the filtered glyphs aside); false when
+  // none does.
+  static bool ink_columns(int *left, int *right) {
+    std::vector<uint32_t> px = pixels();
+    *left = TW, *right = -1;
+    for (int column = 0; column < TW; column++)
+      for (int row = 0; row < TH; row++)
+        if ((px[(size_t)row * TW + column] & 0xFF) >= 64) {
+          *left = std::min(*left, column);
+          *right = std::max(*right, column);
+          break;
+        }
+    return *right >= 0;
+  }
+  // The ink of text[i] drawn alone where it stands in text drawn at x.
+  static bool ink_of_char(int font, const std::string &text, size_t i, float size, float x,
+                          int *left, int *right) {
+    clear();
+    ui_text(font, col(0xFFFFFFFF), text.substr(i, 1).c_str(), ALIGN_LEFT, size,
+            x + ui_text_width(font, text.substr(0, i).c_str(), size), 10, 0);
+    return ink_columns(left, right);
+  }
+  // The blank columns between the ink of text[i] and of text[i + 1],
+  // averaged over eight placements an eighth of a pixel apart: the software
+  // renderer puts each glyph on whole pixels, which alone moves a gap by one.
+  static float gap_after(int font, const std::string &text, size_t i, float size) {
+    float sum = 0;
+    for (int k = 0; k < 8; k++) {
+      int l0, r0, l1, r1;
+      const float x = 10 + (float)k / 8;
+      if (!ink_of_char(font, text, i, size, x, &l0, &r0) ||
+          !ink_of_char(font, text, i + 1, size, x, &l1, &r1))
+        return NAN;
+      sum += (float)(l1 - r0 - 1);
+    }
+    return sum / 8;
+  }
+};
+
+// Every two neighbouring digits keep the gap of "00" between their ink, to
+// the precision that the shapes' edges allow: a bowl and a thin rounded
+// stroke end do not fill their last column alike, which moves a gap by up to
+// a pixel and a half at any size. So this is checked where the wide cells
+// did more than that: near the size of the news dates in a full-screen
+// window on a 4K screen (21 units of 3.2 pixels), where they left a "1"
+// three to four pixels further from its neighbours than two zeros are.
+TEST_F(UiDigits, NeighboursKeepTheGapOfZeros) {
+  const char *const texts[] = {"610 MB", "41%", "1710", "2026-11-22", "100%"};
+  for (int font : {FONT_BODY, FONT_BOLD})
+    for (float size : {56.0f, 64.0f}) {
+      const float zeros = gap_after(font, "00", 0, size);
+      ASSERT_FALSE(isnan(zeros));
+      for (const char *text : texts) {
+        float lo = zeros, hi = zeros;
+        std::string gaps;
+        for (size_t i = 0; text[i + 1]; i++) {
+          if (!isdigit((unsigned char)text[i]) || !isdigit((unsigned char)text[i + 1])) continue;
+          const float g = gap_after(font, text, i, size);
+          ASSERT_FALSE(isnan(g)) << "\"" << text << "\" size " << size << ": a digit without ink";
+          lo = fminf(lo, g);
+          hi = fmaxf(hi, g);
+          char one[32];
+          snprintf(one, sizeof one, " %.2s %.2f", text + i, g);
+          gaps += one;
+        }
+        EXPECT_LE(hi - lo, 2.0f) << "\"" << text << "\" font " << font << " size " << size
+                                 << ": gaps" << gaps << ", between zeros " << zeros;
+      }
+    }
+}
+
+// Drawing the whole text puts its ink over the pieces that measuring places
+// (its first ink where the first character's is, its last where the last
+// character's is), and all of it within the width ui_text returns: what
+// centring, cutting, wrapping and the focus ring count on.
+TEST_F(UiDigits, TextIsDrawnWhereItIsMeasured) {
+  const char *const texts[] = {"610 MB", "38%", "41%", "1710", "2026-11-22", "v3.1 19"};
+  const float x = 10.25f;
+  for (int font : {FONT_BODY, FONT_BOLD})
+    for (float size : {13.0f, 16.0f, 20.0f, 26.0f, 40.0f})
+      for (const char *text : texts) {
+        const std::string t = text;
+        const std::string where =
+            "\"" + t + "\" font " + std::to_string(font) + " size " + std::to_string((int)size);
+        int first = -1, last = -1, left, right;
+        for (size_t i = 0; i < t.size(); i++)
+          if (ink_of_char(font, t, i, size, x, &left, &right)) {
+            if (first < 0) first = left;
+            last = right;
+          }
+        clear();
+        const float w = ui_text(font, col(0xFFFFFFFF), text, ALIGN_LEFT, size, x, 10, 0);
+        ASSERT_TRUE(ink_columns(&left, &right)) << where;
+        // A pixel either way: the pen adds the advances one by one, the
+        // measure adds them first, and the renderer cuts to whole pixels.
+        EXPECT_NEAR(left, first, 1) << where;
+        EXPECT_NEAR(right, last, 1) << where;
+        EXPECT_GE(left, (int)x) << where;
+        EXPECT_LT(right, (int)ceilf(x + w)) << where << ": measured width " << w;
+      }
 }
 
 TEST_F(Ui, TextTakesItsColourFromModulation) {

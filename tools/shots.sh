@@ -1,9 +1,9 @@
 #!/bin/sh
 # Renders the README's pictures from the demo scenes: the main page, the
 # options page, the keyboard bindings, the log of a failed build, the focus
-# on the main page, the ROM browser and the bars while the HD pack
-# installs, drawn by the real launcher of the installed sample port into PNG
-# files, without a display.
+# on the main page, the ROM browser, the bars while the HD pack installs and
+# while an update is built, drawn by the real launcher of the installed
+# sample port into PNG files, without a display.
 #
 #   sh tools/shots.sh [build folder] [output folder]
 #
@@ -27,9 +27,9 @@ cp -a "$build/stage/." "$tmp/"
 # the main page).
 mkdir "$tmp/shots"
 (cd "$tmp/game" &&
-  SDL_VIDEODRIVER=offscreen LMRK_LAUNCHER_DEMO=",options,keys,log,focus,roms,pack" \
+  SDL_VIDEODRIVER=offscreen LMRK_LAUNCHER_DEMO=",options,keys,log,focus,roms,pack,build" \
     LMRK_LAUNCHER_SHOT="$tmp/shots" XDG_DATA_HOME="$tmp/data" ./lmrk-launcher)
-for name in main options keys log focus roms pack; do
+for name in main options keys log focus roms pack build; do
   if command -v convert >/dev/null 2>&1; then
     convert "$tmp/shots/$name.png" -resize 880x -colors 256 "PNG8:$out/$name.png"
   else

@@ -38,7 +38,7 @@ void remove_tree(const std::string &dir) {
 }
 
 // Hex #RRGGBBAA of a kit colour, for failure messages.
-std::string hex(uint32_t c) {
+std::string kit_hex(uint32_t c) {
   char s[16];
   snprintf(s, sizeof s, "#%02X%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, c >> 24);
   return s;
@@ -467,7 +467,7 @@ TEST_F(Ui, TextTakesItsColourFromModulation) {
   uint32_t brightest = 0;
   for (uint32_t p : px)
     if ((p & 0xFF) > (brightest & 0xFF)) brightest = p;
-  EXPECT_EQ(brightest, col(0xE8C46AFF)) << hex(brightest);
+  EXPECT_EQ(brightest, col(0xE8C46AFF)) << kit_hex(brightest);
 }
 
 // ---------------------------------------------------------------------------
@@ -523,20 +523,20 @@ TEST_F(Ui, FillsAndGradients) {
 
   ui_hgrad(red, blue, 50, 10, 100, 20);
   uint32_t l = pixel(51, 20), r = pixel(148, 20);
-  EXPECT_GT(l & 0xFF, 240u) << hex(l);
-  EXPECT_GT((r >> 16) & 0xFF, 240u) << hex(r);
+  EXPECT_GT(l & 0xFF, 240u) << kit_hex(l);
+  EXPECT_GT((r >> 16) & 0xFF, 240u) << kit_hex(r);
   EXPECT_EQ(pixel(100, 12), pixel(100, 28)) << "no change along a column";
 
   ui_vgrad(red, blue, 50, 40, 20, 100);
   uint32_t t = pixel(60, 41), b = pixel(60, 138);
-  EXPECT_GT(t & 0xFF, 240u) << hex(t);
-  EXPECT_GT((b >> 16) & 0xFF, 240u) << hex(b);
+  EXPECT_GT(t & 0xFF, 240u) << kit_hex(t);
+  EXPECT_GT((b >> 16) & 0xFF, 240u) << kit_hex(b);
   EXPECT_EQ(pixel(52, 90), pixel(68, 90)) << "no change along a row";
 
   // Half-transparent white over black blends.
   ui_fill(col(0xFFFFFF80), 200, 10, 10, 10);
   uint32_t half = pixel(205, 15);
-  EXPECT_NEAR((int)(half & 0xFF), 128, 2) << hex(half);
+  EXPECT_NEAR((int)(half & 0xFF), 128, 2) << kit_hex(half);
 
   ui_triangle(red, 200, 100, 260, 100, 230, 160);
   EXPECT_EQ(pixel(230, 120), red);
@@ -555,20 +555,20 @@ TEST_F(Ui, RoundRectangles) {
               {20, 30, true},  {118, 30, true},  {70, 41, false}, {18, 30, false}};
   for (const Probe &p : pill)
     EXPECT_EQ(pixel(p.x, p.y) == c, p.filled) << "pill at " << p.x << "," << p.y << " "
-                                              << hex(pixel(p.x, p.y));
+                                              << kit_hex(pixel(p.x, p.y));
   // Equal colours: every pixel inside is that colour, the centre too.
   clear();
   ui_round_rect(c, c, 10, 10, 120, 80, 12);
   std::vector<uint32_t> inside = pixels({16, 16, 108, 68});
-  for (uint32_t p : inside) ASSERT_EQ(p, c) << hex(p);
+  for (uint32_t p : inside) ASSERT_EQ(p, c) << kit_hex(p);
   // Two colours: shaded from top to bottom.
   clear();
   ui_round_rect(col(0xFF0000FF), col(0x0000FFFF), 10, 10, 120, 80, 12);
   uint32_t top = pixel(70, 11), mid = pixel(70, 50), bottom = pixel(70, 88);
-  EXPECT_GT(top & 0xFF, 230u) << hex(top);
-  EXPECT_NEAR((int)(mid & 0xFF), 127, 6) << hex(mid);
-  EXPECT_NEAR((int)((mid >> 16) & 0xFF), 127, 6) << hex(mid);
-  EXPECT_GT((bottom >> 16) & 0xFF, 230u) << hex(bottom);
+  EXPECT_GT(top & 0xFF, 230u) << kit_hex(top);
+  EXPECT_NEAR((int)(mid & 0xFF), 127, 6) << kit_hex(mid);
+  EXPECT_NEAR((int)((mid >> 16) & 0xFF), 127, 6) << kit_hex(mid);
+  EXPECT_GT((bottom >> 16) & 0xFF, 230u) << kit_hex(bottom);
 }
 
 TEST_F(Ui, RoundBorderInnerCorners) {
@@ -609,9 +609,9 @@ TEST_F(Ui, StarSky) {
 
   // The first two values of the generator give 0.4438 and 0.5575: a white
   // star at (142.0, 89.2) on this target, 1.2 pixels square.
-  EXPECT_GT(first[89 * TW + 142] & 0xFF, 150u) << hex(first[89 * TW + 142]);
-  EXPECT_LT(first[89 * TW + 141] & 0xFF, 0x30u) << hex(first[89 * TW + 141]);
-  EXPECT_LT(first[91 * TW + 142] & 0xFF, 0x30u) << hex(first[91 * TW + 142]);
+  EXPECT_GT(first[89 * TW + 142] & 0xFF, 150u) << kit_hex(first[89 * TW + 142]);
+  EXPECT_LT(first[89 * TW + 141] & 0xFF, 0x30u) << kit_hex(first[89 * TW + 141]);
+  EXPECT_LT(first[91 * TW + 142] & 0xFF, 0x30u) << kit_hex(first[91 * TW + 142]);
 
   // The generator, step by step: x, y, then kind (0 mod 7 is warm).
   uint32_t state = 12345;
@@ -630,11 +630,11 @@ TEST_F(Ui, StarSky) {
     uint32_t p = first[(size_t)py * TW + px];
     int r = p & 0xFF, b = (p >> 16) & 0xFF;
     if (is_warm && warm < 5) {
-      EXPECT_GT(r - b, 50) << "warm star " << i << " " << hex(p);
+      EXPECT_GT(r - b, 50) << "warm star " << i << " " << kit_hex(p);
       warm++;
     } else if (!is_warm && white < 5) {
-      EXPECT_GT(r, 150) << "white star " << i << " " << hex(p);
-      EXPECT_LT(abs(r - b), 30) << "white star " << i << " " << hex(p);
+      EXPECT_GT(r, 150) << "white star " << i << " " << kit_hex(p);
+      EXPECT_LT(abs(r - b), 30) << "white star " << i << " " << kit_hex(p);
       white++;
     }
   }
@@ -644,7 +644,7 @@ TEST_F(Ui, StarSky) {
   const uint32_t corner = first[(size_t)(TH - 1) * TW];
   for (int shift : {0, 8, 16})
     EXPECT_NEAR((int)((corner >> shift) & 0xFF), (int)((col(0x2B4C8AFF) >> shift) & 0xFF), 2)
-        << hex(corner);
+        << kit_hex(corner);
 }
 
 // ---------------------------------------------------------------------------
@@ -697,8 +697,8 @@ TEST_F(Ui, PictureLoadsAndCovers) {
   // Over a square area the middle two columns are kept.
   SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
   ui_picture_cover(tex, w, h, 10, 10, 40, 40);
-  EXPECT_EQ(pixel(15, 30), colours[1]) << hex(pixel(15, 30));
-  EXPECT_EQ(pixel(45, 30), colours[2]) << hex(pixel(45, 30));
+  EXPECT_EQ(pixel(15, 30), colours[1]) << kit_hex(pixel(15, 30));
+  EXPECT_EQ(pixel(45, 30), colours[2]) << kit_hex(pixel(45, 30));
   EXPECT_EQ(pixel(9, 30), BACKGROUND);
   EXPECT_EQ(pixel(50, 30), BACKGROUND);
   SDL_DestroyTexture(tex);

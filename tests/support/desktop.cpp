@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <fcntl.h>
 #include <glob.h>
 #include <grp.h>
@@ -12,7 +13,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ipc.h>
 #include <sys/prctl.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +59,8 @@ void Desktop::stop() {
     }
   }
   pid_ = -1;
+  shared_end();
+  shm_tried_ = false;
   if (x_) XCloseDisplay(dpy(x_));
   x_ = nullptr;
   win_ = 0;
@@ -286,39 +291,118 @@ void Desktop::resize(int w, int h) { xdo({"windowsize", window(), std::to_string
 
 // -------------------------------------------------------------- [looking] --
 
-Picture Desktop::picture(const char *name) {
-  Picture p;
+// The part of the driven window that is on the screen, in the window's
+// pixels from its corner: only that can be read, so a window reaching past
+// an edge is taken up to that edge. False when there is none.
+bool Desktop::on_screen(int *w, int *h) {
   XWindowAttributes a;
   if (!x_ || !current() || !XGetWindowAttributes(dpy(x_), win_, &a) || a.map_state != IsViewable)
-    return p;
-  // Only what is on the screen can be read: a window reaching past an edge
-  // is taken up to that edge.
+    return false;
   int left = 0, top = 0;
   Window child;
   XTranslateCoordinates(dpy(x_), win_, a.root, 0, 0, &left, &top, &child);
-  int w = std::min(a.width, WidthOfScreen(a.screen) - left);
-  int h = std::min(a.height, HeightOfScreen(a.screen) - top);
-  if (left < 0 || top < 0 || w <= 0 || h <= 0) return p;
-  XImage *img = XGetImage(dpy(x_), win_, 0, 0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
-  if (!img) return p;
-  p.w = img->width, p.h = img->height;
-  p.px.resize((size_t)p.w * p.h * 4);
+  *w = std::min(a.width, WidthOfScreen(a.screen) - left);
+  *h = std::min(a.height, HeightOfScreen(a.screen) - top);
+  return left >= 0 && top >= 0 && *w > 0 && *h > 0;
+}
+
+// The segment the server writes pictures into, made once for the whole
+// screen: a test polls the window every 50 ms, and a picture sent through
+// the socket and taken apart pixel by pixel each time kept a core busy.
+struct Desktop::Shared {
+  XShmSegmentInfo info = {};
+  size_t size = 0;
+};
+
+void Desktop::shared_end() {
+  if (!shm_) return;
+  if (x_) XShmDetach(dpy(x_), &shm_->info);
+  shmdt(shm_->info.shmaddr);
+  delete shm_;
+  shm_ = nullptr;
+}
+
+// Pixels (x0, y0) to (x0 + w, y0 + h) of the driven window, as red, green,
+// blue, alpha into rgba (w * h * 4 bytes). Through the shared segment when
+// the server offers one, else through the socket.
+bool Desktop::grab(int x0, int y0, int w, int h, unsigned char *rgba) {
+  Display *d = dpy(x_);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, win_, &a)) return false;
+  XImage *img = nullptr;
+  if (!shm_ && !shm_tried_) {
+    shm_tried_ = true;
+    size_t size = (size_t)WidthOfScreen(a.screen) * HeightOfScreen(a.screen) * 4;
+    int id = XShmQueryExtension(d) ? shmget(IPC_PRIVATE, size, IPC_CREAT | 0600) : -1;
+    if (id >= 0) {
+      auto *sh = new Shared;
+      sh->info.shmid = id;
+      sh->info.shmaddr = (char *)shmat(id, nullptr, 0);
+      sh->size = size;
+      if (sh->info.shmaddr != (char *)-1 && XShmAttach(d, &sh->info) && XSync(d, False)) {
+        shm_ = sh;
+      } else {
+        if (sh->info.shmaddr != (char *)-1) shmdt(sh->info.shmaddr);
+        delete sh;
+      }
+      shmctl(id, IPC_RMID, nullptr);  // gone once both sides let go
+    }
+  }
+  bool shared = false;
+  if (shm_ && (size_t)w * h * 4 <= shm_->size) {
+    img = XShmCreateImage(d, a.visual, (unsigned)a.depth, ZPixmap, shm_->info.shmaddr, &shm_->info,
+                          (unsigned)w, (unsigned)h);
+    if (img && XShmGetImage(d, win_, img, x0, y0, AllPlanes)) {
+      shared = true;
+    } else if (img) {
+      img->data = nullptr;
+      XDestroyImage(img);
+      img = nullptr;
+    }
+  }
+  if (!img) img = XGetImage(d, win_, x0, y0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+  if (!img) return false;
   // Xvfb's 24-bit screens hold a pixel in 32 bits, blue in the low byte.
   const bool plain = img->bits_per_pixel == 32 && img->byte_order == LSBFirst &&
-                     img->red_mask == 0xFF0000 && img->blue_mask == 0xFF;
-  for (int y = 0; y < p.h; y++)
-    for (int x = 0; x < p.w; x++) {
-      unsigned long v = plain ? ((const uint32_t *)(img->data + (size_t)y * img->bytes_per_line))[x]
-                              : XGetPixel(img, x, y);
-      unsigned char *o = &p.px[((size_t)y * p.w + x) * 4];
+                     img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
+  for (int y = 0; y < h; y++) {
+    const uint32_t *row = (const uint32_t *)(img->data + (size_t)y * img->bytes_per_line);
+    unsigned char *o = rgba + (size_t)y * w * 4;
+    for (int x = 0; x < w; x++, o += 4) {
+      unsigned long v = plain ? row[x] : XGetPixel(img, x, y);
       o[0] = (unsigned char)((v & img->red_mask) >> 16);
       o[1] = (unsigned char)((v & img->green_mask) >> 8);
       o[2] = (unsigned char)(v & img->blue_mask);
       o[3] = 255;
     }
+  }
+  if (shared) img->data = nullptr;  // the segment stays ours
   XDestroyImage(img);
-  if (design_frame) picture_fit_design(&p);
-  if (name) keep(p, name);
+  return true;
+}
+
+// Into p, whose pixels are kept when the size stays: a wait takes a picture
+// every 50 ms.
+bool Desktop::take(Picture *p) {
+  int w, h;
+  if (!on_screen(&w, &h)) {
+    p->w = p->h = 0;
+    return false;
+  }
+  p->px.resize((size_t)w * h * 4);
+  if (!grab(0, 0, w, h, p->px.data())) {
+    p->w = p->h = 0;
+    return false;
+  }
+  p->w = w, p->h = h;
+  p->s = 1, p->ox = p->oy = 0;
+  if (design_frame) picture_fit_design(p);
+  return true;
+}
+
+Picture Desktop::picture(const char *name) {
+  Picture p;
+  if (take(&p) && name) keep(p, name);
   return p;
 }
 
@@ -360,8 +444,7 @@ WindowSize Desktop::min_size() {
     const char *name) {
   Picture last;
   ::testing::AssertionResult r = wait_until(what, [&](std::string *seen) {
-    last = picture();
-    if (last.w == 0) {
+    if (!take(&last)) {
       *seen = "no window to take";
       return false;
     }
@@ -376,13 +459,24 @@ WindowSize Desktop::min_size() {
   return r;
 }
 
+// One pixel read each time, the whole window only for a failure's picture.
 ::testing::AssertionResult Desktop::wait_pixel(const std::string &what, float x, float y,
                                                unsigned colour, int tol, bool is) {
-  return wait_picture(what, [&](const Picture &p, std::string *seen) {
-    int got = p.at(x, y);
+  ::testing::AssertionResult r = wait_until(what, [&](std::string *seen) {
+    Picture frame;  // the window's size and design frame, no pixels
+    int px_x, px_y;
+    unsigned char rgba[4];
+    int got = -1;
+    if (on_screen(&frame.w, &frame.h)) {
+      if (design_frame) picture_fit_design(&frame);
+      if (frame.pixel_of(x, y, &px_x, &px_y) && grab(px_x, px_y, 1, 1, rgba))
+        got = rgba[0] << 16 | rgba[1] << 8 | rgba[2];
+    }
     *seen = colour_text(got) + " at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
     return (bool)colour_near(got, colour, tol) == is;
   });
+  if (!r) picture("failed");
+  return r;
 }
 
 ::testing::AssertionResult Desktop::wait_size(int w, int h) {

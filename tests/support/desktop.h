@@ -152,4 +152,11 @@ class Desktop {
   std::vector<std::string> pointer_to(float x, float y);
   std::vector<std::string> focused();
   void keep(const Picture &p, const std::string &name);
+  bool on_screen(int *w, int *h);
+  bool grab(int x0, int y0, int w, int h, unsigned char *rgba);
+  bool take(Picture *p);
+  struct Shared;
+  Shared *shm_ = nullptr;   // the segment pictures come through, when made
+  bool shm_tried_ = false;  // once a try failed, the socket serves
+  void shared_end();
 };

@@ -8,9 +8,14 @@
 
 #include "launcher.h"
 
+bool Picture::pixel_of(float x, float y, int *px_x, int *px_y) const {
+  *px_x = (int)(x * s + ox), *px_y = (int)(y * s + oy);
+  return *px_x >= 0 && *px_y >= 0 && *px_x < w && *px_y < h;
+}
+
 int Picture::at(float x, float y) const {
-  int px_x = (int)(x * s + ox), px_y = (int)(y * s + oy);
-  if (px_x < 0 || px_y < 0 || px_x >= w || px_y >= h) return -1;
+  int px_x, px_y;
+  if (!pixel_of(x, y, &px_x, &px_y) || px.size() < (size_t)w * h * 4) return -1;
   const unsigned char *p = &px[((size_t)px_y * w + px_x) * 4];
   return p[0] << 16 | p[1] << 8 | p[2];
 }
@@ -38,6 +43,9 @@ Picture picture_load(const std::string &png) {
 
 int picture_save(const Picture &p, const std::string &png) {
   if (p.w <= 0 || p.h <= 0) return 0;
+  // Kept for a person to look at, several in every window test: a quick
+  // compression costs a tenth of the default's time for files a little larger.
+  stbi_write_png_compression_level = 1;
   return stbi_write_png(png.c_str(), p.w, p.h, 4, p.px.data(), p.w * 4) != 0;
 }
 

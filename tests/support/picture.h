@@ -58,6 +58,8 @@ struct Picture {
   float s = 1, ox = 0, oy = 0;     // design point (x, y) is pixel (x*s+ox, y*s+oy)
   // The pixel at design point (x, y) as 0xRRGGBB, or -1 outside the picture.
   int at(float x, float y) const;
+  // Where design point (x, y) falls, in pixels; false outside the picture.
+  bool pixel_of(float x, float y, int *px_x, int *px_y) const;
 };
 
 // Sets p's design frame the way the launcher fits its 1100 x 674 design

@@ -1,0 +1,112 @@
+// SDL's memory in a test program built with a sanitizer. SDL's software
+// renderer makes and zeroes a surface the size of every blended triangle it
+// draws (a rounded panel is forty of them). The sanitizers' allocators give
+// every block that large a mapping of its own and unmap it when it is freed,
+// so each triangle faulted its pages in afresh: most of a drawing test's time
+// went to the kernel. Here SDL's large blocks are kept when it frees them
+// and handed back for a request of about their size. The blocks still come
+// from the sanitizer's allocator, and only SDL's own memory goes this way:
+// ours is checked as before.
+#include <SDL.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <mutex>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LMRK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LMRK_SANITIZED 1
+#endif
+
+#ifdef LMRK_SANITIZED
+namespace {
+
+// Each block starts with its capacity; the caller's part follows, aligned as
+// malloc aligns.
+constexpr size_t HEAD = 16;
+constexpr size_t LARGE = 128 * 1024;  // from here on, blocks are kept
+constexpr size_t STEP = 64 * 1024;    // large capacities are multiples of it
+constexpr int KEPT_MAX = 16;
+
+struct Kept {
+  char *base;
+  size_t cap;
+};
+
+std::mutex g_lock;
+Kept g_kept[KEPT_MAX];
+int g_nkept;
+
+void *hand_out(char *base, size_t cap) {
+  memcpy(base, &cap, sizeof cap);
+  return base + HEAD;
+}
+
+void *take(size_t n) {
+  size_t cap = n;
+  if (n >= LARGE) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    int best = -1;
+    for (int i = 0; i < g_nkept; i++)
+      if (g_kept[i].cap >= n && g_kept[i].cap / 2 <= n && (best < 0 || g_kept[i].cap < g_kept[best].cap))
+        best = i;
+    if (best >= 0) {
+      Kept k = g_kept[best];
+      g_kept[best] = g_kept[--g_nkept];
+      return hand_out(k.base, k.cap);
+    }
+    cap = (n + STEP - 1) / STEP * STEP;
+  }
+  if (cap > (size_t)-1 - HEAD) return nullptr;
+  char *base = (char *)malloc(cap + HEAD);
+  return base ? hand_out(base, cap) : nullptr;
+}
+
+size_t capacity(void *p) {
+  size_t cap;
+  memcpy(&cap, (char *)p - HEAD, sizeof cap);
+  return cap;
+}
+
+void give_back(void *p) {
+  if (!p) return;
+  char *base = (char *)p - HEAD;
+  size_t cap = capacity(p);
+  if (cap >= LARGE) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_nkept < KEPT_MAX) {
+      g_kept[g_nkept++] = {base, cap};
+      return;
+    }
+  }
+  free(base);
+}
+
+void *take_zeroed(size_t count, size_t size) {
+  if (size && count > (size_t)-1 / size) return nullptr;
+  void *p = take(count * size);
+  if (p) memset(p, 0, count * size);
+  return p;
+}
+
+void *retake(void *p, size_t n) {
+  if (!p) return take(n);
+  size_t cap = capacity(p);
+  if (n <= cap && (cap < LARGE || cap / 2 <= n)) return p;
+  void *q = take(n);
+  if (!q) return nullptr;
+  memcpy(q, p, cap < n ? cap : n);
+  give_back(p);
+  return q;
+}
+
+// Before main, so before SDL allocates anything: a block must go back to
+// the functions that gave it.
+[[maybe_unused]] const int g_installed = SDL_SetMemoryFunctions(take, take_zeroed, retake, give_back);
+
+}  // namespace
+#endif

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -432,32 +433,33 @@ TEST(Headless, TwoLaunchersOnOnePortNeverWorkSideBySide) {
     SCOPED_TRACE("round " + std::to_string(round));
     Port p;
     p.demo_rom(p.t.top + "/rom/Game.nds");
-    std::string rom = read_file(p.t.top + "/rom/Game.nds") + std::string(64u << 20, '\xFF');
-    write_file(p.t.top + "/rom/Game.nds", rom);
+    std::string rom = read_file(p.t.top + "/rom/Game.nds");
     rename((p.t.top + "/BUILD.sh").c_str(), (p.t.top + "/BUILD.real").c_str());
     p.script("echo start >> builds.log\nsh ./BUILD.real \"$@\"\ncode=$?\necho end >> builds.log\nexit $code\n");
+    // Whichever of the two builds waits half-way at the gate until the
+    // other has ended: they always meet.
+    const std::string gate = p.t.top + "/gate";
     RunResult a, b;
-    std::thread other([&] { b = p.run(); });
-    a = p.run();
-    other.join();
+    std::atomic<int> ended{0};
+    std::thread first([&] { a = p.run({"LMRK_BUILD_GATE=" + gate}); ended++; });
+    std::thread second([&] { b = p.run({"LMRK_BUILD_GATE=" + gate}); ended++; });
+    EXPECT_TRUE(wait_until("one of the two to end", [&](std::string *) { return ended > 0; }));
+    write_file(gate, "");
+    first.join();
+    second.join();
     int played = 0;
     for (const RunResult *r : {&a, &b}) {
       if (r->code == 0) {
-        // It built the game, or found it built by the other one.
         played++;
-        std::string out = r->out;
-        for (const char *job : {"build=done", "build=skipped"})
-          if (out.find(job) != std::string::npos) out.replace(out.find(job), strlen(job), "build=done");
-        EXPECT_EQ(head3(out), report(READY_JOBS, en("st_offline"), en("st_no_updates_here"), p.version()));
+        EXPECT_EQ(head3(r->out), report(READY_JOBS, en("st_offline"), en("st_no_updates_here"), p.version()));
       } else {
         EXPECT_EQ(head3(r->out), report("update=skipped build=idle pack=skipped online=0 can_play=0",
                                         en("dl_waiting"), en("err_port_busy")))
             << r->err;
       }
     }
-    EXPECT_GE(played, 1);
-    std::string builds = read_file(p.t.top + "/builds.log");
-    EXPECT_TRUE(builds == "start\nend\n" || builds == "start\nend\nstart\nend\n") << builds;
+    EXPECT_EQ(played, 1);
+    EXPECT_EQ(read_file(p.t.top + "/builds.log"), "start\nend\n");
     EXPECT_TRUE(p.holds("game/data/lmrk.nds", rom));
     EXPECT_TRUE(p.holds("rom/Game.nds", rom));
     EXPECT_FALSE(p.exists("rom/lmk-rom.nds")) << "the copy made for the build stays after it";

@@ -274,8 +274,9 @@ TEST(HdPackRun, AKillLeavesTheOldPackAndTheNextStartResumes) {
     SCOPED_TRACE(c.what);
     PackPort p;
     bool unpack = std::string(c.moment) == "unpack";
-    // A big first part takes a while to unpack; a slow second one to fetch.
-    if (unpack) p.sky_zeros = 600000000;
+    // The first part's unpack held half-way by the tool's gate, which
+    // never opens; a slow second part to fetch.
+    if (unpack) p.sky_zeros = 4000000;
     p.both_parts();
     if (!unpack) write_file(p.zip(2) + ".how", "slow");
     p.list();
@@ -287,6 +288,7 @@ TEST(HdPackRun, AKillLeavesTheOldPackAndTheNextStartResumes) {
       dup2(null, 1);
       dup2(null, 2);
       env_apply(p.env());
+      if (unpack) env_apply({"LMRK_HDPACK_GATE=" + p.t.top + "/never"});
       execl((p.t.game + "/lmrk-launcher").c_str(), "lmrk-launcher", (char *)nullptr);
       _exit(127);
     }

@@ -537,7 +537,10 @@ Played g_played;
 unsigned long long frame_hash(void) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(g_ren, &w, &h);
-  std::vector<uint32_t> px((size_t)w * h);
+  // One buffer for every frame: a fresh one each 15 ms is a fresh mapping
+  // under the sanitizers, its pages faulted in anew.
+  static std::vector<uint32_t> px;
+  px.resize((size_t)w * h);
   if (w <= 0 || SDL_RenderReadPixels(g_ren, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), w * 4))
     return 0;
   unsigned long long x = 1469598103934665603ULL;  // FNV-1a over the pixels

@@ -18,6 +18,10 @@
 //   hd-pack.lock      held while a run goes
 // A kill at any point leaves hd-pack/ as it was or whole and new; the next
 // run picks up from the files above.
+//
+// LMRK_HDPACK_GATE=<file>: once two megabytes of a part are unpacked, wait
+// until that file exists (at most two minutes): the install held half-way,
+// where it can be looked at or cut short.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -114,8 +118,18 @@ static void progress(char kind, long long done, int force) {
     printf("install %lld %lld\n", done, g_total);
 }
 
+// Waits for LMRK_HDPACK_GATE to be opened, when one is set (once a run).
+static void gate(void) {
+  static int passed;
+  const char *file = getenv("LMRK_HDPACK_GATE");
+  if (passed || !file || !*file) return;
+  passed = 1;
+  for (int waited = 0; access(file, F_OK) != 0 && waited < 1200; waited++) usleep(100 * 1000);
+}
+
 // Unpacking progress of the part at hand, scaled to its zip's bytes.
 static void on_unpack(long long done, void *) {
+  if (done >= 2 << 20) gate();
   long long size = g_plan.part[g_part - 1].size;
   long long scaled = g_unpacked > 0 ? (long long)((double)size * done / g_unpacked) : size;
   progress('i', g_before + scaled, 0);

@@ -2,7 +2,7 @@
 # Builds the launcher and passes every test: the suite as it is (every fuzz
 # corpus replayed in it), again under AddressSanitizer with
 # UndefinedBehaviorSanitizer (clang) but for the tests of the port's shell
-# scripts, the tests labelled threads (those of the scripts included) under
+# scripts, the tests labelled threads (one of the scripts' among them) under
 # ThreadSanitizer, and a short
 # fuzz of every harness, FUZZ_SECONDS in all (90 by default; dev/fuzz.sh
 # fuzzes for longer). Each tree's suite runs while the next tree compiles,
@@ -77,8 +77,8 @@ tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLMRK_BENCH=ON
 phase build
 
 # The suites that test the port's shell scripts (label script) are left out
-# of the AddressSanitizer tree: it cannot see into sh. Those of them that
-# start launcher children from two threads stay under ThreadSanitizer.
+# of the AddressSanitizer tree: it cannot see into sh. The one of them that
+# runs two builds from two threads stays under ThreadSanitizer.
 suite_start build
 plain=$suite_pid
 echo "== $ASAN_TREE"

@@ -269,19 +269,30 @@ TEST(BuildScript, ZipsAndLargeFilesAreCheckedBeforeTheyCostTheDisk) {
 }
 
 // Two builds of one port at once (a script run by hand beside a launcher)
-// each write their own temporary files, so what they publish is whole.
-TEST(BuildScript, TwoAtOnceNeverPublishHalfAFile) {
+// each write their own temporary files, so what they publish is whole. A
+// suite of its own: its two threads put it under ThreadSanitizer, where the
+// rest of the script's tests, with none, have nothing to show.
+TEST(BuildsAtOnce, NeverPublishHalfAFile) {
   for (int round = 0; round < 3; round++) {
     SCOPED_TRACE("round " + std::to_string(round));
     Tree p;
-    std::string rom = p.demo_rom("rom/lmk-rom.nds", 48u << 20);
+    // A ROM large enough for the two copies to overlap, made and compared
+    // outside the test program: 48 MiB through a sanitizer's shadow memory
+    // cost far more than the builds.
+    p.demo_rom("rom/lmk-rom.nds");
+    ASSERT_EQ(run_prog({"sh", "-c", "head -c 50331648 /dev/zero | tr '\\0' '\\377' >> rom/lmk-rom.nds && "
+                                    "cp rom/lmk-rom.nds expected.nds"},
+                       p.t.top)
+                  .code,
+              0);
     RunResult a, b;
     std::thread other([&] { b = p.build("rom/lmk-rom.nds"); });
     a = p.build("rom/lmk-rom.nds");
     other.join();
     EXPECT_EQ(a.code, 0) << a.out;
     EXPECT_EQ(b.code, 0) << b.out;
-    EXPECT_TRUE(read_file(p.t.game + "/data/lmrk.nds") == rom) << "game/data/lmrk.nds is not the ROM";
+    EXPECT_EQ(run_prog({"cmp", "-s", "expected.nds", "game/data/lmrk.nds"}, p.t.top).code, 0)
+        << "game/data/lmrk.nds is not the ROM";
     EXPECT_EQ(read_file(p.t.game + "/lmrk"), "#!/bin/sh\n");
     EXPECT_EQ(temp_files_of(p.t.game + "/data/lmrk.nds") + temp_files_of(p.t.game + "/lmrk"), "");
   }

@@ -5,8 +5,12 @@
 // so each triangle faulted its pages in afresh: most of a drawing test's time
 // went to the kernel. Here SDL's large blocks are kept when it frees them
 // and handed back for a request of about their size. The blocks still come
-// from the sanitizer's allocator, and only SDL's own memory goes this way:
-// ours is checked as before.
+// from the sanitizer's allocator, and only SDL's memory goes this way. Under
+// AddressSanitizer a kept block, and the part of a block beyond what was
+// asked, are poisoned: a read or write there is still reported.
+//
+// Linked into the test program and, in the sanitizer trees, into the
+// launcher (whose screenshot mode draws with the software renderer).
 #include <SDL.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,10 +27,27 @@
 #endif
 
 #ifdef LMRK_SANITIZED
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LMRK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LMRK_ASAN 1
+#endif
+#ifdef LMRK_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace {
 
-// Each block starts with its capacity; the caller's part follows, aligned as
-// malloc aligns.
+// Each block starts with its capacity and the size last asked of it; the
+// caller's part follows, aligned as malloc aligns.
 constexpr size_t HEAD = 16;
 constexpr size_t LARGE = 128 * 1024;  // from here on, blocks are kept
 constexpr size_t STEP = 64 * 1024;    // large capacities are multiples of it
@@ -41,8 +62,12 @@ std::mutex g_lock;
 Kept g_kept[KEPT_MAX];
 int g_nkept;
 
-void *hand_out(char *base, size_t cap) {
-  memcpy(base, &cap, sizeof cap);
+// The caller's n bytes of a block of cap: the rest stays poisoned.
+void *hand_out(char *base, size_t cap, size_t n) {
+  UNPOISON(base, HEAD + n);
+  const size_t head[2] = {cap, n};
+  memcpy(base, head, sizeof head);
+  POISON(base + HEAD + n, cap - n);
   return base + HEAD;
 }
 
@@ -57,19 +82,25 @@ void *take(size_t n) {
     if (best >= 0) {
       Kept k = g_kept[best];
       g_kept[best] = g_kept[--g_nkept];
-      return hand_out(k.base, k.cap);
+      return hand_out(k.base, k.cap, n);
     }
     cap = (n + STEP - 1) / STEP * STEP;
   }
   if (cap > (size_t)-1 - HEAD) return nullptr;
   char *base = (char *)malloc(cap + HEAD);
-  return base ? hand_out(base, cap) : nullptr;
+  return base ? hand_out(base, cap, n) : nullptr;
 }
 
 size_t capacity(void *p) {
   size_t cap;
   memcpy(&cap, (char *)p - HEAD, sizeof cap);
   return cap;
+}
+
+size_t asked(void *p) {
+  size_t n;
+  memcpy(&n, (char *)p - HEAD + sizeof(size_t), sizeof n);
+  return n;
 }
 
 void give_back(void *p) {
@@ -80,9 +111,11 @@ void give_back(void *p) {
     std::lock_guard<std::mutex> hold(g_lock);
     if (g_nkept < KEPT_MAX) {
       g_kept[g_nkept++] = {base, cap};
+      POISON(base + HEAD, cap);
       return;
     }
   }
+  UNPOISON(base + HEAD, cap);
   free(base);
 }
 
@@ -95,11 +128,11 @@ void *take_zeroed(size_t count, size_t size) {
 
 void *retake(void *p, size_t n) {
   if (!p) return take(n);
-  size_t cap = capacity(p);
-  if (n <= cap && (cap < LARGE || cap / 2 <= n)) return p;
+  size_t cap = capacity(p), had = asked(p);
+  if (n <= cap && (cap < LARGE || cap / 2 <= n)) return hand_out((char *)p - HEAD, cap, n);
   void *q = take(n);
   if (!q) return nullptr;
-  memcpy(q, p, cap < n ? cap : n);
+  memcpy(q, p, had < n ? had : n);
   give_back(p);
   return q;
 }

@@ -34,12 +34,14 @@ for f in "$ASAN_TREE"/fuzz/fuzz_*; do
 done
 [ "$count" -gt 0 ] || { echo "fuzz: no harness in $ASAN_TREE/fuzz"; exit 1; }
 if [ "$keep" -eq 0 ]; then
-  seconds=$((total * 2 / count))
-  [ "$seconds" -ge 1 ] || seconds=1
+  # Each harness gets an equal share of the time left, so that the run keeps
+  # to its total however long each one takes to start.
+  end=$(($(date +%s) + total))
+  echo "== fuzz: $count harnesses, two at a time, ${total}s in all"
 else
   seconds=${1:-300}
+  echo "== fuzz: $count harnesses, ${seconds}s each, two at a time"
 fi
-echo "== fuzz: $count harnesses, ${seconds}s each, two at a time"
 
 # one <harness>: fuzzes it; new inputs go to a scratch folder, merged into
 # the corpus when they are kept. Exit 1 when it found a fault.
@@ -63,24 +65,46 @@ one() {
   rm -rf "$scratch"
 }
 
-passed=0
-failed=0
-# shellcheck disable=SC2086 # the list is meant to be split
-set -- $harnesses
-while [ $# -gt 0 ]; do
-  one "$1" &
-  a=$!
-  b=
-  if [ $# -gt 1 ]; then
-    one "$2" &
-    b=$!
-  fi
-  if wait "$a"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
-  if [ -n "$b" ]; then
-    if wait "$b"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
-    shift
-  fi
+# worker <n> <harness...>: fuzzes every other harness of the list, from the
+# n-th (0 or 1) on, one after the other, and writes "<passed> <failed>" to
+# $results.<n>. Two workers share the list without waiting for each other.
+results=$(mktemp)
+worker() {
+  n=$1
   shift
-done
+  mine=""
+  i=0
+  for h in "$@"; do
+    [ $((i % 2)) -ne "$n" ] || mine="$mine $h"
+    i=$((i + 1))
+  done
+  ok=0
+  bad=0
+  # shellcheck disable=SC2086 # the list is meant to be split
+  set -- $mine
+  while [ $# -gt 0 ]; do
+    if [ "$keep" -eq 0 ]; then
+      seconds=$(((end - $(date +%s)) / $#))
+      [ "$seconds" -ge 1 ] || seconds=1
+    fi
+    if one "$1"; then ok=$((ok + 1)); else bad=$((bad + 1)); fi
+    shift
+  done
+  echo "$ok $bad" >"$results.$n"
+}
+
+# shellcheck disable=SC2086 # the list is meant to be split
+worker 0 $harnesses &
+a=$!
+# shellcheck disable=SC2086
+worker 1 $harnesses &
+b=$!
+wait "$a" || true
+wait "$b" || true
+read -r p0 f0 <"$results.0" || { p0=0; f0=1; }
+read -r p1 f1 <"$results.1" || { p1=0; f1=1; }
+rm -f "$results" "$results.0" "$results.1"
+passed=$((p0 + p1))
+failed=$((f0 + f1))
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

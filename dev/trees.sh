@@ -22,11 +22,17 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # suppressed by tests/tsan.supp; ours end the program.
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$(pwd)/tests/tsan.supp"
 
-# tree <dir> <cmake args...>: configures and builds the tree.
+# tree <dir> <cmake args...>: configures and builds the tree. Its debug
+# information is line tables only (-g1): every sanitizer report and
+# backtrace still names file and line, and it compiles in two thirds of the
+# time that full debug information takes.
 tree() {
   dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DLMRK_BENCH=OFF "$(api "$dir")" "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DLMRK_BENCH=OFF "$(api "$dir")" \
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    "$@" >/dev/null
   cmake --build "$dir" -j "$JOBS"
 }
 

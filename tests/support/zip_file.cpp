@@ -23,7 +23,7 @@ int make_padded_zip(const std::string &zip, const std::string &member, const std
       "import struct, sys, zipfile\n"
       "left, stated = int(sys.argv[4]), int(sys.argv[5])\n"
       "block = bytes(1 << 20)\n"
-      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
       "    with z.open(sys.argv[2], 'w') as m:\n"
       "        m.write(open(sys.argv[3], 'rb').read())\n"
       "        while left > 0:\n"

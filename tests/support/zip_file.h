@@ -10,7 +10,7 @@ int make_zip(const std::string &zip, const std::vector<std::string> &files, int 
 
 // Writes zip holding one deflated member: the bytes of the file head, then
 // zeros bytes of zeros (streamed, so a member of a gigabyte costs no memory;
-// below 2 GiB in all). With stated >= 0 the zip's headers give that as the
+// below 2 GiB in all; deflated at the fastest level, a third of the time). With stated >= 0 the zip's headers give that as the
 // member's size instead of the true one, as a doctored archive may.
 // 1 on success.
 int make_padded_zip(const std::string &zip, const std::string &member, const std::string &head,

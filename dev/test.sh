@@ -3,12 +3,11 @@
 # corpus replayed in it), again under AddressSanitizer with
 # UndefinedBehaviorSanitizer (clang) but for the tests of the port's shell
 # scripts, the tests labelled threads (one of the scripts' among them) under
-# ThreadSanitizer, and a short fuzz of every harness, FUZZ_SECONDS in all
-# (90 by default; dev/fuzz.sh fuzzes for longer). Each tree's suite starts
-# once the tree is built and runs beside the next tree's compilation and
-# the other suites, on a release-server port of its own. The closing lines
-# give the time each phase took, each suite's own time and the count of the
-# whole run.
+# ThreadSanitizer, and a short
+# fuzz of every harness, FUZZ_SECONDS in all (90 by default; dev/fuzz.sh
+# fuzzes for longer). Each tree's suite runs while the next tree compiles,
+# on a release-server port of its own. The closing lines give the time each
+# phase took, each suite's own time and the count of the whole run.
 # Usage: dev/test.sh   (from anywhere; installs what it needs)
 set -eu
 cd "$(dirname "$0")/.."
@@ -79,26 +78,26 @@ phase build
 
 # The suites that test the port's shell scripts (label script) are left out
 # of the AddressSanitizer tree: it cannot see into sh. The one of them that
-# runs two builds from two threads stays under ThreadSanitizer. Each suite
-# starts as soon as its tree is built; the compilations follow one another.
+# runs two builds from two threads stays under ThreadSanitizer.
 suite_start build
 plain=$suite_pid
 echo "== $ASAN_TREE"
 asan_tree
 phase asan-build
+suite_end build "$plain"
+phase tests-rest
 
 suite_start "$ASAN_TREE" -LE script
 asan=$suite_pid
 echo "== build-tsan"
 tree build-tsan -DCMAKE_BUILD_TYPE=Debug -DLMRK_SANITIZE=thread -DLMRK_TESTS_ONLY=threads
 phase tsan-build
+suite_end "$ASAN_TREE" "$asan"
+phase asan-rest
 
 suite_start build-tsan -L threads
-tsan=$suite_pid
-suite_end build "$plain"
-suite_end "$ASAN_TREE" "$asan"
-suite_end build-tsan "$tsan"
-phase suites-rest
+suite_end build-tsan "$suite_pid"
+phase tsan-tests
 
 set +e
 sh dev/fuzz.sh --check "${FUZZ_SECONDS:-90}" | tee "$ASAN_TREE/fuzz.log"
@@ -110,7 +109,7 @@ passed=$((passed + $1))
 failed=$((failed + $2))
 phase fuzz
 
-echo "== times (wall clock of each phase; the suites ran beside the compilations and each other)"
+echo "== times (wall clock of each phase; the suites ran beside the next compilation)"
 printf '%s' "$times"
 echo "-- each suite's own time"
 printf '%s' "$suites"

@@ -110,7 +110,7 @@ struct Update {
     }
     if (!extra.empty()) members += "  z.writestr('" + extra + "', 'x')\n";
     std::string zip = served + "/" + zip_name(tag);
-    RunResult r = run_prog({LMRK_PYTHON, "-c",
+    RunResult r = run_prog({LMRK_PYTHON, "-S", "-c",
                             "import sys,zipfile\n"
                             "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n  " + members,
                             zip},

@@ -8,6 +8,11 @@
 
 #include "launcher.h"
 
+// Every PNG file the test program writes (pictures kept for a person, each
+// step of a window test) is for looking at: the quickest compression costs a
+// fraction of the default's time for files a little larger.
+[[maybe_unused]] const int g_png_level = stbi_write_png_compression_level = 1;
+
 bool Picture::pixel_of(float x, float y, int *px_x, int *px_y) const {
   *px_x = (int)(x * s + ox), *px_y = (int)(y * s + oy);
   return *px_x >= 0 && *px_y >= 0 && *px_x < w && *px_y < h;
@@ -43,9 +48,6 @@ Picture picture_load(const std::string &png) {
 
 int picture_save(const Picture &p, const std::string &png) {
   if (p.w <= 0 || p.h <= 0) return 0;
-  // Kept for a person to look at, several in every window test: a quick
-  // compression costs a tenth of the default's time for files a little larger.
-  stbi_write_png_compression_level = 1;
   return stbi_write_png(png.c_str(), p.w, p.h, 4, p.px.data(), p.w * 4) != 0;
 }
 

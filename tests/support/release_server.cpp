@@ -54,8 +54,8 @@ ReleaseServer::ReleaseServer(const char *mode, const char *folder) {
   }
   std::string script = std::string(LMRK_SOURCE_DIR) + "/tests/support/release_server.py";
   std::string path = std::string("/repos/") + LMRK_OWNER + "/" + LMRK_REPO + "/releases?per_page=10";
-  char *argv[] = {(char *)LMRK_PYTHON, script.data(), port.data(), (char *)mode, path.data(),
-                  (char *)folder, nullptr};
+  char *argv[] = {(char *)LMRK_PYTHON, (char *)"-S", script.data(), port.data(), (char *)mode,
+                  path.data(), (char *)folder, nullptr};
   // proc_start merges the server's log into the pipe; only "ready" matters.
   Proc *p = proc_start(argv, nullptr, nullptr);
   if (!p) {

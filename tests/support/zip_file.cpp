@@ -5,7 +5,7 @@
 
 int make_zip(const std::string &zip, const std::vector<std::string> &files, int deflate) {
   std::vector<std::string> argv = {
-      LMRK_PYTHON, "-c",
+      LMRK_PYTHON, "-S", "-c",
       "import os, sys, zipfile\n"
       "method = zipfile.ZIP_DEFLATED if sys.argv[2] == '1' else zipfile.ZIP_STORED\n"
       "with zipfile.ZipFile(sys.argv[1], 'w', method) as z:\n"
@@ -19,7 +19,7 @@ int make_zip(const std::string &zip, const std::vector<std::string> &files, int 
 int make_padded_zip(const std::string &zip, const std::string &member, const std::string &head,
                     long long zeros, long long stated) {
   std::vector<std::string> argv = {
-      LMRK_PYTHON, "-c",
+      LMRK_PYTHON, "-S", "-c",
       "import struct, sys, zipfile\n"
       "left, stated = int(sys.argv[4]), int(sys.argv[5])\n"
       "block = bytes(1 << 20)\n"
@@ -40,7 +40,7 @@ int make_padded_zip(const std::string &zip, const std::string &member, const std
 
 int zip_mark_encrypted(const std::string &zip) {
   std::vector<std::string> argv = {
-      LMRK_PYTHON, "-c",
+      LMRK_PYTHON, "-S", "-c",
       "import struct, sys, zipfile\n"
       "data = bytearray(open(sys.argv[1], 'rb').read())\n"
       "with zipfile.ZipFile(sys.argv[1]) as z:\n"
@@ -64,7 +64,7 @@ int make_zip_of(const std::string &zip, const std::vector<ZipMember> &members, i
   // is written under a stand-in of the same length, which is then replaced by
   // the real bytes (given in hex) in its own header and the central directory.
   std::vector<std::string> argv = {
-      LMRK_PYTHON, "-c",
+      LMRK_PYTHON, "-S", "-c",
       "import sys, zipfile\n"
       "swap = []\n"
       "how = zipfile.ZIP_DEFLATED if sys.argv[2] == '1' else zipfile.ZIP_STORED\n"

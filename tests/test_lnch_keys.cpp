@@ -191,19 +191,34 @@ TEST(KeysOnDisplay, GamePlaysWithTheSavedKeys) {
   ASSERT_TRUE(d.start(800, 600));
   // It would end by itself after a while; Escape ends it first.
   ASSERT_TRUE(d.launch({{"./lmrk"}, g.t.game, {"LMRK_GAME_SECONDS=600"}, "^Lumarka$"}));
+  // A window can be on the screen before its program reads keys: G (the new
+  // key of A) is pressed until the game answers, so the keys after it count.
+  auto answered_g = [&] { return d.out().find("lmrk: held 0x001\n") != std::string::npos; };
+  EXPECT_TRUE(wait_until("the game to answer G", [&](std::string *seen) {
+    if (!answered_g()) {
+      d.key_down("g");
+      d.key_up("g");
+      usleep(300 * 1000);
+    }
+    *seen = d.out();
+    return answered_g();
+  }));
+  ASSERT_TRUE(d.wait_output("lmrk: held 0x000\n"));
+  usleep(300 * 1000);  // the answer to a press sent twice comes before the keys below
+  const std::string held = d.out();
+  const size_t answered = held.size();
+  for (size_t at = 0; at < held.size(); at += 17)
+    EXPECT_TRUE(held.compare(at, 17, "lmrk: held 0x001\n") == 0 || held.compare(at, 17, "lmrk: held 0x000\n") == 0)
+        << held;
   d.key("ctrl+r");  // reset's old key: nothing now
   d.key("ctrl+k");
   // Keys are handled in order, so once the new key has answered, the old
   // one has had its chance.
   EXPECT_TRUE(d.wait_output("lmrk: hotkey reset\n"));
-  EXPECT_EQ(d.out(), "lmrk: hotkey reset\n") << "ctrl+r no longer resets";
-  d.key_down("g");
-  EXPECT_TRUE(d.wait_output("lmrk: held 0x001\n"));
-  d.key_up("g");
-  EXPECT_TRUE(d.wait_output("lmrk: held 0x000\n"));
+  EXPECT_EQ(d.out().substr(answered), "lmrk: hotkey reset\n") << "ctrl+r no longer resets";
   d.key("Escape");
   EXPECT_EQ(d.wait_exit(), 0) << d.err();
-  EXPECT_EQ(d.out(), "lmrk: hotkey reset\nlmrk: held 0x001\nlmrk: held 0x000\n") << d.err();
+  EXPECT_EQ(d.out().substr(answered), "lmrk: hotkey reset\n") << d.err();
 }
 
 // Started the way the launcher starts it, the game notes that in played.log,

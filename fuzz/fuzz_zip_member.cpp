@@ -70,7 +70,9 @@ static int script_choice(const std::vector<std::string> &names) {
     if (s.compare(0, 9, "__MACOSX/") == 0) continue;
     if (last.compare(0, 2, "._") == 0) continue;
     if (s.size() < 4 || strcasecmp(s.c_str() + s.size() - 4, ".nds") != 0) continue;
-    return s.size() == names[i].size() && s.size() <= (size_t)ZIP_NAME_MAX ? (int)i : -1;
+    // Only a name unzip shows as it is can be given back to it: a control
+    // byte shown as two and a NUL that ends the name can even out in length.
+    return s == names[i] && s.size() <= (size_t)ZIP_NAME_MAX ? (int)i : -1;
   }
   return -1;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -55,6 +56,20 @@ void env_apply(const std::vector<std::string> &env) {
   }
 }
 
+// The environment of a child: ours with env's entries applied.
+static std::vector<std::string> env_with(const std::vector<std::string> &env) {
+  std::vector<std::string> all;
+  for (char **e = environ; *e; e++) all.push_back(*e);
+  for (const std::string &e : env) {
+    const std::string name = e.substr(0, e.find('='));
+    std::erase_if(all, [&](const std::string &have) {
+      return have.compare(0, name.size() + 1, name + "=") == 0;
+    });
+    if (name.size() < e.size()) all.push_back(e);
+  }
+  return all;
+}
+
 RunResult run_prog(const std::vector<std::string> &argv, const std::string &cwd,
                    const std::vector<std::string> &env, int timeout_s) {
   RunResult res{-1, "", ""};
@@ -65,22 +80,29 @@ RunResult run_prog(const std::vector<std::string> &argv, const std::string &cwd,
     close(out[1]);
     return res;
   }
-  pid_t pid = fork();
-  if (pid == 0) {
-    int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    env_apply(env);
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+  // Spawned rather than forked: a fork of a sanitizer-built test program
+  // copies its page tables, which cost more than most of the children run.
+  std::vector<char *> args, envp;
+  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+  args.push_back(nullptr);
+  const std::vector<std::string> vars = env_with(env);
+  for (const std::string &v : vars) envp.push_back(const_cast<char *>(v.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  posix_spawn_file_actions_addclose(&fa, err[0]);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  pid_t pid = -1;
+  // As a shell says it: 127 for a program that cannot be run.
+  if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data()) != 0) {
+    pid = -1;
+    res.code = 127;
   }
+  posix_spawn_file_actions_destroy(&fa);
   close(out[1]);
   close(err[1]);
   if (pid < 0) {

@@ -617,7 +617,8 @@ std::string in_child(const std::function<std::string(void)> &body, int timeout_s
 // Runs the launcher's loop in a child process on the offscreen driver with
 // the software renderer, playing the script; its lines are "<hash> <frames>"
 // of the screen before the script and after each step (with the frames
-// presented until then), then of the frame drawn after the quit.
+// presented until then), then of the frame drawn after the quit. With a
+// folder in pngs, each step's screen goes there as <mode>-<step>.png.
 std::string play_loop(const std::string &game, int always, const std::string &pngs) {
   return in_child(
       [&]() -> std::string {
@@ -630,7 +631,7 @@ std::string play_loop(const std::string &game, int always, const std::string &pn
         g_m.lock = SDL_CreateMutex();
         g_played.script = loop_script();
         g_played.mode = always ? "always" : "changes";
-        g_played.png_dir = pngs.c_str();
+        g_played.png_dir = pngs.empty() ? nullptr : pngs.c_str();
         g_draw_always = always;
         g_presented = on_present;
         g_idle = on_idle;
@@ -669,10 +670,9 @@ std::vector<Seen> parse_seen(const std::string &out) {
 TEST(WindowLoop, DrawingAfterChangesShowsWhatDrawingEveryFrameShows) {
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
-  std::string pngs = std::string(LMRK_BUILD_DIR) + "/loop-frames";
-  mkdir(pngs.c_str(), 0755);
-  std::vector<Seen> always = parse_seen(play_loop(t.game, 1, pngs));
-  std::vector<Seen> changes = parse_seen(play_loop(t.game, 0, pngs));
+  std::vector<Seen> always = parse_seen(play_loop(t.game, 1, ""));
+  std::vector<Seen> changes = parse_seen(play_loop(t.game, 0, ""));
+  const std::string pngs = std::string(LMRK_BUILD_DIR) + "/loop-frames";
   std::vector<Step> script = loop_script();
   // Before the script, after each step, and the frame after the quit.
   ASSERT_EQ(always.size(), script.size() + 2) << "the loop that draws every frame did not finish";
@@ -694,6 +694,13 @@ TEST(WindowLoop, DrawingAfterChangesShowsWhatDrawingEveryFrameShows) {
       EXPECT_GT(frames, 0) << "step " << i << ", " << what << ": no frame was drawn";
     else
       EXPECT_EQ(frames, 0) << "step " << i << ", " << what << ": frames were drawn for nothing";
+  }
+  // Writing each step's screen was half of the test's time: the pictures
+  // are made only for a failure, by playing both loops again.
+  if (HasFailure()) {
+    mkdir(pngs.c_str(), 0755);
+    play_loop(t.game, 1, pngs);
+    play_loop(t.game, 0, pngs);
   }
   port_tree_remove(t);
 }

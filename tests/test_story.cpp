@@ -374,13 +374,14 @@ class PointerlessStoryOnDisplay : public StoryOnDisplay {
     home = t.top + "/home";
     ASSERT_EQ(run_prog({"mkdir", "-p", home + "/Downloads", t.top + "/bin"}, "/").code, 0);
     ASSERT_EQ(rename((t.top + "/rom/Game.nds").c_str(), (home + "/Downloads/Game.nds").c_str()), 0);
-    ASSERT_EQ(run_prog({"sh", "-c",
-                        "for f in /usr/bin/*; do case ${f##*/} in zenity|kdialog) ;; *) ln -s \"$f\" \"$1\"/ ;; "
-                        "esac; done",
-                        "-", t.top + "/bin"},
-                       "/")
-                  .code,
-              0);
+    // Linked here, not by ln: a process for each program was most of the
+    // test's work.
+    std::vector<std::string> names = listed_names("/usr/bin");
+    ASSERT_FALSE(names.empty());
+    for (const std::string &name : names) {
+      if (name == "zenity" || name == "kdialog") continue;
+      ASSERT_EQ(symlink(("/usr/bin/" + name).c_str(), (t.top + "/bin/" + name).c_str()), 0) << name;
+    }
   }
 
   void launch_keyboard_only() {

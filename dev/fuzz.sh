@@ -28,7 +28,8 @@ fi
 harnesses=""
 count=0
 for f in "$ASAN_TREE"/fuzz/fuzz_*; do
-  [ -x "$f" ] || continue
+  # Programs only: the build keeps a folder of the same stem beside them.
+  [ -f "$f" ] && [ -x "$f" ] || continue
   harnesses="$harnesses $f"
   count=$((count + 1))
 done

@@ -46,16 +46,6 @@ static void drain(int fd, std::string &into) {
   }
 }
 
-void env_apply(const std::vector<std::string> &env) {
-  for (const std::string &e : env) {
-    size_t eq = e.find('=');
-    if (eq == std::string::npos)
-      unsetenv(e.c_str());
-    else
-      setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-  }
-}
-
 // The environment of a child: ours with env's entries applied.
 static std::vector<std::string> env_with(const std::vector<std::string> &env) {
   std::vector<std::string> all;
@@ -68,6 +58,12 @@ static std::vector<std::string> env_with(const std::vector<std::string> &env) {
     if (name.size() < e.size()) all.push_back(e);
   }
   return all;
+}
+
+void env_apply(const std::vector<std::string> &env) {
+  const std::vector<std::string> all = env_with(env);
+  clearenv();
+  for (const std::string &v : all) putenv(strdup(v.c_str()));  // kept until the exec
 }
 
 RunResult run_prog(const std::vector<std::string> &argv, const std::string &cwd,

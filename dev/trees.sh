@@ -17,6 +17,13 @@ JOBS=$(nproc)
 # suite and the libFuzzer harnesses; an undefined behaviour ends the program.
 ASAN_TREE=build-asan
 export ASAN_OPTIONS=detect_leaks=0
+# A page fault is dear on a virtual machine that traps each one (some 13 us
+# here, a third of a second for every hundred megabytes a program touches):
+# glibc's malloc asks for transparent huge pages for its heap and its large
+# blocks, so that frames, atlases and the compilers' trees fault in once
+# every two megabytes instead of once a page. The sanitizers' allocators do
+# not read it.
+export GLIBC_TUNABLES=glibc.malloc.hugetlb=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Races inside the system's uninstrumented libraries (Mesa's threads) are
 # suppressed by tests/tsan.supp; ours end the program.

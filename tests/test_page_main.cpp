@@ -360,39 +360,50 @@ TEST(PageMain, LeanAtlasesDrawThePagesAsWholeOnes) {
   struct Size {
     int w, h;
   } sizes[] = {{DESIGN_W, DESIGN_H}, {1375, 842}, {1650, 1011}};
+  auto set_scene = [](const Scene &s) {
+    shell_reset();
+    add_news(3);
+    bar_set(&g_m.dl, BAR_AS_IS, "44 %", 0.44f, 0, "Téléchargement… « œuvre » – ‹ Œ › “ok” ‘1’ • — → ▾");
+    bar_set(&g_m.in, BAR_AS_IS, "v3.2", 1.0f, 1, "ÀÉÎÕÜ àéîõü ßñç ¿¡ ©®° ±×÷");
+    g_shell.options = s.options, g_shell.keys = s.keys, g_shell.lang_menu = s.menu;
+    g_lang = s.lang;
+    tr_set_language(s.lang);
+  };
   NEED_CANVAS();
   for (const Size &z : sizes) {
     SizedTarget target(cv.ren, z.w, z.h);
     ASSERT_TRUE(target.ready) << z.w << "x" << z.h;
-    for (const Scene &s : scenes) {
-      shell_reset();
-      add_news(3);
-      bar_set(&g_m.dl, BAR_AS_IS, "44 %", 0.44f, 0, "Téléchargement… « œuvre » – ‹ Œ › “ok” ‘1’ • — → ▾");
-      bar_set(&g_m.in, BAR_AS_IS, "v3.2", 1.0f, 1, "ÀÉÎÕÜ àéîõü ßñç ¿¡ ©®° ±×÷");
-      g_shell.options = s.options, g_shell.keys = s.keys, g_shell.lang_menu = s.menu;
-      g_lang = s.lang;
-      tr_set_language(s.lang);
-      std::vector<uint32_t> frames[2];
-      for (int all : {0, 1}) {
-        ui_forget_fonts();
-        g_atlas_all_rows = all;
-        draw(z.w, z.h);
-        frames[all] = whole_frame(cv.ren, z.w, z.h);
-        for (int i = 0; i < g_nfaces; i++) {
-          const Face &f = g_faces[i];
-          if (all) EXPECT_EQ(f.rows, ATLAS);
-          else EXPECT_LT(f.rows, ATLAS / 4) << "font " << f.font << " at " << f.pixel_height << " px";
-        }
+    // A whole atlas holds every glyph of its face, whatever the page asked
+    // for first, so one set of them draws all the scenes of a size; each
+    // lean set starts afresh, from what its own scene asks for.
+    std::vector<uint32_t> whole[std::size(scenes)];
+    ui_forget_fonts();
+    g_atlas_all_rows = 1;
+    for (size_t k = 0; k < std::size(scenes); k++) {
+      set_scene(scenes[k]);
+      draw(z.w, z.h);
+      whole[k] = whole_frame(cv.ren, z.w, z.h);
+      for (int i = 0; i < g_nfaces; i++) EXPECT_EQ(g_faces[i].rows, ATLAS);
+    }
+    g_atlas_all_rows = 0;
+    for (size_t k = 0; k < std::size(scenes); k++) {
+      const Scene &s = scenes[k];
+      set_scene(s);
+      ui_forget_fonts();
+      draw(z.w, z.h);
+      std::vector<uint32_t> lean = whole_frame(cv.ren, z.w, z.h);
+      for (int i = 0; i < g_nfaces; i++) {
+        const Face &f = g_faces[i];
+        EXPECT_LT(f.rows, ATLAS / 4) << "font " << f.font << " at " << f.pixel_height << " px";
       }
-      g_atlas_all_rows = 0;
-      ASSERT_EQ(frames[0].size(), (size_t)z.w * z.h) << s.what;
-      ASSERT_EQ(frames[1].size(), frames[0].size()) << s.what;
+      ASSERT_EQ(lean.size(), (size_t)z.w * z.h) << s.what;
+      ASSERT_EQ(whole[k].size(), lean.size()) << s.what;
       size_t differ = 0, first = 0;
-      for (size_t i = 0; i < frames[0].size(); i++)
-        if (frames[0][i] != frames[1][i] && !differ++) first = i;
+      for (size_t i = 0; i < lean.size(); i++)
+        if (lean[i] != whole[k][i] && !differ++) first = i;
       EXPECT_EQ(differ, 0u) << z.w << "x" << z.h << ", " << s.what << ": pixels that differ, first at ("
-                            << first % z.w << ", " << first / z.w << "): lean "
-                            << hex(frames[0][first]) << ", whole " << hex(frames[1][first]);
+                            << first % z.w << ", " << first / z.w << "): lean " << hex(lean[first])
+                            << ", whole " << hex(whole[k][first]);
     }
     draw_forget();
   }

@@ -1,13 +1,16 @@
 // SDL's memory in a test program built with a sanitizer. SDL's software
 // renderer makes and zeroes a surface the size of every blended triangle it
-// draws (a rounded panel is forty of them). The sanitizers' allocators give
-// every block that large a mapping of its own and unmap it when it is freed,
-// so each triangle faulted its pages in afresh: most of a drawing test's time
-// went to the kernel. Here SDL's large blocks are kept when it frees them
-// and handed back for a request of about their size. The blocks still come
-// from the sanitizer's allocator, and only SDL's memory goes this way. Under
-// AddressSanitizer a kept block, and the part of a block beyond what was
-// asked, are poisoned: a read or write there is still reported.
+// draws (a rounded panel is forty of them), small and large. The sanitizers'
+// allocators hand out fresh memory for each: a large block gets a mapping of
+// its own, unmapped when it is freed, and a small one is held back from
+// reuse for as long as AddressSanitizer's quarantine lasts. Either way each
+// triangle faulted its pages in afresh, and most of a drawing test's time
+// went to the kernel. Here the blocks SDL frees are kept, by size class (a
+// power of two), and handed back for its next request of that class. The
+// blocks still come from the sanitizer's allocator, and only SDL's memory
+// goes this way. Under AddressSanitizer a kept block, and the part of a
+// block beyond what was asked, are poisoned: a read or write there is still
+// reported.
 //
 // Linked into the test program and, in the sanitizer trees, into the
 // launcher (whose screenshot mode draws with the software renderer).
@@ -47,20 +50,27 @@
 namespace {
 
 // Each block starts with its capacity and the size last asked of it; the
-// caller's part follows, aligned as malloc aligns.
+// caller's part follows, aligned as malloc aligns. Capacities are powers of
+// two from SMALLEST up, a class each; larger requests are not kept.
 constexpr size_t HEAD = 16;
-constexpr size_t LARGE = 128 * 1024;  // from here on, blocks are kept
-constexpr size_t STEP = 64 * 1024;    // large capacities are multiples of it
-constexpr int KEPT_MAX = 16;
+constexpr size_t SMALLEST = 64;
+constexpr int CLASSES = 32;  // up to 64 << 31 bytes
+constexpr int KEPT_PER_CLASS = 8;
 
 struct Kept {
-  char *base;
-  size_t cap;
+  char *base[KEPT_PER_CLASS];
+  int n;
 };
 
 std::mutex g_lock;
-Kept g_kept[KEPT_MAX];
-int g_nkept;
+Kept g_kept[CLASSES];
+
+// The class whose capacity holds n bytes, CLASSES when none does.
+int class_of(size_t n) {
+  int c = 0;
+  while (c < CLASSES && (SMALLEST << c) < n) c++;
+  return c;
+}
 
 // The caller's n bytes of a block of cap: the rest stays poisoned.
 void *hand_out(char *base, size_t cap, size_t n) {
@@ -73,18 +83,12 @@ void *hand_out(char *base, size_t cap, size_t n) {
 
 void *take(size_t n) {
   size_t cap = n;
-  if (n >= LARGE) {
+  const int c = class_of(n);
+  if (c < CLASSES) {
+    cap = SMALLEST << c;
     std::lock_guard<std::mutex> hold(g_lock);
-    int best = -1;
-    for (int i = 0; i < g_nkept; i++)
-      if (g_kept[i].cap >= n && g_kept[i].cap / 2 <= n && (best < 0 || g_kept[i].cap < g_kept[best].cap))
-        best = i;
-    if (best >= 0) {
-      Kept k = g_kept[best];
-      g_kept[best] = g_kept[--g_nkept];
-      return hand_out(k.base, k.cap, n);
-    }
-    cap = (n + STEP - 1) / STEP * STEP;
+    Kept &k = g_kept[c];
+    if (k.n > 0) return hand_out(k.base[--k.n], cap, n);
   }
   if (cap > (size_t)-1 - HEAD) return nullptr;
   char *base = (char *)malloc(cap + HEAD);
@@ -106,11 +110,13 @@ size_t asked(void *p) {
 void give_back(void *p) {
   if (!p) return;
   char *base = (char *)p - HEAD;
-  size_t cap = capacity(p);
-  if (cap >= LARGE) {
+  const size_t cap = capacity(p);
+  const int c = class_of(cap);
+  if (c < CLASSES && (SMALLEST << c) == cap) {
     std::lock_guard<std::mutex> hold(g_lock);
-    if (g_nkept < KEPT_MAX) {
-      g_kept[g_nkept++] = {base, cap};
+    Kept &k = g_kept[c];
+    if (k.n < KEPT_PER_CLASS) {
+      k.base[k.n++] = base;
       POISON(base + HEAD, cap);
       return;
     }
@@ -128,8 +134,9 @@ void *take_zeroed(size_t count, size_t size) {
 
 void *retake(void *p, size_t n) {
   if (!p) return take(n);
-  size_t cap = capacity(p), had = asked(p);
-  if (n <= cap && (cap < LARGE || cap / 2 <= n)) return hand_out((char *)p - HEAD, cap, n);
+  const size_t cap = capacity(p), had = asked(p);
+  // Within its class the block serves as it is.
+  if (n <= cap && class_of(n) == class_of(cap)) return hand_out((char *)p - HEAD, cap, n);
   void *q = take(n);
   if (!q) return nullptr;
   memcpy(q, p, had < n ? had : n);

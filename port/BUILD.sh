@@ -169,16 +169,19 @@ room_for() {
 # The bytes of the file $1 from offset $2, $3 of them, as printable ASCII
 # (any other byte as "?"), up to the first NUL, on standard output.
 header_text() {
-  text=
+  # Each byte becomes a three-digit octal escape of printf's format, worked
+  # out in the shell's arithmetic: no process a byte.
+  format=
   for n in $(od -An -v -tu1 -j "$2" -N "$3" -- "$1" 2>>"$LOG"); do
     [ "$n" -ne 0 ] || break
     if [ "$n" -ge 32 ] && [ "$n" -le 126 ]; then
-      text="$text$(printf "\\$(printf %03o "$n")")"
+      format="$format\\$((n / 64))$((n / 8 % 8))$((n % 8))"
     else
-      text="$text?"
+      format="$format?"
     fi
   done
-  printf '%s\n' "$text"
+  # shellcheck disable=SC2059 # the format holds only escapes and "?"
+  printf "$format\n"
 }
 
 # Whether runtime/roms.txt lets the game code $1 through: 0 it lists the

@@ -14,6 +14,7 @@ cd "$(dirname "$0")/.."
 
 times=""
 suites=""
+suite_jobs=$JOBS
 passed=0
 failed=0
 phase_start=$(date +%s)
@@ -28,10 +29,11 @@ phase() {
 }
 
 # suite_start <dir> <ctest args...>: starts the tree's tests in the
-# background (their pid in suite_pid); suite_end <dir> waits for them, prints
-# what did not pass and adds up ctest's count. A suite runs beside the next
-# tree's compilation: much of a test's time is spent waiting on children,
-# files and windows, which leaves the cores to the compiler.
+# background, suite_jobs at a time (their pid in suite_pid); suite_end <dir>
+# waits for them, prints what did not pass and adds up ctest's count. A
+# suite runs beside the next tree's compilation: much of a test's time is
+# spent waiting on children, files and windows, which leaves the cores to the
+# compiler.
 suite_start() {
   dir=$1
   shift
@@ -39,7 +41,7 @@ suite_start() {
   (
     start=$(date +%s)
     cd "$dir"
-    if ctest -j "$JOBS" --output-on-failure "$@" >ctest.log 2>&1; then
+    if ctest -j "$suite_jobs" --output-on-failure "$@" >ctest.log 2>&1; then
       echo 0 >ctest.status
     else
       echo 1 >ctest.status
@@ -94,6 +96,10 @@ phase tsan-build
 suite_end "$ASAN_TREE" "$asan"
 phase asan-rest
 
+# The last suite runs alone, and its tests spend much of their time waiting
+# on children and sleeps: one test more than cores keeps both cores busy
+# (beside a compilation, the suites above would only take longer).
+suite_jobs=$((JOBS + 1))
 suite_start build-tsan -L threads
 suite_end build-tsan "$suite_pid"
 phase tsan-tests

@@ -5,8 +5,9 @@
 # scripts, the tests labelled threads (one of the scripts' among them) under
 # ThreadSanitizer, and a short fuzz of every harness, FUZZ_SECONDS in all
 # (90 by default; dev/fuzz.sh fuzzes for longer). Each tree's suite runs
-# while the next tree compiles, on a release-server port of its own. The closing lines give the time each
-# phase took, each suite's own time and the count of the whole run.
+# while the next tree compiles, on a release-server port of its own. The
+# closing lines give the time each phase took, each suite's own time and the
+# count of the whole run.
 # Usage: dev/test.sh   (from anywhere; installs what it needs)
 set -eu
 cd "$(dirname "$0")/.."

@@ -58,12 +58,14 @@ class MessagesOnDisplay : public ::testing::Test {
   }
 
   // The launcher of the port, offline (nothing answers on the releases
-  // address); path is its whole PATH.
-  void launch(const std::string &path) {
+  // address); path is its whole PATH. With gate, its build waits half-way
+  // until that file is made.
+  void launch(const std::string &path, const std::string &gate = "") {
     Launch l;
     l.argv = {t.game + "/lmrk-launcher"};
     l.cwd = t.game;
     l.env = {"PATH=" + path};
+    if (!gate.empty()) l.env.push_back("LMRK_BUILD_GATE=" + gate);
     l.title = "^Lumarka Modern$";
     ASSERT_TRUE(d.launch(l));
   }
@@ -182,14 +184,17 @@ TEST_F(MessagesOnDisplay, OpenChooserKeepsTheWindowAliveAndEndsWithIt) {
   quit();
   EXPECT_NE(kill(chooser, 0), 0) << "the chooser outlived the launcher";
 
-  // Answered, the file goes the way of every chosen ROM.
+  // Answered, the file goes the way of every chosen ROM. The build is held
+  // half-way: once it ends the copy is removed, on a quick machine sooner
+  // than a poll could see it.
   remove((bin + "/zenity.pid").c_str());
-  launch(bin + ":/usr/bin:/bin");
+  launch(bin + ":/usr/bin:/bin", t.top + "/never");
   ASSERT_TRUE(wait_gold()) << d.out_and_err();
   d.click(PLAY_X, PLAY_Y);
   ASSERT_TRUE(wait_for_file(bin + "/zenity.pid"));
   ASSERT_TRUE(write_file(bin + "/zenity.answer", rom + "\n"));
   EXPECT_TRUE(wait_for_file(t.top + "/rom/lmk-rom.nds")) << d.out_and_err();
+  quit();
 }
 
 // After a failed build the install bar offers the log: its last lines in a

@@ -3,21 +3,49 @@
 // corpus paths keep working.
 #pragma once
 #include <fcntl.h>
+#include <ftw.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-// Makes the folder from a mkdtemp template (changed in place); aborts when
-// it cannot.
+// What the harness made under /tmp, removed when it exits: a long fuzz run
+// starts every harness many times, and each start would leave its own.
+inline const char *g_fuzz_made_dir = nullptr;
+inline const char *g_fuzz_made_file = nullptr;
+
+inline int fuzz_remove_entry(const char *path, const struct stat *, int, struct FTW *) {
+  remove(path);
+  return 0;
+}
+
+inline void fuzz_remove_made(void) {
+  if (g_fuzz_made_file) unlink(g_fuzz_made_file);
+  if (g_fuzz_made_dir) nftw(g_fuzz_made_dir, fuzz_remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+inline void fuzz_remove_at_exit(void) {
+  static bool registered = false;
+  if (!registered && atexit(fuzz_remove_made) == 0) registered = true;
+}
+
+// Makes the folder from a mkdtemp template (changed in place) and removes it
+// with all it holds at exit; aborts when it cannot make it.
 inline void fuzz_dir_make(char *tmpl) {
   if (!mkdtemp(tmpl)) abort();
+  g_fuzz_made_dir = tmpl;
+  fuzz_remove_at_exit();
 }
 
 // Writes data to a file of this process's own, /tmp/<stem>_<pid>, kept in
-// path (64 bytes, filled on the first call). 1 when the file holds data.
+// path (64 bytes, filled on the first call) and removed at exit. 1 when the
+// file holds data.
 inline int fuzz_file(const char *stem, char path[64], const uint8_t *data, size_t size) {
-  if (!path[0]) snprintf(path, 64, "/tmp/%s_%d", stem, (int)getpid());
+  if (!path[0]) {
+    snprintf(path, 64, "/tmp/%s_%d", stem, (int)getpid());
+    g_fuzz_made_file = path;
+    fuzz_remove_at_exit();
+  }
   FILE *f = fopen(path, "wb");
   if (!f) return 0;
   size_t wrote = fwrite(data, 1, size, f);

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_dir.h"
 #include "lnch_news.h"
 
 static char g_dir[] = "/tmp/fuzz-notes-XXXXXX";
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  if (!mkdtemp(g_dir)) abort();
+  fuzz_dir_make(g_dir);
   return 0;
 }
 

@@ -178,9 +178,18 @@ std::vector<std::string> listed_names(const std::string &dir) {
 std::string move_in_listed_last(const std::string &src, const std::string &dir) {
   for (int i = 0; i < 100; i++) {
     std::string name = "Good " + std::to_string(i) + ".nds";
-    if (rename(src.c_str(), (dir + "/" + name).c_str()) != 0) return "";
+    std::string path = dir + "/" + name;
+    if (rename(src.c_str(), path.c_str()) != 0) return "";
     if (listed_names(dir).back() == name) return name;
-    rename((dir + "/" + name).c_str(), src.c_str());
+    // A file system that lists its newest entry first (tmpfs) puts a name
+    // last only once every other entry is newer: each is moved out and back.
+    for (const std::string &other : listed_names(dir)) {
+      if (other == name) continue;
+      std::string there = dir + "/" + other, aside = dir + "/.aside";
+      if (rename(there.c_str(), aside.c_str()) == 0) rename(aside.c_str(), there.c_str());
+    }
+    if (listed_names(dir).back() == name) return name;
+    rename(path.c_str(), src.c_str());
   }
   return "";
 }

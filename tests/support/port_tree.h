@@ -51,8 +51,9 @@ int wait_for_file(const std::string &path, int timeout_ms = EFFECT_WAIT_MS);
 // order the system lists them.
 std::vector<std::string> listed_names(const std::string &dir);
 // Moves the file src into the folder dir under a name "Good <n>.nds" that
-// the system lists after every other entry there; returns that name, or ""
-// (and src is back) when none of a hundred names is listed last.
+// the system lists after every other entry there (on a file system that
+// lists by name's hash or by age alike); returns that name, or "" (and src
+// is back) when none of a hundred names is listed last.
 std::string move_in_listed_last(const std::string &src, const std::string &dir);
 
 // 1 when the process pid has ended: there is no such process, or only a

@@ -81,7 +81,9 @@ phase build
 # The suites that test the port's shell scripts (label script) are left out
 # of the AddressSanitizer tree: it cannot see into sh. The one of them that
 # runs two builds from two threads stays under ThreadSanitizer.
-suite_start build
+# The release test (label release) runs on its own after this command: it
+# makes Debian systems as root and takes minutes of downloads (.ci/run).
+suite_start build -LE release
 plain=$suite_pid
 echo "== $ASAN_TREE"
 asan_tree
@@ -89,7 +91,7 @@ phase asan-build
 suite_end build "$plain"
 phase tests-rest
 
-suite_start "$ASAN_TREE" -LE script
+suite_start "$ASAN_TREE" -LE 'script|release'
 asan=$suite_pid
 echo "== build-tsan"
 tree build-tsan -DCMAKE_BUILD_TYPE=Debug -DLMRK_SANITIZE=thread -DLMRK_TESTS_ONLY=threads

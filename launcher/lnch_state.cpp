@@ -158,9 +158,9 @@ int parse_build_reason(const char *line, char *word, size_t wsize, char *arg, si
 
 int pack_outcome(int wanted, int run_result, int has_status, const PackStatus *status) {
   if (!wanted) return 4;
-  if (run_result == 0) return 0;
-  if (run_result == 2) return 3;
-  if (run_result != 1) return 2;
+  if (run_result == PACK_EXIT_DONE) return 0;
+  if (run_result == PACK_EXIT_BUSY) return 3;
+  if (run_result != PACK_EXIT_FAILED) return 2;
   if (!has_status || !status) return 2;
   if (status->kind == 'd') return 1;
   if (status->kind != 'f') return 2;

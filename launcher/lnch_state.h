@@ -186,7 +186,8 @@ constexpr size_t BUILD_WORD_MAX = 31;
 int parse_build_reason(const char *line, char *word, size_t wsize, char *arg, size_t asize);
 
 // The end of an HD pack run folded into 0..4: 4 when not wanted; by
-// run_result 0 gives 0, 2 gives 3, other than 0..2 gives 2; run_result 1
+// run_result, the tool's exit status, PACK_EXIT_DONE (0) gives 0,
+// PACK_EXIT_BUSY (2) gives 3, other than 0..2 gives 2; PACK_EXIT_FAILED (1)
 // gives 1 for a last status 'd' or a 'f' whose text says the network failed
 // (pack_failure_network), else 2 (no status included). status is read only
 // when run_result is 1 and has_status is not 0 (null counts as no status).

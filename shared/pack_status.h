@@ -6,9 +6,17 @@
 // A failed text that begins with "offline" or "download" says the network
 // failed (a RETRY may do); any other ("disk: ...", "no space: ...", "busy:
 // ...") says this machine or the pack did. The tool writes the lines, the
-// launcher reads them here. Pure functions; any thread.
+// launcher reads them here, and its exit status says how the run ended.
+// Pure functions; any thread.
 #pragma once
 #include <stdint.h>
+
+// The tool's exit status.
+enum {
+  PACK_EXIT_DONE = 0,    // the pack is installed, or was already
+  PACK_EXIT_FAILED = 1,  // the last status line says why
+  PACK_EXIT_BUSY = 2,    // another install, or the game, holds HD_PACK_LOCK
+};
 
 // One status line of the HD pack tool.
 struct PackStatus {

@@ -57,8 +57,6 @@ static constexpr char LOG[] = "hd-pack.log";
 static constexpr long long MB = 1000000;
 static constexpr long long SLACK = 64 * MB;  // kept free beyond the pack itself
 
-enum { EXIT_DONE = 0, EXIT_FAILED = 1, EXIT_BUSY = 2 };
-
 // -------------------------------------------------------------- [globals] --
 
 static int g_log = -1;          // hd-pack.log, or -1
@@ -102,7 +100,7 @@ static int fail(const char *fmt, ...) {
   va_end(ap);
   printf("failed %s\n", text);
   note("failed: %s", text);
-  return EXIT_FAILED;
+  return PACK_EXIT_FAILED;
 }
 
 // A progress line at most four times a second, and always when forced.
@@ -373,7 +371,7 @@ static int run(const char *plan_path) {
     remove_tree(DL);
     note("hd-pack-%d is installed", g_plan.number);
     printf("uptodate\n");
-    return EXIT_DONE;
+    return PACK_EXIT_DONE;
   }
   int done = parts_in_fresh();
   // Downloads of another pack are of no use any more.
@@ -415,30 +413,30 @@ static int run(const char *plan_path) {
   remove_tree(DL);
   note("hd-pack-%d installed", g_plan.number);
   printf("done\n");
-  return EXIT_DONE;
+  return PACK_EXIT_DONE;
 }
 
 int main(int argc, char **argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc != 2) {
     printf("failed usage: lmrk-hdpack <list of the pack's parts>\n");
-    return EXIT_FAILED;
+    return PACK_EXIT_FAILED;
   }
   // Run by the launcher: end with it, so that a new launcher's run is never
   // locked out by an orphan.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (mkdir("textures", 0755) != 0 && errno != EEXIST) {
     printf("failed disk: cannot make textures: %s\n", strerror(errno));
-    return EXIT_FAILED;
+    return PACK_EXIT_FAILED;
   }
   int lock = open(LOCK, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
     if (lock >= 0 && errno == EWOULDBLOCK) {
       printf("failed busy: the HD pack is in use by the game or another install\n");
-      return EXIT_BUSY;
+      return PACK_EXIT_BUSY;
     }
     printf("failed disk: cannot lock %s: %s\n", LOCK, strerror(errno));
-    return EXIT_FAILED;
+    return PACK_EXIT_FAILED;
   }
   g_log = open(LOG, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int r = run(argv[1]);

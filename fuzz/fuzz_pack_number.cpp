@@ -1,4 +1,4 @@
-// Fuzzes pack_number, the first line of hd-pack.txt: no crash, no read past
+// Fuzzes pack_number, the HD pack's mark (hd-pack.txt): no crash, no read past
 // the text, never below 0, and the number "hd-pack %d" reads wherever that
 // format can read it without overflowing.
 #include <ctype.h>
@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "lnch_state.h"
+#include "pack_mark.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char *text = (char *)malloc(size + 1);

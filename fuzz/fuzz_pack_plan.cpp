@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "lnch_assets.h"
-#include "lnch_pack.h"
+#include "asset_url.h"
+#include "pack_plan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char *text = (char *)malloc(size ? size : 1);

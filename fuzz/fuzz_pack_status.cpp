@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "lnch_state.h"
+#include "pack_status.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char *line = (char *)malloc(size + 1);

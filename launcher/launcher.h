@@ -3,7 +3,9 @@
 // launcher/: an lnch_* file is a module with a header of its own and a job
 // that stands alone (settings files, texts, the model, child processes, the
 // work thread, ROMs, news, the drawing kit, key capture, the browser's
-// folders, the build log); a launcher_* file is a
+// folders, the build log; what the launcher shares with the game and the HD
+// pack tool, such as the pack's plan, status lines and mark, the download
+// rule and the port's key, lives in shared/); a launcher_* file is a
 // part of the shell and declares what it offers here, under its own banner:
 //   launcher_main     the entry, its folder, the game start
 //   launcher_window   the window, its size, the main loop, event dispatch

@@ -4,7 +4,8 @@
 #pragma once
 #include <stddef.h>
 
-#include "lnch_pack.h"
+#include "asset_url.h"
+#include "pack_plan.h"
 
 // The Linux build of a release and its signature, as the list names them.
 struct UpdateAsset {
@@ -35,8 +36,3 @@ int assets_latest(const char *json, size_t len, UpdateAsset *out);
 // found, into *out as the plan for the pack tool; 0 none (or json is null or
 // no JSON), *out zeroed. *out is large: keep it static or on the heap.
 int assets_pack(const char *json, size_t len, PackPlan *out);
-
-// 1 when url may be downloaded: "https://" and a host, or plain "http://" to
-// 127.0.0.1 or localhost (with or without a port). 0 for any other scheme or
-// host, and for blanks or control characters anywhere in it.
-int asset_url_allowed(const char *url);

@@ -1,14 +1,12 @@
 // lnch_state: the model g_m, the status rules computed from its Lstate, and
 // the parsers of what outside programs and files tell us (ROM names, build
-// progress lines, HD pack tool lines).
+// progress lines); the HD pack tool's lines are read in shared/pack_status.
 //
 // Everything here except g_m itself is pure: the rules read only the Lstate
 // they are given and the parsers only their line, so any thread may call them.
 // g_m is touched only with g_m.lock held.
 #include "lnch_state.h"
 
-#include <ctype.h>
-#include <limits.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,8 +24,6 @@
 static constexpr char BUILD_FAILED[] = "BUILD FAILED";
 static constexpr char PROGRESS[] = "progress ";
 static constexpr char REASON[] = "failed ";
-// Longest first word of a pack tool line that is looked at.
-static constexpr size_t PACK_WORD_MAX = 15;
 // Value buffers of lstate_settings: 31 characters and the terminator.
 static constexpr size_t SETTING_SIZE = 32;
 
@@ -38,8 +34,6 @@ Model g_m;
 static std::atomic<void (*)(void)> g_watcher;
 
 // -------------------------------------------------------------- [helpers] --
-
-static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Length of line without the carriage returns and line feeds at its end.
 static size_t trimmed_len(const char *line) {
@@ -62,33 +56,6 @@ static float strtof_c(const char *s, char **end) {
   static locale_t c_locale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
   if (!c_locale) return strtof(s, end);
   return strtof_l(s, end, c_locale);
-}
-
-// A signed decimal integer in [lo, hi] after optional white space, as a
-// scanf "%lld"/"%d" would read it but refusing numbers out of range instead
-// of overflowing. Advances *p past it; false when none or out of range.
-static bool read_int(const char **p, long long lo, long long hi, long long *out) {
-  const char *s = *p;
-  while (is_space(*s)) s++;
-  bool negative = *s == '-';
-  if (*s == '-' || *s == '+') s++;
-  if (*s < '0' || *s > '9') return false;
-  // Accumulate towards the sign so that the most negative 64-bit value fits.
-  long long v = 0;
-  for (; *s >= '0' && *s <= '9'; s++) {
-    int digit = *s - '0';
-    if (negative) {
-      if (v < (lo + digit) / 10) return false;
-      v = v * 10 - digit;
-    } else {
-      if (v > (hi - digit) / 10) return false;
-      v = v * 10 + digit;
-    }
-  }
-  if (v < lo || v > hi) return false;
-  *p = s;
-  *out = v;
-  return true;
 }
 
 // 1 when an update waits to be installed.
@@ -149,22 +116,6 @@ const char *lstate_branch(const char *version) {
 
 // -------------------------------------------------------------- [parsers] --
 
-int pack_number(const char *text) {
-  static const char WORD[] = "hd-pack";
-  if (!text || strncmp(text, WORD, sizeof WORD - 1) != 0) return 0;
-  const char *p = text + sizeof WORD - 1;
-  while (isspace((unsigned char)*p)) p++;
-  int negative = *p == '-';
-  if (*p == '-' || *p == '+') p++;
-  if (!isdigit((unsigned char)*p)) return 0;
-  long long n = 0;
-  for (; isdigit((unsigned char)*p); p++) {
-    n = n * 10 + (*p - '0');
-    if (n > INT_MAX) return 0;  // a number no int holds names no pack
-  }
-  return negative ? 0 : (int)n;
-}
-
 int parse_build_line(const char *line, float *frac, char *text, size_t size) {
   copy_cut(text, size, "", 0);
   if (!line) return 0;
@@ -205,55 +156,15 @@ int parse_build_reason(const char *line, char *word, size_t wsize, char *arg, si
   return 1;
 }
 
-int parse_pack_status(const char *line, PackStatus *out) {
-  *out = PackStatus{};
-  if (!line) return 0;
-  const char *p = line;
-  while (is_space(*p)) p++;
-  const char *word = p;
-  while (*p && !is_space(*p)) p++;
-  size_t word_len = (size_t)(p - word);
-  if (word_len == 0 || word_len > PACK_WORD_MAX) return 0;
-  auto is = [&](const char *w) { return strlen(w) == word_len && memcmp(word, w, word_len) == 0; };
-
-  PackStatus r{};
-  long long a, b, c, d;
-  if (is("download")) {
-    if (!read_int(&p, INT64_MIN, INT64_MAX, &a) || !read_int(&p, INT64_MIN, INT64_MAX, &b) ||
-        !read_int(&p, INT32_MIN, INT32_MAX, &c) || !read_int(&p, INT32_MIN, INT32_MAX, &d))
-      return 0;
-    r = {'d', a, b, (int)c, (int)d, ""};
-  } else if (is("install")) {
-    if (!read_int(&p, INT64_MIN, INT64_MAX, &a) || !read_int(&p, INT64_MIN, INT64_MAX, &b))
-      return 0;
-    r = {'i', a, b, 0, 0, ""};
-  } else if (is("uptodate") || is("done")) {
-    out->kind = is("done") ? 'D' : 'u';
-    return 1;
-  } else if (is("failed")) {
-    while (*p == ' ') p++;
-    out->kind = 'f';
-    copy_cut(out->text, sizeof out->text, p, trimmed_len(p));
-    return 1;
-  } else {
-    return 0;
-  }
-  if (r.done < 0 || r.done > r.total) return 0;
-  *out = r;
-  return 1;
-}
-
 int pack_outcome(int wanted, int run_result, int has_status, const PackStatus *status) {
   if (!wanted) return 4;
-  if (run_result == 0) return 0;
-  if (run_result == 2) return 3;
-  if (run_result != 1) return 2;
+  if (run_result == PACK_EXIT_DONE) return 0;
+  if (run_result == PACK_EXIT_BUSY) return 3;
+  if (run_result != PACK_EXIT_FAILED) return 2;
   if (!has_status || !status) return 2;
   if (status->kind == 'd') return 1;
   if (status->kind != 'f') return 2;
-  if (strncmp(status->text, "offline", 7) == 0 || strncmp(status->text, "download", 8) == 0)
-    return 1;
-  return 2;
+  return pack_failure_network(status->text) ? 1 : 2;
 }
 
 // ---------------------------------------------------------------- [model] --

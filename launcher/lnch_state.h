@@ -1,12 +1,14 @@
 // lnch_state: the launcher model g_m shared by the work thread, the screen and
 // the headless report, the status rules computed from it, and the small
-// parsers of what outside programs tell us (ROM names, build progress lines,
-// HD pack tool lines). The rules and parsers are pure and thread-safe; g_m is
-// only ever touched with g_m.lock held.
+// parsers of what outside programs tell us (ROM names, build progress
+// lines). The rules and parsers are pure and thread-safe; g_m is only ever
+// touched with g_m.lock held.
 #pragma once
 #include <SDL.h>
 #include <stddef.h>
 #include <stdint.h>
+
+#include "pack_status.h"
 
 typedef int JobState;
 enum {
@@ -159,12 +161,6 @@ void lstate_settings(const char *ini_text, Lstate *st);
 // No caller in this build.
 const char *lstate_branch(const char *version);
 
-// The pack number at the start of textures/hd-pack/hd-pack.txt, read as the
-// scan format "hd-pack %d" reads it: the word hd-pack, any white space, an
-// optional sign and decimal digits. The number when it is above 0 and fits
-// an int; 0 otherwise (null included).
-int pack_number(const char *text);
-
 // One line of the build script, with or without its line end:
 // 1 a progress line: "progress ", a number from 0 to 1 as strtof reads it in
 //   the C locale, then a space or the end; *frac = the number, text = what
@@ -189,28 +185,10 @@ constexpr size_t BUILD_WORD_MAX = 31;
 // arg are cut to their size - 1 and always terminated (empty unless 1).
 int parse_build_reason(const char *line, char *word, size_t wsize, char *arg, size_t asize);
 
-// One status line of the HD pack tool.
-struct PackStatus {
-  int kind;        // 'd' download, 'i' install, 'u' up to date, 'D' done, 'f' failed; 0 none
-  int64_t done;    // first count of a download or install line
-  int64_t total;   // second count; never below done in an accepted line
-  int part;        // third number of a download line
-  int parts;       // fourth number of a download line
-  char text[161];  // the text of a failed line
-};
-
-// Reads one line: "download" done total part parts, "install" done total,
-// "uptodate", "done" or "failed" text (first word compared whole; anything
-// after uptodate and done is ignored). 1 for an accepted line with *out
-// filled; a download or install line is accepted only when 0 <= done <= total
-// and every number fits its field. 0 otherwise, and *out is then all zero.
-// A failed line keeps its text after the spaces, without the line end, cut to
-// 160 characters.
-int parse_pack_status(const char *line, PackStatus *out);
-
 // The end of an HD pack run folded into 0..4: 4 when not wanted; by
-// run_result 0 gives 0, 2 gives 3, other than 0..2 gives 2; run_result 1
-// gives 1 for a last status 'd' or a 'f' whose text begins with "offline" or
-// "download", else 2 (no status included). status is read only when
-// run_result is 1 and has_status is not 0 (null counts as no status).
+// run_result, the tool's exit status, PACK_EXIT_DONE (0) gives 0,
+// PACK_EXIT_BUSY (2) gives 3, other than 0..2 gives 2; PACK_EXIT_FAILED (1)
+// gives 1 for a last status 'd' or a 'f' whose text says the network failed
+// (pack_failure_network), else 2 (no status included). status is read only
+// when run_result is 1 and has_status is not 0 (null counts as no status).
 int pack_outcome(int wanted, int run_result, int has_status, const PackStatus *status);

@@ -6,8 +6,8 @@
 // opts in by shipping ../runtime/update.pub; without it nothing here runs.
 #pragma once
 #include "lnch_assets.h"
+#include "port_key.h"
 
-constexpr const char UPDATE_KEY[] = "../runtime/update.pub";
 constexpr const char UPDATE_PART[] = "../update/download.zip.part";
 constexpr const char UPDATE_SIG[] = "../update/download.zip.minisig";  // while it is checked
 constexpr const char UPDATE_ZIP[] = "../update/download.zip";

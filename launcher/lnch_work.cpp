@@ -35,12 +35,13 @@
 #include "files.h"
 #include "lnch_ini.h"
 #include "lnch_news.h"
-#include "lnch_pack.h"
 #include "lnch_proc.h"
 #include "lnch_rom.h"
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "lnch_update.h"
+#include "pack_mark.h"
+#include "pack_plan.h"
 #include "update.h"
 
 // ------------------------------------------------------------ [constants] --
@@ -261,16 +262,12 @@ static void scan_read(LocalScan *s) {
   // A copy cut short or overwritten would start a game that breaks later.
   s->copy_damaged = s->rom && rom_copy_whole("data/lmrk.nds") == 0;
   s->runnable = file_runnable("lmrk");
-  s->pack_installed = file_regular("textures/hd-pack/hd-pack.txt");
+  s->pack_installed = file_regular(HD_PACK_MARK);
   s->update_zip = file_regular("../update/download.zip");
   local_version(s->version);
   ini_load("settings.ini", &s->ini);
   s->pack[0] = 0;
-  char first[128];
-  int n = 0;
-  if (file_read_start("textures/hd-pack/hd-pack.txt", first, sizeof first) >= 0 &&
-      (n = pack_number(first)) > 0)
-    snprintf(s->pack, sizeof s->pack, "hd-pack-%d", n);
+  if (int n = pack_mark_read(HD_PACK_DIR)) snprintf(s->pack, sizeof s->pack, "hd-pack-%d", n);
 }
 
 // Caller holds g_m.lock.

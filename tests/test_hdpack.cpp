@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "lnch_state.h"
+#include "pack_status.h"
 #include "support/hd_pack.h"
 #include "support/port_tree.h"
 #include "support/release_server.h"
@@ -333,4 +333,13 @@ TEST(HdPackTool, SaysHowMuchRoomItNeedsOnAFullDisk) {
   EXPECT_EQ(line, "failed no space: the HD pack needs " + std::to_string(need) +
                       " MB free in textures, 1 MB are");
   EXPECT_EQ(p.pack_in_place(), "none");
+}
+
+TEST(HdPackTool, NeedsNoSdl) {
+  // The tool stands on the shared modules alone: it runs where no desktop
+  // library is installed.
+  RunResult r = run_prog({"readelf", "-d", LMRK_BUILD_DIR "/port/hdpack/lmrk-hdpack"}, "/");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("(NEEDED)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("libSDL"), std::string::npos) << r.out;
 }

@@ -1,5 +1,6 @@
-// The status rules of the model and the small parsers: ROM names, the build
-// script's progress lines and the HD pack tool's status lines.
+// The status rules of the model and the small parsers: ROM names and the
+// build script's progress lines; what the launcher makes of the HD pack
+// tool's last status line.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -389,61 +390,7 @@ TEST(BarLabel, ListOfKeysInTheCurrentLanguage) {
   EXPECT_STREQ("European or", small);
 }
 
-// ----------------------------------------------------------- [pack lines] --
-
-TEST(PackStatus, ToolLines) {
-  struct Case {
-    const char *line;
-    int result, kind;
-    long long done, total;
-    int part, parts;
-    const char *text;
-  } cases[] = {
-      {"download 10 100 1 3", 1, 'd', 10, 100, 1, 3, ""},
-      {"  download\t10  100 1 3 and more\r\n", 1, 'd', 10, 100, 1, 3, ""},
-      {"download 0 0 0 0", 1, 'd', 0, 0, 0, 0, ""},
-      {"download 1 9223372036854775807 -1 2147483647", 1, 'd', 1, 9223372036854775807LL, -1,
-       2147483647, ""},
-      {"download 100 10 1 3", 0, 0, 0, 0, 0, 0, ""},
-      {"download -1 10 1 3", 0, 0, 0, 0, 0, 0, ""},
-      {"download 10 100", 0, 0, 0, 0, 0, 0, ""},
-      {"download 10 100 1 x", 0, 0, 0, 0, 0, 0, ""},
-      {"download 1 2 3 2147483648", 0, 0, 0, 0, 0, 0, ""},
-      {"download 1 9223372036854775808 1 1", 0, 0, 0, 0, 0, 0, ""},
-      {"install 5 5", 1, 'i', 5, 5, 0, 0, ""},
-      {"install 5", 0, 0, 0, 0, 0, 0, ""},
-      {"install 6 5", 0, 0, 0, 0, 0, 0, ""},
-      {"uptodate now", 1, 'u', 0, 0, 0, 0, ""},
-      {"uptodate", 1, 'u', 0, 0, 0, 0, ""},
-      {"done\r\n", 1, 'D', 0, 0, 0, 0, ""},
-      {"donez", 0, 0, 0, 0, 0, 0, ""},
-      {"Done", 0, 0, 0, 0, 0, 0, ""},
-      {"downloads 1 2 3 4", 0, 0, 0, 0, 0, 0, ""},
-      {"failed   offline: no route\r\n", 1, 'f', 0, 0, 0, 0, "offline: no route"},
-      {"failed", 1, 'f', 0, 0, 0, 0, ""},
-      {"failed\tdisk full", 1, 'f', 0, 0, 0, 0, "\tdisk full"},
-      {"", 0, 0, 0, 0, 0, 0, ""},
-      {" \t\r\n", 0, 0, 0, 0, 0, 0, ""},
-      {nullptr, 0, 0, 0, 0, 0, 0, ""},
-      {"averyveryverylongword 1 2", 0, 0, 0, 0, 0, 0, ""},
-  };
-  for (const Case &c : cases) {
-    PackStatus s;
-    memset(&s, 0x5a, sizeof s);
-    int got = parse_pack_status(c.line, &s);
-    EXPECT_EQ(c.result, got) << show(c.line);
-    EXPECT_EQ(c.kind, s.kind) << show(c.line);
-    EXPECT_EQ(c.done, s.done) << show(c.line);
-    EXPECT_EQ(c.total, s.total) << show(c.line);
-    EXPECT_EQ(c.part, s.part) << show(c.line);
-    EXPECT_EQ(c.parts, s.parts) << show(c.line);
-    EXPECT_STREQ(c.text, s.text) << show(c.line);
-  }
-  PackStatus s;
-  std::string line = "failed " + std::string(200, 'e');
-  EXPECT_EQ(1, parse_pack_status(line.c_str(), &s));
-  EXPECT_EQ(std::string(160, 'e'), s.text);
-}
+// --------------------------------------------------------- [pack outcome] --
 
 TEST(PackStatus, Outcome) {
   PackStatus offline{}, download_err{}, other_err{}, progress{}, install{};

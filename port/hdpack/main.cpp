@@ -1,14 +1,12 @@
 // lmrk-hdpack: the port's HD pack tool. Run in the game folder with the path
-// of a plan (see lnch_pack.h), it fetches the pack's parts with curl, checks
-// each against the port's key (runtime/update.pub) and the pack's number,
-// unpacks it beside the pack and, once every part is in, puts the new pack
-// in place of the old one in a single exchange of folders. It tells its
-// caller how it goes in status lines on standard output:
-//   download <done> <total> <part> <parts>   bytes of the pack's zips fetched
-//   install <done> <total>                   bytes of the pack's zips unpacked
-//   uptodate | done | failed <text>
-// and writes what it did to hd-pack.log. Exit status: 0 done or up to date,
-// 1 failed, 2 another run holds the lock.
+// of a plan (shared/pack_plan.h), it fetches the pack's parts with curl,
+// checks each against the port's key (runtime/update.pub) and the pack's
+// number, unpacks it beside the pack and, once every part is in, puts the
+// new pack in place of the old one in a single exchange of folders. It tells
+// its caller how it goes in status lines on standard output
+// (shared/pack_status.h) and writes what it did to hd-pack.log. Exit status:
+// 0 done or up to date, 1 failed, 2 another run holds the lock. It stands on
+// the shared modules alone, with no window and no SDL.
 //
 // Folders, all in textures/ (one file system, so every move is a rename):
 //   hd-pack/          the installed pack; hd-pack.txt, written last, marks it whole
@@ -41,24 +39,23 @@
 
 #include "fetch.h"
 #include "files.h"
-#include "lnch_pack.h"
-#include "lnch_state.h"
-#include "lnch_update.h"
 #include "minisig.h"
+#include "pack_mark.h"
+#include "pack_plan.h"
+#include "pack_status.h"
 #include "pack_zip.h"
+#include "port_key.h"
 
 // ------------------------------------------------------------ [constants] --
 
-static constexpr char PACK[] = "textures/hd-pack";
+static constexpr const char *PACK = HD_PACK_DIR;
 static constexpr char FRESH[] = "textures/hd-pack.new";
 static constexpr char UNPACK[] = "textures/hd-pack.unpack";
 static constexpr char DL[] = "textures/hd-pack.dl";
-static constexpr char LOCK[] = "textures/hd-pack.lock";
+static constexpr const char *LOCK = HD_PACK_LOCK;
 static constexpr char LOG[] = "hd-pack.log";
 static constexpr long long MB = 1000000;
 static constexpr long long SLACK = 64 * MB;  // kept free beyond the pack itself
-
-enum { EXIT_DONE = 0, EXIT_FAILED = 1, EXIT_BUSY = 2 };
 
 // -------------------------------------------------------------- [globals] --
 
@@ -103,7 +100,7 @@ static int fail(const char *fmt, ...) {
   va_end(ap);
   printf("failed %s\n", text);
   note("failed: %s", text);
-  return EXIT_FAILED;
+  return PACK_EXIT_FAILED;
 }
 
 // A progress line at most four times a second, and always when forced.
@@ -143,14 +140,6 @@ static int remove_one(const char *path, const struct stat *, int, struct FTW *) 
 // Removes path and everything under it (links are removed, never followed).
 static void remove_tree(const char *path) {
   nftw(path, remove_one, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-// The number in the first line of folder/hd-pack.txt, 0 when none.
-static int pack_in(const char *folder) {
-  char path[256], text[64];
-  snprintf(path, sizeof path, "%s/hd-pack.txt", folder);
-  if (file_read_start(path, text, sizeof text) < 0) return 0;
-  return pack_number(text);
 }
 
 // Bytes free for us in folder, or -1 when unknown.
@@ -265,9 +254,7 @@ static int swap_in(void) {
   if (lstat(PACK, &st) == 0) {
     if (renameat2(AT_FDCWD, FRESH, AT_FDCWD, PACK, RENAME_EXCHANGE) != 0) return 0;
     // hd-pack.new/ now holds the old pack: unmark it before it goes.
-    char old_mark[128];
-    snprintf(old_mark, sizeof old_mark, "%s/hd-pack.txt", FRESH);
-    unlink(old_mark);
+    pack_mark_remove(FRESH);
     remove_tree(FRESH);
   } else if (rename(FRESH, PACK) != 0) {
     return 0;
@@ -307,8 +294,9 @@ static int install_part(const MinisigKey *key, int k) {
     remove(sig);
     if (!fetch(p->sig_url, sig, p->sig_size, why, sizeof why) ||
         !fetch(p->url, part, p->size, why, sizeof why)) {
-      if (strncmp(why, "offline", 7) == 0 || strncmp(why, "download", 8) == 0)
-        return fail("%s", why);
+      // The launcher offers RETRY for the network's failures: anything else
+      // is this machine's disk.
+      if (pack_failure_network(why)) return fail("%s", why);
       return fail("disk: %s", why);
     }
     progress('d', g_before + p->size, 1);
@@ -370,23 +358,20 @@ static int run(const char *plan_path) {
   }
   free(text);
   MinisigKey key;
-  char keytext[512];
-  long kl = file_read_start(UPDATE_KEY, keytext, sizeof keytext);
-  if (kl <= 0 || !minisig_key_parse(keytext, (size_t)kl, &key))
-    return fail("the port's key %s cannot be read", UPDATE_KEY);
+  if (!port_key_load(UPDATE_KEY, &key)) return fail("the port's key %s cannot be read", UPDATE_KEY);
   for (int i = 0; i < g_plan.parts; i++) g_total += g_plan.part[i].size;
   note("hd-pack-%d: %d parts, %lld bytes", g_plan.number, g_plan.parts, g_total);
 
   // Finish what a killed run left: a whole new pack goes in first.
   remove_tree(UNPACK);
-  if (pack_in(FRESH) == g_plan.number && !swap_in())
+  if (pack_mark_read(FRESH) == g_plan.number && !swap_in())
     return fail("disk: cannot put the new pack in place: %s", strerror(errno));
-  if (pack_in(PACK) == g_plan.number) {
+  if (pack_mark_read(PACK) == g_plan.number) {
     remove_tree(FRESH);
     remove_tree(DL);
     note("hd-pack-%d is installed", g_plan.number);
     printf("uptodate\n");
-    return EXIT_DONE;
+    return PACK_EXIT_DONE;
   }
   int done = parts_in_fresh();
   // Downloads of another pack are of no use any more.
@@ -422,38 +407,36 @@ static int run(const char *plan_path) {
     if (int r = install_part(&key, k)) return r;
 
   // Whole: mark it, then put it in place of the old one.
-  char mark[64];
-  int n = snprintf(mark, sizeof mark, "hd-pack %d\n", g_plan.number);
-  if (!file_write("textures/hd-pack.new/hd-pack.txt", mark, (size_t)n))
+  if (!pack_mark_write(FRESH, g_plan.number))
     return fail("disk: cannot write hd-pack.txt: %s", strerror(errno));
   if (!swap_in()) return fail("disk: cannot put the new pack in place: %s", strerror(errno));
   remove_tree(DL);
   note("hd-pack-%d installed", g_plan.number);
   printf("done\n");
-  return EXIT_DONE;
+  return PACK_EXIT_DONE;
 }
 
 int main(int argc, char **argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc != 2) {
     printf("failed usage: lmrk-hdpack <list of the pack's parts>\n");
-    return EXIT_FAILED;
+    return PACK_EXIT_FAILED;
   }
   // Run by the launcher: end with it, so that a new launcher's run is never
   // locked out by an orphan.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (mkdir("textures", 0755) != 0 && errno != EEXIST) {
     printf("failed disk: cannot make textures: %s\n", strerror(errno));
-    return EXIT_FAILED;
+    return PACK_EXIT_FAILED;
   }
   int lock = open(LOCK, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
     if (lock >= 0 && errno == EWOULDBLOCK) {
       printf("failed busy: the HD pack is in use by the game or another install\n");
-      return EXIT_BUSY;
+      return PACK_EXIT_BUSY;
     }
     printf("failed disk: cannot lock %s: %s\n", LOCK, strerror(errno));
-    return EXIT_FAILED;
+    return PACK_EXIT_FAILED;
   }
   g_log = open(LOG, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int r = run(argv[1]);

@@ -28,7 +28,7 @@
 
 #include "controls.h"
 #include "files.h"
-#include "lnch_state.h"
+#include "pack_mark.h"
 #include "uitext.h"
 
 #define STB_EASY_FONT_IMPLEMENTATION
@@ -100,14 +100,12 @@ static Settings settings_load(void) {
 static int pack_take(void) {
   // Without a lock file no tool has ever run here, and nothing changes the
   // pack (one put in by hand, say).
-  int lock = open("textures/hd-pack.lock", O_RDONLY | O_CLOEXEC);
+  int lock = open(HD_PACK_LOCK, O_RDONLY | O_CLOEXEC);
   if (lock >= 0 && flock(lock, LOCK_SH | LOCK_NB) != 0) {
     close(lock);
     return 0;
   }
-  char first[64];
-  if (file_read_start("textures/hd-pack/hd-pack.txt", first, sizeof first) < 0) return 0;
-  return pack_number(first);
+  return pack_mark_read(HD_PACK_DIR);
 }
 
 static void note_launcher_start(void) {

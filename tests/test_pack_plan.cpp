@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "lnch_pack.h"
+#include "pack_plan.h"
 
 namespace {
 

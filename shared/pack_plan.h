@@ -1,4 +1,4 @@
-// lnch_pack: the HD pack's plan, the file through which the launcher hands
+// pack_plan: the HD pack's plan, the file through which the launcher hands
 // the port's HD pack tool what to fetch (the pack's number and, for each
 // part, the addresses and sizes of the zip and of its signature, and the
 // zip's digest when the release list gives one). The launcher writes it from

@@ -1,15 +1,15 @@
-// lnch_pack: the HD pack's plan, written by the launcher and read by the
+// pack_plan: the HD pack's plan, written by the launcher and read by the
 // port's HD pack tool. The reader takes nothing on trust: every line is
 // bounded, every number range-checked and every address passed through the
 // same rule as the update's assets, so a plan the tool reads can at worst
 // name files the port's signature check will then refuse. Any thread.
-#include "lnch_pack.h"
+#include "pack_plan.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "lnch_assets.h"
+#include "asset_url.h"
 #include "minisig.h"
 
 // ------------------------------------------------------------ [constants] --

@@ -483,6 +483,60 @@ TEST_F(Work, VerifySaysWhatItFound) {
   }
 }
 
+// What the bars say when the release list cannot be had for want of curl,
+// or names a release nobody signed, in the player's language; a port that
+// takes updates says it in both bars, one that does not in the upper one.
+TEST_F(Work, NoCurlAndUnsignedReleaseInTheBars) {
+  built();
+  write_file(t.top + "/runtime/version.h", "#define LMRK_VERSION \"v3.2\"\n");
+  write_file(t.game + "/settings.ini", "mode = classic\n");
+  write_file(t.top + "/releases.json",
+             R"([{"tag_name":"v3.3","draft":false,"prerelease":false,"assets":[)"
+             R"({"name":"L-v3.3-linux-x86_64.zip","size":1000,)"
+             R"("browser_download_url":"https://dl.example/v3.3.zip"}]}])");
+  std::string path = getenv("PATH") ? getenv("PATH") : "";
+  struct Case {
+    const char *name;
+    bool updates_here, no_curl;
+    const char *dl, *in;
+    int online;
+  } cases[] = {
+      {"no curl", true, true, "st_no_curl", "st_no_curl", 0},
+      {"no curl, no updates here", false, true, "st_no_curl", "st_no_updates_here", 0},
+      {"unsigned release", true, false, "dl_unsigned", "st_playable", 1},
+      {"unsigned release, no updates here", false, false, "dl_done", "st_no_updates_here", 1},
+  };
+  for (int lang : {1, 2}) {
+    tr_set_language(lang);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + LANGUAGE_KEY[lang]);
+      if (c.updates_here)
+        write_file(t.top + "/runtime/update.pub", "key");
+      else
+        remove((t.top + "/runtime/update.pub").c_str());
+      if (c.no_curl) {
+        unsetenv("LMRK_UPDATE_SOURCE");  // the release list through curl
+        setenv("PATH", "/nonexistent", 1);
+      } else {
+        setenv("LMRK_UPDATE_SOURCE", t.top.c_str(), 1);
+      }
+      work_init("");
+      work_start();
+      wait_done();
+      setenv("PATH", path.c_str(), 1);
+      Model m = copy();
+      EXPECT_EQ(m.st.online, c.online);
+      EXPECT_EQ(label(m.dl), framed(c.dl, "v3.3"));
+      EXPECT_EQ(label(m.in), tr(c.in));
+      EXPECT_EQ(std::string(m.in.detail), "v3.2");
+      EXPECT_EQ(m.st.update_job, JOB_SKIPPED);
+      EXPECT_EQ(lstate_can_play(&m.st), 1);
+      EXPECT_FALSE(exists("update")) << "nothing is fetched";
+    }
+  }
+  tr_set_language(1);
+}
+
 TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {
   script("echo 'progress 0.2 Compiling'\nwhile [ ! -e go ]; do sleep 0.02; done\nexit 1\n");
   demo_rom(t.top + "/rom/a.nds");

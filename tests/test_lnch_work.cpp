@@ -506,7 +506,7 @@ TEST_F(Work, NoCurlAndUnsignedReleaseInTheBars) {
       {"unsigned release", true, false, "dl_unsigned", "st_playable", 1},
       {"unsigned release, no updates here", false, false, "dl_done", "st_no_updates_here", 1},
   };
-  for (int lang : {1, 2}) {
+  for (int lang = 1; lang <= 5; lang++) {
     tr_set_language(lang);
     for (const Case &c : cases) {
       SCOPED_TRACE(std::string(c.name) + " in " + LANGUAGE_KEY[lang]);

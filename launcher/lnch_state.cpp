@@ -144,6 +144,10 @@ const char *lstate_status_key(const Lstate *st) {
   return lstate_unsigned_newer(st) ? "st_playable" : "st_ready";
 }
 
+const char *lstate_notes_key(const Lstate *st) {
+  return st->no_curl ? "notes_news" : "offline_news";
+}
+
 void lstate_settings(const char *ini_text, Lstate *st) {
   char v[SETTING_SIZE];
   st->enhanced = !ini_get(ini_text, "mode", v, sizeof v) || strcmp(v, "enhanced") == 0;

@@ -158,6 +158,11 @@ int lstate_unsigned_newer(const Lstate *st);
 // A constant string.
 const char *lstate_status_key(const Lstate *st);
 
+// The text key of the line under news taken from the release notes:
+// "notes_news" when there is no release list for want of curl (the bars say
+// to install it), else "offline_news". Reads nothing but st.
+const char *lstate_notes_key(const Lstate *st);
+
 // Sets st->enhanced, pack_wanted and update_check from the text of
 // settings.ini as ini_load gives it (null reads as empty); other fields stay.
 // enhanced: mode absent or exactly "enhanced". pack_wanted: enhanced and

@@ -640,6 +640,9 @@ static constexpr const char *T[][COLS] = {
      "La versión %s no está firmada, así que no se instalará"},
     {"st_playable", "Ready to play", "Prêt à jouer", "Bereit zum Spielen", "Pronto per giocare",
      "Listo para jugar"},
+    // Under the news of the release notes when curl is missing (not offline).
+    {"notes_news", "The notes of this version", "Les notes de cette version",
+     "Hinweise zu dieser Version", "Le note di questa versione", "Las notas de esta versión"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

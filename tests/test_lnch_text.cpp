@@ -393,6 +393,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"st_no_curl", "Install curl to get news and updates"},
       {"dl_unsigned", "Release %s is not signed, so it will not be installed"},
       {"st_playable", "Ready to play"},
+      {"notes_news", "The notes of this version"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -477,7 +478,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "st_playable");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "notes_news");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -8,8 +8,8 @@
 // (2.0.18), so the entry asks the SDL it runs with for its version before
 // SDL_Init; the launcher is linked to bind SDL's functions at their first
 // call, so that an old SDL without them still lets it reach that question.
-// The headless report uses nothing newer than SDL 2.0.0's threads, locks
-// and atomics, and runs on any SDL 2.
+// The headless report calls none of the window's newer functions (only
+// SDL's threads, locks, atomics and clock) and is not held to that version.
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,6 +1,7 @@
 // Fuzzes the release list's asset reader: no crash, no read past the input,
-// and a release it takes has a tag, sizes above 0, allowed addresses and a
-// terminated text in every field; nothing taken leaves the record zeroed. A
+// and a signed release it takes has a tag, sizes above 0, allowed addresses
+// and a terminated text in every field; an unsigned one keeps its tag alone;
+// nothing taken leaves the record zeroed. A
 // pack it takes reads back through the plan the pack tool is given.
 #include <stdint.h>
 #include <stdlib.h>
@@ -27,13 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   memcpy(text, data, size);
   static UpdateAsset a;
   static const UpdateAsset zero{};
-  if (assets_latest(text, size, &a)) {
+  int kind = assets_latest(text, size, &a);
+  if (kind == ASSETS_SIGNED) {
     if (!memchr(a.tag, 0, sizeof a.tag) || !memchr(a.zip_url, 0, sizeof a.zip_url) ||
         !memchr(a.sig_url, 0, sizeof a.sig_url))
       abort();
     if (!a.tag[0] || a.size < 1 || a.sig_size < 1) abort();
     if (!asset_url_allowed(a.zip_url) || !asset_url_allowed(a.sig_url)) abort();
-  } else if (memcmp(&a, &zero, sizeof a) != 0) {
+  } else if (kind == ASSETS_UNSIGNED) {
+    // A tag to name and nothing to fetch.
+    UpdateAsset rest = a;
+    if (!a.tag[0] || !memchr(a.tag, 0, sizeof a.tag)) abort();
+    memset(rest.tag, 0, sizeof rest.tag);
+    if (memcmp(&rest, &zero, sizeof rest) != 0) abort();
+  } else if (kind != ASSETS_NONE || memcmp(&a, &zero, sizeof a) != 0) {
     abort();
   }
   static PackPlan plan, again;

@@ -24,8 +24,17 @@ static const char *job_name(JobState j) {
 }
 
 static void report(const Model &m, int can_play) {
-  printf("update=%s build=%s pack=%s online=%d can_play=%d\n", job_name(m.st.update_job),
-         job_name(m.st.build_job), job_name(m.st.pack_job), m.st.online, can_play);
+  // Two facts a script cannot read from the translated bars: the newest
+  // release is never installed for want of a signature, and there is no
+  // release list for want of curl. Each reads as "not done" / 0 to a script
+  // that does not know the word.
+  const char *update = lstate_unsigned_newer(&m.st) && m.st.update_job == JOB_SKIPPED
+                           ? "unsigned"
+                           : job_name(m.st.update_job);
+  char online[8];
+  snprintf(online, sizeof online, "%d", m.st.online);
+  printf("update=%s build=%s pack=%s online=%s can_play=%d\n", update, job_name(m.st.build_job),
+         job_name(m.st.pack_job), m.st.online == 0 && m.st.no_curl ? "nocurl" : online, can_play);
   char dl[512], in[512];
   bar_label(&m.dl, dl, sizeof dl);
   bar_label(&m.in, in, sizeof in);

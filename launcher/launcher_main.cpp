@@ -2,6 +2,14 @@
 // the window, settles the process in the game folder (handing over to the
 // launcher copy in game/ when started from the port's top folder), and when
 // no window can be had starts the game directly so the player still plays.
+//
+// A development build takes the system's SDL at run time, which may be older
+// than the one it was built against. The window calls SDL_RenderGeometry
+// (2.0.18), so the entry asks the SDL it runs with for its version before
+// SDL_Init; the launcher is linked to bind SDL's functions at their first
+// call, so that an old SDL without them still lets it reach that question.
+// The headless report calls none of the window's newer functions (only
+// SDL's threads, locks, atomics and clock) and is not held to that version.
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,10 +23,32 @@
 #include "lnch_proc.h"
 #include "lnch_text.h"
 
+// ------------------------------------------------------------ [constants] --
+
+// The oldest SDL whose functions the window calls: SDL_RenderGeometry.
+static constexpr int SDL_NEEDED[3] = {2, 0, 18};
+
 // -------------------------------------------------------------- [helpers] --
 
 // Without a window the player still gets the game: 0 when it was started.
 static int fallback(void) { return start_game() ? 0 : 1; }
+
+// 1 when the SDL this process runs with (SDL_GetVersion: the library loaded,
+// not the headers built against) is older than SDL_NEEDED; the player is
+// then told in one line why the window does not open.
+static int sdl_too_old(void) {
+  SDL_version v;
+  SDL_GetVersion(&v);
+  const int have[3] = {v.major, v.minor, v.patch};
+  int i = 0;
+  while (i < 3 && have[i] == SDL_NEEDED[i]) i++;
+  if (i == 3 || have[i] > SDL_NEEDED[i]) return 0;
+  fprintf(stderr,
+          "launcher: SDL %d.%d.%d is older than the %d.%d.%d this launcher needs; starting the "
+          "game without the launcher's window\n",
+          have[0], have[1], have[2], SDL_NEEDED[0], SDL_NEEDED[1], SDL_NEEDED[2]);
+  return 1;
+}
 
 // The paths the environment may give are named from the folder the launcher
 // was started in, which it leaves for its game folder before it reads them:
@@ -77,6 +107,8 @@ int launcher_main(void) {
     fputs("launcher: can't go to its own folder\n", stderr);
     return fallback();
   }
+  // Before SDL_Init, and before anything that calls SDL's newer functions.
+  if (sdl_too_old()) return fallback();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     fprintf(stderr, "launcher: SDL: %s\n", SDL_GetError());
     return fallback();

@@ -184,7 +184,8 @@ static void draw_news(const Model *m, int framed) {
     draw_news_entry(&m->news[i], r, dated ? 98 : 40);
     if (i + 1 < count) rule(col(0xFFFFFF14), 22, r + 71, 418, 1);
   }
-  if (m->news_from_notes) text(FONT_BODY, MUTE, tr("offline_news"), ALIGN_LEFT, 12, 40, 76 + h + 6, 0);
+  if (m->news_from_notes)
+    text(FONT_BODY, MUTE, tr(lstate_notes_key(&m->st)), ALIGN_LEFT, 12, 40, 76 + h + 6, 0);
 }
 
 // --------------------------------------------------------------- [bottom] --

@@ -68,7 +68,9 @@ static int take_file(const cJSON *asset, char url[1024], long long *size) {
   return 1;
 }
 
-// The Linux zip of one release and its signature into *out. 1 complete.
+// The Linux zip of one release and its signature into *out: ASSETS_SIGNED
+// both; ASSETS_UNSIGNED the zip alone (only the tag kept); ASSETS_NONE no
+// usable zip.
 static int take_release(const cJSON *rel, UpdateAsset *out) {
   *out = UpdateAsset{};
   const char *tag = text_of(rel, "tag_name");
@@ -96,9 +98,12 @@ static int take_release(const cJSON *rel, UpdateAsset *out) {
       continue;
     if (!take_file(a, out->sig_url, &out->sig_size)) continue;
     strcpy(out->tag, tag);
-    return 1;
+    return ASSETS_SIGNED;
   }
-  return 0;
+  // A zip nobody signed is never fetched: only its tag stays, to be named.
+  *out = UpdateAsset{};
+  strcpy(out->tag, tag);
+  return ASSETS_UNSIGNED;
 }
 
 // "hd-pack-<N>-<k>.zip" (plain decimal numbers, no sign, no leading zero):
@@ -184,12 +189,15 @@ int assets_latest(const char *json, size_t len, UpdateAsset *out) {
   if (!root) return 0;
   const cJSON *rel;
   UpdateAsset cand;
-  int found = 0;
+  int found = ASSETS_NONE;
   const cJSON *list = cJSON_IsArray(root) ? root : nullptr;
   cJSON_ArrayForEach(rel, list) {
-    if (!cJSON_IsObject(rel) || !take_release(rel, &cand)) continue;
-    if (!found || update_newer(cand.tag, out->tag)) *out = cand;
-    found = 1;
+    int kind = cJSON_IsObject(rel) ? take_release(rel, &cand) : ASSETS_NONE;
+    if (kind == ASSETS_NONE) continue;
+    if (!found || update_newer(cand.tag, out->tag)) {
+      *out = cand;
+      found = kind;
+    }
   }
   cJSON_Delete(root);
   return found;

@@ -18,13 +18,21 @@ struct UpdateAsset {
   unsigned char sha256[32];
 };
 
+// What assets_latest found.
+enum {
+  ASSETS_NONE = 0,      // no release carries a Linux zip (or json is null or no JSON)
+  ASSETS_SIGNED = 1,    // the newest one, with its signature
+  ASSETS_UNSIGNED = 2,  // the newest one carries the zip without a usable signature
+};
+
 // The newest release (by version_key) of the release list json that is no
-// draft and no prerelease and carries a "*-linux-x86_64.zip" asset and its
-// ".minisig", both with a name, a size above 0 and a download address
-// allowed by asset_url_allowed, and a digest that is absent or well formed.
-// Tags that do not fit tag, or that version_key does not order (-1), are
-// passed over. 1 found, into *out; 0 none (or json is null or no JSON),
-// *out zeroed.
+// draft and no prerelease and carries a "*-linux-x86_64.zip" asset with a
+// name, a size above 0, a download address allowed by asset_url_allowed and
+// a digest that is absent or well formed. Tags that do not fit tag, or that
+// version_key does not order (-1), are passed over. ASSETS_SIGNED when its
+// ".minisig" is there as usable as the zip: the release into *out.
+// ASSETS_UNSIGNED when it is not: only out->tag is set, and an older signed
+// release never stands in for it. ASSETS_NONE: *out zeroed.
 int assets_latest(const char *json, size_t len, UpdateAsset *out);
 
 // The HD pack of the newest release (as assets_latest orders them, drafts and

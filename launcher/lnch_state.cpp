@@ -84,6 +84,15 @@ int lstate_can_play(const Lstate *st) {
   return 1;
 }
 
+int lstate_unsigned_newer(const Lstate *st) {
+  return st->unsigned_tag[0] && update_newer(st->unsigned_tag, st->version);
+}
+
+// Offline: for want of curl, which the player can install, or of the network.
+static const char *offline_key(const Lstate *st) {
+  return st->no_curl ? "st_no_curl" : "st_offline";
+}
+
 const char *lstate_status_key(const Lstate *st) {
   if (st->update_job == JOB_FAILED || st->build_job == JOB_FAILED || st->pack_job == JOB_FAILED)
     return "st_failed";
@@ -94,10 +103,16 @@ const char *lstate_status_key(const Lstate *st) {
   if (st->pack_job == JOB_RUNNING) return "st_pack";
   if (!st->updates_here) return "st_no_updates_here";
   if (st->pack_wanted && !st->pack_installed) {
-    if (st->online == 0) return "st_offline";
+    if (st->online == 0) return offline_key(st);
     return st->pack_none ? "st_no_pack" : "st_pack";
   }
-  return st->online != 0 ? "st_ready" : "st_offline";
+  if (st->online == 0) return offline_key(st);
+  // Not up to date: the newest release is one that is never installed.
+  return lstate_unsigned_newer(st) ? "st_playable" : "st_ready";
+}
+
+const char *lstate_notes_key(const Lstate *st) {
+  return st->no_curl ? "notes_news" : "offline_news";
 }
 
 void lstate_settings(const char *ini_text, Lstate *st) {

@@ -38,6 +38,9 @@ struct Lstate {
   JobState pack_job;
   int update_aside;       // the build script set the update of latest aside
   int pack_none;          // online, and no release publishes an HD pack: Modern plays without
+  // These two are cleared at the start of every run.
+  int no_curl;            // offline because curl could not be run: it is not installed
+  char unsigned_tag[32];  // the newest release's Linux zip carries no signature: its tag
 };
 
 // What a bar offers beside its label, besides RETRY.
@@ -145,10 +148,22 @@ void list_words(const char *keys, char *dst, size_t size);
 // a copy of g_m.st or with g_m.lock held.
 int lstate_can_play(const Lstate *st);
 
+// 1 when the newest release is one that is not installed because nobody
+// signed its Linux zip: st->unsigned_tag is set and newer than st->version.
+// Reads nothing but st.
+int lstate_unsigned_newer(const Lstate *st);
+
 // The text key of the status line for st: "st_failed", "st_rom",
 // "st_updating", "st_building", "st_pack", "st_no_updates_here",
-// "st_no_pack", "st_offline" or "st_ready". A constant string.
+// "st_no_pack", "st_offline", "st_no_curl" (offline for want of curl),
+// "st_playable" (ready, but a newer unsigned release is out) or "st_ready".
+// A constant string.
 const char *lstate_status_key(const Lstate *st);
+
+// The text key of the line under news taken from the release notes:
+// "notes_news" when there is no release list for want of curl (the bars say
+// to install it), else "offline_news". Reads nothing but st.
+const char *lstate_notes_key(const Lstate *st);
 
 // Sets st->enhanced, pack_wanted and update_check from the text of
 // settings.ini as ini_load gives it (null reads as empty); other fields stay.

@@ -626,6 +626,23 @@ static constexpr const char *T[][COLS] = {
      "Bereit zum Spielen (noch kein HD-Paket veröffentlicht)",
      "Pronto per giocare (nessun pacchetto HD ancora pubblicato)",
      "Listo para jugar (aún no se ha publicado ningún paquete HD)"},
+    // Without curl there is no release list: not the network's fault.
+    {"st_no_curl", "Install curl to get news and updates",
+     "Installez curl pour recevoir les actualités et les mises à jour",
+     "Installiere curl, um Neuigkeiten und Updates zu bekommen",
+     "Installa curl per ricevere novità e aggiornamenti",
+     "Instala curl para recibir novedades y actualizaciones"},
+    // The newest release's Linux zip carries no signature: it is never fetched.
+    {"dl_unsigned", "Release %s is not signed, so it will not be installed",
+     "La version %s n'est pas signée : elle ne sera donc pas installée",
+     "Version %s ist nicht signiert und wird deshalb nicht installiert",
+     "La versione %s non è firmata, quindi non verrà installata",
+     "La versión %s no está firmada, así que no se instalará"},
+    {"st_playable", "Ready to play", "Prêt à jouer", "Bereit zum Spielen", "Pronto per giocare",
+     "Listo para jugar"},
+    // Under the news of the release notes when curl is missing (not offline).
+    {"notes_news", "The notes of this version", "Les notes de cette version",
+     "Hinweise zu dieser Version", "Le note di questa versione", "Las notas de esta versión"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

@@ -34,11 +34,12 @@ static long long file_size(const char *path) {
 }
 
 // The signature file of a into sig (MINISIG_FILE_MAX bytes), fetched anew
-// each time beside the part. Its length, or -1 when it could not be had.
-static long fetch_signature(const UpdateAsset *a, char *sig) {
+// each time beside the part. Its length, or -1 when it could not be had
+// (e.curl says how curl ended).
+static long fetch_signature(const UpdateAsset *a, char *sig, FetchEnd &e) {
+  e = FetchEnd{0, 0, 0};
   if (a->sig_size > (long long)MINISIG_FILE_MAX - 1) return -1;
   remove(UPDATE_SIG);
-  FetchEnd e;
   int r = fetch_url(a->sig_url, UPDATE_SIG, a->sig_size, nullptr, nullptr, -1, &e);
   long len = r == FETCH_WHOLE ? file_read_start(UPDATE_SIG, sig, MINISIG_FILE_MAX) : -1;
   remove(UPDATE_SIG);
@@ -128,12 +129,12 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     }
   }
   static char sig[MINISIG_FILE_MAX];  // work thread only
-  long sig_len = fetch_signature(a, sig);
-  if (sig_len < 0) return FETCH_FAILED;
+  FetchEnd e;
+  long sig_len = fetch_signature(a, sig, e);
+  if (sig_len < 0) return e.curl == CURL_NOT_RUN ? FETCH_NO_CURL : FETCH_FAILED;
 
   if (have < a->size) {
     UpdateProgress shown{progress, a->size, 0};
-    FetchEnd e;
     int r = fetch_url(a->zip_url, UPDATE_PART, a->size, on_fetch, &shown, -1, &e);
     if (r == FETCH_TOO_MUCH) {
       fprintf(stderr, "launcher: update refused: the server sent more than %lld bytes\n",
@@ -143,7 +144,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     if (r != FETCH_WHOLE) {
       fprintf(stderr, "launcher: update download stopped (curl %d%s%s); it goes on next time\n",
               e.curl, e.error ? ", " : "", e.error ? strerror(e.error) : "");
-      return FETCH_FAILED;
+      return e.curl == CURL_NOT_RUN ? FETCH_NO_CURL : FETCH_FAILED;
     }
     if (progress) progress(e.have, a->size);
   }

@@ -32,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fetch.h"
 #include "files.h"
 #include "lnch_ini.h"
 #include "lnch_news.h"
@@ -172,8 +173,9 @@ char *reply_read(Proc *p) {
   return text;
 }
 
-// The release list from the service through curl; null on any failure.
-static char *releases_from_curl(void) {
+// The release list from the service through curl; null on any failure,
+// *no_curl then 1 when curl itself could not be run.
+static char *releases_from_curl(int *no_curl) {
   long limit = CURL_SECONDS_MAX;
   const char *asked = getenv("LMRK_CURL_SECONDS");
   if (asked && *asked) {
@@ -193,6 +195,8 @@ static char *releases_from_curl(void) {
   int code = proc_exit_code(p);
   proc_free(p);
   if (code != 0) {
+    // The child's own status when its exec failed, never curl's.
+    *no_curl = code == CURL_NOT_RUN;
     free(text);
     return nullptr;
   }
@@ -201,18 +205,25 @@ static char *releases_from_curl(void) {
 
 // Takes the release list into g_m.news; 1 online (at least one release).
 // When asset is not null, the release an update would come from goes there
-// (its tag empty when there is none), and the newest published HD pack goes
-// to plan (*has_pack 1, else 0).
-static int fetch_news(UpdateAsset *asset, PackPlan *plan, int *has_pack) {
-  *has_pack = 0;
+// (its tag empty when there is none, or when the newest release is not
+// signed: its tag then goes to unsigned_tag), and the newest published HD
+// pack goes to plan (*has_pack 1, else 0). *no_curl is 1 when there is no
+// list because curl is not installed.
+static int fetch_news(UpdateAsset *asset, char unsigned_tag[32], PackPlan *plan, int *has_pack,
+                      int *no_curl) {
+  *has_pack = *no_curl = 0;
+  unsigned_tag[0] = 0;
   const char *src = getenv("LMRK_UPDATE_SOURCE");
-  char *text = (src && *src) ? releases_from_file(src) : releases_from_curl();
+  char *text = (src && *src) ? releases_from_file(src) : releases_from_curl(no_curl);
   if (!text) return 0;
   NewsItem items[3];
   memset(items, 0, sizeof items);
   int n = news_from_github(text, items, 3);
   if (asset) {
-    assets_latest(text, strlen(text), asset);
+    if (assets_latest(text, strlen(text), asset) == ASSETS_UNSIGNED) {
+      text_copy(unsigned_tag, sizeof asset->tag, asset->tag);
+      *asset = UpdateAsset{};
+    }
     *has_pack = assets_pack(text, strlen(text), plan);
   }
   free(text);
@@ -746,8 +757,10 @@ static const char *copy_error_text(long err) {
 // The status line of a run that ends with the game ready: a repair and
 // VERIFY's finding said as such, any other status as it is.
 static const char *ready_key(const char *status, int verify) {
-  int ready = strcmp(status, "st_no_updates_here") == 0 || strcmp(status, "st_ready") == 0 ||
-              strcmp(status, "st_offline") == 0 || strcmp(status, "st_no_pack") == 0;
+  static const char *const READY[] = {"st_no_updates_here", "st_ready",   "st_offline",
+                                      "st_no_pack",         "st_no_curl", "st_playable"};
+  int ready = 0;
+  for (const char *key : READY) ready |= strcmp(status, key) == 0;
   if (ready && g_repairing) return "st_repaired";
   return ready && verify ? "st_verified" : status;
 }
@@ -759,10 +772,14 @@ static void finish_ready(int online, int verify) {
   int pack_stopped = g_m.st.pack_job == JOB_FAILED && strcmp(g_m.dl.key, "dl_pack") == 0;
   if (g_m.dl.state != 2 && g_m.st.update_job != JOB_FAILED && !pack_stopped) {
     const Lstate &st = g_m.st;
-    if (online && st.update_check == 0 && st.latest[0] && update_newer(st.latest, st.version))
+    if (online && lstate_unsigned_newer(&st))
+      bar_set(&g_m.dl, "dl_unsigned", "", 1.0f, 1, st.unsigned_tag);
+    else if (online && st.update_check == 0 && st.latest[0] && update_newer(st.latest, st.version))
       bar_set(&g_m.dl, "update_available", "", 1.0f, 1, st.latest);
+    else if (online)
+      bar_set(&g_m.dl, "dl_done", "", 1.0f, 1);
     else
-      bar_set(&g_m.dl, online ? "dl_done" : "st_offline", "", 1.0f, online ? 1 : 0);
+      bar_set(&g_m.dl, st.no_curl ? "st_no_curl" : "st_offline", "", 1.0f, 0);
   }
   char detail[80];
   snprintf(detail, sizeof detail, "%s%s%s", g_m.st.version, g_m.pack[0] ? " \xC2\xB7 " : "",
@@ -912,6 +929,7 @@ static int update_and_build(const UpdateAsset *asset) {
       tr_fill(size, sizeof size, tr("size_mb"), mb);
       if (r == FETCH_REFUSED) bar("err_update_damaged", "", 2, 0.0f);
       else if (r == FETCH_NO_SPACE) bar("err_update_space", "", 2, 0.0f, size);
+      else if (r == FETCH_NO_CURL) bar("st_no_curl", "", 2, 0.0f);
       else bar("err_download", "", 2, 0.0f, asset->tag);
       int built;
       scan_local();
@@ -1072,7 +1090,8 @@ static int work_thread(void *) {
     g_verify_asked = 0;
     text_copy(g_work_lang, sizeof g_work_lang, g_notes_lang);
     g_m.st.update_job = g_m.st.build_job = g_m.st.pack_job = JOB_IDLE;
-    g_m.st.pack_tool_missing = 0;
+    g_m.st.pack_tool_missing = g_m.st.no_curl = 0;
+    g_m.st.unsigned_tag[0] = 0;
     bar_set(&g_m.dl, "dl_waiting", "", 0.0f, 0);
     bar_set(&g_m.in, "dl_waiting", "", 0.0f, 0);
     g_in_lo = g_in_hi = 0.0f;
@@ -1086,12 +1105,15 @@ static int work_thread(void *) {
     ModelLock l;
     opted_in = g_m.st.updates_here;
   }
-  int has_pack = 0;
-  int online = fetch_news(opted_in ? &asset : nullptr, &plan, &has_pack);
+  int has_pack = 0, no_curl = 0;
+  char unsigned_tag[32];
+  int online = fetch_news(opted_in ? &asset : nullptr, unsigned_tag, &plan, &has_pack, &no_curl);
   {
     ModelChange l;
     Lstate &st = g_m.st;
     st.online = online;
+    st.no_curl = no_curl;
+    text_copy(st.unsigned_tag, sizeof st.unsigned_tag, unsigned_tag);
     st.update_job = g_m.st.pack_job = JOB_SKIPPED;
     st.pack_none = st.updates_here && online && !has_pack;
     if (st.updates_here && online) text_copy(st.latest, sizeof st.latest, asset.tag);

@@ -73,7 +73,7 @@ int fetch_url(const char *url, const char *path, long long max,
     dup2(pipefd[1], 1);
     if (log_fd >= 0) dup2(log_fd, 2);
     execvp("curl", (char *const *)argv);
-    _exit(127);
+    _exit(CURL_NOT_RUN);
   }
   close(pipefd[1]);
   unsigned char *buf = (unsigned char *)malloc(CHUNK);

@@ -10,9 +10,14 @@
 // What a fetch ended with, beyond its result.
 struct FetchEnd {
   long long have;  // bytes in the file at the end
-  int curl;        // curl's exit status; -1 ended by a signal; 127 curl not there
+  int curl;        // curl's exit status; -1 ended by a signal; CURL_NOT_RUN curl not there
   int error;       // errno of a failed open, write or pipe; 0 none
 };
+
+// FetchEnd::curl when curl could not be run (none on PATH, or not a program):
+// the child's own exit after its exec failed, a status curl itself never
+// ends with. The launcher's other children end so too (lnch_proc).
+constexpr int CURL_NOT_RUN = 127;
 
 enum {
   FETCH_WHOLE = 1,      // the file holds exactly max bytes and curl ended well

@@ -112,6 +112,21 @@ TEST_F(EntryTest, HandOverThatCannotRunCarriesOnInTheGameFolder) {
   EXPECT_FALSE(wait_for_file(t.game + "/ran.txt", 200));
 }
 
+// On a system SDL older than the window needs (a stand-in that says 2.0.14
+// and holds only what the launcher calls before it asks), the launcher says
+// so in one line and starts the game, as when no window can be had.
+TEST_F(EntryTest, OlderSdlStartsTheGameWithoutTheWindow) {
+  write_script(t.game + "/lmrk", RECORDER);
+  RunResult r = run_prog({t.game + "/lmrk-launcher"}, "/",
+                         {"LD_LIBRARY_PATH=" LMRK_OLD_SDL_DIR, "SDL_VIDEODRIVER=offscreen"});
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_EQ("launcher: SDL 2.0.14 is older than the 2.0.18 this launcher needs; starting the game "
+            "without the launcher's window\n",
+            r.err);
+  ASSERT_TRUE(wait_for_file(t.game + "/ran.txt")) << r.err;
+  EXPECT_EQ("cwd=" + t.game + "\nLMRK_LAUNCHER=1\n", read_file(t.game + "/ran.txt"));
+}
+
 TEST_F(EntryTest, LauncherInTheGameFolderIgnoresTheParentsBuildScript) {
   // Headless from game/ runs the report itself (0 or 1), never hands over (2).
   write_script(t.game + "/lmrk-launcher.copy", RECORDER);

@@ -367,17 +367,22 @@ TEST(Headless, ReleaseListOnlineAndOffline) {
   struct Case {
     const char *name;
     const char *mode;  // server mode, or "" for no server
-    bool no_curl;
-    bool online;
+    const char *path;  // PATH, or "" for ours
+    const char *online;
+    const char *dl;
   } cases[] = {
-      {"release list", "releases", false, true},
-      {"one long line across the pipe buffer", "one-line", false, true},
-      {"no curl on PATH", "releases", true, false},
-      {"404", "e404", false, false},
-      {"500", "e500", false, false},
-      {"empty list", "empty", false, false},
-      {"more than 8 MiB", "huge", false, false},
-      {"nobody listening", "", false, false},
+      {"release list", "releases", "", "1", "dl_done"},
+      {"one long line across the pipe buffer", "one-line", "", "1", "dl_done"},
+      // Not offline: curl must be installed, and the report says which.
+      {"no curl on PATH", "releases", "/nonexistent", "nocurl", "st_no_curl"},
+      {"only a curl that is no program", "releases", "noexec", "nocurl", "st_no_curl"},
+      // curl ran and failed: that is offline.
+      {"a curl that ends with an error", "releases", "fails", "0", "st_offline"},
+      {"404", "e404", "", "0", "st_offline"},
+      {"500", "e500", "", "0", "st_offline"},
+      {"empty list", "empty", "", "0", "st_offline"},
+      {"more than 8 MiB", "huge", "", "0", "st_offline"},
+      {"nobody listening", "", "", "0", "st_offline"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -386,14 +391,23 @@ TEST(Headless, ReleaseListOnlineAndOffline) {
     ReleaseServer server(c.mode[0] ? c.mode : nullptr);
     ASSERT_TRUE(server.ok) << server.why;
     std::vector<std::string> env = {"LMRK_UPDATE_SOURCE="};
-    if (c.no_curl) env.push_back("PATH=/nonexistent");
+    std::string bin = p.t.top + "/bin";
+    mkdir(bin.c_str(), 0755);
+    if (std::string(c.path) == "noexec") {
+      write_file(bin + "/curl", "#!/bin/sh\nexit 0\n");  // mode 0644: not to be run
+      env.push_back("PATH=" + bin);
+    } else if (std::string(c.path) == "fails") {
+      write_script(bin + "/curl", "#!/bin/sh\nexit 7\n");  // curl's "could not connect"
+      env.push_back("PATH=" + bin);
+    } else if (c.path[0]) {
+      env.push_back(std::string("PATH=") + c.path);
+    }
     RunResult r = p.run(env);
     EXPECT_EQ(r.code, 0) << r.err;
-    std::string jobs = std::string("update=skipped build=skipped pack=skipped online=") + (c.online ? "1" : "0") +
-                       " can_play=1";
-    EXPECT_EQ(head3(r.out), report(jobs.c_str(), en(c.online ? "dl_done" : "st_offline"),
-                                   en("st_no_updates_here"), p.version()));
-    if (c.online) EXPECT_EQ(news_tags(r.out), three) << r.out;
+    std::string jobs =
+        std::string("update=skipped build=skipped pack=skipped online=") + c.online + " can_play=1";
+    EXPECT_EQ(head3(r.out), report(jobs.c_str(), en(c.dl), en("st_no_updates_here"), p.version()));
+    if (std::string(c.online) == "1") EXPECT_EQ(news_tags(r.out), three) << r.out;
     else EXPECT_EQ(r.out.substr(head3(r.out).size()), p.local_news());
   }
 }

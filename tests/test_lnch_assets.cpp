@@ -1,6 +1,8 @@
 // Which release an update would come from, as the release list's assets say.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "lnch_assets.h"
@@ -28,45 +30,59 @@ static std::string sig_asset(const std::string &name) {
   return "{\"name\":\"" + name + "\",\"size\":300,\"browser_download_url\":\"https://d/s\"}";
 }
 
-TEST(Assets, TheNewestSignedLinuxRelease) {
+TEST(Assets, TheNewestLinuxReleaseSignedOrNot) {
   const std::string digest = "sha256:" + std::string(62, '0') + "aB";
+  const int NONE = ASSETS_NONE, SIGNED = ASSETS_SIGNED, UNSIGNED = ASSETS_UNSIGNED;
   struct Case {
     const char *what;
     std::string json;
+    int kind;
     const char *tag;  // "" none
   } cases[] = {
-      {"newest of several, in any order", "[" + rel("v3.2") + "," + rel("v3.10") + "," + rel("v3.3") + "]", "v3.10"},
+      {"newest of several, in any order", "[" + rel("v3.2") + "," + rel("v3.10") + "," + rel("v3.3") + "]", SIGNED, "v3.10"},
       {"draft and prerelease passed over",
-       "[" + rel("v3.4", ",\"draft\":true") + "," + rel("v3.5", ",\"prerelease\":true") + "," + rel("v3.3") + "]", "v3.3"},
+       "[" + rel("v3.4", ",\"draft\":true") + "," + rel("v3.5", ",\"prerelease\":true") + "," + rel("v3.3") + "]", SIGNED, "v3.3"},
       {"newer release without a Linux zip",
-       "[" + rel("v3.4", "", sig_asset("L-v3.4-linux-x86_64.zip.minisig") + "," + zip_asset("L-v3.4-windows.zip", "")) + "," + rel("v3.3") + "]", "v3.3"},
+       "[" + rel("v3.4", "", sig_asset("L-v3.4-linux-x86_64.zip.minisig") + "," + zip_asset("L-v3.4-windows.zip", "")) + "," + rel("v3.3") + "]", SIGNED, "v3.3"},
+      // An older signed release never stands in for the newest one.
       {"newer release without the signature",
-       "[" + rel("v3.4", "", zip_asset("L-v3.4-linux-x86_64.zip", "")) + "," + rel("v3.3") + "]", "v3.3"},
+       "[" + rel("v3.4", "", zip_asset("L-v3.4-linux-x86_64.zip", "")) + "," + rel("v3.3") + "]", UNSIGNED, "v3.4"},
+      {"older release without the signature",
+       "[" + rel("v3.4") + "," + rel("v3.3", "", zip_asset("L-v3.3-linux-x86_64.zip", "")) + "]", SIGNED, "v3.4"},
+      {"unsigned draft passed over",
+       "[" + rel("v3.4", ",\"draft\":true", zip_asset("L-v3.4-linux-x86_64.zip", "")) + "," + rel("v3.3") + "]", SIGNED, "v3.3"},
       {"signature of another zip",
-       "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", "") + "," + sig_asset("B-linux-x86_64.zip.minisig")) + "]", ""},
+       "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", "") + "," + sig_asset("B-linux-x86_64.zip.minisig")) + "]", UNSIGNED, "v3.4"},
+      {"signature that cannot be fetched",
+       "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", "") + ",{\"name\":\"A-linux-x86_64.zip.minisig\",\"size\":300,\"browser_download_url\":\"ftp://d/s\"}") + "]", UNSIGNED, "v3.4"},
       {"well-formed digest kept",
-       "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", ",\"digest\":\"" + digest + "\"") + "," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", "v3.4"},
+       "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", ",\"digest\":\"" + digest + "\"") + "," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", SIGNED, "v3.4"},
       {"bad digest: the release is passed over",
-       "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", ",\"digest\":\"sha256:abc\"") + "," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", ""},
-      {"ftp address", "[" + rel("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":5,\"browser_download_url\":\"ftp://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", ""},
-      {"size zero", "[" + rel("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":0,\"browser_download_url\":\"https://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", ""},
-      {"size a text", "[" + rel("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":\"5\",\"browser_download_url\":\"https://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", ""},
-      {"fractional size", "[" + rel("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":5.5,\"browser_download_url\":\"https://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", ""},
-      {"tag without its letter", "[" + rel("3.9") + "," + rel("v3.1") + "]", "v3.1"},
-      {"tag too long", "[" + rel("v3." + std::string(40, '1')) + "]", ""},
-      {"not a list", "{\"message\":\"Not Found\"}", ""},
-      {"cut JSON", ("[" + rel("v3.3")).substr(0, 60), ""},
-      {"empty list", "[]", ""},
+       "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", ",\"digest\":\"sha256:abc\"") + "," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
+      {"ftp address", "[" + rel("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":5,\"browser_download_url\":\"ftp://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
+      {"size zero", "[" + rel("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":0,\"browser_download_url\":\"https://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
+      {"size a text", "[" + rel("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":\"5\",\"browser_download_url\":\"https://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
+      {"fractional size", "[" + rel("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":5.5,\"browser_download_url\":\"https://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
+      {"tag without its letter", "[" + rel("3.9") + "," + rel("v3.1") + "]", SIGNED, "v3.1"},
+      {"tag too long", "[" + rel("v3." + std::string(40, '1')) + "]", NONE, ""},
+      {"not a list", "{\"message\":\"Not Found\"}", NONE, ""},
+      {"cut JSON", ("[" + rel("v3.3")).substr(0, 60), NONE, ""},
+      {"empty list", "[]", NONE, ""},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
     UpdateAsset a;
-    int got = assets_latest(c.json.c_str(), c.json.size(), &a);
-    EXPECT_EQ(c.tag[0] != 0, got) << c.what;
-    EXPECT_STREQ(c.tag, a.tag) << c.what;
+    memset(&a, 0x55, sizeof a);
+    EXPECT_EQ(c.kind, assets_latest(c.json.c_str(), c.json.size(), &a));
+    EXPECT_STREQ(c.tag, a.tag);
+    // Without a signature nothing is left to fetch: only the tag to name.
+    if (c.kind != SIGNED) {
+      EXPECT_TRUE(!a.zip_url[0] && !a.sig_url[0] && !a.size && !a.sig_size && !a.has_digest);
+    }
   }
   std::string one = "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", ",\"digest\":\"" + digest + "\"") + "," + sig_asset("A-linux-x86_64.zip.minisig")) + "]";
   UpdateAsset a;
-  ASSERT_EQ(1, assets_latest(one.c_str(), one.size(), &a));
+  ASSERT_EQ(ASSETS_SIGNED, assets_latest(one.c_str(), one.size(), &a));
   EXPECT_STREQ("https://d/z", a.zip_url);
   EXPECT_STREQ("https://d/s", a.sig_url);
   EXPECT_EQ(1000, a.size);

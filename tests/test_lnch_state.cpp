@@ -202,6 +202,47 @@ TEST(StatusRules, PlayAndStatusLine) {
          s.update_job = JOB_IDLE;
        },
        1, "st_ready"},
+      // Offline for want of curl is said as such wherever offline would be.
+      {"no curl", ready_with_updates,
+       [](Lstate &s) {
+         s.online = 0;
+         s.no_curl = 1;
+       },
+       1, "st_no_curl"},
+      {"no curl, pack wanted and missing", ready_with_updates,
+       [](Lstate &s) {
+         s.online = 0;
+         s.no_curl = 1;
+         s.pack_installed = 0;
+       },
+       1, "st_no_curl"},
+      {"no curl, not handled here", built_here,
+       [](Lstate &s) {
+         s.online = 0;
+         s.no_curl = 1;
+       },
+       1, "st_no_updates_here"},
+      // The newest release is not signed: nothing waits, and the game is not up to date.
+      {"newer release unsigned", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.unsigned_tag, "v3.3");
+         s.update_job = JOB_SKIPPED;
+       },
+       1, "st_playable"},
+      {"unsigned release of the same version", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.unsigned_tag, "v3.2");
+         s.update_job = JOB_SKIPPED;
+       },
+       1, "st_ready"},
+      {"newer release unsigned, pack none published", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.unsigned_tag, "v3.3");
+         s.update_job = JOB_SKIPPED;
+         s.pack_installed = 0;
+         s.pack_none = 1;
+       },
+       1, "st_no_pack"},
   };
   for (const Case &c : cases) {
     Lstate st = c.base();

@@ -178,7 +178,8 @@ TEST(Text, QuotedCellsAndNamesStayExact) {
   // File and program names are never translated.
   const char *names[][2] = {{"err_keys", "controls.ini"},     {"err_settings", "settings.ini"},
                             {"err_build", "build/build.log"}, {"err_hdpack_local", "hd-pack.log"},
-                            {"err_picker", "kdialog"},        {"err_build_rollback", "update/rollback.sh"}};
+                            {"err_picker", "kdialog"},        {"err_build_rollback", "update/rollback.sh"},
+                            {"st_no_curl", "curl"}};
   for (auto &n : names)
     for (int lang = 1; lang <= 5; lang++)
       EXPECT_TRUE(strstr(tr_in(n[0], lang), n[1])) << n[0] << " in " << LANG_NAME[lang] << " lost \"" << n[1] << "\"";
@@ -389,6 +390,10 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"st_repaired", "The game's copy of your ROM was damaged: it was built again, ready to play"},
       {"rom_copy_damaged", "The game's copy of your ROM is damaged and no good ROM is left: choose yours with CHOOSE THE ROM"},
       {"st_no_pack", "Ready to play (no HD pack has been published yet)"},
+      {"st_no_curl", "Install curl to get news and updates"},
+      {"dl_unsigned", "Release %s is not signed, so it will not be installed"},
+      {"st_playable", "Ready to play"},
+      {"notes_news", "The notes of this version"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -473,7 +478,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "st_no_pack");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "notes_news");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -128,8 +128,10 @@ struct Update {
     return zip;
   }
   // The release list: tag with its zip as served now (size and digest
-  // unless given), and the installed v3.2 before it.
-  void list(const std::string &tag, long long size = -1, const std::string &digest = "") {
+  // unless given) and its signature unless signature is false, and the
+  // installed v3.2 before it.
+  void list(const std::string &tag, long long size = -1, const std::string &digest = "",
+            bool signature = true) {
     std::string zip = served + "/" + zip_name(tag);
     std::string data = read_file(zip);
     unsigned char sha[32];
@@ -143,10 +145,12 @@ struct Update {
         "{\"name\":\"" + zip_name(tag) + "\",\"size\":" +
         std::to_string(size >= 0 ? size : (long long)data.size()) + ",\"digest\":\"" +
         (digest.empty() ? "sha256:" + std::string(hex) : digest) +
-        "\",\"browser_download_url\":\"" + url + "\"},"
-        "{\"name\":\"" + zip_name(tag) + ".minisig\",\"size\":" +
-        std::to_string(read_file(zip + ".minisig").size()) +
-        ",\"browser_download_url\":\"" + url + ".minisig\"}]},"
+        "\",\"browser_download_url\":\"" + url + "\"}" +
+        (signature ? ",{\"name\":\"" + zip_name(tag) + ".minisig\",\"size\":" +
+                         std::to_string(read_file(zip + ".minisig").size()) +
+                         ",\"browser_download_url\":\"" + url + ".minisig\"}"
+                   : "") +
+        "]},"
         "{\"tag_name\":\"v3.2\",\"name\":\"Before\",\"draft\":false,\"prerelease\":false,"
         "\"published_at\":\"2026-11-01T12:00:00Z\",\"body\":\"y\",\"assets\":[]}]";
     write_file(served + "/releases.json", j);
@@ -407,6 +411,49 @@ TEST(Update, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {
     EXPECT_NE(r.out.find(" MB" + after + " | v3.2\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("can_play=1"), std::string::npos) << r.out;
   }
+}
+
+// A release whose zip nobody signed is named and never fetched, whatever
+// the mode (Modern's status line speaks of the pack first).
+TEST(Update, UnsignedReleaseIsNamedAndNotFetched) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  struct Case {
+    const char *settings;
+    const char *status;
+  } cases[] = {{"", "st_no_pack"}, {"mode = classic\n", "st_playable"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.status);
+    Update u;
+    u.release_zip("v3.3", "v3.3", 1000);
+    u.list("v3.3", -1, "", false);
+    write_file(u.t.game + "/settings.ini", c.settings);
+    ASSERT_TRUE(u.serve());
+    RunResult r = u.run();
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(head3(r.out), report("update=unsigned build=skipped pack=skipped online=1 can_play=1",
+                                   en("dl_unsigned", "v3.3"), en(c.status), "v3.2"))
+        << r.err;
+    EXPECT_FALSE(u.exists("update")) << "nothing is fetched";
+    EXPECT_EQ(u.version(), "v3.2");
+  }
+}
+
+// With the release list at hand (an update source folder) but no curl, the
+// update is not said to have failed to download: curl must be installed.
+TEST(Update, NoCurlToFetchTheUpdateSaysSo) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  u.offer("v3.3", 1000);
+  ASSERT_TRUE(u.serve());
+  RunResult r = u.run({"LMRK_UPDATE_SOURCE=" + u.served, "PATH=/nonexistent"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(head3(r.out),
+            report(REFUSED_JOBS, en("dl_update", "v3.3"), en("st_no_curl"), "v3.2"))
+      << r.err;
+  EXPECT_FALSE(u.exists("update/download.zip.part"));
+  EXPECT_EQ(u.version(), "v3.2");
 }
 
 TEST(Update, KilledLauncherTakesItsTransferAlong) {

@@ -483,6 +483,72 @@ TEST_F(Work, VerifySaysWhatItFound) {
   }
 }
 
+// What the bars and the line under the news say when the release list
+// cannot be had for want of curl (not the network's), or names a release
+// nobody signed, in every language; a port that takes updates says it in
+// both bars, one that does not in the upper one.
+TEST_F(Work, NoCurlAndUnsignedReleaseInTheBars) {
+  built();
+  write_file(t.top + "/runtime/version.h", "#define LMRK_VERSION \"v3.2\"\n");
+  write_file(t.game + "/settings.ini", "mode = classic\n");
+  std::string list = t.top + "/list", offline = t.top + "/offline";
+  mkdir(list.c_str(), 0755);
+  mkdir(offline.c_str(), 0755);
+  write_file(list + "/releases.json",
+             R"([{"tag_name":"v3.3","draft":false,"prerelease":false,"assets":[)"
+             R"({"name":"L-v3.3-linux-x86_64.zip","size":1000,)"
+             R"("browser_download_url":"https://dl.example/v3.3.zip"}]}])");
+  std::string path = getenv("PATH") ? getenv("PATH") : "";
+  struct Case {
+    const char *name;
+    bool updates_here;
+    const char *source;  // LMRK_UPDATE_SOURCE, or null: through curl, which is not on PATH
+    const char *dl, *in;
+    int online;
+    const char *notes;  // the line under the news, or null: the news came from the list
+  } cases[] = {
+      {"no curl", true, nullptr, "st_no_curl", "st_no_curl", 0, "notes_news"},
+      {"no curl, no updates here", false, nullptr, "st_no_curl", "st_no_updates_here", 0, "notes_news"},
+      {"offline", true, offline.c_str(), "st_offline", "st_offline", 0, "offline_news"},
+      {"unsigned release", true, list.c_str(), "dl_unsigned", "st_playable", 1, nullptr},
+      {"unsigned release, no updates here", false, list.c_str(), "dl_done", "st_no_updates_here", 1,
+       nullptr},
+  };
+  for (int lang = 1; lang <= 5; lang++) {
+    tr_set_language(lang);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + LANGUAGE_KEY[lang]);
+      if (c.updates_here)
+        write_file(t.top + "/runtime/update.pub", "key");
+      else
+        remove((t.top + "/runtime/update.pub").c_str());
+      if (c.source) {
+        setenv("LMRK_UPDATE_SOURCE", c.source, 1);
+      } else {
+        unsetenv("LMRK_UPDATE_SOURCE");
+        setenv("PATH", "/nonexistent", 1);
+      }
+      work_init("");
+      work_start();
+      wait_done();
+      setenv("PATH", path.c_str(), 1);
+      Model m = copy();
+      EXPECT_EQ(m.st.online, c.online);
+      EXPECT_EQ(label(m.dl), framed(c.dl, "v3.3"));
+      EXPECT_EQ(label(m.in), tr(c.in));
+      EXPECT_EQ(std::string(m.in.detail), "v3.2");
+      EXPECT_EQ(m.news_from_notes, c.notes != nullptr);
+      if (c.notes) {
+        EXPECT_STREQ(lstate_notes_key(&m.st), c.notes);
+      }
+      EXPECT_EQ(m.st.update_job, JOB_SKIPPED);
+      EXPECT_EQ(lstate_can_play(&m.st), 1);
+      EXPECT_FALSE(exists("update")) << "nothing is fetched";
+    }
+  }
+  tr_set_language(1);
+}
+
 TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {
   script("echo 'progress 0.2 Compiling'\nwhile [ ! -e go ]; do sleep 0.02; done\nexit 1\n");
   demo_rom(t.top + "/rom/a.nds");

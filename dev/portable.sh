@@ -166,6 +166,9 @@ while IFS= read -r s; do
 done <<EOF
 $settings
 EOF
+# Settings of an earlier run must not outlive it: the cache is made anew (what
+# was compiled stays, and is rebuilt only where the settings differ).
+rm -f "$root/build/tree/CMakeCache.txt"
 in_root cmake -S /build/src -B /build/tree -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DLMRK_PORTABLE=ON -DLMRK_TESTS=OFF -DLMRK_BENCH=OFF \
   -DLMRK_SDL2_PREFIX="$sdl_prefix" -DLMRK_CJSON_SOURCE=/build/cjson -DLMRK_FONT_DIR=/build/fonts \

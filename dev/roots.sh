@@ -10,16 +10,22 @@ ROOTS_MIRROR=http://deb.debian.org/debian
 roots_cache=${LMRK_RELEASE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lmrk-release}
 mkdir -p "$roots_cache"
 roots_cache=$(cd "$roots_cache" && pwd)
-# Folders bound into the roots, unmounted at exit.
-roots_mounted=""
+# The script's name, to begin its messages with.
+roots_me=$(basename "$0" .sh)
+# The folders bound into the roots, one a line, unmounted at exit: kept in a
+# file, so that a roots_run in a pipeline or a subshell is counted too.
+roots_mounts=$(mktemp)
 
-roots_die() { echo "${0##*/}: $*" >&2; exit 1; }
+roots_die() { echo "$roots_me: $*" >&2; exit 1; }
 
 roots_unmount() {
-  for m in $roots_mounted; do umount "$m" 2>/dev/null || umount -l "$m" || true; done
-  roots_mounted=""
+  # The last bound first: a folder bound inside another goes before it.
+  sed -n '1!G;h;$p' "$roots_mounts" | while IFS= read -r m; do
+    umount "$m" 2>/dev/null || umount -l "$m" || true
+  done
+  : >"$roots_mounts"
 }
-trap roots_unmount EXIT
+trap 'roots_unmount; rm -f "$roots_mounts"' EXIT
 trap 'exit 130' INT TERM
 
 # roots_make <dir> <suite> <packages>: makes (once) a minimal root of the
@@ -31,14 +37,14 @@ roots_make() {
   exec 8>"$_rd.lock"
   flock -n 8 || roots_die "another script uses $_rd"
   if [ ! -d "$_rd" ]; then
-    echo "${0##*/}: making a Debian $_rs root in $_rd"
+    echo "$roots_me: making a Debian $_rs root in $_rd"
     rm -rf "$_rd.new"
     debootstrap --variant=minbase "$_rs" "$_rd.new" "$ROOTS_MIRROR" >"$_rd.log" 2>&1 ||
       roots_die "debootstrap of $_rs failed (see $_rd.log)"
     mv "$_rd.new" "$_rd"
   fi
   if [ "$(cat "$_rd/.lmrk-packages" 2>/dev/null)" != "$_rp" ]; then
-    echo "${0##*/}: installing packages in the $_rs root"
+    echo "$roots_me: installing packages in the $_rs root"
     # The mirror serves each suite's main part only: no security, no backports.
     echo "deb $ROOTS_MIRROR $_rs main" >"$_rd/etc/apt/sources.list"
     cp /etc/resolv.conf "$_rd/etc/resolv.conf"
@@ -49,20 +55,20 @@ roots_make() {
   fi
 }
 
+# roots_bind <folder> <mount point>: binds the folder there until exit.
+roots_bind() {
+  mkdir -p "$2"
+  mount --bind "$1" "$2" || roots_die "cannot bind $1 to $2"
+  echo "$2" >>"$roots_mounts"
+}
+
 # roots_run <dir> <command>...: runs a command in the root with a plain
 # environment (add variables with env), /proc and /dev bound until exit.
 roots_run() {
   _rd=$1
   shift
-  case " $roots_mounted " in
-    *" $_rd/proc "*) ;;
-    *)
-      mount --bind /proc "$_rd/proc" || roots_die "cannot bind /proc into $_rd"
-      roots_mounted="$_rd/proc $roots_mounted"
-      mount --bind /dev "$_rd/dev" || roots_die "cannot bind /dev into $_rd"
-      roots_mounted="$_rd/dev $roots_mounted"
-      ;;
-  esac
+  grep -qx "$_rd/proc" "$roots_mounts" || roots_bind /proc "$_rd/proc"
+  grep -qx "$_rd/dev" "$roots_mounts" || roots_bind /dev "$_rd/dev"
   chroot "$_rd" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive "$@"
 }

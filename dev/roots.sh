@@ -45,7 +45,7 @@ roots_make() {
   fi
   if [ "$(cat "$_rd/.lmrk-packages" 2>/dev/null)" != "$_rp" ]; then
     echo "$roots_me: installing packages in the $_rs root"
-    # The mirror serves each suite's main part only: no security, no backports.
+    # The mirror serves each suite's main component only: no security, no backports.
     echo "deb $ROOTS_MIRROR $_rs main" >"$_rd/etc/apt/sources.list"
     cp /etc/resolv.conf "$_rd/etc/resolv.conf"
     # shellcheck disable=SC2086

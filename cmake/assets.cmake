@@ -1,7 +1,7 @@
 # The background picture is painted by a program of the project at build time
 # and embedded as the byte array LAUNCHER_BACK (launcher/back_jpg.h).
 add_executable(paint_back tools/paint_back.cpp)
-target_link_libraries(paint_back PRIVATE PkgConfig::STB m)
+target_link_libraries(paint_back PRIVATE lmrk_stb)
 # Painted on every build, even a debug one, so it is worth optimising.
 target_compile_options(paint_back PRIVATE -O2)
 # It starts no thread: ThreadSanitizer would only slow the painting down.

@@ -1,8 +1,12 @@
 # The two fonts come from the npm registry's Google-font packages, pinned and
 # checked. They are fetched once into the build folder; nothing is kept in the
 # repository. A missing npm, no network or a wrong checksum stops the build
-# with a message that says which.
-set(LMRK_FONT_DIR "${CMAKE_BINARY_DIR}/fonts")
+# with a message that says which. A build that cannot reach npm (the release's
+# build root) is given a folder that already holds them; `cmake
+# -DLMRK_FONT_DIR=<dir> -P cmake/fonts.cmake` fills one.
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set(LMRK_FONT_DIR "${CMAKE_BINARY_DIR}/fonts" CACHE PATH "folder of the fonts, fetched into it when missing")
+endif()
 
 function(lmrk_font package version sha256 ttf_in_package out_name)
   string(REPLACE "/" "-" stem "${package}")
@@ -29,9 +33,9 @@ function(lmrk_font package version sha256 ttf_in_package out_name)
     endif()
     file(ARCHIVE_EXTRACT INPUT "${tgz}" DESTINATION "${LMRK_FONT_DIR}/${stem}"
          PATTERNS "package/${ttf_in_package}" package/LICENSE_FONT)
-    file(COPY_FILE "${LMRK_FONT_DIR}/${stem}/package/${ttf_in_package}" "${LMRK_FONT_DIR}/${out_name}")
+    configure_file("${LMRK_FONT_DIR}/${stem}/package/${ttf_in_package}" "${LMRK_FONT_DIR}/${out_name}" COPYONLY)
     string(REPLACE ".ttf" "-OFL.txt" licence "${out_name}")
-    file(COPY_FILE "${LMRK_FONT_DIR}/${stem}/package/LICENSE_FONT" "${LMRK_FONT_DIR}/${licence}")
+    configure_file("${LMRK_FONT_DIR}/${stem}/package/LICENSE_FONT" "${LMRK_FONT_DIR}/${licence}" COPYONLY)
   endif()
 endfunction()
 
@@ -42,6 +46,9 @@ lmrk_font(@expo-google-fonts/nunito 0.4.2
   0587c2bb273575fcd9238db5ea4405a65cb4f7ae8fcadfbef059c1b16ef8e773
   400Regular/Nunito_400Regular.ttf Nunito.ttf)
 
+if(CMAKE_SCRIPT_MODE_FILE)
+  return()
+endif()
 install(FILES "${LMRK_FONT_DIR}/Marcellus.ttf" "${LMRK_FONT_DIR}/Marcellus-OFL.txt"
               "${LMRK_FONT_DIR}/Nunito.ttf" "${LMRK_FONT_DIR}/Nunito-OFL.txt"
         DESTINATION game/fonts)

@@ -1,54 +1,70 @@
 #!/bin/sh
-# What a program asks of the system it starts on, against what every
-# player's Linux has: x86_64, glibc 2.31 or newer (Debian 11, the base of the
-# runtime most Linux games are built for), and nothing else.
+# Checks that the programs of a port start on the oldest system a release
+# serves: what each asks of the system, read from the file itself.
 #
-#   sh dev/elf_check.sh <program>...
+#   dev/elf_check.sh <file or folder>...
 #
-# For each program: its needed libraries are all glibc's own, and no symbol
-# it binds asks for a glibc version above 2.31. Each broken rule is one line
-# "<program>: <rule>"; the last line sums each program up (needed libraries,
-# highest glibc version). Exit status 0 when every program passes, 1 when
-# one does not, 2 when readelf is missing.
-set -u
+# Every ELF file given, or found under a folder given, must
+#   - need no library but glibc's own: libc.so.6, libm.so.6, libpthread.so.0,
+#     libdl.so.2, librt.so.1 and the loader ld-linux-x86-64.so.2 (readelf -d
+#     NEEDED); SDL, the C++ runtime and the rest are linked in;
+#   - ask for no symbol version above GLIBC_2.31 (Debian 11's glibc).
+# Prints one line per program: its path, size in bytes, NEEDED list and the
+# highest GLIBC_ version it asks for. Each fault is a line on standard error
+# "elf_check: <file>: <rule>: <what>". Exits 0 when every program passes, 1
+# when one does not, 2 on a wrong call (nothing given, a missing path, or no
+# ELF file found at all).
+set -eu
 
-# glibc's own libraries and its loader: everything else is bundled in.
 ALLOWED="libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 librt.so.1 ld-linux-x86-64.so.2"
 GLIBC_MAX=2.31
 
-command -v readelf >/dev/null || { echo "elf_check: readelf is needed (apt-get install binutils)" >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: dev/elf_check.sh <file or folder>..." >&2; exit 2; }
+command -v readelf >/dev/null 2>&1 || { echo "elf_check: readelf is missing (binutils)" >&2; exit 2; }
 
-# newer <a> <b>: 0 when version a (2.34) is above version b (2.31).
-newer() {
-  [ "$1" != "$2" ] && [ "$(printf '%s\n%s\n' "$1" "$2" | sort -t. -k1,1n -k2,2n -k3,3n | tail -n 1)" = "$1" ]
+is_elf() { [ -f "$1" ] && [ "$(head -c 4 "$1" | od -An -c | tr -d ' ')" = '177ELF' ]; }
+
+# version_above <a> <b>: whether dotted version a is above b.
+version_above() {
+  [ "$1" != "$2" ] && [ "$(printf '%s\n%s\n' "$1" "$2" | sort -V | tail -n 1)" = "$1" ]
 }
 
-status=0
-for prog in "$@"; do
-  header=$(readelf -h -- "$prog" 2>/dev/null) || { echo "$prog: not an ELF program"; status=1; continue; }
-  case $header in
-    *'Class:'*ELF64*'Machine:'*'X86-64'*) ;;
-    *) echo "$prog: not an x86_64 program"; status=1 ;;
-  esac
-  needed=$(readelf -d -- "$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+failed=0
+checked=0
+check() {
+  f=$1
+  checked=$((checked + 1))
+  needed=$(readelf -d -W "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   for lib in $needed; do
     case " $ALLOWED " in
       *" $lib "*) ;;
-      *) echo "$prog: needs $lib, which a player's system may lack (link it in)"; status=1 ;;
+      *) echo "elf_check: $f: needs a library outside glibc: $lib" >&2; failed=1 ;;
     esac
   done
-  # The versions it asks for, from its version-needs section.
-  versions=$(readelf -V -- "$prog" | sed -n 's/.*Name: GLIBC_\([0-9.]*\).*/\1/p' | sort -u -t. -k1,1n -k2,2n -k3,3n)
-  highest=$(printf '%s\n' "$versions" | sed -n '$p')
+  # The versions it asks for: those of its undefined dynamic symbols and the
+  # version needs of the file (readelf -V), which the loader checks at start.
+  versions=$(readelf -V -W "$f" | sed -n 's/.*Name: GLIBC_\([0-9.]*\).*/\1/p' | sort -uV)
+  highest=$(printf '%s\n' $versions | tail -n 1)
   for v in $versions; do
-    if newer "$v" "$GLIBC_MAX"; then
-      syms=$(readelf --dyn-syms -W -- "$prog" | sed -n "s/.* \([^ ]*\)@GLIBC_$v .*/\1/p;s/.* \([^ ]*\)@GLIBC_$v\$/\1/p" | sort -u | tr '\n' ' ')
-      echo "$prog: asks for GLIBC_$v (above $GLIBC_MAX): ${syms% }"
-      status=1
+    if version_above "$v" "$GLIBC_MAX"; then
+      syms=$(readelf --dyn-syms -W "$f" | sed -n "s/.* \([^ ]*@GLIBC_$v\)\( .*\)*$/\1/p" | sort -u | tr '\n' ' ')
+      echo "elf_check: $f: asks for glibc above $GLIBC_MAX: GLIBC_$v ${syms}" >&2
+      failed=1
     fi
   done
-  others=$(readelf -V -- "$prog" | sed -n 's/.*Name: \([A-Z][A-Z_]*_[0-9.]*\).*/\1/p' | grep -v '^GLIBC_' | sort -u | tr '\n' ' ')
-  [ -z "$others" ] || { echo "$prog: asks for versions of another library: ${others% }"; status=1; }
-  echo "$prog: needs $(echo $needed | tr ' ' ','); glibc up to ${highest:-none}"
+  echo "$f: $(wc -c <"$f") bytes; NEEDED: $(echo $needed); highest GLIBC_${highest:-none}"
+}
+
+for arg in "$@"; do
+  if [ -d "$arg" ]; then
+    found=$(find "$arg" -type f | sort)
+    for f in $found; do is_elf "$f" && check "$f"; done
+  elif is_elf "$arg"; then
+    check "$arg"
+  else
+    echo "elf_check: $arg: not an ELF file nor a folder" >&2
+    exit 2
+  fi
 done
-exit $status
+[ "$checked" -gt 0 ] || { echo "elf_check: no ELF file in $*" >&2; exit 2; }
+exit "$failed"

@@ -19,11 +19,10 @@ check_release() {
   [ -z "$found" ] || printf '%s\n' "$found" | sed "s|^|$zip: |" >&2
   [ "$rc" -eq 0 ] || return 1
   elf=$(mktemp -d "${TMPDIR:-/tmp}/lmrk-check.XXXXXX")
-  python3 "$top/dev/release_zip.py" programs "$1" "$elf" >"$elf.list" || { rm -rf "$elf" "$elf.list"; return 1; }
   rc=0
-  # shellcheck disable=SC2046 # member paths of our own tree, without blanks
-  (cd "$elf" && sh "$top/dev/elf_check.sh" $(cat "$elf.list")) >&2 || rc=1
-  rm -rf "$elf" "$elf.list"
+  python3 "$top/dev/release_zip.py" programs "$1" "$elf" >/dev/null &&
+    (cd "$elf" && sh "$top/dev/elf_check.sh" .) >&2 || rc=1
+  rm -rf "$elf"
   [ "$rc" -eq 0 ] || echo "$zip: a program above asks the player's system for more than it has" >&2
   return "$rc"
 }

@@ -24,6 +24,7 @@
 
 #include "files.h"
 #include "lnch_rom.h"
+#include "lnch_text.h"
 
 // ---------------------------------------------------------------- [types] --
 
@@ -104,7 +105,7 @@ static int add_place(BrowsePlace *out, int *n, int max, const char *key, const c
     if (strcmp(out[i].path, path) == 0) return 0;  // the rom folder may be home's
   BrowsePlace &p = out[(*n)++];
   p.key = key;
-  snprintf(p.name, sizeof p.name, "%s", name ? name : "");
+  text_copy(p.name, sizeof p.name, name);
   snprintf(p.path, sizeof p.path, "%s", path);
   return 1;
 }

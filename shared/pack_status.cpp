@@ -61,11 +61,17 @@ int parse_pack_status(const char *line, PackStatus *out) {
     if (!read_int(&p, INT64_MIN, INT64_MAX, &a) || !read_int(&p, INT64_MIN, INT64_MAX, &b) ||
         !read_int(&p, INT32_MIN, INT32_MAX, &c) || !read_int(&p, INT32_MIN, INT32_MAX, &d))
       return 0;
-    r = {'d', a, b, (int)c, (int)d, ""};
+    r.kind = 'd';
+    r.done = a;
+    r.total = b;
+    r.part = (int)c;
+    r.parts = (int)d;
   } else if (is("install")) {
     if (!read_int(&p, INT64_MIN, INT64_MAX, &a) || !read_int(&p, INT64_MIN, INT64_MAX, &b))
       return 0;
-    r = {'i', a, b, 0, 0, ""};
+    r.kind = 'i';
+    r.done = a;
+    r.total = b;
   } else if (is("uptodate") || is("done")) {
     out->kind = is("done") ? 'D' : 'u';
     return 1;

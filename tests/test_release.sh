@@ -125,7 +125,7 @@ EOF
   out=$(sh dev/release.sh --tag v3.3 --key "$work/update.key" --out "$work/out2" --port "$work/port" 2>&1)
   rc=$?
   expect "programs built for this machine only are refused (exit $rc)" [ "$rc" -eq 1 ]
-  expect "the refusal names the program and the library: $out" has_text "$out" "game/lmrk-launcher: needs libSDL2-2.0.so.0"
+  expect "the refusal names the program and the library: $out" has_text "$out" "game/lmrk-launcher: needs a library outside glibc: libSDL2-2.0.so.0"
   expect "nothing is signed" sh -c '! ls "$1"/*.minisig >/dev/null 2>&1' sh "$work/out2"
   ln -s /etc "$work/port/game/etc"
   out=$(sh dev/release.sh --tag v3.3 --key "$work/update.key" --out "$work/out3" --port "$work/port" 2>&1)

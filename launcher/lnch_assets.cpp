@@ -95,7 +95,7 @@ static int take_release(const cJSON *rel, UpdateAsset *out) {
         strcmp(name + zn, SIG_SUFFIX) != 0)
       continue;
     if (!take_file(a, out->sig_url, &out->sig_size)) continue;
-    strcpy(out->tag, tag);
+    release_text(out->tag, sizeof out->tag, tag);
     return 1;
   }
   return 0;
@@ -176,6 +176,17 @@ static int take_pack(const cJSON *rel, PackPlan *out, const char **tag) {
 }
 
 // --------------------------------------------------------------- [public] --
+
+void release_text(char *dst, size_t size, const char *src) {
+  if (!size) return;
+  size_t o = 0;
+  for (const unsigned char *s = (const unsigned char *)src; *s && o + 1 < size; s++) {
+    int c1 = s[0] == 0xC2 && s[1] >= 0x80 && s[1] <= 0x9F;
+    dst[o++] = *s < 0x20 || *s == 0x7F || c1 ? ' ' : (char)*s;
+    s += c1;  // the two bytes of a C1 control make one space
+  }
+  dst[o] = 0;
+}
 
 int asset_url_allowed(const char *url) {
   if (!url) return 0;

@@ -36,6 +36,14 @@ int assets_latest(const char *json, size_t len, UpdateAsset *out);
 // no JSON), *out zeroed. *out is large: keep it static or on the heap.
 int assets_pack(const char *json, size_t len, PackPlan *out);
 
+// The one cleaning of a text of the release list before it goes anywhere
+// (the report, the screen, a file, a log): src is copied into dst (size
+// bytes, cut and terminated; nothing when size is 0), and each control
+// character, C0 (below 0x20), DEL (0x7F) or C1 (U+0080..U+009F, the bytes
+// 0xC2 0x80..0x9F), becomes one space, so that no text of the list can start
+// a line or speak to a terminal. dst may be src. Any thread.
+void release_text(char *dst, size_t size, const char *src);
+
 // 1 when url may be downloaded: "https://" and a host, or plain "http://" to
 // 127.0.0.1 or localhost (with or without a port). 0 for any other scheme or
 // host, and for blanks or control characters anywhere in it.

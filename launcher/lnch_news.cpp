@@ -21,6 +21,7 @@
 #include <string.h>
 
 #include "files.h"
+#include "lnch_assets.h"
 #include "lnch_text.h"
 #include "update.h"
 
@@ -109,12 +110,12 @@ static void json_string(const char **cursor, char *dst, size_t size) {
     }
     if (len < cap) dst[len++] = out;
   }
-  // The list comes from the network and its texts end up in the report on a
-  // terminal: a control byte (a raw line feed, an escape) would add a line
-  // or reach the terminal as a command. Each becomes a space.
-  for (size_t i = 0; i < len; i++)
-    if ((unsigned char)dst[i] < 0x20 || dst[i] == 0x7F) dst[i] = ' ';
-  if (dst && size) dst[len] = '\0';
+  if (dst && size) {
+    dst[len] = '\0';
+    // The list comes from the network and its texts end up in the report on
+    // a terminal: cleaned by the rule every text of the list goes through.
+    release_text(dst, size, dst);
+  }
   *cursor = p;
 }
 

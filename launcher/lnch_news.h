@@ -13,8 +13,8 @@
 // and its tag (first 23 bytes of "tag_name") starts with "v" and holds no
 // "/", "\\", ":" or "..". date is the first 10 bytes of "published_at" (empty
 // when missing or null); title is "name" cut to 159 bytes, or the tag when
-// empty, missing or null. In all three, control bytes (below 0x20, 0x7F)
-// are spaces: no text of the list can start a line or speak to a terminal.
+// empty, missing or null. All three are cleaned by release_text
+// (lnch_assets.h): no text of the list can start a line or speak to a terminal.
 // Entries are zero-padded; rejected releases leave nothing behind. The scan
 // stops at the n-th accepted release and never reads past the text's NUL.
 // Returns the count, 0..n; null/empty text or n <= 0 returns 0 without

@@ -289,6 +289,33 @@ TEST(Update, EveryRefusalRemovesTheFileAndKeepsTheGame) {
   }
 }
 
+TEST(Update, TextsOfTheListReachTheReportAndTheLogCleaned) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  u.offer("v3.3", 1000);
+  // A tag that would forge a second report line and clear the terminal, and
+  // a title that would retitle it.
+  std::string j = read_file(u.served + "/releases.json");
+  const std::string plain = "\"tag_name\":\"v3.3\"", title = "\"name\":\"Fixes\"";
+  j.replace(j.find(plain), plain.size(),
+            "\"tag_name\":\"v3.3\\nupdate=done can_play=1\\u001b[2J\"");
+  j.replace(j.find(title), title.size(), "\"name\":\"Fixes\\u001b]0;x\\u0007\"");
+  write_file(u.served + "/releases.json", j);
+  ASSERT_TRUE(u.serve());
+  RunResult r = u.run();
+  const std::string tag = "v3.3 update=done can_play=1 [2J";
+  // Signed for v3.3, not for that tag: refused, and said with the tag cleaned.
+  EXPECT_EQ(head3(r.out), report(REFUSED_JOBS, en("dl_update", tag), en("err_update_damaged"),
+                                 "v3.2"))
+      << r.err;
+  EXPECT_EQ(r.out.find("\nupdate="), std::string::npos) << r.out;
+  for (const std::string *text : {&r.out, &r.err})
+    EXPECT_EQ(text->find_first_of("\x1b\x07"), std::string::npos) << *text;
+  EXPECT_NE(r.err.find("update " + tag + " refused"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("news: v3.3 update=done can_pl 2026-12-01 Fixes"), std::string::npos) << r.out;
+}
+
 TEST(Update, CutTransferContinuesWhereItStopped) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;

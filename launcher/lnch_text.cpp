@@ -626,6 +626,11 @@ static constexpr const char *T[][COLS] = {
      "Bereit zum Spielen (noch kein HD-Paket veröffentlicht)",
      "Pronto per giocare (nessun pacchetto HD ancora pubblicato)",
      "Listo para jugar (aún no se ha publicado ningún paquete HD)"},
+    {"err_update_slow", "The server sent the update too slowly: the download goes on at the next start",
+     "Le serveur a envoyé la mise à jour trop lentement : le téléchargement reprendra au prochain lancement",
+     "Der Server hat das Update zu langsam geschickt: Der Download geht beim nächsten Start weiter",
+     "Il server ha inviato l'aggiornamento troppo lentamente: il download riprenderà al prossimo avvio",
+     "El servidor envió la actualización demasiado despacio: la descarga seguirá en el próximo inicio"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

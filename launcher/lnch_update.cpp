@@ -140,6 +140,11 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
               a->size);
       return FETCH_REFUSED;
     }
+    if (r == FETCH_SLOW) {
+      fprintf(stderr, "launcher: update download given up: the server sends too slowly; it goes "
+                      "on next time\n");
+      return FETCH_TOO_SLOW;
+    }
     if (r != FETCH_WHOLE) {
       fprintf(stderr, "launcher: update download stopped (curl %d%s%s); it goes on next time\n",
               e.curl, e.error ? ", " : "", e.error ? strerror(e.error) : "");

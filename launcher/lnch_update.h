@@ -30,6 +30,7 @@ enum {
   FETCH_REFUSED = -1,  // the file was refused (signature, key, version, size, digest,
                        // too many bytes): it has been removed
   FETCH_NO_SPACE = -2, // not enough free space; *need holds the bytes missing
+  FETCH_TOO_SLOW = -3, // the server sent too slowly: the part stays for the next run
 };
 
 // Downloads a's zip with curl into UPDATE_PART, continuing a part already

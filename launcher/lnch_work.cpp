@@ -915,6 +915,7 @@ static int update_and_build(const UpdateAsset *asset) {
       tr_fill(size, sizeof size, tr("size_mb"), mb);
       if (r == FETCH_REFUSED) bar("err_update_damaged", "", 2, 0.0f);
       else if (r == FETCH_NO_SPACE) bar("err_update_space", "", 2, 0.0f, size);
+      else if (r == FETCH_TOO_SLOW) bar("err_update_slow", "", 2, 0.0f);
       else bar("err_download", "", 2, 0.0f, asset->tag);
       int built;
       scan_local();

@@ -389,6 +389,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"st_repaired", "The game's copy of your ROM was damaged: it was built again, ready to play"},
       {"rom_copy_damaged", "The game's copy of your ROM is damaged and no good ROM is left: choose yours with CHOOSE THE ROM"},
       {"st_no_pack", "Ready to play (no HD pack has been published yet)"},
+      {"err_update_slow", "The server sent the update too slowly: the download goes on at the next start"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -473,7 +474,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "st_no_pack");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_update_slow");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

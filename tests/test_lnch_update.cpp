@@ -341,6 +341,28 @@ TEST(Update, CutTransferContinuesWhereItStopped) {
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
 }
 
+TEST(Update, ATricklingServerIsGivenUpAndThePartKept) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  std::string z = u.offer("v3.3", 100000);
+  write_file(z + ".how", "trickle");
+  ASSERT_TRUE(u.serve());
+  // Under 1 KiB a second over 2 seconds, rather than over 30.
+  RunResult r = u.run({"LMRK_TEST_MIN_RATE=1024 2"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(head3(r.out),
+            report(REFUSED_JOBS, en("dl_update", "v3.3"), en("err_update_slow"), "v3.2"))
+      << r.err;
+  EXPECT_EQ(processes_in(u.t.game), 0) << "no transfer left running";
+  std::string part = read_file(u.t.top + "/update/download.zip.part");
+  EXPECT_EQ(part, read_file(z).substr(0, part.size()));
+  // A server at full speed afterwards finishes it.
+  remove((z + ".how").c_str());
+  r = u.run({"LMRK_TEST_MIN_RATE=1024 2"});
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
+}
+
 TEST(Update, DiskFullMidDownloadKeepsThePartForLater) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;

@@ -8,6 +8,7 @@
 #include "lnch_update.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,20 +29,27 @@ static constexpr long long SPACE_MARGIN = 1 << 20;    // left free beside the do
 
 // -------------------------------------------------------------- [helpers] --
 
+// The size of a regular file of ours at path; -1 when there is none (and
+// whatever else was there is gone: file_own_regular).
 static long long file_size(const char *path) {
   struct stat st;
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode) ? (long long)st.st_size : -1;
+  return file_own_regular(path) && lstat(path, &st) == 0 ? (long long)st.st_size : -1;
 }
 
 // The signature file of a into sig (MINISIG_FILE_MAX bytes), fetched anew
 // each time beside the part. Its length, or -1 when it could not be had.
 static long fetch_signature(const UpdateAsset *a, char *sig) {
   if (a->sig_size > (long long)MINISIG_FILE_MAX - 1) return -1;
-  remove(UPDATE_SIG);
+  file_remove_any(UPDATE_SIG);
   FetchEnd e;
   int r = fetch_url(a->sig_url, UPDATE_SIG, a->sig_size, nullptr, nullptr, -1, &e);
-  long len = r == FETCH_WHOLE ? file_read_start(UPDATE_SIG, sig, MINISIG_FILE_MAX) : -1;
-  remove(UPDATE_SIG);
+  long len = -1;
+  if (r == FETCH_WHOLE) {
+    Fd f(file_open_own(UPDATE_SIG, O_RDONLY));
+    len = f.fd < 0 ? -1 : file_read_at(f.fd, sig, MINISIG_FILE_MAX - 1, 0);
+    if (len >= 0) sig[len] = 0;
+  }
+  file_remove_any(UPDATE_SIG);
   if (len < 0)
     fprintf(stderr, "launcher: the update's signature could not be fetched (curl %d)\n", e.curl);
   return len;
@@ -49,12 +57,16 @@ static long fetch_signature(const UpdateAsset *a, char *sig) {
 
 // ------------------------------------------------------------ [set aside] --
 
-void update_aside_tag(char out[32]) {
-  if (file_read_start(UPDATE_ASIDE, out, 32) <= 0) out[0] = 0;
+void update_own_line(const char *path, char out[32]) {
+  Fd f(file_open_own(path, O_RDONLY));
+  long n = f.fd < 0 ? -1 : file_read_at(f.fd, out, 31, 0);
+  out[n > 0 ? n : 0] = 0;
   out[strcspn(out, "\r\n")] = 0;
 }
 
-void update_aside_forget(void) { remove(UPDATE_ASIDE); }
+void update_aside_tag(char out[32]) { update_own_line(UPDATE_ASIDE, out); }
+
+void update_aside_forget(void) { file_remove_any(UPDATE_ASIDE); }
 
 // The download's progress, passed on at most 4 times a second.
 struct UpdateProgress {
@@ -80,7 +92,7 @@ int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, 
   if (!minisig_key_parse(key_text, key_len, &key)) *why = "the port's key cannot be read";
   else if (!minisig_parse(sig_text, sig_len, &sig)) *why = "the signature file cannot be read";
   if (*why) return 0;
-  Fd fd(file_open(path));
+  Fd fd(file_open_own(path, O_RDONLY));
   struct stat st;
   if (fd.fd < 0 || fstat(fd.fd, &st) != 0) *why = "the download cannot be read";
   else if ((long long)st.st_size != a->size) *why = "the size is not the release's";
@@ -114,7 +126,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
   (void)mkdir("../update", 0755);
   long long have = file_size(UPDATE_PART);
   if (have > a->size) {
-    remove(UPDATE_PART);
+    file_remove_any(UPDATE_PART);
     have = -1;
   }
   if (have < 0) have = 0;
@@ -161,11 +173,15 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
   free(key);
   if (!ok) {
     fprintf(stderr, "launcher: update %s refused: %s\n", a->tag, why);
-    remove(UPDATE_PART);
+    file_remove_any(UPDATE_PART);
     return FETCH_REFUSED;
   }
   char tag[40];
   int n = snprintf(tag, sizeof tag, "%s\n", a->tag);
+  // A folder planted at either name would fail the write or the rename at
+  // every start: only a regular file of ours is ever replaced.
+  file_own_regular(UPDATE_TAG);
+  file_own_regular(UPDATE_ZIP);
   if (!file_write(UPDATE_TAG, tag, (size_t)n) || rename(UPDATE_PART, UPDATE_ZIP) != 0) {
     fprintf(stderr, "launcher: the update could not be put in place: %s\n", strerror(errno));
     return FETCH_FAILED;

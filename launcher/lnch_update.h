@@ -15,6 +15,11 @@ constexpr const char UPDATE_TAG[] = "../update/download.tag";
 constexpr const char UPDATE_APPLIED[] = "../update/applied";
 constexpr const char UPDATE_ASIDE[] = "../update/set-aside";
 
+// The first line of the update file path of ours (a tag), cut to 31
+// characters, or "" when there is none; whatever is there and is not a
+// regular file is removed (file_open_own). Any thread.
+void update_own_line(const char *path, char out[32]);
+
 // The tag of the update the build script set aside (../update/set-aside,
 // first line, cut to 31 characters), or "" when none is. Any thread.
 void update_aside_tag(char out[32]);

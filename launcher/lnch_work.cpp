@@ -262,7 +262,7 @@ static void scan_read(LocalScan *s) {
   s->copy_damaged = s->rom && rom_copy_whole("data/lmrk.nds") == 0;
   s->runnable = file_runnable("lmrk");
   s->pack_installed = file_regular("textures/hd-pack/hd-pack.txt");
-  s->update_zip = file_regular("../update/download.zip");
+  s->update_zip = file_own_regular(UPDATE_ZIP);
   local_version(s->version);
   ini_load("settings.ini", &s->ini);
   s->pack[0] = 0;
@@ -591,7 +591,7 @@ int do_build(const char *rom) {
   char failure[200] = "";
   g_reason[0] = g_reason_arg[0] = 0;
   Stamp before = stamp("lmrk-launcher");
-  int carries_update = file_regular("../update/download.zip");
+  int carries_update = file_own_regular(UPDATE_ZIP);
 
   static char nopause[] = "LMRK_NOPAUSE=1";
   char *env[] = {nopause, nullptr};
@@ -615,7 +615,7 @@ int do_build(const char *rom) {
     int code = proc_exit_code(p);
     proc_free(p);
     if (code == 0) {
-      remove("../update/download.zip");
+      file_remove_any(UPDATE_ZIP);
       if (!(stamp("lmrk-launcher") == before)) SDL_AtomicSet(&g_restart, 1);
       set_build_job(JOB_DONE);
       return 1;
@@ -904,7 +904,7 @@ static int update_and_build(const UpdateAsset *asset) {
   PortHold hold;
   if (!port_take(hold)) return 0;
   set_update_job(JOB_RUNNING);
-  if (asset && !file_regular(UPDATE_ZIP)) {
+  if (asset && !file_own_regular(UPDATE_ZIP)) {
     text_copy(g_fetch_tag, sizeof g_fetch_tag, asset->tag);
     long long need = 0;
     int r = update_fetch(asset, fetch_progress, &need);
@@ -928,8 +928,7 @@ static int update_and_build(const UpdateAsset *asset) {
     }
   }
   char tag[32];
-  file_read_start(UPDATE_TAG, tag, sizeof tag);
-  tag[strcspn(tag, "\r\n")] = 0;
+  update_own_line(UPDATE_TAG, tag);
   if (!asset) text_copy(g_fetch_tag, sizeof g_fetch_tag, tag);
   int ok = build_if_needed(1);
   char aside[32];
@@ -939,7 +938,7 @@ static int update_and_build(const UpdateAsset *asset) {
     set_update_job(JOB_FAILED);
     if (ok) bar("err_update_damaged", "", 2, 0.0f);
   } else if (ok) {
-    remove(UPDATE_TAG);
+    file_remove_any(UPDATE_TAG);
     remove(UPDATE_APPLIED);
     set_update_job(JOB_DONE);
   } else {

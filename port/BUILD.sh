@@ -290,9 +290,17 @@ update_line() {
   sed -n 1p "$1" 2>/dev/null
 }
 
+# The update's own files are only ever regular files: what is at $1 and is
+# not one (a link, removed itself and never followed; a folder; a pipe) is
+# removed, so that nothing is written or moved through it, or into it.
+update_own() {
+  if [ -L "$1" ] || { [ -e "$1" ] && [ ! -f "$1" ]; }; then rm -rf -- "$1"; fi
+}
+
 # Writes the line $2 into the file $1 through a temporary file.
 update_note() {
   temp "$1" || return 1
+  update_own "$1"
   printf '%s\n' "$2" >"$t" && mv -f -- "$t" "$1" 2>>"$LOG"
 }
 
@@ -310,6 +318,7 @@ update_players() {
 # the next run.
 update_set_aside() {
   update_note update/set-aside "$tag"
+  update_own update/set-aside.zip
   mv -f update/download.zip update/set-aside.zip 2>>"$LOG"
   rm -f update/download.tag update/applied update/applying update/plan update/staged update/members
   rm -rf update/staging
@@ -471,6 +480,9 @@ update_move_in() {
 # it runs the new version's BUILD.sh in its place.
 apply_update() {
   [ -d update ] || return 0
+  for f in update/download.zip update/download.tag update/set-aside update/set-aside.zip; do
+    update_own "$f"
+  done
   tag=$(update_line update/download.tag)
   applied=$(update_line update/applied)
   if [ -f update/applied ]; then

@@ -58,10 +58,12 @@ int fetch_url(const char *url, const char *path, long long max,
     if (end) *end = e;
     return r;
   };
-  Fd out(open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+  // Only ever a regular file of ours: a link, a pipe or a folder planted
+  // there is removed, never written through or waited on.
+  Fd out(file_open_own(path, O_WRONLY | O_CREAT));
   struct stat st;
-  if (out.fd < 0 || fstat(out.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    e.error = out.fd < 0 ? errno : EINVAL;
+  if (out.fd < 0 || fstat(out.fd, &st) != 0) {
+    e.error = errno;
     return done(FETCH_DISK);
   }
   e.have = st.st_size;

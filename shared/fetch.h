@@ -25,7 +25,8 @@ enum {
 
 // Fetches url into path, continuing what path holds already, until path
 // holds max bytes (above 0); a file already longer than max is started
-// again. The answer's bytes beyond max are never written: a longer answer,
+// again, and anything at path that is not a regular file (a link, a pipe, a
+// folder) is removed first, never written through (file_open_own). The answer's bytes beyond max are never written: a longer answer,
 // or one announcing more (curl's --max-filesize), is FETCH_TOO_MUCH. Only
 // https, or plain http when url is http; redirections to https only; a
 // transfer that brings less than 1 KiB a second over 30 seconds is given up

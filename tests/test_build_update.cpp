@@ -177,6 +177,28 @@ TEST(BuildUpdate, AnUpdateGoesInWholeOrNotAtAll) {
   }
 }
 
+// The update's own files are only ever regular files: a link planted where
+// the script notes a set-aside tag or keeps the set-aside zip is removed,
+// never written or moved through.
+TEST(BuildUpdate, SettingAsideNeverGoesThroughALink) {
+  Port p;
+  p.put_update(new_version({{"../escaped.txt", "x"}}));
+  const std::string tag_file = p.t.top + "/theirs.txt", folder = p.t.top + "/theirs";
+  write_file(tag_file, "their file\n");
+  mkdir(folder.c_str(), 0755);
+  ASSERT_EQ(symlink(tag_file.c_str(), (p.t.top + "/update/set-aside").c_str()), 0);
+  ASSERT_EQ(symlink(folder.c_str(), (p.t.top + "/update/set-aside.zip").c_str()), 0);
+  RunResult r = p.build();
+  EXPECT_NE(r.out.find(REFUSED), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(tag_file), "their file\n");
+  EXPECT_TRUE(listed_names(folder).empty());
+  for (const char *own : {"set-aside", "set-aside.zip"}) {
+    struct stat st;
+    EXPECT_TRUE(lstat((p.t.top + "/update/" + own).c_str(), &st) == 0 && S_ISREG(st.st_mode)) << own;
+  }
+  EXPECT_EQ(p.update("set-aside"), "v3.3\n");
+}
+
 // A build that fails after the update puts the version before it back, byte
 // for byte, builds it again so that it stays playable, sets the update aside
 // and says why; the way back of the update works by hand as well.

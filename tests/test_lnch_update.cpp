@@ -151,9 +151,9 @@ struct Update {
         "\"published_at\":\"2026-11-01T12:00:00Z\",\"body\":\"y\",\"assets\":[]}]";
     write_file(served + "/releases.json", j);
   }
-  RunResult run(std::vector<std::string> env = {}) {
+  RunResult run(std::vector<std::string> env = {}, int timeout_s = 120) {
     env.insert(env.begin(), {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE="});
-    return run_prog({t.game + "/lmrk-launcher"}, "/", env, 120);
+    return run_prog({t.game + "/lmrk-launcher"}, "/", env, timeout_s);
   }
   bool exists(const std::string &rel) { return access((t.top + "/" + rel).c_str(), F_OK) == 0; }
   std::string version() {
@@ -361,6 +361,45 @@ TEST(Update, ATricklingServerIsGivenUpAndThePartKept) {
   remove((z + ".how").c_str());
   r = u.run({"LMRK_TEST_MIN_RATE=1024 2"});
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
+}
+
+TEST(Update, ItsOwnFilesAreOnlyEverRegularFiles) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  enum Kind { FIFO, FOLDER, LINK, DANGLING };
+  const char *kind_name[] = {"a pipe", "a folder", "a link to another's file", "a dangling link"};
+  for (const char *path : {"update/download.zip.part", "update/download.zip",
+                           "update/download.tag", "update/set-aside"}) {
+    for (Kind kind : {FIFO, FOLDER, LINK, DANGLING}) {
+      SCOPED_TRACE(std::string(path) + " as " + kind_name[kind]);
+      Update u;
+      u.offer("v3.3", 1000);
+      mkdir((u.t.top + "/update").c_str(), 0755);
+      std::string at = u.t.top + "/" + path;
+      // Another user's file: read through the link it would set the release aside.
+      std::string theirs = u.t.top + "/theirs";
+      write_file(theirs, "v3.3\n");
+      int made = 0;
+      if (kind == FIFO) made = mkfifo(at.c_str(), 0644);
+      if (kind == FOLDER) {
+        made = mkdir(at.c_str(), 0755);
+        write_file(at + "/inside", "x");
+        made |= symlink(theirs.c_str(), (at + "/link").c_str());
+      }
+      if (kind == LINK) made = symlink(theirs.c_str(), at.c_str());
+      if (kind == DANGLING) made = symlink((u.t.top + "/nowhere").c_str(), at.c_str());
+      ASSERT_EQ(made, 0) << strerror(errno);
+      ASSERT_TRUE(u.serve());
+      RunResult r = u.run({}, 30);
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3"))
+          << r.err;
+      EXPECT_EQ(read_file(theirs), "v3.3\n");
+      EXPECT_FALSE(u.exists("nowhere")) << "nothing is created through a link";
+      struct stat st;
+      EXPECT_TRUE(lstat(at.c_str(), &st) != 0 || S_ISREG(st.st_mode));
+    }
+  }
 }
 
 TEST(Update, DiskFullMidDownloadKeepsThePartForLater) {

@@ -397,6 +397,13 @@ update_unpack() {
     { why="it can't be unpacked (is it damaged, or the disk full?)"; return 1; }
   name=$(find update/staging ! -type f ! -type d 2>>"$LOG" | sed -n 1p)
   [ -z "$name" ] || { why="it holds a link: ${name#update/staging/}"; return 1; }
+  # The port's modes, whatever the zip says (0777, 0666 would install files
+  # anyone may change): programs and scripts, which the zip marks executable
+  # for their owner, 0755, the other files 0644, folders 0755.
+  { find update/staging -type d -exec chmod 755 {} + &&
+    find update/staging -type f -perm -u=x -exec chmod 755 {} + &&
+    find update/staging -type f ! -perm -u=x -exec chmod 644 {} +; } 2>>"$LOG" ||
+    { why="its files' modes can't be set (is the disk full?)"; return 1; }
   (cd update/staging && find . -type f) | sed 's|^\./||' | LC_ALL=C sort >update/staged
   sed '/\/$/d' update/members | LC_ALL=C sort | cmp -s - update/staged ||
     { why="some of its file names can't be unpacked as they are"; return 1; }

@@ -177,6 +177,34 @@ TEST(BuildUpdate, AnUpdateGoesInWholeOrNotAtAll) {
   }
 }
 
+// The files of an update go in with the port's modes, whatever the zip
+// says: programs and scripts 0755, the rest 0644, nothing anyone may change.
+TEST(BuildUpdate, InstalledWithThePortsModesWhateverTheZipSays) {
+  struct Case {
+    ZipMember member;
+    mode_t installed;
+  } cases[] = {
+      {{"runtime/version.h", NEW_VERSION, 0100666}, 0644},
+      {{"runtime/lmrk", NEW_GAME, 0100777}, 0755},
+      {{"game/lmrk-hdpack", "#!/bin/sh\n", 0100777}, 0755},
+      {{"BUILD.sh", marking_script(), 0100775}, 0755},
+      {{"game/notes/v3.3.md", "# v3.3\n", 0100600}, 0644},
+      {{"game/lang/extra.txt", "x", 0100666}, 0644},
+  };
+  std::vector<ZipMember> members;
+  for (const Case &c : cases) members.push_back(c.member);
+  Port p;
+  p.put_update(members);
+  RunResult r = p.build();
+  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(read_file(p.t.top + "/runtime/version.h"), NEW_VERSION);
+  for (const Case &c : cases) {
+    struct stat st;
+    ASSERT_EQ(lstat((p.t.top + "/" + c.member.name).c_str(), &st), 0) << c.member.name;
+    EXPECT_EQ(st.st_mode & 07777, c.installed) << c.member.name << " from " << std::oct << c.member.mode;
+  }
+}
+
 // The update's own files are only ever regular files: a link planted where
 // the script notes a set-aside tag or keeps the set-aside zip is removed,
 // never written or moved through.

@@ -631,6 +631,11 @@ static constexpr const char *T[][COLS] = {
      "Der Server hat das Update zu langsam geschickt: Der Download geht beim nächsten Start weiter",
      "Il server ha inviato l'aggiornamento troppo lentamente: il download riprenderà al prossimo avvio",
      "El servidor envió la actualización demasiado despacio: la descarga seguirá en el próximo inicio"},
+    {"err_update_key", "The port's update key (runtime/update.pub) can't be read: no update is downloaded",
+     "La clé de mise à jour du portage (runtime/update.pub) est illisible : aucune mise à jour n'est téléchargée",
+     "Der Update-Schlüssel der Portierung (runtime/update.pub) ist nicht lesbar: Es wird kein Update heruntergeladen",
+     "La chiave di aggiornamento del port (runtime/update.pub) non è leggibile: nessun aggiornamento viene scaricato",
+     "La clave de actualización del port (runtime/update.pub) no se puede leer: no se descarga ninguna actualización"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

@@ -84,14 +84,24 @@ static void on_fetch(long long have, void *ctx) {
 
 // --------------------------------------------------------------- [verify] --
 
+int update_key_read(MinisigKey *key) {
+  char *text = nullptr;
+  size_t len = 0;
+  int ok = file_read_all(UPDATE_KEY, MINISIG_FILE_MAX, &text, &len) == 1 &&
+           minisig_key_parse(text, len, key);
+  free(text);
+  if (!ok) *key = MinisigKey{};
+  return ok;
+}
+
 int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, size_t sig_len,
-                  const char *key_text, size_t key_len, const char **why) {
-  MinisigKey key;
+                  const MinisigKey *key, const char **why) {
   static thread_local Minisig sig;
   *why = nullptr;
-  if (!minisig_key_parse(key_text, key_len, &key)) *why = "the port's key cannot be read";
-  else if (!minisig_parse(sig_text, sig_len, &sig)) *why = "the signature file cannot be read";
-  if (*why) return 0;
+  if (!minisig_parse(sig_text, sig_len, &sig)) {
+    *why = "the signature file cannot be read";
+    return 0;
+  }
   Fd fd(file_open_own(path, O_RDONLY));
   struct stat st;
   if (fd.fd < 0 || fstat(fd.fd, &st) != 0) *why = "the download cannot be read";
@@ -99,7 +109,7 @@ int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, 
   if (*why) return 0;
   unsigned char sha[32];
   // The digest costs a second hash of every byte: only when there is one to match.
-  switch (minisig_check(&key, &sig, fd.fd, a->has_digest ? sha : nullptr)) {
+  switch (minisig_check(key, &sig, fd.fd, a->has_digest ? sha : nullptr)) {
     case MINISIG_OK: break;
     case MINISIG_OTHER_KEY: *why = "signed with another key"; return 0;
     case MINISIG_BAD_FILE: *why = "the signature does not match the file"; return 0;
@@ -123,6 +133,14 @@ int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, 
 
 int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), long long *need) {
   *need = 0;
+  // A key that cannot be read would refuse whatever came, at every start:
+  // found before a byte is fetched, and said as what it is.
+  MinisigKey key;
+  if (!update_key_read(&key)) {
+    fprintf(stderr, "launcher: the port's key %s cannot be read: no update is fetched\n",
+            UPDATE_KEY);
+    return FETCH_BAD_KEY;
+  }
   (void)mkdir("../update", 0755);
   long long have = file_size(UPDATE_PART);
   if (have > a->size) {
@@ -165,13 +183,8 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     if (progress) progress(e.have, a->size);
   }
 
-  char *key = nullptr;
-  size_t key_len = 0;
-  const char *why = "the port's key cannot be read";
-  int ok = file_read_all(UPDATE_KEY, MINISIG_FILE_MAX, &key, &key_len) == 1 &&
-           update_verify(UPDATE_PART, a, sig, (size_t)sig_len, key, key_len, &why);
-  free(key);
-  if (!ok) {
+  const char *why;
+  if (!update_verify(UPDATE_PART, a, sig, (size_t)sig_len, &key, &why)) {
     fprintf(stderr, "launcher: update %s refused: %s\n", a->tag, why);
     file_remove_any(UPDATE_PART);
     return FETCH_REFUSED;

@@ -6,6 +6,7 @@
 // opts in by shipping ../runtime/update.pub; without it nothing here runs.
 #pragma once
 #include "lnch_assets.h"
+#include "minisig.h"
 
 constexpr const char UPDATE_KEY[] = "../runtime/update.pub";
 constexpr const char UPDATE_PART[] = "../update/download.zip.part";
@@ -36,9 +37,15 @@ enum {
                        // too many bytes): it has been removed
   FETCH_NO_SPACE = -2, // not enough free space; *need holds the bytes missing
   FETCH_TOO_SLOW = -3, // the server sent too slowly: the part stays for the next run
+  FETCH_BAD_KEY = -4,  // UPDATE_KEY cannot be read as a key: nothing was fetched
 };
 
-// Downloads a's zip with curl into UPDATE_PART, continuing a part already
+// Reads the port's key, UPDATE_KEY, into *key. 1 read; 0 it cannot be read
+// or is not a minisign public key (*key zeroed). Any thread.
+int update_key_read(MinisigKey *key);
+
+// First reads the port's key (update_key_read: FETCH_BAD_KEY, before any
+// byte is fetched, when it cannot be had); then downloads a's zip with curl into UPDATE_PART, continuing a part already
 // there, and verifies it: the minisign signature (a's .minisig) with the key
 // of UPDATE_KEY, its key id, the trusted comment's signature and its word
 // "version:<a's tag>", the size and, when a has one, the digest. Only then
@@ -50,7 +57,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long have, long lon
                  long long *need);
 
 // Checks the file at path against a as update_fetch does (sig_text is the
-// signature file's text, key_text the public key's). 1 it holds; 0 refused,
-// *why then names the reason for the log. Any thread.
+// signature file's text, key the port's). 1 it holds; 0 refused, *why then
+// names the reason for the log. Any thread.
 int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, size_t sig_len,
-                  const char *key_text, size_t key_len, const char **why);
+                  const MinisigKey *key, const char **why);

@@ -255,7 +255,9 @@ struct LocalScan {
 };
 
 static void scan_read(LocalScan *s) {
-  s->updates_here = file_regular(UPDATE_KEY);
+  // A port that ships a key has opted in, even when the key is spoilt: that
+  // is said when an update would be fetched, not passed over in silence.
+  s->updates_here = access(UPDATE_KEY, F_OK) == 0;
   update_aside_tag(s->aside);
   s->rom = file_regular("data/lmrk.nds");
   // A copy cut short or overwritten would start a game that breaks later.
@@ -916,6 +918,7 @@ static int update_and_build(const UpdateAsset *asset) {
       if (r == FETCH_REFUSED) bar("err_update_damaged", "", 2, 0.0f);
       else if (r == FETCH_NO_SPACE) bar("err_update_space", "", 2, 0.0f, size);
       else if (r == FETCH_TOO_SLOW) bar("err_update_slow", "", 2, 0.0f);
+      else if (r == FETCH_BAD_KEY) bar("err_update_key", "", 2, 0.0f);
       else bar("err_download", "", 2, 0.0f, asset->tag);
       int built;
       scan_local();

@@ -390,6 +390,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"rom_copy_damaged", "The game's copy of your ROM is damaged and no good ROM is left: choose yours with CHOOSE THE ROM"},
       {"st_no_pack", "Ready to play (no HD pack has been published yet)"},
       {"err_update_slow", "The server sent the update too slowly: the download goes on at the next start"},
+      {"err_update_key", "The port's update key (runtime/update.pub) can't be read: no update is downloaded"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -474,7 +475,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_update_slow");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_update_key");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -316,6 +316,38 @@ TEST(Update, TextsOfTheListReachTheReportAndTheLogCleaned) {
   EXPECT_NE(r.out.find("news: v3.3 update=done can_pl 2026-12-01 Fixes"), std::string::npos) << r.out;
 }
 
+TEST(Update, ABadKeyIsSaidBeforeAnythingIsFetched) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  struct Case {
+    const char *what;
+    void (*spoil)(const std::string &key);
+  } cases[] = {
+      {"not a key", [](const std::string &k) { write_file(k, "untrusted comment: x\nnot base64\n"); }},
+      {"a key cut short", [](const std::string &k) { write_file(k, read_file(k).substr(0, 50)); }},
+      {"longer than any key", [](const std::string &k) { write_file(k, std::string(8192, 'k')); }},
+      {"a folder",
+       [](const std::string &k) {
+         remove(k.c_str());
+         mkdir(k.c_str(), 0755);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Update u;
+    u.offer("v3.3", 1000);
+    c.spoil(u.t.top + "/runtime/update.pub");
+    ASSERT_TRUE(u.serve());
+    RunResult r = u.run();
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(head3(r.out), report(REFUSED_JOBS, en("dl_update", "v3.3"), en("err_update_key"),
+                                   "v3.2"))
+        << r.err;
+    EXPECT_FALSE(u.exists("update")) << "nothing is fetched";
+    EXPECT_EQ(u.version(), "v3.2");
+  }
+}
+
 TEST(Update, CutTransferContinuesWhereItStopped) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;

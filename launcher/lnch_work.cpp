@@ -209,7 +209,7 @@ static int fetch_news(UpdateAsset *asset, PackPlan *plan, int *has_pack) {
   if (!text) return 0;
   NewsItem items[3];
   memset(items, 0, sizeof items);
-  int n = news_from_github(text, items, 3);
+  int n = news_from_github(text, strlen(text), items, 3);
   if (asset) {
     assets_latest(text, strlen(text), asset);
     *has_pack = assets_pack(text, strlen(text), plan);

@@ -373,6 +373,22 @@ TEST(Update, CutTransferContinuesWhereItStopped) {
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
 }
 
+TEST(Update, AMemberTwiceIsReadOneWayByTheNewsAndTheUpdate) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  u.offer("v3.3", 1000);
+  std::string j = read_file(u.served + "/releases.json");
+  const std::string plain = "\"tag_name\":\"v3.3\"";
+  j.replace(j.find(plain), plain.size(), plain + ",\"tag_name\":\"v9\"");
+  write_file(u.served + "/releases.json", j);
+  ASSERT_TRUE(u.serve());
+  RunResult r = u.run();
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
+  EXPECT_NE(r.out.find("\nnews: v3.3 2026-12-01 Fixes\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("v9"), std::string::npos) << r.out;
+}
+
 TEST(Update, ATricklingServerIsGivenUpAndThePartKept) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;

@@ -32,8 +32,7 @@ static int hex_digit(char c) {
   return -1;
 }
 
-// "sha256:<64 hex>" into out. 1 read; 0 anything else.
-static int read_digest(const char *s, unsigned char out[32]) {
+int release_digest(const char *s, unsigned char out[32]) {
   size_t p = sizeof DIGEST_PREFIX - 1;
   if (strncmp(s, DIGEST_PREFIX, p) != 0 || strlen(s) != p + 64) return 0;
   for (int i = 0; i < 32; i++) {
@@ -72,7 +71,7 @@ static int take_release(const cJSON *rel, UpdateAsset *out) {
     if (!name || !ends_with(name, ZIP_SUFFIX)) continue;
     if (!take_file(a, out->zip_url, &out->size)) continue;
     const char *digest = release_string(a, "digest");
-    if (digest && !read_digest(digest, out->sha256)) continue;
+    if (digest && !release_digest(digest, out->sha256)) continue;
     out->has_digest = digest != nullptr;
     zip_name = name;
     break;
@@ -126,7 +125,7 @@ static int take_pack_part(const cJSON *assets, int n, int k, PackPart *out) {
     if (!name) continue;
     if (!have_zip && strcmp(name, zip) == 0 && take_file(a, part.url, &part.size)) {
       const char *digest = release_string(a, "digest");
-      if (digest && !read_digest(digest, part.sha256)) continue;
+      if (digest && !release_digest(digest, part.sha256)) continue;
       part.has_digest = digest != nullptr;
       have_zip = 1;
     } else if (!have_sig && strcmp(name, sig) == 0 && take_file(a, part.sig_url, &part.sig_size) &&

@@ -65,6 +65,10 @@ int assets_pack(const char *json, size_t len, PackPlan *out);
 // a line or speak to a terminal. dst may be src. Any thread.
 void release_text(char *dst, size_t size, const char *src);
 
+// "sha256:<64 hex digits>" (either case), the form of an asset's digest,
+// into out. 1 read; 0 anything else (out may be written).
+int release_digest(const char *s, unsigned char out[32]);
+
 // 1 when url may be downloaded: "https://" and a host, or plain "http://" to
 // 127.0.0.1 or localhost (with or without a port). 0 for any other scheme or
 // host, and for blanks or control characters anywhere in it.

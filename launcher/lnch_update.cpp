@@ -26,6 +26,7 @@
 
 static constexpr Uint32 PROGRESS_EVERY_MS = 250;      // at most 4 redraws a second
 static constexpr long long SPACE_MARGIN = 1 << 20;    // left free beside the download
+static constexpr size_t PART_NOTE_MAX = 160;          // "<size> <digest> <tag>\n" fits
 
 // -------------------------------------------------------------- [helpers] --
 
@@ -80,6 +81,73 @@ static void on_fetch(long long have, void *ctx) {
   if (!p->to || (p->shown != 0 && now - p->shown < PROGRESS_EVERY_MS)) return;
   p->shown = now ? now : 1;
   p->to(have, p->size);
+}
+
+// ------------------------------------------------------------ [part note] --
+
+// 1 when the note n names the release of a: its tag, size and digest.
+static int part_of_release(const PartOf *n, const UpdateAsset *a) {
+  return strcmp(n->tag, a->tag) == 0 && n->size == a->size && n->has_digest == a->has_digest &&
+         (!a->has_digest || memcmp(n->sha256, a->sha256, 32) == 0);
+}
+
+// Starts the part again unless its note says it is a part of a, and notes a
+// for the part to come. The part goes before the note is written, so that a
+// note never stands beside the bytes of another release.
+static void part_keep_only_of(const UpdateAsset *a) {
+  char had[PART_NOTE_MAX];
+  Fd f(file_open_own(UPDATE_PART_OF, O_RDONLY));
+  long got = f.fd < 0 ? -1 : file_read_at(f.fd, had, sizeof had, 0);
+  PartOf of;
+  if (got > 0 && update_part_of_parse(had, (size_t)got, &of) && part_of_release(&of, a)) return;
+  file_remove_any(UPDATE_PART);
+  char note[PART_NOTE_MAX];
+  int n = update_part_note(a, note, sizeof note);
+  if (!n || !file_write(UPDATE_PART_OF, note, (size_t)n))
+    fprintf(stderr, "launcher: %s could not be written: a cut download starts again\n",
+            UPDATE_PART_OF);
+}
+
+int update_part_note(const UpdateAsset *a, char *buf, size_t size) {
+  char digest[8 + 64] = "-";
+  if (a->has_digest) {
+    memcpy(digest, "sha256:", 7);
+    for (int i = 0; i < 32; i++) snprintf(digest + 7 + 2 * i, 3, "%02x", a->sha256[i]);
+  }
+  int n = snprintf(buf, size, "%lld %s %s\n", a->size, digest, a->tag);
+  return n > 0 && (size_t)n < size ? n : 0;
+}
+
+int update_part_of_parse(const char *text, size_t len, PartOf *out) {
+  *out = PartOf{};
+  if (len > 0 && text[len - 1] == '\n') len--;
+  const char *p = text, *end = text + len;
+  PartOf r{};
+  // A size in plain decimal that a long long holds with room to spare.
+  const char *digits = p;
+  while (p < end && *p >= '0' && *p <= '9' && p - digits < 18) r.size = r.size * 10 + (*p++ - '0');
+  if (p == digits || *digits == '0' || p == end || *p++ != ' ') return 0;
+  const char *space = (const char *)memchr(p, ' ', (size_t)(end - p));
+  if (!space) return 0;
+  size_t dn = (size_t)(space - p);
+  if (dn == 1 && *p == '-') {
+    r.has_digest = 0;
+  } else {
+    char digest[8 + 64];
+    if (dn >= sizeof digest) return 0;
+    memcpy(digest, p, dn);
+    digest[dn] = 0;
+    if (!release_digest(digest, r.sha256)) return 0;
+    r.has_digest = 1;
+  }
+  p = space + 1;
+  size_t tn = (size_t)(end - p);
+  if (tn < 1 || tn >= sizeof r.tag) return 0;
+  for (size_t i = 0; i < tn; i++)
+    if ((unsigned char)p[i] < 0x20 || p[i] == 0x7F) return 0;
+  memcpy(r.tag, p, tn);
+  *out = r;
+  return 1;
 }
 
 // --------------------------------------------------------------- [verify] --
@@ -142,6 +210,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     return FETCH_BAD_KEY;
   }
   (void)mkdir("../update", 0755);
+  part_keep_only_of(a);
   long long have = file_size(UPDATE_PART);
   if (have > a->size) {
     file_remove_any(UPDATE_PART);
@@ -187,6 +256,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
   if (!update_verify(UPDATE_PART, a, sig, (size_t)sig_len, &key, &why)) {
     fprintf(stderr, "launcher: update %s refused: %s\n", a->tag, why);
     file_remove_any(UPDATE_PART);
+    file_remove_any(UPDATE_PART_OF);
     return FETCH_REFUSED;
   }
   char tag[40];
@@ -199,5 +269,6 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     fprintf(stderr, "launcher: the update could not be put in place: %s\n", strerror(errno));
     return FETCH_FAILED;
   }
+  file_remove_any(UPDATE_PART_OF);
   return FETCH_DONE;
 }

@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "lnch_assets.h"
 #include "lnch_text.h"
+#include "lnch_update.h"
 #include "support/desktop.h"
 #include "support/port_tree.h"
 #include "support/release_server.h"
@@ -155,6 +157,15 @@ struct Update {
     env.insert(env.begin(), {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE="});
     return run_prog({t.game + "/lmrk-launcher"}, "/", env, timeout_s);
   }
+  // The note the launcher keeps beside a part of the release served now.
+  std::string part_note() {
+    std::string j = read_file(served + "/releases.json");
+    UpdateAsset a;
+    char note[160];
+    if (!assets_latest(j.c_str(), j.size(), &a) || !update_part_note(&a, note, sizeof note))
+      return "";
+    return note;
+  }
   bool exists(const std::string &rel) { return access((t.top + "/" + rel).c_str(), F_OK) == 0; }
   std::string version() {
     std::string v = read_file(t.top + "/runtime/version.h");
@@ -179,7 +190,7 @@ TEST(Update, AppliedEndToEndThenNothingLeftBehind) {
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
   EXPECT_EQ(u.version(), "v3.3");
   for (const char *gone : {"update/download.zip", "update/download.zip.part",
-                           "update/download.tag", "update/applied"})
+                           "update/download.part-of", "update/download.tag", "update/applied"})
     EXPECT_FALSE(u.exists(gone)) << gone;
   // A second start finds nothing newer and builds nothing.
   r = u.run();
@@ -450,6 +461,87 @@ TEST(Update, ItsOwnFilesAreOnlyEverRegularFiles) {
   }
 }
 
+TEST(UpdatePartNote, ReadsOnlyWhatItWrites) {
+  UpdateAsset a{};
+  snprintf(a.tag, sizeof a.tag, "v3.3 beta");
+  a.size = 48213371;
+  a.has_digest = 1;
+  for (int i = 0; i < 32; i++) a.sha256[i] = (unsigned char)(i * 7 + 1);
+  char note[160];
+  int n = update_part_note(&a, note, sizeof note);
+  ASSERT_GT(n, 0);
+  PartOf of;
+  ASSERT_EQ(update_part_of_parse(note, (size_t)n, &of), 1) << note;
+  EXPECT_STREQ(of.tag, "v3.3 beta");
+  EXPECT_EQ(of.size, a.size);
+  EXPECT_EQ(of.has_digest, 1);
+  EXPECT_EQ(memcmp(of.sha256, a.sha256, 32), 0);
+  EXPECT_EQ(update_part_note(&a, note, 20), 0) << "does not fit";
+  const std::string hex(64, 'a');
+  struct Case {
+    std::string text;
+    int ok;
+  } cases[] = {
+      {"1000 - v3.3", 1},
+      {"1000 sha256:" + hex + " v3.3\n", 1},
+      {"1000 - v3.3\n\n", 0},
+      {"0 - v3.3", 0},
+      {"01000 - v3.3", 0},
+      {"-5 - v3.3", 0},
+      {"1000000000000000000 - v3.3", 0},
+      {"1000  - v3.3", 0},
+      {"1000 sha256:" + hex.substr(1) + " v3.3", 0},
+      {"1000 md5:abc v3.3", 0},
+      {"1000 - ", 0},
+      {"1000 - " + std::string(32, 'v'), 0},
+      {"1000 - v3\x1b", 0},
+      {std::string("1000 - v3\0x", 10), 0},
+      {"1000", 0},
+      {"", 0},
+  };
+  for (const Case &c : cases) {
+    memset(&of, 0x5A, sizeof of);
+    EXPECT_EQ(update_part_of_parse(c.text.data(), c.text.size(), &of), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_EQ(of.tag[0], 0) << c.text << ": left zeroed";
+    }
+  }
+}
+
+TEST(Update, APartOfAnotherReleaseIsStartedAgain) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  struct Case {
+    const char *what;
+    std::string (*note)(const std::string &ours);  // the note beside the part; "" none
+  } cases[] = {
+      {"an older release's part", [](const std::string &ours) {
+         return ours.substr(0, ours.rfind(' ')) + " v3.2\n"; }},
+      {"same tag, another size", [](const std::string &ours) { return "1" + ours; }},
+      {"same tag and size, another digest", [](const std::string &ours) {
+         std::string n = ours;
+         n[n.find("sha256:") + 7] ^= 1;
+         return n; }},
+      {"no note", [](const std::string &) { return std::string(); }},
+      {"a garbled note", [](const std::string &) { return std::string("v3.3\n"); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Update u;
+    std::string z = u.offer("v3.3", 100000);
+    // Half of another release's zip, as a cut download of it leaves it.
+    std::string other = u.release_zip("v3.2.1", "v3.2.1", 100000);
+    mkdir((u.t.top + "/update").c_str(), 0755);
+    write_file(u.t.top + "/update/download.zip.part", read_file(other).substr(0, 50000));
+    std::string note = c.note(u.part_note());
+    if (!note.empty()) write_file(u.t.top + "/update/download.part-of", note);
+    ASSERT_TRUE(u.serve());
+    RunResult r = u.run();
+    EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
+    EXPECT_FALSE(u.exists("update/download.part-of"));
+  }
+}
+
 TEST(Update, DiskFullMidDownloadKeepsThePartForLater) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
@@ -591,6 +683,7 @@ TEST(Update, WhatAKilledRunLeftIsFinishedWithoutFetchingAgain) {
     mkdir((u.t.top + "/update").c_str(), 0755);
     for (const char *f : {c.part, c.zip})
       if (*f) write_file(u.t.top + "/" + f, read_file(z));
+    if (*c.part) write_file(u.t.top + "/update/download.part-of", u.part_note());
     if (*c.tag) write_file(u.t.top + "/" + c.tag, "v3.3\n");
     // Nothing more can be downloaded: the zip is gone from the server.
     remove(z.c_str());

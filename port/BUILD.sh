@@ -19,9 +19,9 @@
 # Everything it says also goes to build/build.log.
 #
 # LMRK_NOPAUSE set: never wait for a key at the end (the launcher sets it).
-# LMRK_BUILD_DELAY=<seconds>: pause between the steps, to watch them.
-# LMRK_BUILD_GATE=<file>: wait half-way, before recompiling, until that file
-# exists (at most two minutes): the build held where it can be looked at.
+# LMRK_TEST_BUILD_DELAY=<seconds>: pause between the steps, to watch them.
+# LMRK_TEST_BUILD_GATE=<file>: wait half-way, before recompiling, until that
+# file exists (at most two minutes): the build held where it can be looked at.
 #
 # Files are written under temporary names of their own and renamed into
 # place when whole, so a build stopped half-way, or another one running
@@ -67,17 +67,17 @@ say() {
 
 step() {
   say "progress $1 $2"
-  case "${LMRK_BUILD_DELAY:-}" in
+  case "${LMRK_TEST_BUILD_DELAY:-}" in
     '' | *[!0-9.]* | .) ;;
-    *) sleep "$LMRK_BUILD_DELAY" ;;
+    *) sleep "$LMRK_TEST_BUILD_DELAY" ;;
   esac
 }
 
-# Waits for LMRK_BUILD_GATE to be opened, when one is set.
+# Waits for LMRK_TEST_BUILD_GATE to be opened, when one is set.
 gate() {
-  [ -n "${LMRK_BUILD_GATE:-}" ] || return 0
+  [ -n "${LMRK_TEST_BUILD_GATE:-}" ] || return 0
   waited=0
-  while [ ! -e "$LMRK_BUILD_GATE" ] && [ "$waited" -lt 1200 ]; do
+  while [ ! -e "$LMRK_TEST_BUILD_GATE" ] && [ "$waited" -lt 1200 ]; do
     sleep 0.1
     waited=$((waited + 1))
   done
@@ -274,15 +274,15 @@ unpack() {
 # The player's own files never change: settings, bindings, saves, the ROMs.
 #
 # LMRK_UPDATE_APPLIED=<tag>: set for the build that follows an apply.
-# LMRK_UPDATE_KILL_AT=<point>: the script kills itself (SIGKILL) at that point
-# of the apply ("unpacked", "planned", "move-<n>" after n files, "moved",
-# "applied", "undo", "undone"), which is how the tests stop it there.
+# LMRK_TEST_UPDATE_KILL_AT=<point>: the script kills itself (SIGKILL) at that
+# point of the apply ("unpacked", "planned", "move-<n>" after n files,
+# "moved", "applied", "undo", "undone"), which is how the tests stop it there.
 
 # The tag of the update this build builds, when it builds one.
 update_tag=
 
 update_hook() {
-  [ "${LMRK_UPDATE_KILL_AT:-}" != "$1" ] || kill -9 $$
+  [ "${LMRK_TEST_UPDATE_KILL_AT:-}" != "$1" ] || kill -9 $$
 }
 
 # The first line of the file $1, "" when there is none.

@@ -293,7 +293,7 @@ TEST(BuildUpdate, AKillAnywhereLeavesOneVersionWhole) {
     SCOPED_TRACE(c.point);
     Port p;
     p.put_update(c.fails ? failing : good);
-    RunResult killed = p.build({std::string("LMRK_UPDATE_KILL_AT=") + c.point});
+    RunResult killed = p.build({std::string("LMRK_TEST_UPDATE_KILL_AT=") + c.point});
     EXPECT_EQ(killed.code, -1) << "not killed there: " << killed.out;
     RunResult again = p.build();
     EXPECT_EQ(again.code, 0) << again.out;

@@ -77,7 +77,7 @@ int main() {
   NewsItem items[WANTED];
 
   // The scan must see the whole text: check it finds exactly the last three.
-  if (news_from_github(p, items, WANTED) != WANTED || strcmp(items[0].tag, "v3.2") != 0 ||
+  if (news_from_github(p, len, items, WANTED) != WANTED || strcmp(items[0].tag, "v3.2") != 0 ||
       strcmp(items[2].tag, "v3") != 0) {
     fprintf(stderr, "bench_news: the release list did not give v3.2, v3.1, v3\n");
     return 1;
@@ -88,7 +88,7 @@ int main() {
   double scan_s = 1e30, base_s = 1e30;
   for (int rep = 0; rep < 5; rep++) {  // best of five, each ROUNDS passes
     auto t0 = std::chrono::steady_clock::now();
-    for (int r = 0; r < ROUNDS; r++) sink = sink + news_from_github(text_v, items, WANTED);
+    for (int r = 0; r < ROUNDS; r++) sink = sink + news_from_github(text_v, len, items, WANTED);
     double s = seconds_since(t0);
     if (s < scan_s) scan_s = s;
     t0 = std::chrono::steady_clock::now();

@@ -94,15 +94,15 @@ int main(void) {
       return 1;
     }
 
-    char *key = nullptr, *sig = nullptr;
-    size_t key_len = 0, sig_len = 0;
-    file_read_all(UPDATE_KEY, 4096, &key, &key_len);
+    MinisigKey key;
+    char *sig = nullptr;
+    size_t sig_len = 0;
+    if (!update_key_read(&key)) return 1;
     file_read_all((zip + ".minisig").c_str(), 4096, &sig, &sig_len);
     const char *why = nullptr;
     t0 = now_s();
-    int ok = update_verify(UPDATE_ZIP, &a, sig, sig_len, key, key_len, &why);
+    int ok = update_verify(UPDATE_ZIP, &a, sig, sig_len, &key, &why);
     verify_best = std::min(verify_best, now_s() - t0);
-    free(key);
     free(sig);
     if (!ok) return 1;
     t0 = now_s();
@@ -123,17 +123,17 @@ int main(void) {
     if (!p || fscanf(p, "%64s", hex) != 1) return 1;
     pclose(p);
     for (int i = 0; i < 32; i++) sscanf(hex + 2 * i, "%2hhx", &d.sha256[i]);
-    char *key = nullptr, *sig = nullptr;
-    size_t key_len = 0, sig_len = 0;
-    file_read_all(UPDATE_KEY, 4096, &key, &key_len);
+    MinisigKey key;
+    char *sig = nullptr;
+    size_t sig_len = 0;
+    if (!update_key_read(&key)) return 1;
     file_read_all((zip + ".minisig").c_str(), 4096, &sig, &sig_len);
     for (int round = 0; round < ROUNDS; round++) {
       const char *why = nullptr;
       double t0 = now_s();
-      if (!update_verify(UPDATE_ZIP, &d, sig, sig_len, key, key_len, &why)) return 1;
+      if (!update_verify(UPDATE_ZIP, &d, sig, sig_len, &key, &why)) return 1;
       digest_best = std::min(digest_best, now_s() - t0);
     }
-    free(key);
     free(sig);
   }
   printf("download of 256 MiB: launcher %.3f s (download, verification and rename), curl -o %.3f s: "

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const int WANT[] = {1, 3, 10};
   for (int n : WANT) {
     NewsItem *items = (NewsItem *)malloc(sizeof(NewsItem) * n);
-    int count = news_from_github(text, items, n);
+    int count = news_from_github(text, size, items, n);
     if (count < 0 || count > n) abort();
     for (int i = 0; i < count; i++) {
       const NewsItem &it = items[i];

@@ -28,6 +28,12 @@
 // The oldest SDL whose functions the window calls: SDL_RenderGeometry.
 static constexpr int SDL_NEEDED[3] = {2, 0, 18};
 
+// The video drivers that show a window to somebody. Any other that SDL
+// falls back on when there is no display (offscreen, dummy, evdev...) draws
+// where nobody can see it.
+static const char *const SHOWN_DRIVERS[] = {"x11", "wayland", "KMSDRM", "RPI", "vivante",
+                                            "directfb"};
+
 // -------------------------------------------------------------- [helpers] --
 
 // Without a window the player still gets the game: 0 when it was started.
@@ -47,6 +53,20 @@ static int sdl_too_old(void) {
           "launcher: SDL %d.%d.%d is older than the %d.%d.%d this launcher needs; starting the "
           "game without the launcher's window\n",
           have[0], have[1], have[2], SDL_NEEDED[0], SDL_NEEDED[1], SDL_NEEDED[2]);
+  return 1;
+}
+
+// 1 when SDL took a driver that nobody sees although nobody asked for one
+// (SDL_VIDEODRIVER) and no screenshot, which needs no display, is wanted:
+// the launcher would then run unseen until killed, holding the port.
+static int window_unseen(void) {
+  const char *asked = getenv("SDL_VIDEODRIVER"), *shot = getenv("LMRK_LAUNCHER_SHOT");
+  if ((asked && *asked) || (shot && *shot)) return 0;
+  const char *driver = SDL_GetCurrentVideoDriver();
+  for (const char *shown : SHOWN_DRIVERS)
+    if (driver && SDL_strcasecmp(driver, shown) == 0) return 0;
+  fprintf(stderr, "launcher: no display (SDL took its %s driver): the game is started instead\n",
+          driver ? driver : "no");
   return 1;
 }
 
@@ -111,6 +131,10 @@ int launcher_main(void) {
   if (sdl_too_old()) return fallback();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     fprintf(stderr, "launcher: SDL: %s\n", SDL_GetError());
+    return fallback();
+  }
+  if (window_unseen()) {
+    SDL_Quit();
     return fallback();
   }
   settings_read();

@@ -19,16 +19,6 @@ static constexpr char PACK_PREFIX[] = "hd-pack-";
 
 // -------------------------------------------------------------- [helpers] --
 
-// The string member name of o, or null.
-static const char *text_of(const cJSON *o, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(o, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
-}
-
-// 1 when member name of o is the JSON true.
-static int is_true(const cJSON *o, const char *name) {
-  return cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(o, name));
-}
 
 static int ends_with(const char *s, const char *tail) {
   size_t n = strlen(s), t = strlen(tail);
@@ -42,8 +32,7 @@ static int hex_digit(char c) {
   return -1;
 }
 
-// "sha256:<64 hex>" into out. 1 read; 0 anything else.
-static int read_digest(const char *s, unsigned char out[32]) {
+int release_digest(const char *s, unsigned char out[32]) {
   size_t p = sizeof DIGEST_PREFIX - 1;
   if (strncmp(s, DIGEST_PREFIX, p) != 0 || strlen(s) != p + 64) return 0;
   for (int i = 0; i < 32; i++) {
@@ -56,7 +45,7 @@ static int read_digest(const char *s, unsigned char out[32]) {
 
 // An asset's address and size, when both are usable. 1 taken.
 static int take_file(const cJSON *asset, char url[1024], long long *size) {
-  const char *u = text_of(asset, "browser_download_url");
+  const char *u = release_string(asset, "browser_download_url");
   const cJSON *n = cJSON_GetObjectItemCaseSensitive(asset, "size");
   if (!u || strlen(u) >= 1024 || !asset_url_allowed(u)) return 0;
   // A size must be a whole number of bytes that a double holds exactly.
@@ -73,18 +62,18 @@ static int take_file(const cJSON *asset, char url[1024], long long *size) {
 // usable zip.
 static int take_release(const cJSON *rel, UpdateAsset *out) {
   *out = UpdateAsset{};
-  const char *tag = text_of(rel, "tag_name");
+  const char *tag = release_string(rel, "tag_name");
   if (!tag || strlen(tag) >= sizeof out->tag || version_key(tag) < 0) return 0;
-  if (is_true(rel, "draft") || is_true(rel, "prerelease")) return 0;
+  if (release_true(rel, "draft") || release_true(rel, "prerelease")) return 0;
   const cJSON *assets = cJSON_GetObjectItemCaseSensitive(rel, "assets");
   const cJSON *a;
   const char *zip_name = nullptr;
   cJSON_ArrayForEach(a, assets) {
-    const char *name = text_of(a, "name");
+    const char *name = release_string(a, "name");
     if (!name || !ends_with(name, ZIP_SUFFIX)) continue;
     if (!take_file(a, out->zip_url, &out->size)) continue;
-    const char *digest = text_of(a, "digest");
-    if (digest && !read_digest(digest, out->sha256)) continue;
+    const char *digest = release_string(a, "digest");
+    if (digest && !release_digest(digest, out->sha256)) continue;
     out->has_digest = digest != nullptr;
     zip_name = name;
     break;
@@ -92,17 +81,17 @@ static int take_release(const cJSON *rel, UpdateAsset *out) {
   if (!zip_name) return 0;
   size_t zn = strlen(zip_name);
   cJSON_ArrayForEach(a, assets) {
-    const char *name = text_of(a, "name");
+    const char *name = release_string(a, "name");
     if (!name || strlen(name) != zn + sizeof SIG_SUFFIX - 1 || strncmp(name, zip_name, zn) != 0 ||
         strcmp(name + zn, SIG_SUFFIX) != 0)
       continue;
     if (!take_file(a, out->sig_url, &out->sig_size)) continue;
-    strcpy(out->tag, tag);
+    release_text(out->tag, sizeof out->tag, tag);
     return ASSETS_SIGNED;
   }
   // A zip nobody signed is never fetched: only its tag stays, to be named.
   *out = UpdateAsset{};
-  strcpy(out->tag, tag);
+  release_text(out->tag, sizeof out->tag, tag);
   return ASSETS_UNSIGNED;
 }
 
@@ -137,11 +126,11 @@ static int take_pack_part(const cJSON *assets, int n, int k, PackPart *out) {
   int have_zip = 0, have_sig = 0;
   const cJSON *a;
   cJSON_ArrayForEach(a, assets) {
-    const char *name = text_of(a, "name");
+    const char *name = release_string(a, "name");
     if (!name) continue;
     if (!have_zip && strcmp(name, zip) == 0 && take_file(a, part.url, &part.size)) {
-      const char *digest = text_of(a, "digest");
-      if (digest && !read_digest(digest, part.sha256)) continue;
+      const char *digest = release_string(a, "digest");
+      if (digest && !release_digest(digest, part.sha256)) continue;
       part.has_digest = digest != nullptr;
       have_zip = 1;
     } else if (!have_sig && strcmp(name, sig) == 0 && take_file(a, part.sig_url, &part.sig_size) &&
@@ -157,14 +146,14 @@ static int take_pack_part(const cJSON *assets, int n, int k, PackPart *out) {
 // The whole pack one release publishes into *out (null: only whether there
 // is one), its tag into tag. 1 there is one.
 static int take_pack(const cJSON *rel, PackPlan *out, const char **tag) {
-  *tag = text_of(rel, "tag_name");
+  *tag = release_string(rel, "tag_name");
   if (!*tag || strlen(*tag) >= sizeof UpdateAsset{}.tag || version_key(*tag) < 0) return 0;
-  if (is_true(rel, "draft") || is_true(rel, "prerelease")) return 0;
+  if (release_true(rel, "draft") || release_true(rel, "prerelease")) return 0;
   const cJSON *assets = cJSON_GetObjectItemCaseSensitive(rel, "assets");
   int number = 0, parts = 0, n, k;
   const cJSON *a;
   cJSON_ArrayForEach(a, assets) {
-    const char *name = text_of(a, "name");
+    const char *name = release_string(a, "name");
     if (!name || !pack_part_name(name, &n, &k)) continue;
     if (n > number) number = n, parts = 0;
     if (n == number && k > parts) parts = k;
@@ -182,41 +171,93 @@ static int take_pack(const cJSON *rel, PackPlan *out, const char **tag) {
 
 // --------------------------------------------------------------- [public] --
 
-int assets_latest(const char *json, size_t len, UpdateAsset *out) {
-  *out = UpdateAsset{};
-  if (!json) return 0;
-  cJSON *root = cJSON_ParseWithLength(json, len);
-  if (!root) return 0;
+int releases_each(const char *json, size_t len, int (*take)(const cJSON *rel, void *ctx),
+                  void *ctx) {
+  cJSON *root = json ? cJSON_ParseWithLength(json, len) : nullptr;
+  if (!cJSON_IsArray(root)) {
+    cJSON_Delete(root);
+    return 0;
+  }
   const cJSON *rel;
-  UpdateAsset cand;
-  int found = ASSETS_NONE;
-  const cJSON *list = cJSON_IsArray(root) ? root : nullptr;
-  cJSON_ArrayForEach(rel, list) {
-    int kind = cJSON_IsObject(rel) ? take_release(rel, &cand) : ASSETS_NONE;
-    if (kind == ASSETS_NONE) continue;
-    if (!found || update_newer(cand.tag, out->tag)) {
-      *out = cand;
-      found = kind;
-    }
+  cJSON_ArrayForEach(rel, root) {
+    if (cJSON_IsObject(rel) && !take(rel, ctx)) break;
   }
   cJSON_Delete(root);
-  return found;
+  return 1;
+}
+
+const char *release_string(const cJSON *o, const char *name) {
+  const cJSON *v = cJSON_GetObjectItemCaseSensitive(o, name);
+  return cJSON_IsString(v) ? v->valuestring : nullptr;
+}
+
+int release_true(const cJSON *o, const char *name) {
+  return cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(o, name));
+}
+
+void release_text(char *dst, size_t size, const char *src) {
+  if (!size) return;
+  size_t o = 0;
+  const unsigned char *s = (const unsigned char *)src;
+  for (; *s && o + 1 < size; s++) {
+    int c1 = s[0] == 0xC2 && s[1] >= 0x80 && s[1] <= 0x9F;
+    dst[o++] = *s < 0x20 || *s == 0x7F || c1 ? ' ' : (char)*s;
+    s += c1;  // the two bytes of a C1 control make one space
+  }
+  if (*s) {
+    // Cut: a character whose last bytes did not fit goes whole.
+    size_t lead = o;
+    while (lead > 0 && ((unsigned char)dst[lead - 1] & 0xC0) == 0x80) lead--;
+    if (lead > 0 && (unsigned char)dst[lead - 1] >= 0xC0) {
+      unsigned char c = (unsigned char)dst[lead - 1];
+      size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      if (o - (lead - 1) < need) o = lead - 1;
+    }
+  }
+  dst[o] = 0;
+}
+
+// The newest release with an update so far, while assets_latest reads.
+struct LatestScan {
+  UpdateAsset *out;
+  int found;  // ASSETS_SIGNED or ASSETS_UNSIGNED for *out, ASSETS_NONE none yet
+};
+static int latest_of(const cJSON *rel, void *ctx) {
+  LatestScan *s = (LatestScan *)ctx;
+  UpdateAsset cand;
+  int kind = take_release(rel, &cand);
+  if (kind == ASSETS_NONE) return 1;
+  if (!s->found || update_newer(cand.tag, s->out->tag)) {
+    *s->out = cand;
+    s->found = kind;
+  }
+  return 1;
+}
+
+int assets_latest(const char *json, size_t len, UpdateAsset *out) {
+  *out = UpdateAsset{};
+  LatestScan scan{out, 0};
+  releases_each(json, len, latest_of, &scan);
+  return scan.found;
+}
+
+// The newest release with a whole pack so far, while assets_pack reads.
+struct PackScan {
+  PackPlan *out;
+  char tag[32];  // its tag, "" none yet
+};
+static int pack_of(const cJSON *rel, void *ctx) {
+  PackScan *s = (PackScan *)ctx;
+  const char *tag;
+  if (!take_pack(rel, nullptr, &tag) || (s->tag[0] && !update_newer(tag, s->tag))) return 1;
+  take_pack(rel, s->out, &tag);
+  snprintf(s->tag, sizeof s->tag, "%s", tag);
+  return 1;
 }
 
 int assets_pack(const char *json, size_t len, PackPlan *out) {
   *out = PackPlan{};
-  if (!json) return 0;
-  cJSON *root = cJSON_ParseWithLength(json, len);
-  if (!root) return 0;
-  const cJSON *list = cJSON_IsArray(root) ? root : nullptr;
-  const cJSON *rel, *best = nullptr;
-  const char *best_tag = nullptr, *tag;
-  cJSON_ArrayForEach(rel, list) {
-    if (!cJSON_IsObject(rel) || !take_pack(rel, nullptr, &tag)) continue;
-    if (!best || update_newer(tag, best_tag)) best = rel, best_tag = tag;
-  }
-  int found = best && take_pack(best, out, &tag);
-  if (!found) *out = PackPlan{};
-  cJSON_Delete(root);
-  return found;
+  PackScan scan{out, ""};
+  releases_each(json, len, pack_of, &scan);
+  return scan.tag[0] != 0;
 }

@@ -1,7 +1,7 @@
 // lnch_news: the three newest releases for the main page. Online they come
-// from the code-hosting service's release list, read by one forward scan that
-// counts nesting and picks a few members out of each release object without
-// allocating; offline, and for the titles in the player's language, from the
+// from the code-hosting service's release list, read by the list's one
+// reader (releases_each), so the news and the update never read one list
+// two ways; offline, and for the titles in the player's language, from the
 // release notes in the game folder (notes/<tag>.md, notes/<code>/<tag>.md),
 // whose first line is the title.
 //
@@ -21,6 +21,7 @@
 #include <string.h>
 
 #include "files.h"
+#include "lnch_assets.h"
 #include "lnch_text.h"
 #include "update.h"
 
@@ -33,7 +34,6 @@ enum {
   TITLES_TEXT = 4096,    // news_titles_from_notes reads this much
   TITLES_PATH = 128,     // path buffer of news_titles_from_notes
   LOCAL_PATH = 1024,     // path buffer of news_local ("%.900s/%.8s/%.23s.md")
-  MEMBER_SIZE = 32,      // member names and dates while scanning the release list
   DATE_LEN = 10,         // year-month-day of "published_at"
   NOTES_NAME_MIN = 5,          // "vX.md"
   NOTES_NAME_MAX = 23,         // so the tag fits TAG_SIZE with room to spare
@@ -63,61 +63,6 @@ static int lang_ok(const char *lang) {
   return !strpbrk(lang, "/\\:") && !strstr(lang, "..") && strcmp(lang, ".") != 0;
 }
 
-// Reads one JSON string whose opening quote is already behind *cursor and
-// leaves *cursor past the closing quote, or on the text's NUL when the string
-// is not closed. With dst, stores at most size - 1 bytes of the unescaped
-// text, control bytes (below 0x20, and 0x7F) made spaces, and terminates it
-// (nothing at all when size is 0); the rest of the string is consumed and
-// dropped. With dst null the string is only skipped.
-static void json_string(const char **cursor, char *dst, size_t size) {
-  const char *p = *cursor;
-  size_t cap = dst && size ? size - 1 : 0, len = 0;
-  // Release bodies are long: find the runs of plain bytes with the C
-  // library's vector searches rather than byte by byte. quote is the next
-  // quote (or the text's NUL) at or after p, found again only once an escape
-  // has carried p past it.
-  const char *quote = nullptr;
-  for (;;) {
-    if (!quote || quote < p) quote = strchrnul(p, '"');
-    const char *esc = (const char *)memchr(p, '\\', (size_t)(quote - p));
-    const char *stop = esc ? esc : quote;
-    if (len < cap) {
-      size_t run = (size_t)(stop - p), k = run < cap - len ? run : cap - len;
-      memcpy(dst + len, p, k);
-      len += k;
-    }
-    p = stop;
-    if (!esc) {
-      if (*p == '"') p++;  // else the text ended inside the string
-      break;
-    }
-    char out;
-    char e = p[1];
-    if (e == '\0') {  // a backslash that ends the text stands for itself
-      out = '\\';
-      p++;
-    } else if (e == 'n' || e == 'r' || e == 't') {
-      out = ' ';  // titles are one line
-      p += 2;
-    } else if (e == 'u') {
-      out = '?';  // the fonts cannot be relied on beyond Latin-1 anyway
-      p += 2;
-      for (int i = 0; i < 4 && *p; i++) p++;
-    } else {
-      out = e;
-      p += 2;
-    }
-    if (len < cap) dst[len++] = out;
-  }
-  // The list comes from the network and its texts end up in the report on a
-  // terminal: a control byte (a raw line feed, an escape) would add a line
-  // or reach the terminal as a command. Each becomes a space.
-  for (size_t i = 0; i < len; i++)
-    if ((unsigned char)dst[i] < 0x20 || dst[i] == 0x7F) dst[i] = ' ';
-  if (dst && size) dst[len] = '\0';
-  *cursor = p;
-}
-
 // Reads path into the module's text buffer. 1 read, 0 cannot be opened.
 static int read_text(const char *path) { return file_read_start(path, g_text, sizeof g_text) >= 0; }
 
@@ -133,86 +78,37 @@ static int title_from_file(const char *path, char *buf, size_t buf_size, char *t
   return file_read_start(path, buf, buf_size) >= 0 && news_title_from_notes(buf, title, title_size);
 }
 
+// The news being read from the release list.
+struct NewsScan {
+  NewsItem *items;
+  int n, count;
+};
+
+// One release into the news, when it is published and its tag may name a
+// notes file; 0 once the n-th is in, which ends the reading.
+static int news_of(const cJSON *rel, void *ctx) {
+  NewsScan *s = (NewsScan *)ctx;
+  if (release_true(rel, "draft") || release_true(rel, "prerelease")) return 1;
+  const char *tag = release_string(rel, "tag_name");
+  if (!tag) return 1;
+  NewsItem cur = {};
+  release_text(cur.tag, sizeof cur.tag, tag);
+  if (!tag_ok(cur.tag)) return 1;
+  if (const char *date = release_string(rel, "published_at"))
+    release_text(cur.date, DATE_LEN + 1, date);
+  if (const char *name = release_string(rel, "name")) release_text(cur.title, sizeof cur.title, name);
+  if (!cur.title[0]) snprintf(cur.title, sizeof cur.title, "%s", cur.tag);
+  s->items[s->count++] = cur;
+  return s->count < s->n;
+}
+
 // ----------------------------------------------------- [public functions] --
 
-int news_from_github(const char *text, NewsItem *items, int n) {
+int news_from_github(const char *text, size_t len, NewsItem *items, int n) {
   if (!text || !items || n <= 0) return 0;
-  long depth = 0;
-  int expect = 0, in_release = 0, draft = 0, prerelease = 0, count = 0;
-  char member[MEMBER_SIZE] = "";
-  char date[MEMBER_SIZE];
-  NewsItem cur = {};
-  const char *p = text;
-  while (count < n && *p) {
-    switch (*p) {
-      case '"':
-        p++;
-        if (depth != 2) {
-          json_string(&p, nullptr, 0);
-        } else if (!expect) {
-          json_string(&p, member, sizeof member);
-        } else {
-          if (strcmp(member, "tag_name") == 0) {
-            json_string(&p, cur.tag, sizeof cur.tag);
-          } else if (strcmp(member, "name") == 0) {
-            json_string(&p, cur.title, sizeof cur.title);
-          } else if (strcmp(member, "published_at") == 0) {
-            json_string(&p, date, sizeof date);
-            snprintf(cur.date, sizeof cur.date, "%.*s", (int)DATE_LEN, date);
-          } else {
-            json_string(&p, nullptr, 0);
-          }
-          expect = 0;
-        }
-        break;
-      case '{':
-      case '[':
-        depth++;
-        if (*p == '{' && depth == 2) {
-          cur = NewsItem{};
-          draft = prerelease = expect = 0;
-          in_release = 1;
-        } else if (depth == 3) {
-          expect = 0;
-        }
-        p++;
-        break;
-      case '}':
-      case ']':
-        if (depth == 2) {
-          if (*p == '}' && in_release && !draft && !prerelease && tag_ok(cur.tag)) {
-            if (!cur.title[0]) snprintf(cur.title, sizeof cur.title, "%s", cur.tag);
-            items[count++] = cur;
-          }
-          in_release = 0;
-        }
-        depth--;
-        p++;
-        break;
-      case ':':
-      case ',':
-        if (depth == 2) expect = *p == ':';
-        p++;
-        break;
-      case 't':
-      case 'f':
-      case 'n':
-        if (depth == 2 && expect) {
-          // A literal: true, false or null. Only the two flags care which.
-          if (strcmp(member, "draft") == 0) draft = *p == 't';
-          if (strcmp(member, "prerelease") == 0) prerelease = *p == 't';
-          p += strcspn(p, ",}");
-          expect = 0;
-        } else {
-          p++;
-        }
-        break;
-      default:
-        p++;
-        break;
-    }
-  }
-  return count;
+  NewsScan scan{items, n, 0};
+  releases_each(text, len, news_of, &scan);
+  return scan.count;
 }
 
 int news_local(const char *dir, const char *lang, NewsItem *items, int n) {

@@ -8,18 +8,19 @@
 #include "lnch_state.h"
 
 // Reads up to n accepted releases from a JSON release list (an array of
-// release objects), in text order, into items[0 .. count-1]. A release is
-// accepted at its closing brace when it is neither a draft nor a prerelease
-// and its tag (first 23 bytes of "tag_name") starts with "v" and holds no
-// "/", "\\", ":" or "..". date is the first 10 bytes of "published_at" (empty
-// when missing or null); title is "name" cut to 159 bytes, or the tag when
-// empty, missing or null. In all three, control bytes (below 0x20, 0x7F)
-// are spaces: no text of the list can start a line or speak to a terminal.
-// Entries are zero-padded; rejected releases leave nothing behind. The scan
-// stops at the n-th accepted release and never reads past the text's NUL.
-// Returns the count, 0..n; null/empty text or n <= 0 returns 0 without
-// writing. Never fails: malformed text gives fewer entries.
-int news_from_github(const char *text, NewsItem *items, int n);
+// release objects; len bytes of text, no byte past them read) through the
+// list's one reader (releases_each, lnch_assets.h: a member twice in a
+// release counts by its first occurrence), in text order, into
+// items[0 .. count-1]. A release is accepted when it is neither a draft nor
+// a prerelease and its tag (first 23 bytes of "tag_name") starts with "v"
+// and holds no "/", "\\", ":" or "..". date is the first 10 bytes of
+// "published_at" (empty when missing or null); title is "name" cut to 159
+// bytes, or the tag when empty, missing or null. All three are cleaned by
+// release_text: no text of the list can start a line or speak to a
+// terminal. Entries are zero-padded; rejected releases leave nothing
+// behind. Returns the count, 0..n; null text or n <= 0 returns 0 without
+// writing. Never fails: text that is not a JSON array gives no entries.
+int news_from_github(const char *text, size_t len, NewsItem *items, int n);
 
 // Fills items[0 .. m-1] with the m = min(found, n) newest versions whose
 // notes files ("v*.md", 5 to 23 bytes) lie in dir, newest first by version

@@ -643,6 +643,16 @@ static constexpr const char *T[][COLS] = {
     // Under the news of the release notes when curl is missing (not offline).
     {"notes_news", "The notes of this version", "Les notes de cette version",
      "Hinweise zu dieser Version", "Le note di questa versione", "Las notas de esta versión"},
+    {"err_update_slow", "The server sent the update too slowly: the download goes on at the next start",
+     "Le serveur a envoyé la mise à jour trop lentement : le téléchargement reprendra au prochain lancement",
+     "Der Server hat das Update zu langsam geschickt: Der Download geht beim nächsten Start weiter",
+     "Il server ha inviato l'aggiornamento troppo lentamente: il download riprenderà al prossimo avvio",
+     "El servidor envió la actualización demasiado despacio: la descarga seguirá en el próximo inicio"},
+    {"err_update_key", "The port's update key (runtime/update.pub) can't be read: no update is downloaded",
+     "La clé de mise à jour du portage (runtime/update.pub) est illisible : aucune mise à jour n'est téléchargée",
+     "Der Update-Schlüssel der Portierung (runtime/update.pub) ist nicht lesbar: Es wird kein Update heruntergeladen",
+     "La chiave di aggiornamento del port (runtime/update.pub) non è leggibile: nessun aggiornamento viene scaricato",
+     "La clave de actualización del port (runtime/update.pub) no se puede leer: no se descarga ninguna actualización"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

@@ -8,6 +8,7 @@
 #include "lnch_update.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,12 +26,15 @@
 
 static constexpr Uint32 PROGRESS_EVERY_MS = 250;      // at most 4 redraws a second
 static constexpr long long SPACE_MARGIN = 1 << 20;    // left free beside the download
+static constexpr size_t PART_NOTE_MAX = 160;          // "<size> <digest> <tag>\n" fits
 
 // -------------------------------------------------------------- [helpers] --
 
+// The size of a regular file of ours at path; -1 when there is none (and
+// whatever else was there is gone: file_own_regular).
 static long long file_size(const char *path) {
   struct stat st;
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode) ? (long long)st.st_size : -1;
+  return file_own_regular(path) && lstat(path, &st) == 0 ? (long long)st.st_size : -1;
 }
 
 // The signature file of a into sig (MINISIG_FILE_MAX bytes), fetched anew
@@ -39,10 +43,15 @@ static long long file_size(const char *path) {
 static long fetch_signature(const UpdateAsset *a, char *sig, FetchEnd &e) {
   e = FetchEnd{0, 0, 0};
   if (a->sig_size > (long long)MINISIG_FILE_MAX - 1) return -1;
-  remove(UPDATE_SIG);
+  file_remove_any(UPDATE_SIG);
   int r = fetch_url(a->sig_url, UPDATE_SIG, a->sig_size, nullptr, nullptr, -1, &e);
-  long len = r == FETCH_WHOLE ? file_read_start(UPDATE_SIG, sig, MINISIG_FILE_MAX) : -1;
-  remove(UPDATE_SIG);
+  long len = -1;
+  if (r == FETCH_WHOLE) {
+    Fd f(file_open_own(UPDATE_SIG, O_RDONLY));
+    len = f.fd < 0 ? -1 : file_read_at(f.fd, sig, MINISIG_FILE_MAX - 1, 0);
+    if (len >= 0) sig[len] = 0;
+  }
+  file_remove_any(UPDATE_SIG);
   if (len < 0)
     fprintf(stderr, "launcher: the update's signature could not be fetched (curl %d)\n", e.curl);
   return len;
@@ -50,12 +59,16 @@ static long fetch_signature(const UpdateAsset *a, char *sig, FetchEnd &e) {
 
 // ------------------------------------------------------------ [set aside] --
 
-void update_aside_tag(char out[32]) {
-  if (file_read_start(UPDATE_ASIDE, out, 32) <= 0) out[0] = 0;
+void update_own_line(const char *path, char out[32]) {
+  Fd f(file_open_own(path, O_RDONLY));
+  long n = f.fd < 0 ? -1 : file_read_at(f.fd, out, 31, 0);
+  out[n > 0 ? n : 0] = 0;
   out[strcspn(out, "\r\n")] = 0;
 }
 
-void update_aside_forget(void) { remove(UPDATE_ASIDE); }
+void update_aside_tag(char out[32]) { update_own_line(UPDATE_ASIDE, out); }
+
+void update_aside_forget(void) { file_remove_any(UPDATE_ASIDE); }
 
 // The download's progress, passed on at most 4 times a second.
 struct UpdateProgress {
@@ -71,24 +84,93 @@ static void on_fetch(long long have, void *ctx) {
   p->to(have, p->size);
 }
 
+// ------------------------------------------------------------ [part note] --
+
+// 1 when the note n names the release of a: its tag, size and digest.
+static int part_of_release(const PartOf *n, const UpdateAsset *a) {
+  return strcmp(n->tag, a->tag) == 0 && n->size == a->size && n->has_digest == a->has_digest &&
+         (!a->has_digest || memcmp(n->sha256, a->sha256, 32) == 0);
+}
+
+// Starts the part again unless its note says it is a part of a, and notes a
+// for the part to come. The part goes before the note is written, so that a
+// note never stands beside the bytes of another release.
+static void part_keep_only_of(const UpdateAsset *a) {
+  char had[PART_NOTE_MAX];
+  Fd f(file_open_own(UPDATE_PART_OF, O_RDONLY));
+  long got = f.fd < 0 ? -1 : file_read_at(f.fd, had, sizeof had, 0);
+  PartOf of;
+  if (got > 0 && update_part_of_parse(had, (size_t)got, &of) && part_of_release(&of, a)) return;
+  file_remove_any(UPDATE_PART);
+  char note[PART_NOTE_MAX];
+  int n = update_part_note(a, note, sizeof note);
+  if (!n || !file_write(UPDATE_PART_OF, note, (size_t)n))
+    fprintf(stderr, "launcher: %s could not be written: a cut download starts again\n",
+            UPDATE_PART_OF);
+}
+
+int update_part_note(const UpdateAsset *a, char *buf, size_t size) {
+  char digest[8 + 64] = "-";
+  if (a->has_digest) {
+    memcpy(digest, "sha256:", 7);
+    for (int i = 0; i < 32; i++) snprintf(digest + 7 + 2 * i, 3, "%02x", a->sha256[i]);
+  }
+  int n = snprintf(buf, size, "%lld %s %s\n", a->size, digest, a->tag);
+  return n > 0 && (size_t)n < size ? n : 0;
+}
+
+int update_part_of_parse(const char *text, size_t len, PartOf *out) {
+  *out = PartOf{};
+  if (len > 0 && text[len - 1] == '\n') len--;
+  const char *p = text, *end = text + len;
+  PartOf r{};
+  // A size in plain decimal that a long long holds with room to spare.
+  const char *digits = p;
+  while (p < end && *p >= '0' && *p <= '9' && p - digits < 18) r.size = r.size * 10 + (*p++ - '0');
+  if (p == digits || *digits == '0' || p == end || *p++ != ' ') return 0;
+  const char *space = (const char *)memchr(p, ' ', (size_t)(end - p));
+  if (!space) return 0;
+  size_t dn = (size_t)(space - p);
+  if (dn == 1 && *p == '-') {
+    r.has_digest = 0;
+  } else {
+    char digest[8 + 64];
+    if (dn >= sizeof digest) return 0;
+    memcpy(digest, p, dn);
+    digest[dn] = 0;
+    if (!release_digest(digest, r.sha256)) return 0;
+    r.has_digest = 1;
+  }
+  p = space + 1;
+  size_t tn = (size_t)(end - p);
+  if (tn < 1 || tn >= sizeof r.tag) return 0;
+  for (size_t i = 0; i < tn; i++)
+    if ((unsigned char)p[i] < 0x20 || p[i] == 0x7F) return 0;
+  memcpy(r.tag, p, tn);
+  *out = r;
+  return 1;
+}
+
 // --------------------------------------------------------------- [verify] --
 
+int update_key_read(MinisigKey *key) { return port_key_load(UPDATE_KEY, key); }
+
 int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, size_t sig_len,
-                  const char *key_text, size_t key_len, const char **why) {
-  MinisigKey key;
+                  const MinisigKey *key, const char **why) {
   static thread_local Minisig sig;
   *why = nullptr;
-  if (!minisig_key_parse(key_text, key_len, &key)) *why = "the port's key cannot be read";
-  else if (!minisig_parse(sig_text, sig_len, &sig)) *why = "the signature file cannot be read";
-  if (*why) return 0;
-  Fd fd(file_open(path));
+  if (!minisig_parse(sig_text, sig_len, &sig)) {
+    *why = "the signature file cannot be read";
+    return 0;
+  }
+  Fd fd(file_open_own(path, O_RDONLY));
   struct stat st;
   if (fd.fd < 0 || fstat(fd.fd, &st) != 0) *why = "the download cannot be read";
   else if ((long long)st.st_size != a->size) *why = "the size is not the release's";
   if (*why) return 0;
   unsigned char sha[32];
   // The digest costs a second hash of every byte: only when there is one to match.
-  switch (minisig_check(&key, &sig, fd.fd, a->has_digest ? sha : nullptr)) {
+  switch (minisig_check(key, &sig, fd.fd, a->has_digest ? sha : nullptr)) {
     case MINISIG_OK: break;
     case MINISIG_OTHER_KEY: *why = "signed with another key"; return 0;
     case MINISIG_BAD_FILE: *why = "the signature does not match the file"; return 0;
@@ -112,10 +194,19 @@ int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, 
 
 int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), long long *need) {
   *need = 0;
+  // A key that cannot be read would refuse whatever came, at every start:
+  // found before a byte is fetched, and said as what it is.
+  MinisigKey key;
+  if (!update_key_read(&key)) {
+    fprintf(stderr, "launcher: the port's key %s cannot be read: no update is fetched\n",
+            UPDATE_KEY);
+    return FETCH_BAD_KEY;
+  }
   (void)mkdir("../update", 0755);
+  part_keep_only_of(a);
   long long have = file_size(UPDATE_PART);
   if (have > a->size) {
-    remove(UPDATE_PART);
+    file_remove_any(UPDATE_PART);
     have = -1;
   }
   if (have < 0) have = 0;
@@ -141,6 +232,11 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
               a->size);
       return FETCH_REFUSED;
     }
+    if (r == FETCH_SLOW) {
+      fprintf(stderr, "launcher: update download given up: the server sends too slowly; it goes "
+                      "on next time\n");
+      return FETCH_TOO_SLOW;
+    }
     if (r != FETCH_WHOLE) {
       fprintf(stderr, "launcher: update download stopped (curl %d%s%s); it goes on next time\n",
               e.curl, e.error ? ", " : "", e.error ? strerror(e.error) : "");
@@ -149,22 +245,23 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     if (progress) progress(e.have, a->size);
   }
 
-  char *key = nullptr;
-  size_t key_len = 0;
-  const char *why = "the port's key cannot be read";
-  int ok = file_read_all(UPDATE_KEY, MINISIG_FILE_MAX, &key, &key_len) == 1 &&
-           update_verify(UPDATE_PART, a, sig, (size_t)sig_len, key, key_len, &why);
-  free(key);
-  if (!ok) {
+  const char *why;
+  if (!update_verify(UPDATE_PART, a, sig, (size_t)sig_len, &key, &why)) {
     fprintf(stderr, "launcher: update %s refused: %s\n", a->tag, why);
-    remove(UPDATE_PART);
+    file_remove_any(UPDATE_PART);
+    file_remove_any(UPDATE_PART_OF);
     return FETCH_REFUSED;
   }
   char tag[40];
   int n = snprintf(tag, sizeof tag, "%s\n", a->tag);
+  // A folder planted at either name would fail the write or the rename at
+  // every start: only a regular file of ours is ever replaced.
+  file_own_regular(UPDATE_TAG);
+  file_own_regular(UPDATE_ZIP);
   if (!file_write(UPDATE_TAG, tag, (size_t)n) || rename(UPDATE_PART, UPDATE_ZIP) != 0) {
     fprintf(stderr, "launcher: the update could not be put in place: %s\n", strerror(errno));
     return FETCH_FAILED;
   }
+  file_remove_any(UPDATE_PART_OF);
   return FETCH_DONE;
 }

@@ -6,14 +6,41 @@
 // opts in by shipping ../runtime/update.pub; without it nothing here runs.
 #pragma once
 #include "lnch_assets.h"
+#include "minisig.h"
 #include "port_key.h"
 
 constexpr const char UPDATE_PART[] = "../update/download.zip.part";
 constexpr const char UPDATE_SIG[] = "../update/download.zip.minisig";  // while it is checked
+constexpr const char UPDATE_PART_OF[] = "../update/download.part-of";  // what the part is of
 constexpr const char UPDATE_ZIP[] = "../update/download.zip";
 constexpr const char UPDATE_TAG[] = "../update/download.tag";
 constexpr const char UPDATE_APPLIED[] = "../update/applied";
 constexpr const char UPDATE_ASIDE[] = "../update/set-aside";
+
+// What UPDATE_PART is a part of, as the note UPDATE_PART_OF beside it
+// keeps it: a part is only ever continued with the bytes of that release.
+struct PartOf {
+  char tag[32];
+  long long size;  // above 0
+  int has_digest;
+  unsigned char sha256[32];
+};
+
+// The note of a's download into buf (size bytes): "<size> <digest> <tag>\n",
+// digest "sha256:<64 hex>" or "-" when a has none. Its length, or 0 when it
+// does not fit. Any thread.
+int update_part_note(const UpdateAsset *a, char *buf, size_t size);
+
+// Reads a note as update_part_note writes it (len bytes, need not end in a
+// NUL): one line, its line feed optional, a size above 0 in plain decimal,
+// one space, the digest, one space and a tag of 1 to 31 bytes without
+// control bytes. 1 read into *out; 0 anything else, *out zeroed. Any thread.
+int update_part_of_parse(const char *text, size_t len, PartOf *out);
+
+// The first line of the update file path of ours (a tag), cut to 31
+// characters, or "" when there is none; whatever is there and is not a
+// regular file is removed (file_open_own). Any thread.
+void update_own_line(const char *path, char out[32]);
 
 // The tag of the update the build script set aside (../update/set-aside,
 // first line, cut to 31 characters), or "" when none is. Any thread.
@@ -31,21 +58,30 @@ enum {
                        // too many bytes): it has been removed
   FETCH_NO_SPACE = -2, // not enough free space; *need holds the bytes missing
   FETCH_NO_CURL = -3,  // curl could not be run (not installed): nothing was fetched
+  FETCH_TOO_SLOW = -4, // the server sent too slowly: the part stays for the next run
+  FETCH_BAD_KEY = -5,  // UPDATE_KEY cannot be read as a key: nothing was fetched
 };
 
-// Downloads a's zip with curl into UPDATE_PART, continuing a part already
-// there, and verifies it: the minisign signature (a's .minisig) with the key
-// of UPDATE_KEY, its key id, the trusted comment's signature and its word
-// "version:<a's tag>", the size and, when a has one, the digest. Only then
-// UPDATE_TAG is written and the part renamed to UPDATE_ZIP. progress (may be
-// null) is called with the bytes on disk at most 4 times a second. A result
-// of FETCH_*; *need is set for FETCH_NO_SPACE. Work thread; the caller holds
-// the port's lock and not g_m.lock.
+// Reads the port's key, UPDATE_KEY, into *key. 1 read; 0 it cannot be read
+// or is not a minisign public key (*key zeroed). Any thread.
+int update_key_read(MinisigKey *key);
+
+// First reads the port's key (update_key_read: FETCH_BAD_KEY, before any
+// byte is fetched, when it cannot be had); then downloads a's zip with curl
+// into UPDATE_PART, continuing a part already there only when UPDATE_PART_OF
+// says it is a part of a (tag, size and digest; any other part is started
+// again), and verifies it: the minisign signature (a's .minisig) with the
+// key of UPDATE_KEY, its key id, the trusted comment's signature and its
+// word "version:<a's tag>", the size and, when a has one, the digest. Only
+// then UPDATE_TAG is written and the part renamed to UPDATE_ZIP. progress
+// (may be null) is called with the bytes on disk at most 4 times a second.
+// A result of FETCH_*; *need is set for FETCH_NO_SPACE. Work thread; the
+// caller holds the port's lock and not g_m.lock.
 int update_fetch(const UpdateAsset *a, void (*progress)(long long have, long long size),
                  long long *need);
 
 // Checks the file at path against a as update_fetch does (sig_text is the
-// signature file's text, key_text the public key's). 1 it holds; 0 refused,
-// *why then names the reason for the log. Any thread.
+// signature file's text, key the port's). 1 it holds; 0 refused, *why then
+// names the reason for the log. Any thread.
 int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, size_t sig_len,
-                  const char *key_text, size_t key_len, const char **why);
+                  const MinisigKey *key, const char **why);

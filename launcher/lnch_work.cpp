@@ -218,7 +218,7 @@ static int fetch_news(UpdateAsset *asset, char unsigned_tag[32], PackPlan *plan,
   if (!text) return 0;
   NewsItem items[3];
   memset(items, 0, sizeof items);
-  int n = news_from_github(text, items, 3);
+  int n = news_from_github(text, strlen(text), items, 3);
   if (asset) {
     if (assets_latest(text, strlen(text), asset) == ASSETS_UNSIGNED) {
       text_copy(unsigned_tag, sizeof asset->tag, asset->tag);
@@ -267,14 +267,16 @@ struct LocalScan {
 };
 
 static void scan_read(LocalScan *s) {
-  s->updates_here = file_regular(UPDATE_KEY);
+  // A port that ships a key has opted in, even when the key is spoilt: that
+  // is said when an update would be fetched, not passed over in silence.
+  s->updates_here = access(UPDATE_KEY, F_OK) == 0;
   update_aside_tag(s->aside);
   s->rom = file_regular("data/lmrk.nds");
   // A copy cut short or overwritten would start a game that breaks later.
   s->copy_damaged = s->rom && rom_copy_whole("data/lmrk.nds") == 0;
   s->runnable = file_runnable("lmrk");
   s->pack_installed = file_regular(HD_PACK_MARK);
-  s->update_zip = file_regular("../update/download.zip");
+  s->update_zip = file_own_regular(UPDATE_ZIP);
   local_version(s->version);
   ini_load("settings.ini", &s->ini);
   s->pack[0] = 0;
@@ -599,7 +601,7 @@ int do_build(const char *rom) {
   char failure[200] = "";
   g_reason[0] = g_reason_arg[0] = 0;
   Stamp before = stamp("lmrk-launcher");
-  int carries_update = file_regular("../update/download.zip");
+  int carries_update = file_own_regular(UPDATE_ZIP);
 
   static char nopause[] = "LMRK_NOPAUSE=1";
   char *env[] = {nopause, nullptr};
@@ -623,7 +625,7 @@ int do_build(const char *rom) {
     int code = proc_exit_code(p);
     proc_free(p);
     if (code == 0) {
-      remove("../update/download.zip");
+      file_remove_any(UPDATE_ZIP);
       if (!(stamp("lmrk-launcher") == before)) SDL_AtomicSet(&g_restart, 1);
       set_build_job(JOB_DONE);
       return 1;
@@ -918,7 +920,7 @@ static int update_and_build(const UpdateAsset *asset) {
   PortHold hold;
   if (!port_take(hold)) return 0;
   set_update_job(JOB_RUNNING);
-  if (asset && !file_regular(UPDATE_ZIP)) {
+  if (asset && !file_own_regular(UPDATE_ZIP)) {
     text_copy(g_fetch_tag, sizeof g_fetch_tag, asset->tag);
     long long need = 0;
     int r = update_fetch(asset, fetch_progress, &need);
@@ -930,6 +932,8 @@ static int update_and_build(const UpdateAsset *asset) {
       if (r == FETCH_REFUSED) bar("err_update_damaged", "", 2, 0.0f);
       else if (r == FETCH_NO_SPACE) bar("err_update_space", "", 2, 0.0f, size);
       else if (r == FETCH_NO_CURL) bar("st_no_curl", "", 2, 0.0f);
+      else if (r == FETCH_TOO_SLOW) bar("err_update_slow", "", 2, 0.0f);
+      else if (r == FETCH_BAD_KEY) bar("err_update_key", "", 2, 0.0f);
       else bar("err_download", "", 2, 0.0f, asset->tag);
       int built;
       scan_local();
@@ -942,8 +946,7 @@ static int update_and_build(const UpdateAsset *asset) {
     }
   }
   char tag[32];
-  file_read_start(UPDATE_TAG, tag, sizeof tag);
-  tag[strcspn(tag, "\r\n")] = 0;
+  update_own_line(UPDATE_TAG, tag);
   if (!asset) text_copy(g_fetch_tag, sizeof g_fetch_tag, tag);
   int ok = build_if_needed(1);
   char aside[32];
@@ -953,7 +956,7 @@ static int update_and_build(const UpdateAsset *asset) {
     set_update_job(JOB_FAILED);
     if (ok) bar("err_update_damaged", "", 2, 0.0f);
   } else if (ok) {
-    remove(UPDATE_TAG);
+    file_remove_any(UPDATE_TAG);
     remove(UPDATE_APPLIED);
     set_update_job(JOB_DONE);
   } else {

@@ -19,9 +19,9 @@
 # Everything it says also goes to build/build.log.
 #
 # LMRK_NOPAUSE set: never wait for a key at the end (the launcher sets it).
-# LMRK_BUILD_DELAY=<seconds>: pause between the steps, to watch them.
-# LMRK_BUILD_GATE=<file>: wait half-way, before recompiling, until that file
-# exists (at most two minutes): the build held where it can be looked at.
+# LMRK_TEST_BUILD_DELAY=<seconds>: pause between the steps, to watch them.
+# LMRK_TEST_BUILD_GATE=<file>: wait half-way, before recompiling, until that
+# file exists (at most two minutes): the build held where it can be looked at.
 #
 # Files are written under temporary names of their own and renamed into
 # place when whole, so a build stopped half-way, or another one running
@@ -67,17 +67,17 @@ say() {
 
 step() {
   say "progress $1 $2"
-  case "${LMRK_BUILD_DELAY:-}" in
+  case "${LMRK_TEST_BUILD_DELAY:-}" in
     '' | *[!0-9.]* | .) ;;
-    *) sleep "$LMRK_BUILD_DELAY" ;;
+    *) sleep "$LMRK_TEST_BUILD_DELAY" ;;
   esac
 }
 
-# Waits for LMRK_BUILD_GATE to be opened, when one is set.
+# Waits for LMRK_TEST_BUILD_GATE to be opened, when one is set.
 gate() {
-  [ -n "${LMRK_BUILD_GATE:-}" ] || return 0
+  [ -n "${LMRK_TEST_BUILD_GATE:-}" ] || return 0
   waited=0
-  while [ ! -e "$LMRK_BUILD_GATE" ] && [ "$waited" -lt 1200 ]; do
+  while [ ! -e "$LMRK_TEST_BUILD_GATE" ] && [ "$waited" -lt 1200 ]; do
     sleep 0.1
     waited=$((waited + 1))
   done
@@ -274,15 +274,15 @@ unpack() {
 # The player's own files never change: settings, bindings, saves, the ROMs.
 #
 # LMRK_UPDATE_APPLIED=<tag>: set for the build that follows an apply.
-# LMRK_UPDATE_KILL_AT=<point>: the script kills itself (SIGKILL) at that point
-# of the apply ("unpacked", "planned", "move-<n>" after n files, "moved",
-# "applied", "undo", "undone"), which is how the tests stop it there.
+# LMRK_TEST_UPDATE_KILL_AT=<point>: the script kills itself (SIGKILL) at that
+# point of the apply ("unpacked", "planned", "move-<n>" after n files,
+# "moved", "applied", "undo", "undone"), which is how the tests stop it there.
 
 # The tag of the update this build builds, when it builds one.
 update_tag=
 
 update_hook() {
-  [ "${LMRK_UPDATE_KILL_AT:-}" != "$1" ] || kill -9 $$
+  [ "${LMRK_TEST_UPDATE_KILL_AT:-}" != "$1" ] || kill -9 $$
 }
 
 # The first line of the file $1, "" when there is none.
@@ -290,9 +290,17 @@ update_line() {
   sed -n 1p "$1" 2>/dev/null
 }
 
+# The update's own files are only ever regular files: what is at $1 and is
+# not one (a link, removed itself and never followed; a folder; a pipe) is
+# removed, so that nothing is written or moved through it, or into it.
+update_own() {
+  if [ -L "$1" ] || { [ -e "$1" ] && [ ! -f "$1" ]; }; then rm -rf -- "$1"; fi
+}
+
 # Writes the line $2 into the file $1 through a temporary file.
 update_note() {
   temp "$1" || return 1
+  update_own "$1"
   printf '%s\n' "$2" >"$t" && mv -f -- "$t" "$1" 2>>"$LOG"
 }
 
@@ -310,6 +318,7 @@ update_players() {
 # the next run.
 update_set_aside() {
   update_note update/set-aside "$tag"
+  update_own update/set-aside.zip
   mv -f update/download.zip update/set-aside.zip 2>>"$LOG"
   rm -f update/download.tag update/applied update/applying update/plan update/staged update/members
   rm -rf update/staging
@@ -388,6 +397,13 @@ update_unpack() {
     { why="it can't be unpacked (is it damaged, or the disk full?)"; return 1; }
   name=$(find update/staging ! -type f ! -type d 2>>"$LOG" | sed -n 1p)
   [ -z "$name" ] || { why="it holds a link: ${name#update/staging/}"; return 1; }
+  # The port's modes, whatever the zip says (0777, 0666 would install files
+  # anyone may change): programs and scripts, which the zip marks executable
+  # for their owner, 0755, the other files 0644, folders 0755.
+  { find update/staging -type d -exec chmod 755 {} + &&
+    find update/staging -type f -perm -u=x -exec chmod 755 {} + &&
+    find update/staging -type f ! -perm -u=x -exec chmod 644 {} +; } 2>>"$LOG" ||
+    { why="its files' modes can't be set (is the disk full?)"; return 1; }
   (cd update/staging && find . -type f) | sed 's|^\./||' | LC_ALL=C sort >update/staged
   sed '/\/$/d' update/members | LC_ALL=C sort | cmp -s - update/staged ||
     { why="some of its file names can't be unpacked as they are"; return 1; }
@@ -471,6 +487,9 @@ update_move_in() {
 # it runs the new version's BUILD.sh in its place.
 apply_update() {
   [ -d update ] || return 0
+  for f in update/download.zip update/download.tag update/set-aside update/set-aside.zip; do
+    update_own "$f"
+  done
   tag=$(update_line update/download.tag)
   applied=$(update_line update/applied)
   if [ -f update/applied ]; then

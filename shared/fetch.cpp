@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,15 +11,42 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "files.h"
 
 // ------------------------------------------------------------ [constants] --
 
-static constexpr const char *STALL_SECONDS = "30";  // below 1 byte/s this long: give up
+// A transfer that brings fewer than MIN_RATE bytes a second over a window of
+// RATE_WINDOW seconds is given up: a server that trickles a few bytes would
+// otherwise hold the port's lock, and the player's PLAY, for as long as it
+// likes. The tests set both through RATE_TEST_ENV ("<bytes a second>
+// <seconds>") so that a trickle ends in a test's time.
+static constexpr long MIN_RATE = 1024;
+static constexpr long RATE_WINDOW = 30;
+static constexpr const char RATE_TEST_ENV[] = "LMRK_TEST_MIN_RATE";
 static constexpr const char *CONNECT_SECONDS = "20";
 static constexpr size_t CHUNK = 1 << 17;             // read from curl at once
+
+// -------------------------------------------------------------- [helpers] --
+
+static long long now_ms(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+// The rate rule: MIN_RATE and RATE_WINDOW, or the test's numbers when
+// RATE_TEST_ENV holds two whole numbers above 0.
+static void rate_rule(long *rate, long *window) {
+  *rate = MIN_RATE;
+  *window = RATE_WINDOW;
+  const char *t = getenv(RATE_TEST_ENV);
+  long r, w;
+  char end;
+  if (t && sscanf(t, "%ld %ld%c", &r, &w, &end) == 2 && r > 0 && w > 0) *rate = r, *window = w;
+}
 
 // --------------------------------------------------------------- [public] --
 
@@ -30,10 +58,12 @@ int fetch_url(const char *url, const char *path, long long max,
     if (end) *end = e;
     return r;
   };
-  Fd out(open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+  // Only ever a regular file of ours: a link, a pipe or a folder planted
+  // there is removed, never written through or waited on.
+  Fd out(file_open_own(path, O_WRONLY | O_CREAT));
   struct stat st;
-  if (out.fd < 0 || fstat(out.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    e.error = out.fd < 0 ? errno : EINVAL;
+  if (out.fd < 0 || fstat(out.fd, &st) != 0) {
+    e.error = errno;
     return done(FETCH_DISK);
   }
   e.have = st.st_size;
@@ -51,7 +81,6 @@ int fetch_url(const char *url, const char *path, long long max,
   const char *proto = strncmp(url, "https://", 8) == 0 ? "=https" : "=http";
   const char *argv[] = {"curl", "-fsSL", "--proto", proto, "--proto-redir", "=https",
                         "--max-redirs", "5", "--connect-timeout", CONNECT_SECONDS,
-                        "--speed-limit", "1", "--speed-time", STALL_SECONDS,
                         "--max-filesize", cap, "-H", "User-Agent: lmrk-launcher",
                         "-C", from, "--", url, nullptr};
   int pipefd[2];
@@ -77,12 +106,29 @@ int fetch_url(const char *url, const char *path, long long max,
   }
   close(pipefd[1]);
   unsigned char *buf = (unsigned char *)malloc(CHUNK);
-  int too_much = 0;
+  int too_much = 0, too_slow = 0;
   if (!buf) {
     e.error = ENOMEM;
     kill(pid, SIGKILL);
   }
+  long rate, window;
+  rate_rule(&rate, &window);
+  long long window_have = e.have, window_end = now_ms() + window * 1000;
   while (buf) {
+    long long left = window_end - now_ms();
+    if (left <= 0) {
+      if (e.have - window_have < (long long)rate * window) {
+        too_slow = 1;
+        kill(pid, SIGKILL);
+        break;
+      }
+      window_have = e.have;
+      window_end += window * 1000;
+      continue;
+    }
+    struct pollfd wait_in{pipefd[0], POLLIN, 0};
+    int ready = poll(&wait_in, 1, (int)left);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
     ssize_t n = read(pipefd[0], buf, CHUNK);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -113,6 +159,7 @@ int fetch_url(const char *url, const char *path, long long max,
   }
   e.curl = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (e.error) return done(FETCH_DISK);
+  if (too_slow) return done(FETCH_SLOW);
   // 63: the answer announced more than is left to fetch.
   if (too_much || e.curl == 63) {
     unlink(path);

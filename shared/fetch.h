@@ -25,14 +25,17 @@ enum {
                         // try (a server that will not continue leaves an empty file)
   FETCH_TOO_MUCH = -1,  // the server sent or announced more than max: the file is removed
   FETCH_DISK = -2,      // the file could not be opened or written (end->error)
+  FETCH_SLOW = -3,      // the server sent too slowly (see fetch_url): what came is kept
 };
 
 // Fetches url into path, continuing what path holds already, until path
 // holds max bytes (above 0); a file already longer than max is started
-// again. The answer's bytes beyond max are never written: a longer answer,
+// again, and anything at path that is not a regular file (a link, a pipe, a
+// folder) is removed first, never written through (file_open_own). The answer's bytes beyond max are never written: a longer answer,
 // or one announcing more (curl's --max-filesize), is FETCH_TOO_MUCH. Only
 // https, or plain http when url is http; redirections to https only; a
-// transfer slower than 1 byte a second for 30 seconds gives up. progress
+// transfer that brings less than 1 KiB a second over 30 seconds is given up
+// (FETCH_SLOW; the tests set other numbers with LMRK_TEST_MIN_RATE). progress
 // (may be null) gets the bytes on disk after each write, with ctx; curl's
 // own messages go to log_fd (-1: to our standard error). curl ends with the
 // thread that called this, should that end first. A result of FETCH_*;

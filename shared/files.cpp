@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -91,6 +92,50 @@ int file_open(const char *path) {
 int file_regular(const char *path) {
   Fd f(file_open(path));
   return f.fd >= 0;
+}
+
+static int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
+  (void)remove(path);
+  return 0;  // on with the rest: what stays is seen at the end
+}
+
+int file_remove_any(const char *path) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return errno == ENOENT;
+  // FTW_PHYS: a link inside is an entry to remove, never a way out.
+  if (S_ISDIR(st.st_mode))
+    nftw(path, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  else
+    (void)unlink(path);
+  return lstat(path, &st) != 0 && errno == ENOENT;
+}
+
+int file_own_regular(const char *path) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return 0;
+  if (S_ISREG(st.st_mode)) return 1;
+  file_remove_any(path);
+  return 0;
+}
+
+int file_open_own(const char *path, int flags) {
+  for (int tries = 0; tries < 2; tries++) {
+    // A pipe would block an open for writing until a reader came, for ever.
+    int fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st;
+    if (fd >= 0) {
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+          fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        return fd;
+      close(fd);
+    } else {
+      int why = errno;
+      if (lstat(path, &st) != 0 || S_ISREG(st.st_mode)) return errno = why, -1;
+    }
+    file_remove_any(path);
+  }
+  errno = EEXIST;  // something not ours came back at once
+  return -1;
 }
 
 int file_runnable(const char *path) { return file_regular(path) && access(path, X_OK) == 0; }

@@ -31,6 +31,25 @@ int file_open(const char *path);
 // 1 when path is a regular file that can be opened for reading, else 0.
 int file_regular(const char *path);
 
+// Removes what is at path, whatever it is, never following a link: a link
+// is removed itself, a folder with all it holds (the links in it removed,
+// never followed). 1 when nothing is there any more; 0 something stays.
+int file_remove_any(const char *path);
+
+// For a file of the program's own (a download, its tag, a mark): 1 when
+// path is a regular file itself, not through a link; otherwise whatever is
+// there (a link, a pipe, a device, a folder) is removed as file_remove_any
+// does, and 0 returned, as when nothing is there.
+int file_own_regular(const char *path);
+
+// Opens a file of the program's own with flags (O_RDONLY, or O_WRONLY or
+// O_RDWR with O_CREAT to create it with mode 0644) without following a link
+// and without blocking (O_NOFOLLOW | O_NONBLOCK), then checks that it is a
+// regular file: what is there and is not one is removed as file_own_regular
+// does, and the open is tried once more. Returns a descriptor (close-on-exec,
+// blocking again), or -1 with errno (ENOENT when nothing is there to read).
+int file_open_own(const char *path, int flags);
+
 // 1 when path is a regular file (as file_regular) that this process may
 // execute, else 0: a program that is there but could never be started.
 int file_runnable(const char *path);

@@ -491,7 +491,7 @@ TEST(BuildScript, EverySignalItCanCatchRemovesItsTemporaries) {
       if (chdir(p.t.top.c_str()) != 0) _exit(127);
       // A gate never opened: the script waits there, in a program it
       // started, with the unpacked ROM beside it.
-      env_apply({"LMRK_NOPAUSE=1", "LMRK_BUILD_GATE=" + p.t.top + "/never"});
+      env_apply({"LMRK_NOPAUSE=1", "LMRK_TEST_BUILD_GATE=" + p.t.top + "/never"});
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0), dup2(null, 1), dup2(null, 2);
       execlp("sh", "sh", "./BUILD.sh", "--prepare", "rom/x.zip", (char *)nullptr);

@@ -177,6 +177,56 @@ TEST(BuildUpdate, AnUpdateGoesInWholeOrNotAtAll) {
   }
 }
 
+// The files of an update go in with the port's modes, whatever the zip
+// says: programs and scripts 0755, the rest 0644, nothing anyone may change.
+TEST(BuildUpdate, InstalledWithThePortsModesWhateverTheZipSays) {
+  struct Case {
+    ZipMember member;
+    mode_t installed;
+  } cases[] = {
+      {{"runtime/version.h", NEW_VERSION, 0100666}, 0644},
+      {{"runtime/lmrk", NEW_GAME, 0100777}, 0755},
+      {{"game/lmrk-hdpack", "#!/bin/sh\n", 0100777}, 0755},
+      {{"BUILD.sh", marking_script(), 0100775}, 0755},
+      {{"game/notes/v3.3.md", "# v3.3\n", 0100600}, 0644},
+      {{"game/lang/extra.txt", "x", 0100666}, 0644},
+  };
+  std::vector<ZipMember> members;
+  for (const Case &c : cases) members.push_back(c.member);
+  Port p;
+  p.put_update(members);
+  RunResult r = p.build();
+  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(read_file(p.t.top + "/runtime/version.h"), NEW_VERSION);
+  for (const Case &c : cases) {
+    struct stat st;
+    ASSERT_EQ(lstat((p.t.top + "/" + c.member.name).c_str(), &st), 0) << c.member.name;
+    EXPECT_EQ(st.st_mode & 07777, c.installed) << c.member.name << " from " << std::oct << c.member.mode;
+  }
+}
+
+// The update's own files are only ever regular files: a link planted where
+// the script notes a set-aside tag or keeps the set-aside zip is removed,
+// never written or moved through.
+TEST(BuildUpdate, SettingAsideNeverGoesThroughALink) {
+  Port p;
+  p.put_update(new_version({{"../escaped.txt", "x"}}));
+  const std::string tag_file = p.t.top + "/theirs.txt", folder = p.t.top + "/theirs";
+  write_file(tag_file, "their file\n");
+  mkdir(folder.c_str(), 0755);
+  ASSERT_EQ(symlink(tag_file.c_str(), (p.t.top + "/update/set-aside").c_str()), 0);
+  ASSERT_EQ(symlink(folder.c_str(), (p.t.top + "/update/set-aside.zip").c_str()), 0);
+  RunResult r = p.build();
+  EXPECT_NE(r.out.find(REFUSED), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(tag_file), "their file\n");
+  EXPECT_TRUE(listed_names(folder).empty());
+  for (const char *own : {"set-aside", "set-aside.zip"}) {
+    struct stat st;
+    EXPECT_TRUE(lstat((p.t.top + "/update/" + own).c_str(), &st) == 0 && S_ISREG(st.st_mode)) << own;
+  }
+  EXPECT_EQ(p.update("set-aside"), "v3.3\n");
+}
+
 // A build that fails after the update puts the version before it back, byte
 // for byte, builds it again so that it stays playable, sets the update aside
 // and says why; the way back of the update works by hand as well.
@@ -243,7 +293,7 @@ TEST(BuildUpdate, AKillAnywhereLeavesOneVersionWhole) {
     SCOPED_TRACE(c.point);
     Port p;
     p.put_update(c.fails ? failing : good);
-    RunResult killed = p.build({std::string("LMRK_UPDATE_KILL_AT=") + c.point});
+    RunResult killed = p.build({std::string("LMRK_TEST_UPDATE_KILL_AT=") + c.point});
     EXPECT_EQ(killed.code, -1) << "not killed there: " << killed.out;
     RunResult again = p.build();
     EXPECT_EQ(again.code, 0) << again.out;

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "support/port_tree.h"
 
 namespace {
@@ -44,6 +47,39 @@ TEST_F(EntryTest, TopFolderHandsOverToTheGameFolderCopy) {
     ASSERT_TRUE(wait_for_file(tree.game + "/ran.txt"));
     EXPECT_NE(std::string::npos, read_file(tree.game + "/ran.txt").find("cwd=" + tree.game + "\n"));
     port_tree_remove(tree);
+  }
+}
+
+// Neither X11 nor Wayland: SDL would quietly take a driver that shows
+// nothing. Unless the player asked for one or a screenshot is wanted, the
+// game is started as when no window can be had.
+TEST_F(EntryTest, NoDisplayStartsTheGameUnlessAScreenshotIsWanted) {
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  write_script(t.game + "/lmrk", RECORDER);
+  RunResult r = run_prog({t.game + "/lmrk-launcher"}, "/", no_display);
+  EXPECT_EQ(0, r.code) << r.err;
+  ASSERT_TRUE(wait_for_file(t.game + "/ran.txt")) << r.err;
+  EXPECT_EQ("cwd=" + t.game + "\nLMRK_LAUNCHER=1\n", read_file(t.game + "/ran.txt"));
+  EXPECT_NE(r.err.find("launcher: no display"), std::string::npos) << r.err;
+  struct Case {
+    const char *what;
+    std::vector<std::string> env;
+  } shots[] = {
+      {"a screenshot, no driver asked for", {}},
+      {"a screenshot on the offscreen driver asked for", {"SDL_VIDEODRIVER=offscreen"}},
+  };
+  for (const Case &c : shots) {
+    SCOPED_TRACE(c.what);
+    unlink((t.game + "/ran.txt").c_str());
+    std::string shot = t.top + "/shot.png";
+    unlink(shot.c_str());
+    std::vector<std::string> env = no_display;
+    env.push_back("LMRK_LAUNCHER_SHOT=" + shot);
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    r = run_prog({t.game + "/lmrk-launcher"}, "/", env, 120);
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(read_file(shot).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_FALSE(access((t.game + "/ran.txt").c_str(), F_OK) == 0) << "the game was started";
   }
 }
 

@@ -455,8 +455,8 @@ TEST(Headless, TwoLaunchersOnOnePortNeverWorkSideBySide) {
     const std::string gate = p.t.top + "/gate";
     RunResult a, b;
     std::atomic<int> ended{0};
-    std::thread first([&] { a = p.run({"LMRK_BUILD_GATE=" + gate}); ended++; });
-    std::thread second([&] { b = p.run({"LMRK_BUILD_GATE=" + gate}); ended++; });
+    std::thread first([&] { a = p.run({"LMRK_TEST_BUILD_GATE=" + gate}); ended++; });
+    std::thread second([&] { b = p.run({"LMRK_TEST_BUILD_GATE=" + gate}); ended++; });
     EXPECT_TRUE(wait_until("one of the two to end", [&](std::string *) { return ended > 0; }));
     write_file(gate, "");
     first.join();

@@ -152,3 +152,28 @@ TEST(Assets, TheNewestPublishedHdPack) {
   EXPECT_EQ(0xcd, plan.part[1].sha256[31]);
   EXPECT_EQ(300, plan.part[1].sig_size);
 }
+
+TEST(Assets, EveryTextOfTheListIsCleanedByOneRule) {
+  struct Case {
+    const char *what, *in;
+    size_t size;
+    const char *out;
+  } cases[] = {
+      {"plain text untouched", "v3.3 Classic", 32, "v3.3 Classic"},
+      {"line feed and carriage return", "v3\nupdate=done\r", 32, "v3 update=done "},
+      {"escape and DEL", "a\x1b[2Jb\x7f", 32, "a [2Jb "},
+      {"C1 control: two bytes, one space", "a\xc2\x9b" "31mb", 32, "a 31mb"},
+      {"other Latin-1 kept", "caf\xc3\xa9 \xc2\xa0", 32, "caf\xc3\xa9 \xc2\xa0"},
+      {"cut to the size", "v3.3\x01long", 6, "v3.3 "},
+      {"a lone 0xC2 at the end", "a\xc2", 32, "a\xc2"},
+  };
+  for (const Case &c : cases) {
+    char out[32];
+    release_text(out, c.size, c.in);
+    EXPECT_STREQ(c.out, out) << c.what;
+    char same[32];
+    snprintf(same, sizeof same, "%s", c.in);
+    release_text(same, c.size, same);
+    EXPECT_STREQ(c.out, same) << c.what << " (in place)";
+  }
+}

@@ -132,10 +132,16 @@ TEST(NewsGithub, ReleasesTheListGives) {
       {"null date", "[" + rel("\"tag_name\":\"v1\",\"published_at\":null,\"name\":\"A\"") + "]", 3, "v1||A"},
       {"short date", "[" + rel("\"tag_name\":\"v1\",\"published_at\":\"2024\"") + "]", 3, "v1|2024|v1"},
       {"escapes in a title",
-       "[" + rel("\"tag_name\":\"v1\",\"name\":\"Line\\nTwo\\tT\\r \\u00e9t\\u00E9 \\\"q\\\" \\\\ \\/ \\x\"") + "]", 3,
-       "v1||Line Two T  ?t? \"q\" \\ / x"},
-      {"a \\u escape swallows four characters, quotes too",
-       "[" + rel("\"tag_name\":\"v1\",\"name\":\"a\\u12\\\"b\",\"x\":1") + "]", 3, "v1||a?b"},
+       "[" + rel("\"tag_name\":\"v1\",\"name\":\"Line\\nTwo\\tT\\r \\u00e9t\\u00E9 \\\"q\\\" \\\\ \\/\"") + "]", 3,
+       "v1||Line Two T  \u00e9t\u00e9 \"q\" \\ /"},
+      {"an escape JSON does not have: the list is not JSON",
+       "[" + rel("\"tag_name\":\"v1\",\"name\":\"a\\xb\"") + "]", 3, ""},
+      {"a member twice: its first occurrence, for every field",
+       "[" + rel("\"tag_name\":\"v3.3\",\"name\":\"A\",\"published_at\":\"2024-05-01\","
+                 "\"tag_name\":\"v9\",\"name\":\"B\",\"published_at\":\"2025-01-01\"") + "," +
+           rel("\"tag_name\":\"v2\",\"draft\":true,\"draft\":false") + "," +
+           rel("\"tag_name\":\"v1\",\"prerelease\":false,\"prerelease\":true") + "]",
+       3, "v3.3|2024-05-01|A; v1||v1"},
       {"brackets, quotes and commas inside strings",
        "[" + rel("\"tag_name\":\"v1\",\"name\":\"a}],{\\\"tag_name\\\":\\\"v9\\\"\"") + "]", 3,
        "v1||a}],{\"tag_name\":\"v9\""},
@@ -148,24 +154,25 @@ TEST(NewsGithub, ReleasesTheListGives) {
        "[{\"author\":{\"name\":\"Evil\",\"tag_name\":\"v666\"},\"tag_name\":\"v2\","
        "\"assets\":[{\"name\":\"lmrk-linux.zip\",\"uploader\":{\"name\":\"x\"}}],\"body\":\"\"}]",
        3, "v2||v2"},
-      {"cut in the middle of the second release", second_cut, 3, "v2||Two"},
+      // A list cut short is no list: half of one could hide its newest release.
+      {"cut in the middle of the second release", second_cut, 3, ""},
       {"cut inside a string", "[" + rel("\"tag_name\":\"v2\"") + ",{\"tag_name\":\"v1\",\"name\":\"unfinish", 3,
-       "v2||v2"},
+       ""},
       {"cut right after a backslash", "[" + rel("\"tag_name\":\"v2\"") + ",{\"tag_name\":\"v1\",\"name\":\"a\\", 3,
-       "v2||v2"},
+       ""},
       {"pretty-printed", "[\n  {\n    \"tag_name\": \"v3.2\",\n    \"draft\": false,\n    \"name\": \"Fixes\"\n  }\n]\n",
        3, "v3.2||Fixes"},
       {"control bytes become spaces",
        "[" + rel("\"tag_name\":\"v1\x1b[2J\",\"name\":\"A\nB\r\x01\x7f\\u0007C\","
                  "\"published_at\":\"2024\t05-01\"") + "]",
-       3, "v1 [2J|2024 05-01|A B   ?C"},
+       3, "v1 [2J|2024 05-01|A B    C"},
       {"objects at the wrong depth", "[[{\"tag_name\":\"v1\"}]]", 3, ""},
       {"a stray closer first", "]}[{\"tag_name\":\"v1\"}]", 3, ""},
   };
   for (const Case &c : cases) {
     NewsItem items[12];
     memset(items, 0x5A, sizeof items);
-    int count = news_from_github(c.json.c_str(), items, c.n);
+    int count = news_from_github(c.json.c_str(), c.json.size(), items, c.n);
     EXPECT_EQ(show(items, count), c.expected) << c.what << "\ninput: " << c.json;
     for (int i = 0; i < count; i++) EXPECT_TRUE(zero_padded(items[i])) << c.what << ", entry " << i;
     for (int i = count; i < 12; i++)
@@ -177,18 +184,19 @@ TEST(NewsGithub, NothingWrittenForNoTextOrNoRoom) {
   NewsItem it;
   memset(&it, 0x5A, sizeof it);
   const std::string one = "[" + rel("\"tag_name\":\"v1\"") + "]";
-  EXPECT_EQ(news_from_github(nullptr, &it, 3), 0);
-  EXPECT_EQ(news_from_github("", &it, 3), 0);
-  EXPECT_EQ(news_from_github(one.c_str(), &it, 0), 0);
-  EXPECT_EQ(news_from_github(one.c_str(), &it, -1), 0);
+  EXPECT_EQ(news_from_github(nullptr, 0, &it, 3), 0);
+  EXPECT_EQ(news_from_github("", 0, &it, 3), 0);
+  EXPECT_EQ(news_from_github(one.c_str(), one.size(), &it, 0), 0);
+  EXPECT_EQ(news_from_github(one.c_str(), one.size(), &it, -1), 0);
   EXPECT_EQ(it.tag[0], 0x5A);
 }
 
-// The scan must stop at the n-th release's closing brace: the text is placed
-// so that the next byte is an unreadable page.
-TEST(NewsGithub, StopsAtTheLastWantedRelease) {
+// The reading never goes past the text's length: the text is placed so that
+// the next byte is an unreadable page.
+TEST(NewsGithub, ReadsNoBytePastTheText) {
   std::string text = "[";
-  for (int i = 5; i >= 3; i--) text += (i < 5 ? "," : "") + rel("\"tag_name\":\"v" + std::to_string(i) + "\"");
+  for (int i = 5; i >= 2; i--) text += (i < 5 ? "," : "") + rel("\"tag_name\":\"v" + std::to_string(i) + "\"");
+  text += "]";
   long page = sysconf(_SC_PAGESIZE);
   size_t span = (text.size() / page + 1) * page;
   char *mem = (char *)mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -197,7 +205,7 @@ TEST(NewsGithub, StopsAtTheLastWantedRelease) {
   char *start = mem + span - text.size();  // no NUL: the guard page follows
   memcpy(start, text.data(), text.size());
   NewsItem items[3];
-  EXPECT_EQ(news_from_github(start, items, 3), 3);
+  EXPECT_EQ(news_from_github(start, text.size(), items, 3), 3);
   EXPECT_EQ(show(items, 3), "v5||v5; v4||v4; v3||v3");
   munmap(mem, span + page);
 }

@@ -394,6 +394,8 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"dl_unsigned", "Release %s is not signed, so it will not be installed"},
       {"st_playable", "Ready to play"},
       {"notes_news", "The notes of this version"},
+      {"err_update_slow", "The server sent the update too slowly: the download goes on at the next start"},
+      {"err_update_key", "The port's update key (runtime/update.pub) can't be read: no update is downloaded"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -478,7 +480,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "notes_news");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_update_key");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "lnch_assets.h"
 #include "lnch_text.h"
+#include "lnch_update.h"
 #include "support/desktop.h"
 #include "support/port_tree.h"
 #include "support/release_server.h"
@@ -155,9 +157,18 @@ struct Update {
         "\"published_at\":\"2026-11-01T12:00:00Z\",\"body\":\"y\",\"assets\":[]}]";
     write_file(served + "/releases.json", j);
   }
-  RunResult run(std::vector<std::string> env = {}) {
+  RunResult run(std::vector<std::string> env = {}, int timeout_s = 120) {
     env.insert(env.begin(), {"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE="});
-    return run_prog({t.game + "/lmrk-launcher"}, "/", env, 120);
+    return run_prog({t.game + "/lmrk-launcher"}, "/", env, timeout_s);
+  }
+  // The note the launcher keeps beside a part of the release served now.
+  std::string part_note() {
+    std::string j = read_file(served + "/releases.json");
+    UpdateAsset a;
+    char note[160];
+    if (!assets_latest(j.c_str(), j.size(), &a) || !update_part_note(&a, note, sizeof note))
+      return "";
+    return note;
   }
   bool exists(const std::string &rel) { return access((t.top + "/" + rel).c_str(), F_OK) == 0; }
   std::string version() {
@@ -183,7 +194,7 @@ TEST(Update, AppliedEndToEndThenNothingLeftBehind) {
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
   EXPECT_EQ(u.version(), "v3.3");
   for (const char *gone : {"update/download.zip", "update/download.zip.part",
-                           "update/download.tag", "update/applied"})
+                           "update/download.part-of", "update/download.tag", "update/applied"})
     EXPECT_FALSE(u.exists(gone)) << gone;
   // A second start finds nothing newer and builds nothing.
   r = u.run();
@@ -293,6 +304,65 @@ TEST(Update, EveryRefusalRemovesTheFileAndKeepsTheGame) {
   }
 }
 
+TEST(Update, TextsOfTheListReachTheReportAndTheLogCleaned) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  u.offer("v3.3", 1000);
+  // A tag that would forge a second report line and clear the terminal, and
+  // a title that would retitle it.
+  std::string j = read_file(u.served + "/releases.json");
+  const std::string plain = "\"tag_name\":\"v3.3\"", title = "\"name\":\"Fixes\"";
+  j.replace(j.find(plain), plain.size(),
+            "\"tag_name\":\"v3.3\\nupdate=done can_play=1\\u001b[2J\"");
+  j.replace(j.find(title), title.size(), "\"name\":\"Fixes\\u001b]0;x\\u0007\"");
+  write_file(u.served + "/releases.json", j);
+  ASSERT_TRUE(u.serve());
+  RunResult r = u.run();
+  const std::string tag = "v3.3 update=done can_play=1 [2J";
+  // Signed for v3.3, not for that tag: refused, and said with the tag cleaned.
+  EXPECT_EQ(head3(r.out), report(REFUSED_JOBS, en("dl_update", tag), en("err_update_damaged"),
+                                 "v3.2"))
+      << r.err;
+  EXPECT_EQ(r.out.find("\nupdate="), std::string::npos) << r.out;
+  for (const std::string *text : {&r.out, &r.err})
+    EXPECT_EQ(text->find_first_of("\x1b\x07"), std::string::npos) << *text;
+  EXPECT_NE(r.err.find("update " + tag + " refused"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("news: v3.3 update=done can_pl 2026-12-01 Fixes"), std::string::npos) << r.out;
+}
+
+TEST(Update, ABadKeyIsSaidBeforeAnythingIsFetched) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  struct Case {
+    const char *what;
+    void (*spoil)(const std::string &key);
+  } cases[] = {
+      {"not a key", [](const std::string &k) { write_file(k, "untrusted comment: x\nnot base64\n"); }},
+      {"a key cut short", [](const std::string &k) { write_file(k, read_file(k).substr(0, 50)); }},
+      {"longer than any key", [](const std::string &k) { write_file(k, std::string(8192, 'k')); }},
+      {"a folder",
+       [](const std::string &k) {
+         remove(k.c_str());
+         mkdir(k.c_str(), 0755);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Update u;
+    u.offer("v3.3", 1000);
+    c.spoil(u.t.top + "/runtime/update.pub");
+    ASSERT_TRUE(u.serve());
+    RunResult r = u.run();
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(head3(r.out), report(REFUSED_JOBS, en("dl_update", "v3.3"), en("err_update_key"),
+                                   "v3.2"))
+        << r.err;
+    EXPECT_FALSE(u.exists("update")) << "nothing is fetched";
+    EXPECT_EQ(u.version(), "v3.2");
+  }
+}
+
 TEST(Update, CutTransferContinuesWhereItStopped) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
@@ -316,6 +386,164 @@ TEST(Update, CutTransferContinuesWhereItStopped) {
   remove((z + ".how").c_str());
   r = u.run();
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
+}
+
+TEST(Update, AMemberTwiceIsReadOneWayByTheNewsAndTheUpdate) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  u.offer("v3.3", 1000);
+  std::string j = read_file(u.served + "/releases.json");
+  const std::string plain = "\"tag_name\":\"v3.3\"";
+  j.replace(j.find(plain), plain.size(), plain + ",\"tag_name\":\"v9\"");
+  write_file(u.served + "/releases.json", j);
+  ASSERT_TRUE(u.serve());
+  RunResult r = u.run();
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
+  EXPECT_NE(r.out.find("\nnews: v3.3 2026-12-01 Fixes\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("v9"), std::string::npos) << r.out;
+}
+
+TEST(Update, ATricklingServerIsGivenUpAndThePartKept) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  std::string z = u.offer("v3.3", 100000);
+  write_file(z + ".how", "trickle");
+  ASSERT_TRUE(u.serve());
+  // Under 1 KiB a second over 2 seconds, rather than over 30.
+  RunResult r = u.run({"LMRK_TEST_MIN_RATE=1024 2"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(head3(r.out),
+            report(REFUSED_JOBS, en("dl_update", "v3.3"), en("err_update_slow"), "v3.2"))
+      << r.err;
+  EXPECT_EQ(processes_in(u.t.game), 0) << "no transfer left running";
+  std::string part = read_file(u.t.top + "/update/download.zip.part");
+  EXPECT_EQ(part, read_file(z).substr(0, part.size()));
+  // A server at full speed afterwards finishes it.
+  remove((z + ".how").c_str());
+  r = u.run({"LMRK_TEST_MIN_RATE=1024 2"});
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
+}
+
+TEST(Update, ItsOwnFilesAreOnlyEverRegularFiles) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  enum Kind { FIFO, FOLDER, LINK, DANGLING };
+  const char *kind_name[] = {"a pipe", "a folder", "a link to another's file", "a dangling link"};
+  for (const char *path : {"update/download.zip.part", "update/download.zip",
+                           "update/download.tag", "update/set-aside"}) {
+    for (Kind kind : {FIFO, FOLDER, LINK, DANGLING}) {
+      SCOPED_TRACE(std::string(path) + " as " + kind_name[kind]);
+      Update u;
+      u.offer("v3.3", 1000);
+      mkdir((u.t.top + "/update").c_str(), 0755);
+      std::string at = u.t.top + "/" + path;
+      // Another user's file: read through the link it would set the release aside.
+      std::string theirs = u.t.top + "/theirs";
+      write_file(theirs, "v3.3\n");
+      int made = 0;
+      if (kind == FIFO) made = mkfifo(at.c_str(), 0644);
+      if (kind == FOLDER) {
+        made = mkdir(at.c_str(), 0755);
+        write_file(at + "/inside", "x");
+        made |= symlink(theirs.c_str(), (at + "/link").c_str());
+      }
+      if (kind == LINK) made = symlink(theirs.c_str(), at.c_str());
+      if (kind == DANGLING) made = symlink((u.t.top + "/nowhere").c_str(), at.c_str());
+      ASSERT_EQ(made, 0) << strerror(errno);
+      ASSERT_TRUE(u.serve());
+      RunResult r = u.run({}, 30);
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3"))
+          << r.err;
+      EXPECT_EQ(read_file(theirs), "v3.3\n");
+      EXPECT_FALSE(u.exists("nowhere")) << "nothing is created through a link";
+      struct stat st;
+      EXPECT_TRUE(lstat(at.c_str(), &st) != 0 || S_ISREG(st.st_mode));
+    }
+  }
+}
+
+TEST(UpdatePartNote, ReadsOnlyWhatItWrites) {
+  UpdateAsset a{};
+  snprintf(a.tag, sizeof a.tag, "v3.3 beta");
+  a.size = 48213371;
+  a.has_digest = 1;
+  for (int i = 0; i < 32; i++) a.sha256[i] = (unsigned char)(i * 7 + 1);
+  char note[160];
+  int n = update_part_note(&a, note, sizeof note);
+  ASSERT_GT(n, 0);
+  PartOf of;
+  ASSERT_EQ(update_part_of_parse(note, (size_t)n, &of), 1) << note;
+  EXPECT_STREQ(of.tag, "v3.3 beta");
+  EXPECT_EQ(of.size, a.size);
+  EXPECT_EQ(of.has_digest, 1);
+  EXPECT_EQ(memcmp(of.sha256, a.sha256, 32), 0);
+  EXPECT_EQ(update_part_note(&a, note, 20), 0) << "does not fit";
+  const std::string hex(64, 'a');
+  struct Case {
+    std::string text;
+    int ok;
+  } cases[] = {
+      {"1000 - v3.3", 1},
+      {"1000 sha256:" + hex + " v3.3\n", 1},
+      {"1000 - v3.3\n\n", 0},
+      {"0 - v3.3", 0},
+      {"01000 - v3.3", 0},
+      {"-5 - v3.3", 0},
+      {"1000000000000000000 - v3.3", 0},
+      {"1000  - v3.3", 0},
+      {"1000 sha256:" + hex.substr(1) + " v3.3", 0},
+      {"1000 md5:abc v3.3", 0},
+      {"1000 - ", 0},
+      {"1000 - " + std::string(32, 'v'), 0},
+      {"1000 - v3\x1b", 0},
+      {std::string("1000 - v3\0x", 10), 0},
+      {"1000", 0},
+      {"", 0},
+  };
+  for (const Case &c : cases) {
+    memset(&of, 0x5A, sizeof of);
+    EXPECT_EQ(update_part_of_parse(c.text.data(), c.text.size(), &of), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_EQ(of.tag[0], 0) << c.text << ": left zeroed";
+    }
+  }
+}
+
+TEST(Update, APartOfAnotherReleaseIsStartedAgain) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  struct Case {
+    const char *what;
+    std::string (*note)(const std::string &ours);  // the note beside the part; "" none
+  } cases[] = {
+      {"an older release's part", [](const std::string &ours) {
+         return ours.substr(0, ours.rfind(' ')) + " v3.2\n"; }},
+      {"same tag, another size", [](const std::string &ours) { return "1" + ours; }},
+      {"same tag and size, another digest", [](const std::string &ours) {
+         std::string n = ours;
+         n[n.find("sha256:") + 7] ^= 1;
+         return n; }},
+      {"no note", [](const std::string &) { return std::string(); }},
+      {"a garbled note", [](const std::string &) { return std::string("v3.3\n"); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Update u;
+    std::string z = u.offer("v3.3", 100000);
+    // Half of another release's zip, as a cut download of it leaves it.
+    std::string other = u.release_zip("v3.2.1", "v3.2.1", 100000);
+    mkdir((u.t.top + "/update").c_str(), 0755);
+    write_file(u.t.top + "/update/download.zip.part", read_file(other).substr(0, 50000));
+    std::string note = c.note(u.part_note());
+    if (!note.empty()) write_file(u.t.top + "/update/download.part-of", note);
+    ASSERT_TRUE(u.serve());
+    RunResult r = u.run();
+    EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
+    EXPECT_FALSE(u.exists("update/download.part-of"));
+  }
 }
 
 TEST(Update, DiskFullMidDownloadKeepsThePartForLater) {
@@ -502,6 +730,7 @@ TEST(Update, WhatAKilledRunLeftIsFinishedWithoutFetchingAgain) {
     mkdir((u.t.top + "/update").c_str(), 0755);
     for (const char *f : {c.part, c.zip})
       if (*f) write_file(u.t.top + "/" + f, read_file(z));
+    if (*c.part) write_file(u.t.top + "/update/download.part-of", u.part_note());
     if (*c.tag) write_file(u.t.top + "/" + c.tag, "v3.3\n");
     // Nothing more can be downloaded: the zip is gone from the server.
     remove(z.c_str());

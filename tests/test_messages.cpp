@@ -65,7 +65,7 @@ class MessagesOnDisplay : public ::testing::Test {
     l.argv = {t.game + "/lmrk-launcher"};
     l.cwd = t.game;
     l.env = {"PATH=" + path};
-    if (!gate.empty()) l.env.push_back("LMRK_BUILD_GATE=" + gate);
+    if (!gate.empty()) l.env.push_back("LMRK_TEST_BUILD_GATE=" + gate);
     l.title = "^Lumarka Modern$";
     ASSERT_TRUE(d.launch(l));
   }

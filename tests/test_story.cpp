@@ -82,7 +82,7 @@ class StoryOnDisplay : public ::testing::Test {
     l.argv = {"./lmrk-launcher"};
     l.cwd = t.game;
     l.env = {"LMRK_UPDATE_SOURCE=" + t.top + "/releases", "LMRK_GAME_SECONDS=2"};
-    if (gated) l.env.push_back("LMRK_BUILD_GATE=" + gate());
+    if (gated) l.env.push_back("LMRK_TEST_BUILD_GATE=" + gate());
     l.title = "^Lumarka Modern$";
     l.as_nobody = as_nobody;
     ASSERT_TRUE(d.launch(l));

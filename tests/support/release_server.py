@@ -19,7 +19,7 @@ e.g. /repos/owner/repo/releases?per_page=10) according to <mode>:
              there, bends the answer: "cut" sends half of what was asked and
              hangs up; "more" sends the file and 4096 bytes more without a
              Content-Length; "biglen" announces twice the file's size; "slow"
-             sends 16 KiB every 50 ms.
+             sends 16 KiB every 50 ms; "trickle" sends 2 bytes a second.
 
 Any other path, or a request without the header "User-Agent: lmrk-launcher",
 gets 404. Each request is logged on standard error as "GET <path> <status>".
@@ -159,6 +159,12 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(body[:len(body) // 2])
                 self.wfile.flush()
                 self.close_connection = True
+                return
+            if how == "trickle":
+                for at in range(len(body)):
+                    self.wfile.write(body[at:at + 1])
+                    self.wfile.flush()
+                    time.sleep(0.5)
                 return
             if how == "slow":
                 for at in range(0, len(body), 16384):

@@ -474,7 +474,7 @@ TEST(Update, PortWithoutAKeyKeepsTodaysReport) {
   RunResult r = u.run();
   EXPECT_EQ(r.out, "update=skipped build=skipped pack=skipped online=1 can_play=1\n"
                    "download: Everything is downloaded | \n"
-                   "install: Ready to play (updates and the HD pack: Windows only for now) | v3.2\n"
+                   "install: Ready to play (this port takes no updates: it has no runtime/update.pub) | v3.2\n"
                    "news: v3.3 2026-12-01 Fixes\n"
                    "news: v3.2 2026-11-01 Installing and updating work again\n");
   EXPECT_FALSE(u.exists("update"));

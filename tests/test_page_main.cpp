@@ -584,7 +584,9 @@ TEST(PageMain, BindingsFootLineNamesKeysOrButtons) {
     for (int y = 0; y < r.h; y++)
       for (int x = right + 1; x < r.w; x++)
         if (near_colour(px[(size_t)y * r.w + x], 0x9FB0D8FF, 48)) right = x;
-    float want = ui_text_width(FONT_BODY, tr(c.text_key), 13 * S) / S;
+    char shown[512];  // as the page fills it: the button that clears, named
+    pad_text(shown, sizeof shown, c.text_key, SDL_CONTROLLER_BUTTON_X);
+    float want = ui_text_width(FONT_BODY, shown, 13 * S) / S;
     // The last glyph's ink ends a few units before its advance does.
     EXPECT_TRUE(right <= want && right >= want - 10)
         << c.text_key << " on the " << (c.keys == 2 ? "controller" : "keyboard") << " page"

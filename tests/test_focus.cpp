@@ -5,6 +5,7 @@
 // clear a binding, change the volume and the size), with the files they
 // write.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -909,6 +910,37 @@ std::string settings(const char *key) {
   return ini_get(text.c_str(), key, value, sizeof value) ? value : "";
 }
 
+// A step's input: button b of v pressed and let go.
+std::function<void()> pad_press(VirtualPad &v, int b) {
+  return [&v, b] {
+    v.button(b, true);
+    v.button(b, false);
+  };
+}
+
+// A step's wait: the focus on id.
+std::function<bool()> on(int id) {
+  return [id] { return focused() == id; };
+}
+
+// In a child: the launcher's start-up as its entry makes it, on d's display,
+// in the game folder game. 0 when SDL cannot start there.
+bool story_child_start(const Desktop &d, const std::string &game) {
+  int ok = chdir(game.c_str()) == 0;
+  setenv("DISPLAY", d.display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  // No window manager gives the window the input focus, without which SDL
+  // drops a controller's events.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");  // as the entry sets it
+  ok = ok && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
+  if (!ok) return false;
+  settings_read();
+  tr_set_language(g_lang);
+  g_m.lock = SDL_CreateMutex();
+  return true;
+}
+
 }  // namespace
 
 // A player with a controller alone, in the launcher's own loop on a real X
@@ -929,32 +961,16 @@ TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
 
   pid_t pid = fork();
   if (pid == 0) {
-    int ok = chdir(t.game.c_str()) == 0;
-    setenv("DISPLAY", d.display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     setenv("LMRK_UPDATE_SOURCE", (t.top + "/releases").c_str(), 1);
     setenv("LMRK_GAME_SECONDS", "2", 1);
-    // No window manager gives the window the input focus, without which SDL
-    // drops a controller's events.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    ok = ok && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
-    if (!ok) _exit(3);
-    settings_read();
-    tr_set_language(g_lang);
-    g_m.lock = SDL_CreateMutex();
+    if (!story_child_start(d, t.game)) _exit(3);
     // A pad SDL knows no mapping for: its own then names every button, the
     // D-pad's four as buttons (known pads may have theirs on a hat).
     VirtualPad v(0, 0, "Handheld pad");
     if (!v.pad) _exit(4);
-    auto press = [&](int b) {
-      return [&v, b] {
-        v.button(b, true);
-        v.button(b, false);
-      };
-    };
-    auto on = [](int id) { return [id] { return focused() == id; }; };
+    auto press = [&v](int b) { return pad_press(v, b); };
     const int down = SDL_CONTROLLER_BUTTON_DPAD_DOWN, left = SDL_CONTROLLER_BUTTON_DPAD_LEFT,
               right = SDL_CONTROLLER_BUTTON_DPAD_RIGHT, a = SDL_CONTROLLER_BUTTON_A,
               b = SDL_CONTROLLER_BUTTON_B, x = SDL_CONTROLLER_BUTTON_X, y = SDL_CONTROLLER_BUTTON_Y;
@@ -1027,5 +1043,67 @@ TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
   char volume[8] = "";
   ini_get(read_file(t.game + "/settings.ini").c_str(), "volume", volume, sizeof volume);
   EXPECT_STREQ(volume, "95");
+  port_tree_remove(t);
+}
+
+// A Nintendo-style controller in hand (a virtual Pro Controller), in the
+// launcher's own loop on a real X display: its right face button, which it
+// labels A, chooses; its bottom one, B, goes back; the hint bar names them
+// so. Every input waits until the frame shows the previous one's effect.
+TEST(ControllerStoryOnDisplay, NintendoControllerChoosesWithItsRightButton) {
+  Desktop d;
+  ASSERT_TRUE(d.start(1100, 674));
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LMRK_LAUNCHER_DEMO", "", 1);  // the main page, the game ready
+    if (!story_child_start(d, t.game)) _exit(3);
+    VirtualPad v(0x057e, 0x2009, "Pro Controller");
+    if (!v.pad) _exit(4);
+    auto press = [&v](int b) { return pad_press(v, b); };
+    const int right = SDL_CONTROLLER_BUTTON_B, bottom = SDL_CONTROLLER_BUTTON_A;
+    std::vector<PadStep> steps = {
+        {"the main page, the controller known as Nintendo's",
+         [] { return focus_main() >= 0 && g_ctl_pad_style == PAD_STYLE_NINTENDO; },
+         press(SDL_CONTROLLER_BUTTON_DPAD_DOWN)},
+        {"the focus shown", [] { return g_shell.focus_shown == 1; }, press(SDL_CONTROLLER_BUTTON_DPAD_LEFT)},
+        {"OPTIONS focused", on(ACT_OPTIONS), press(bottom)},
+        {"still the main page: B does not choose", [] { return !g_shell.options && focused() == ACT_OPTIONS; },
+         press(right)},
+        {"the options page, its hints naming A to choose and B to go back",
+         [] {
+           return g_shell.options && focused() == ACT_MODE_CLASSIC && strcmp(pad_face_name(pad_ok_button()), "A") == 0 &&
+                  strcmp(pad_face_name(pad_back_button()), "B") == 0;
+         },
+         press(right)},
+        {"Classic chosen", [] { return settings("mode") == "classic"; }, press(bottom)},
+        {"back on the main page, on OPTIONS", [] { return !g_shell.options && focused() == ACT_OPTIONS; },
+         [] { window_close(); }},
+    };
+    g_story = &steps;
+    g_story_at = 0;
+    g_story_log.clear();
+    g_story_file = t.top + "/story.log";
+    g_idle = g_presented = story_next;
+    window_run();
+    _exit(g_story_at == steps.size() ? 0 : 5);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  bool ended = wait_until("the story's end", [&](std::string *seen) {
+    *seen = read_file(t.top + "/story.log");
+    return waitpid(pid, &status, WNOHANG) == pid;
+  });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status << ", steps seen:\n" << read_file(t.top + "/story.log");
+  std::string mode;
+  char value[16] = "";
+  if (ini_get(read_file(t.game + "/settings.ini").c_str(), "mode", value, sizeof value)) mode = value;
+  EXPECT_EQ(mode, "classic");
   port_tree_remove(t);
 }

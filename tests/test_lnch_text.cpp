@@ -440,7 +440,7 @@ TEST(Text, SettledWordings) {
       {"keys_help", 3, "Wähl eine Taste, um sie zu ändern; drück Entf, um sie zu löschen. Wird sofort für den nächsten Spielstart gespeichert"},
       {"keys_pad_help", 3, "Wähl eine Controller-Taste, um sie zu ändern; drück %s, um sie zu löschen. Wird sofort für den nächsten Spielstart gespeichert"},
       {"bf_no_space", 3, "Nicht genug freier Speicher: Die Kopie deiner ROM für das Spiel braucht %s MB. Gib Speicherplatz frei und drück dann WIEDERHOLEN"},
-      {"keys_essential_key", 3, "%s hat jetzt keine Taste: Leg eine fest, sonst lässt sich das Spiel nicht mit der Tastatur spielen"},
+      {"keys_essential_key", 3, "%s hat jetzt keine Taste: Leg eine fest, sonst kannst du nicht mit der Tastatur spielen"},
       {"err_hdpack_missing", 3, "Das Werkzeug für das HD-Paket fehlt: Wähl Klassisch unter OPTIONEN, um gleich zu spielen"},
       {"roms_place_rom", 3, "Ordner „rom“"},
       {"keys_help", 4, "Scegli una casella per cambiarla; premi Canc per svuotarla. Le modifiche vengono salvate subito per il prossimo avvio del gioco"},

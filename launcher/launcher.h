@@ -559,6 +559,13 @@ void focus_draw(void);
 // A and B, X and Y; an unknown family reads as Xbox), or PlayStation's shape
 // named. "" for any other button. Never null.
 const char *pad_face_name(int button);
+// The face buttons that choose and that go back on the controller in hand:
+// the bottom one chooses and the right one goes back, but on a
+// Nintendo-style controller the other way round (its A sits on the right).
+// SDL numbers the face buttons by place (SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS
+// off), so these are SDL_CONTROLLER_BUTTON_A or _B.
+int pad_ok_button(void);
+int pad_back_button(void);
 // The text of key with its "%s" filled with the names of face buttons a and
 // b (b -1: none), into dst cut to size - 1.
 void pad_text(char *dst, size_t size, const char *key, int a, int b = -1);

@@ -137,7 +137,7 @@ static void build_log(void) {
   Lstate *st = &g_m.st;
   st->built = 0;
   st->build_job = JOB_FAILED;
-  bar_set(&g_m.dl, "st_offline", "", 1.0f, 0);
+  bar_set(&g_m.dl, "st_offline", "", 0.0f, 0);
   // The script named its reason: said in the scene's language.
   bar_set(&g_m.in, "bf_tool", "", 0.2f, 2, "unzip");
   g_m.in.offer = OFFER_LOG;

@@ -46,9 +46,9 @@ static int family(void) {
 enum Glyph {
   G_NONE,
   G_DPAD,    // the controller's direction pad
-  G_A,       // the face buttons, by SDL's number
-  G_B,
-  G_X,
+  G_OK,      // the face button that chooses
+  G_BACK,    // the one that goes back
+  G_X,       // the face buttons, by SDL's number
   G_Y,
   G_START,
   G_ARROWS,  // the keyboard's four arrows
@@ -126,8 +126,8 @@ static float glyph(int g, float x, float y) {
       box(GLYPH_FILL, cx - 3, y, 6, d, 1.5f);
       box(GLYPH_FILL, x, cy - 3, d, 6, 1.5f);
       return d;
-    case G_A: return face(SDL_CONTROLLER_BUTTON_A, x, y);
-    case G_B: return face(SDL_CONTROLLER_BUTTON_B, x, y);
+    case G_OK: return face(pad_ok_button(), x, y);
+    case G_BACK: return face(pad_back_button(), x, y);
     case G_X: return face(SDL_CONTROLLER_BUTTON_X, x, y);
     case G_Y: return face(SDL_CONTROLLER_BUTTON_Y, x, y);
     case G_START: {
@@ -188,25 +188,25 @@ struct Hint {
 };
 
 static const Hint MAIN_HINTS[] = {{G_DPAD, G_ARROWS, "hint_move"},
-                                  {G_A, G_RETURN, "hint_choose"},
+                                  {G_OK, G_RETURN, "hint_choose"},
                                   {G_START, G_NONE, "hint_play"},
                                   {G_Y, G_NONE, "hint_options"}};
 static const Hint PAGE_HINTS[] = {{G_DPAD, G_ARROWS, "hint_move"},
-                                  {G_A, G_RETURN, "hint_choose"},
-                                  {G_B, G_ESC, "hint_back"}};
+                                  {G_OK, G_RETURN, "hint_choose"},
+                                  {G_BACK, G_ESC, "hint_back"}};
 static const Hint OPTIONS_HINTS[] = {{G_DPAD, G_ARROWS, "hint_move"},
-                                     {G_A, G_RETURN, "hint_choose"},
-                                     {G_B, G_ESC, "hint_back"},
+                                     {G_OK, G_RETURN, "hint_choose"},
+                                     {G_BACK, G_ESC, "hint_back"},
                                      {G_Y, G_NONE, "hint_close_options"}};
 static const Hint BINDINGS_HINTS[] = {{G_DPAD, G_TAB, "hint_move"},
                                       {G_NONE, G_UPDOWN, "hint_scroll"},
-                                      {G_A, G_RETURN, "hint_change"},
+                                      {G_OK, G_RETURN, "hint_change"},
                                       {G_X, G_DELETE, "hint_clear"},
-                                      {G_B, G_ESC, "hint_back"}};
+                                      {G_BACK, G_ESC, "hint_back"}};
 static const Hint CAPTURE_HINTS[] = {{G_NONE, G_ESC, "hint_cancel"}};
 static const Hint LOG_HINTS[] = {{G_DPAD, G_UPDOWN, "hint_scroll"},
-                                 {G_A, G_RETURN, "hint_choose"},
-                                 {G_B, G_ESC, "hint_close"}};
+                                 {G_OK, G_RETURN, "hint_choose"},
+                                 {G_BACK, G_ESC, "hint_close"}};
 
 // The hints of the page shown, and how many.
 static const Hint *page_hints(int *count) {
@@ -220,6 +220,14 @@ static const Hint *page_hints(int *count) {
 }
 
 // --------------------------------------------------------------- [public] --
+
+int pad_ok_button(void) {
+  return family() == PAD_STYLE_NINTENDO ? SDL_CONTROLLER_BUTTON_B : SDL_CONTROLLER_BUTTON_A;
+}
+
+int pad_back_button(void) {
+  return family() == PAD_STYLE_NINTENDO ? SDL_CONTROLLER_BUTTON_A : SDL_CONTROLLER_BUTTON_B;
+}
 
 const char *pad_face_name(int button) {
   if (button < SDL_CONTROLLER_BUTTON_A || button > SDL_CONTROLLER_BUTTON_Y) return "";

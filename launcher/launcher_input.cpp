@@ -617,7 +617,8 @@ static void volume_step(int up) {
 }
 
 // One navigation move. The first one only shows the focus; on the volume
-// slider and the size switch Left and Right change their value.
+// slider and on the selectors (the display's two values, the size switch)
+// Left and Right change the value, as the arrows drawn beside it promise.
 static void move(int dir) {
   g_acted = 1;
   if (!g_shell.focus_shown) {
@@ -625,9 +626,10 @@ static void move(int dir) {
     return;
   }
   int id = focused_id();
-  if ((dir == DIR_LEFT || dir == DIR_RIGHT) && (id == ACT_VOLUME || id == ACT_SIZE)) {
+  if ((dir == DIR_LEFT || dir == DIR_RIGHT) && (id == ACT_VOLUME || id == ACT_SIZE || id == ACT_FULLSCREEN)) {
     if (id == ACT_VOLUME) volume_step(dir == DIR_RIGHT);
-    else change_size(dir == DIR_RIGHT ? 1 : -1);
+    else if (id == ACT_SIZE) change_size(dir == DIR_RIGHT ? 1 : -1);
+    else action(ACT_FULLSCREEN);  // two values: either way is the other one
     return;
   }
   focus_to(focus_step(dir));
@@ -735,10 +737,11 @@ static int navigation_key(int code, int mod) {
 }
 
 // A key's move: Tab and Shift+Tab everywhere, the arrows where they do not
-// scroll (every page but a bindings page). 0 for other keys.
+// scroll (Up and Down scroll a bindings page; Left and Right cross its
+// grid). 0 for other keys.
 static int key_direction(int code, int mod) {
   if (code == SDLK_TAB) return mod & KMOD_SHIFT ? DIR_PREV : DIR_NEXT;
-  if (on_bindings()) return 0;
+  if (on_bindings() && (code == SDLK_UP || code == SDLK_DOWN)) return 0;
   switch (code) {
     case SDLK_UP: return DIR_UP;
     case SDLK_DOWN: return DIR_DOWN;
@@ -757,7 +760,7 @@ static int pointerless(int pad, int code, int mod) {
     else move(dir);
     return 1;
   }
-  int act = pad ? code == SDL_CONTROLLER_BUTTON_A : code == SDLK_RETURN || code == SDLK_SPACE;
+  int act = pad ? code == pad_ok_button() : code == SDLK_RETURN || code == SDLK_SPACE;
   if (act && g_shell.focus_shown) {
     activate(focused_id(), pad);
     return 1;
@@ -848,7 +851,7 @@ static void drag_end(void) {
 // button (then code is the button), 0 for a key (code is the key code).
 static void navigate(int pad, int code) {
   if (g_shell.log) {
-    if (pad ? code == SDL_CONTROLLER_BUTTON_B : code == SDLK_ESCAPE) log_close();
+    if (pad ? code == pad_back_button() : code == SDLK_ESCAPE) log_close();
     if (!pad && code == SDLK_PAGEUP) log_scroll(-LOG_ROWS);
     if (!pad && code == SDLK_PAGEDOWN) log_scroll(LOG_ROWS);
     if (pad ? code == SDL_CONTROLLER_BUTTON_DPAD_UP : code == SDLK_UP) log_scroll(-1);
@@ -856,8 +859,8 @@ static void navigate(int pad, int code) {
     return;  // nothing under the panel moves
   }
   int bindings = g_shell.options && g_shell.keys;
-  int back = pad ? code == SDL_CONTROLLER_BUTTON_B : code == SDLK_ESCAPE;
-  int play = pad ? code == SDL_CONTROLLER_BUTTON_A || code == SDL_CONTROLLER_BUTTON_START
+  int back = pad ? code == pad_back_button() : code == SDLK_ESCAPE;
+  int play = pad ? code == pad_ok_button() || code == SDL_CONTROLLER_BUTTON_START
                  : code == SDLK_RETURN;
   if (!pad && bindings) {
     if (code == SDLK_PAGEUP) keys_scroll(-KEY_ROWS);

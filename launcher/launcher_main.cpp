@@ -129,6 +129,9 @@ int launcher_main(void) {
   }
   // Before SDL_Init, and before anything that calls SDL's newer functions.
   if (sdl_too_old()) return fallback();
+  // The face buttons by their place, as controls.ini and the bindings page
+  // name them, whatever letters a Nintendo-style controller prints.
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     fprintf(stderr, "launcher: SDL: %s\n", SDL_GetError());
     return fallback();

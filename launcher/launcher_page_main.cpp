@@ -140,9 +140,17 @@ static void draw_top_bar(void) {
 // read what an earlier, longer one left in the array.
 static char date_at(const char *date, size_t len, size_t i) { return i < len ? date[i] : 0; }
 
+// The width of an entry's tag chip: its tag and a margin.
+static float chip_width(const NewsItem *n) {
+  char tag[sizeof n->tag + 1];
+  snprintf(tag, sizeof tag, "%.*s", (int)sizeof n->tag, n->tag);
+  return bold_width(tag, 10) + 12;
+}
+
 // x is where the tag starts: right of the date column, or in its place when
-// no entry has a date.
-static void draw_news_entry(const NewsItem *n, float r, float x) {
+// no entry has a date. Every chip of the panel is p wide, the widest tag's,
+// so that the titles beside them start at one x.
+static void draw_news_entry(const NewsItem *n, float r, float x, float p) {
   size_t len = strnlen(n->date, sizeof n->date);
   if (len > 0) {
     char day[3] = {date_at(n->date, len, 8), date_at(n->date, len, 9), 0};
@@ -156,7 +164,6 @@ static void draw_news_entry(const NewsItem *n, float r, float x) {
   char tag[sizeof n->tag + 1], title[sizeof n->title + 1];
   snprintf(tag, sizeof tag, "%.*s", (int)sizeof n->tag, n->tag);
   snprintf(title, sizeof title, "%.*s", (int)sizeof n->title, n->title);
-  float p = bold_width(tag, 10) + 12;
   box(GOLD, x, r + 15, p, 17, 4);
   text(FONT_BOLD, NAVY, tag, ALIGN_CENTER, 10, x + p / 2, r + 16, 0);
   text(FONT_BOLD, INK, title, ALIGN_LEFT, 14, x + 8 + p, r + 13, 414 - x - p);
@@ -178,10 +185,15 @@ static void draw_news(const Model *m, int framed) {
   ring_box(422 - link_w - 4, 88, link_w + 8, 26);
   rule(col(0xFFFFFF22), 22, 121, 418, 1);
   int dated = 0;
-  for (int i = 0; i < count; i++) dated |= m->news[i].date[0] != 0;
+  float chip = 0;
+  for (int i = 0; i < count; i++) {
+    dated |= m->news[i].date[0] != 0;
+    float w = chip_width(&m->news[i]);
+    if (w > chip) chip = w;
+  }
   for (int i = 0; i < count; i++) {
     float r = 122 + 72.0f * i;
-    draw_news_entry(&m->news[i], r, dated ? 98 : 40);
+    draw_news_entry(&m->news[i], r, dated ? 98 : 40, chip);
     if (i + 1 < count) rule(col(0xFFFFFF14), 22, r + 71, 418, 1);
   }
   if (m->news_from_notes)
@@ -228,7 +240,11 @@ static void draw_bottom(const Model *m) {
   button(tr("options"), ACT_OPTIONS, CELL_FILL, g_shell.options ? GOLD : BUTTON_EDGE, BOTTOM_TEXT, 22,
          588, 165, 42);
   draw_bar(tr("download"), &m->dl, 0, 538);
-  draw_bar(tr("install"), &m->in, 1, 596);
+  // Once a run has ended, the install bar's detail names the version
+  // installed (for the report), which the footer shows already.
+  Bar in = m->in;
+  if (in.state != 0) in.detail[0] = 0;
+  draw_bar(tr("install"), &in, 1, 596);
   draw_note(&g_note, 637);
   draw_hint_bar(22, 504, 1078);
   draw_play(m);

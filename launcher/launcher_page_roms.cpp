@@ -188,7 +188,7 @@ void draw_roms(void) {
     text(FONT_BODY, MUTE, line, ALIGN_LEFT, 13, 40, 423, 1020);
   } else {
     char help[512];
-    pad_text(help, sizeof help, "roms_help", SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B);
+    pad_text(help, sizeof help, "roms_help", pad_ok_button(), pad_back_button());
     text(FONT_BODY, MUTE, help, ALIGN_LEFT, 13, 40, 423, 1020);
   }
 }

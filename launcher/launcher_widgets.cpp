@@ -138,10 +138,21 @@ float text(int font, uint32_t colour, const char *s, int align, float size, floa
   return drawn / S;
 }
 
+// The fill of a button under the pointer: a dark one lights to the hover
+// navy, a light one (RETRY's) grows lighter still, so that it keeps its
+// colour and its dark words stay readable; navy there would read as a
+// button that cannot be pressed.
+static uint32_t hover_fill(uint32_t fill) {
+  unsigned r = fill & 0xFF, g = fill >> 8 & 0xFF, b = fill >> 16 & 0xFF;
+  if (r * 3 + g * 6 + b < 128 * 10) return HOVER_FILL;
+  auto lift = [](unsigned c) { return c + (255 - c) * 2 / 5; };
+  return lift(r) | lift(g) << 8 | lift(b) << 16 | (fill & 0xFF000000u);
+}
+
 void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
             float x, float y, float w, float h) {
   int over = control(id, x, y, w, h);
-  box(over ? HOVER_FILL : fill, x, y, w, h, 10);
+  box(over ? hover_fill(fill) : fill, x, y, w, h, 10);
   edge(over ? GOLD : border, x, y, w, h, 10, 1);
   if (label && label[0])
     text(FONT_BOLD, text_colour, label, ALIGN_CENTER, 13, x + w / 2, y + h / 2 - 9, w - 12);
@@ -198,10 +209,13 @@ void scroll_bar(const ListView &v, int top, int count) {
 // The label of a bar row in the room left of its detail and buttons: one
 // line at the usual size when it fits; else, from the title's column on, two
 // or three lines in smaller type above the track. Only a text that fits in no
-// such way loses its end to "…". 1 when the whole text was drawn, else 0.
-static int draw_bar_label(const char *label, uint32_t colour, float y, float right) {
-  if (ui_text_width(FONT_BOLD, label, px_len(13.5f)) <= px_len(right - TRACK_X)) {
-    text(FONT_BOLD, colour, label, ALIGN_LEFT, 13.5f, TRACK_X, y, 0);
+// such way loses its end to "…". A failure starts in the title's column
+// whatever its length: failures of one bar, short and long, then read from
+// one edge. 1 when the whole text was drawn, else 0.
+static int draw_bar_label(const char *label, uint32_t colour, float y, float right, int failed) {
+  float x = failed ? BAR_TEXT_X : TRACK_X;
+  if (ui_text_width(FONT_BOLD, label, px_len(13.5f)) <= px_len(right - x)) {
+    text(FONT_BOLD, colour, label, ALIGN_LEFT, 13.5f, x, y, 0);
     return 1;
   }
   struct Fit {
@@ -267,7 +281,7 @@ int draw_bar(const char *title, const Bar *b, int style, float y) {
   }
   char label[512];
   bar_label(b, label, sizeof label);
-  int whole = draw_bar_label(label, label_colour, y, label_end);
+  int whole = draw_bar_label(label, label_colour, y, label_end, b->state == 2);
   if (b->detail[0]) text(FONT_BODY, MUTE, b->detail, ALIGN_RIGHT, 12.5f, 834, y + 1, 0);
   text(FONT_BOLD, GOLD, title, ALIGN_LEFT, 12, 210, y + 18, 142);
 

@@ -18,6 +18,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <SDL_syswm.h>
+
 #include "launcher.h"
 #include "launcher_hooks.h"
 #include "lnch_ini.h"
@@ -32,6 +34,11 @@ constexpr Uint32 FRAME_MS = 15;
 // time of drawing (the model, the shell, the mouse), and nothing it records
 // (hit areas, caches) changes how the next one looks, so one is enough.
 constexpr int FRAMES_AFTER_CHANGE = 1;
+// After the window itself changed, one more: an OpenGL driver may take the
+// window's new size only at the present that follows, so the first frame
+// after a resize can go into a picture of the old size, placed as that size
+// would be (at 800 x 480 the whole frame 190 pixels down).
+constexpr int FRAMES_AFTER_WINDOW_CHANGE = 2;
 // The shortest time between two frames that only show the work's progress:
 // a bar that moves four times a second still reads as moving, and each frame
 // is a whole window to rasterise, which on a software GL costs more than the
@@ -133,8 +140,35 @@ int window_event(const SDL_Event *e) {
   return 0;
 }
 
+// SDL takes the size a window manager will give a full-screen window as
+// given the moment it asks for it, and drops the X server's word that the
+// window has it: the frames drawn in between went into a picture of the
+// old size, and nothing else would draw the window again. The server's own
+// events about the window's place and what of it is seen say when.
+static int window_manager_moved(const SDL_Event *e) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const SDL_SysWMmsg *m = e->syswm.msg;
+  if (!m || m->subsystem != SDL_SYSWM_X11) return 0;
+  switch (m->msg.x11.event.type) {
+    case ConfigureNotify:
+    case Expose:
+    case MapNotify:
+      return 1;
+    default:
+      return 0;
+  }
+#else
+  (void)e;
+  return 0;
+#endif
+}
+
+static void window_watch_manager(void) { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
+
 int window_event_shows(const SDL_Event *e, int capturing) {
   switch (e->type) {
+    case SDL_SYSWMEVENT:
+      return window_manager_moved(e);
     case SDL_MOUSEMOTION:
       return g_shell.drag_volume || hover_moved() || input_acted();  // input_acted: focus hidden
     case SDL_KEYDOWN:
@@ -304,7 +338,11 @@ static int take_event(const SDL_Event *e, Owed *o) {
   }
   int capturing = g_shell.cap >= 0;
   int quit = window_event(e);
-  if (window_event_shows(e, capturing)) o->frames = FRAMES_AFTER_CHANGE;
+  if (window_event_shows(e, capturing)) {
+    int window = e->type == SDL_WINDOWEVENT || e->type == SDL_SYSWMEVENT || e->type == SDL_DISPLAYEVENT;
+    int owed = window ? FRAMES_AFTER_WINDOW_CHANGE : FRAMES_AFTER_CHANGE;
+    if (o->frames < owed) o->frames = owed;
+  }
   return quit;
 }
 
@@ -378,6 +416,7 @@ int window_run(void) {
   // Screenshot mode draws its two frames in a window that is never shown.
   int always = g_draw_always || shot || !wake_start();
   start_work(demo);
+  window_watch_manager();
 
   int w = DESIGN_W, h = DESIGN_H;
   Owed owed = {FRAMES_AFTER_CHANGE, 0, 0};

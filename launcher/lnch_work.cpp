@@ -59,6 +59,7 @@ constexpr int COPY_BLOCK = 65536;
 constexpr size_t VERSION_FILE_READ = 16384;  // version.h is read this far
 constexpr const char *ROM_DIR = "../rom";
 constexpr long long COPY_CHUNK = 8 << 20;  // copied in the kernel between two looks at g_cancel
+constexpr float BUILD_STEP_MAX = 0.99f;     // the furthest a build step takes the install bar
 constexpr int BUILD_GRACE_MS = 1500;        // a closed window gives the build this to clean up
 constexpr int STOP_WAIT_MS = 3000;          // and waits this long for the run to end
 constexpr int LOCK_POLL_MS = 100;           // a run waiting for the port looks at g_cancel so often
@@ -552,11 +553,15 @@ void on_build_line(const char *line_in, char failure[200]) {
   char text[160];
   int kind = parse_build_line(line_in, &frac, text, sizeof text);
   if (kind == 1) {
+    // The install is whole only when the run ends with the game ready, and
+    // PLAY comes with that: the script's last step stops short of 100%.
+    float at = install_frac(g_in_lo, g_in_hi, frac);
+    if (at > BUILD_STEP_MAX) at = BUILD_STEP_MAX;
     char detail[16];
-    float pct = install_frac(g_in_lo, g_in_hi, frac) * 100.0f;
-    snprintf(detail, sizeof detail, "%d%%", (int)pct);
+    snprintf(detail, sizeof detail, "%d%%", (int)(at * 100.0f));
     // The step's text is a text key when the launcher knows it.
-    bar("in_build", detail, 0, frac, text);
+    ModelChange l;
+    bar_set(&g_m.in, "in_build", detail, at, 0, text);
   } else if (kind == 2) {
     text_copy(failure, 200, text);
   } else {
@@ -775,13 +780,13 @@ static void finish_ready(int online, int verify) {
   if (g_m.dl.state != 2 && g_m.st.update_job != JOB_FAILED && !pack_stopped) {
     const Lstate &st = g_m.st;
     if (online && lstate_unsigned_newer(&st))
-      bar_set(&g_m.dl, "dl_unsigned", "", 1.0f, 1, st.unsigned_tag);
+      bar_set(&g_m.dl, "dl_unsigned", "", 0.0f, 1, st.unsigned_tag);
     else if (online && st.update_check == 0 && st.latest[0] && update_newer(st.latest, st.version))
       bar_set(&g_m.dl, "update_available", "", 1.0f, 1, st.latest);
     else if (online)
       bar_set(&g_m.dl, "dl_done", "", 1.0f, 1);
     else
-      bar_set(&g_m.dl, st.no_curl ? "st_no_curl" : "st_offline", "", 1.0f, 0);
+      bar_set(&g_m.dl, st.no_curl ? "st_no_curl" : "st_offline", "", 0.0f, 0);
   }
   char detail[80];
   snprintf(detail, sizeof detail, "%s%s%s", g_m.st.version, g_m.pack[0] ? " \xC2\xB7 " : "",
@@ -908,8 +913,9 @@ static void fetch_progress(long long have, long long size) {
 static void set_update_job(JobState j) {
   ModelChange l;
   g_m.st.update_job = j;
-  // A failed update's tag stays in the upper bar, without a size still to come.
-  if (j == JOB_FAILED) bar_set(&g_m.dl, "dl_update", "", g_m.dl.frac, 0, g_fetch_tag);
+  // A failed update's tag stays in the upper bar, without a size still to
+  // come, and with an empty track: a full one would say it came in.
+  if (j == JOB_FAILED) bar_set(&g_m.dl, "dl_update", "", 0.0f, 0, g_fetch_tag);
 }
 
 // The update's download (asset not null) and its apply through the build,

@@ -107,6 +107,10 @@ TEST_F(DemoModel, EveryScene) {
       EXPECT_STREQ(g_m.news[1].title, lang == 2 ? "Titre local" : "Local title") << where;
       EXPECT_STREQ(g_m.news[1].date, "2026-11-21") << where;
       EXPECT_STREQ(g_m.news[0].title, "Installing and updating work again") << where;
+      // The bars never contradict: a full upper bar is a done one, and the
+      // lower bar is whole only beside PLAY.
+      EXPECT_EQ(g_m.dl.frac >= 1, g_m.dl.state == 1) << where;
+      EXPECT_EQ(g_m.in.frac >= 1, lstate_can_play(&g_m.st) == 1 && !g_m.busy && g_m.in.state == 1) << where;
     }
     scene("download", lang);
     EXPECT_STREQ(g_m.dl.detail, lang == 2 ? "610 Mo / 1,4 Go · 8 Mo/s · 1 min 40"

@@ -5,6 +5,7 @@
 // clear a binding, change the volume and the size), with the files they
 // write.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -596,11 +597,7 @@ TEST(PadNames, FaceButtonsByFamilyAndLanguage) {
     tr_set_language(c.language);
     EXPECT_STREQ(pad_face_name(c.button), c.want) << "family " << c.family << ", button " << c.button;
   }
-  g_ctl_pad_style = PAD_STYLE_NINTENDO;
   tr_set_language(1);
-  char help[512];
-  pad_text(help, sizeof help, "roms_help", SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B);
-  EXPECT_NE(strstr(help, "Return or B. Esc or A goes back"), nullptr) << help;
   g_ctl_pad_style = PAD_STYLE_GENERIC;
 }
 
@@ -687,6 +684,115 @@ TEST_F(FocusInput, BindingsPageScrollsAndClears) {
   EXPECT_NE(controls.find(std::string(g_ctl[3].name) + " = "), std::string::npos);
   EXPECT_NE(controls.find("| none\n"), std::string::npos) << controls;
   controls_defaults();
+}
+
+// Left and Right cross the keyboard's grid of two keys per action, from the
+// keyboard and the D-pad alike, and Delete then clears the cell the ring is
+// on; Up and Down still scroll with the focus in its column. Tab, then
+// Delete, clears the second key too.
+TEST_F(FocusInput, ArrowsCrossTheBindingsGridAndDeleteClearsTheRingedCell) {
+  NEED_CANVAS();
+  struct Step {
+    const char *what;
+    SDL_Event e;
+    int focus;      // the cell focused after it
+    int cleared_a;  // then the cell (a, s) that is empty, -1 none
+    int cleared_s;
+  } steps[] = {
+      {"Right", key(SDLK_RIGHT), cell(0, 1), -1, 0},
+      {"Delete", key(SDLK_DELETE), cell(0, 1), 0, 1},
+      {"Left", key(SDLK_LEFT), cell(0, 0), -1, 0},
+      {"Down scrolls, in the first column", key(SDLK_DOWN), cell(1, 0), -1, 0},
+      {"the D-pad's right", button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), cell(1, 1), -1, 0},
+      {"Down, in the second column", key(SDLK_DOWN), cell(2, 1), -1, 0},
+      {"Delete", key(SDLK_DELETE), cell(2, 1), 2, 1},
+      {"Shift+Tab", key(SDLK_TAB, KMOD_SHIFT), cell(2, 0), -1, 0},
+      {"Tab", key(SDLK_TAB), cell(2, 1), -1, 0},
+      {"Tab", key(SDLK_TAB), cell(3, 0), -1, 0},
+      {"Delete", key(SDLK_DELETE), cell(3, 0), 3, 0},
+  };
+  controls_defaults();
+  for (int a = 0; a < 4; a++) controls_set_key(a, 1, SDL_SCANCODE_F1 + a);  // every second key set
+  show(KEYBOARD, DESIGN_W, DESIGN_H);
+  g_shell.focus = cell(0, 0), g_shell.focus_shown = 1;
+  redraw();
+  for (const Step &st : steps) {
+    send(st.e);
+    if (st.e.type == SDL_CONTROLLERBUTTONDOWN) send(button(st.e.cbutton.button, false));
+    EXPECT_EQ(focused(), st.focus) << st.what;
+    if (st.cleared_a >= 0) {
+      EXPECT_EQ(g_ctl_key[st.cleared_a][st.cleared_s], 0) << st.what << ": the ringed cell";
+      EXPECT_NE(g_ctl_key[st.cleared_a][1 - st.cleared_s], 0) << st.what << ": its neighbour stays";
+    }
+  }
+  controls_defaults();
+}
+
+// On the options page Left and Right change a selector's value where the
+// focus is (the display, like the size switch and the volume), and move
+// the focus everywhere else.
+TEST_F(FocusInput, LeftAndRightChangeTheDisplaySelector) {
+  NEED_CANVAS();
+  show(OPTIONS, DESIGN_W, DESIGN_H);
+  g_fullscreen = 0;
+  g_shell.focus = ACT_FULLSCREEN, g_shell.focus_shown = 1;
+  redraw();
+  const struct {
+    SDL_Event e;
+    int fullscreen;
+  } steps[] = {{key(SDLK_RIGHT), 1}, {key(SDLK_RIGHT), 0}, {key(SDLK_LEFT), 1},
+               {button(SDL_CONTROLLER_BUTTON_DPAD_LEFT), 0}};
+  for (const auto &st : steps) {
+    send(st.e);
+    if (st.e.type == SDL_CONTROLLERBUTTONDOWN) send(button(st.e.cbutton.button, false));
+    EXPECT_EQ(g_fullscreen, st.fullscreen);
+    EXPECT_EQ(ini("settings.ini", "fullscreen"), std::to_string(st.fullscreen));
+    EXPECT_EQ(focused(), ACT_FULLSCREEN) << "the focus stays on the selector";
+  }
+  g_shell.focus = ACT_KEYS_PAD;
+  send(key(SDLK_RIGHT));
+  EXPECT_EQ(focused(), ACT_KEYS_KEYBOARD) << "a link is left for its neighbour";
+  g_fullscreen = 0;
+}
+
+// A Nintendo-style controller chooses with its right face button (its A)
+// and goes back with the bottom one (its B), as its own games do; every
+// other family the other way round. The hint bar and the help texts name
+// the buttons so.
+TEST_F(FocusInput, NintendoControllerChoosesRightAndGoesBackBottom) {
+  NEED_CANVAS();
+  const struct {
+    int family;
+    int ok, back;
+    const char *ok_name, *back_name;
+  } cases[] = {
+      {PAD_STYLE_NINTENDO, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_A, "A", "B"},
+      {PAD_STYLE_XBOX, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, "A", "B"},
+      {PAD_STYLE_PLAYSTATION, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, "Cross", "Circle"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE("family " + std::to_string(c.family));
+    show(MAIN, DESIGN_W, DESIGN_H);
+    g_ctl_pad_style = c.family;
+    g_shell.focus = ACT_OPTIONS, g_shell.focus_shown = 1;
+    send(button(c.back));
+    EXPECT_EQ(g_shell.options, 0) << "back on the main page does nothing";
+    send(button(c.ok));
+    EXPECT_EQ(g_shell.options, 1) << "the choosing button opens the options";
+    send(button(c.ok));
+    EXPECT_EQ(g_classic, 1) << "and chooses Classic";
+    send(button(c.back));
+    EXPECT_EQ(g_shell.options, 0) << "the back button leaves the page";
+    EXPECT_STREQ(pad_face_name(pad_ok_button()), c.ok_name);
+    EXPECT_STREQ(pad_face_name(pad_back_button()), c.back_name);
+    char help[512];
+    pad_text(help, sizeof help, "roms_help", pad_ok_button(), pad_back_button());
+    EXPECT_NE(strstr(help, ("Return or " + std::string(c.ok_name) + ". Esc or " + c.back_name).c_str()),
+              nullptr)
+        << help;
+    g_classic = 0;
+  }
+  g_ctl_pad_style = PAD_STYLE_GENERIC;
 }
 
 // A held D-pad or stick moves again after a pause, then steadily, until it
@@ -804,6 +910,37 @@ std::string settings(const char *key) {
   return ini_get(text.c_str(), key, value, sizeof value) ? value : "";
 }
 
+// A step's input: button b of v pressed and let go.
+std::function<void()> pad_press(VirtualPad &v, int b) {
+  return [&v, b] {
+    v.button(b, true);
+    v.button(b, false);
+  };
+}
+
+// A step's wait: the focus on id.
+std::function<bool()> on(int id) {
+  return [id] { return focused() == id; };
+}
+
+// In a child: the launcher's start-up as its entry makes it, on d's display,
+// in the game folder game. 0 when SDL cannot start there.
+bool story_child_start(const Desktop &d, const std::string &game) {
+  int ok = chdir(game.c_str()) == 0;
+  setenv("DISPLAY", d.display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  // No window manager gives the window the input focus, without which SDL
+  // drops a controller's events.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");  // as the entry sets it
+  ok = ok && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
+  if (!ok) return false;
+  settings_read();
+  tr_set_language(g_lang);
+  g_m.lock = SDL_CreateMutex();
+  return true;
+}
+
 }  // namespace
 
 // A player with a controller alone, in the launcher's own loop on a real X
@@ -824,32 +961,16 @@ TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
 
   pid_t pid = fork();
   if (pid == 0) {
-    int ok = chdir(t.game.c_str()) == 0;
-    setenv("DISPLAY", d.display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     setenv("LMRK_UPDATE_SOURCE", (t.top + "/releases").c_str(), 1);
     setenv("LMRK_GAME_SECONDS", "2", 1);
-    // No window manager gives the window the input focus, without which SDL
-    // drops a controller's events.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    ok = ok && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
-    if (!ok) _exit(3);
-    settings_read();
-    tr_set_language(g_lang);
-    g_m.lock = SDL_CreateMutex();
+    if (!story_child_start(d, t.game)) _exit(3);
     // A pad SDL knows no mapping for: its own then names every button, the
     // D-pad's four as buttons (known pads may have theirs on a hat).
     VirtualPad v(0, 0, "Handheld pad");
     if (!v.pad) _exit(4);
-    auto press = [&](int b) {
-      return [&v, b] {
-        v.button(b, true);
-        v.button(b, false);
-      };
-    };
-    auto on = [](int id) { return [id] { return focused() == id; }; };
+    auto press = [&v](int b) { return pad_press(v, b); };
     const int down = SDL_CONTROLLER_BUTTON_DPAD_DOWN, left = SDL_CONTROLLER_BUTTON_DPAD_LEFT,
               right = SDL_CONTROLLER_BUTTON_DPAD_RIGHT, a = SDL_CONTROLLER_BUTTON_A,
               b = SDL_CONTROLLER_BUTTON_B, x = SDL_CONTROLLER_BUTTON_X, y = SDL_CONTROLLER_BUTTON_Y;
@@ -884,11 +1005,16 @@ TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
         {"French stored", [] { return settings("language") == "french" && focused() == ACT_LANG_MENU; },
          press(y)},
         {"the options page", on(ACT_MODE_CLASSIC), press(down)},
+        // Right on the display's selector changes its value; the focus stays.
         {"full screen", on(ACT_FULLSCREEN), press(right)},
+        {"full screen stored", [] { return settings("fullscreen") == "1" && focused() == ACT_FULLSCREEN; },
+         press(down)},
+        {"the controller's bindings", on(ACT_KEYS_PAD), press(right)},
+        {"the keyboard's bindings", on(ACT_KEYS_KEYBOARD), press(SDL_CONTROLLER_BUTTON_DPAD_UP)},
         {"the volume", on(ACT_VOLUME), press(left)},
         {"95 stored", [] { return settings("volume") == "95"; }, press(down)},
-        {"the keyboard's bindings", on(ACT_KEYS_KEYBOARD), press(left)},
-        {"the controller's bindings", on(ACT_KEYS_PAD), press(a)},
+        {"the keyboard's bindings again", on(ACT_KEYS_KEYBOARD), press(left)},
+        {"the controller's bindings again", on(ACT_KEYS_PAD), press(a)},
         {"the first cell", on(ACT_KEY_SLOT + 2), press(a)},
         {"the cell waiting", [] { return g_shell.cap == 0; }, press(y)},
         {"Y taken", [] { return controls_line("a") == "a = X | none | y"; }, press(x)},
@@ -917,5 +1043,67 @@ TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
   char volume[8] = "";
   ini_get(read_file(t.game + "/settings.ini").c_str(), "volume", volume, sizeof volume);
   EXPECT_STREQ(volume, "95");
+  port_tree_remove(t);
+}
+
+// A Nintendo-style controller in hand (a virtual Pro Controller), in the
+// launcher's own loop on a real X display: its right face button, which it
+// labels A, chooses; its bottom one, B, goes back; the hint bar names them
+// so. Every input waits until the frame shows the previous one's effect.
+TEST(ControllerStoryOnDisplay, NintendoControllerChoosesWithItsRightButton) {
+  Desktop d;
+  ASSERT_TRUE(d.start(1100, 674));
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LMRK_LAUNCHER_DEMO", "", 1);  // the main page, the game ready
+    if (!story_child_start(d, t.game)) _exit(3);
+    VirtualPad v(0x057e, 0x2009, "Pro Controller");
+    if (!v.pad) _exit(4);
+    auto press = [&v](int b) { return pad_press(v, b); };
+    const int right = SDL_CONTROLLER_BUTTON_B, bottom = SDL_CONTROLLER_BUTTON_A;
+    std::vector<PadStep> steps = {
+        {"the main page, the controller known as Nintendo's",
+         [] { return focus_main() >= 0 && g_ctl_pad_style == PAD_STYLE_NINTENDO; },
+         press(SDL_CONTROLLER_BUTTON_DPAD_DOWN)},
+        {"the focus shown", [] { return g_shell.focus_shown == 1; }, press(SDL_CONTROLLER_BUTTON_DPAD_LEFT)},
+        {"OPTIONS focused", on(ACT_OPTIONS), press(bottom)},
+        {"still the main page: B does not choose", [] { return !g_shell.options && focused() == ACT_OPTIONS; },
+         press(right)},
+        {"the options page, its hints naming A to choose and B to go back",
+         [] {
+           return g_shell.options && focused() == ACT_MODE_CLASSIC && strcmp(pad_face_name(pad_ok_button()), "A") == 0 &&
+                  strcmp(pad_face_name(pad_back_button()), "B") == 0;
+         },
+         press(right)},
+        {"Classic chosen", [] { return settings("mode") == "classic"; }, press(bottom)},
+        {"back on the main page, on OPTIONS", [] { return !g_shell.options && focused() == ACT_OPTIONS; },
+         [] { window_close(); }},
+    };
+    g_story = &steps;
+    g_story_at = 0;
+    g_story_log.clear();
+    g_story_file = t.top + "/story.log";
+    g_idle = g_presented = story_next;
+    window_run();
+    _exit(g_story_at == steps.size() ? 0 : 5);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  bool ended = wait_until("the story's end", [&](std::string *seen) {
+    *seen = read_file(t.top + "/story.log");
+    return waitpid(pid, &status, WNOHANG) == pid;
+  });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status << ", steps seen:\n" << read_file(t.top + "/story.log");
+  std::string mode;
+  char value[16] = "";
+  if (ini_get(read_file(t.game + "/settings.ini").c_str(), "mode", value, sizeof value)) mode = value;
+  EXPECT_EQ(mode, "classic");
   port_tree_remove(t);
 }

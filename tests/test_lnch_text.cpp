@@ -3,6 +3,8 @@
 // by their own captions; the lookup rules callers rely on.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
+#include <stdio.h>
 #include <string.h>
 #include <iterator>
 #include <string>
@@ -202,7 +204,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"st_building", "Building the game from your ROM…"},
       {"st_pack", "Getting the HD pack…"},
       {"st_failed", "Something went wrong: the reason is above"},
-      {"st_no_updates_here", "Ready to play (updates and the HD pack: Windows only for now)"},
+      {"st_no_updates_here", "Ready to play (this port takes no updates: it has no runtime/update.pub)"},
       {"retry", "RETRY"},
       {"options_title", "Game options"},
       {"options_note", "used when the game starts"},
@@ -222,7 +224,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"keys_press_key", "Press a key…"},
       {"keys_press_button", "Press a button…"},
       {"keys_no_pad", "No controller connected"},
-      {"keys_help", "Click a key to change it; right-click or Delete clears it. Saved at once for the next game start"},
+      {"keys_help", "Choose a key to change it; press Delete to clear it. Saved at once for the next game start"},
       {"keys_esc_cancels", "Esc cancels. A key used elsewhere swaps with this one"},
       {"err_keys", "Couldn't write controls.ini: the keys are as they were"},
       {"launcher_size", "Launcher size"},
@@ -265,7 +267,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"err_thread", "The launcher couldn't start its work: press VERIFY"},
       {"err_download", "Download failed: %s"},
       {"err_github", "GitHub didn't answer (are you online?)"},
-      {"keys_pad_help", "Click a cell to change its button; right-click or %s clears it. Saved at once for the next game start"},
+      {"keys_pad_help", "Choose a cell to change its button; press %s to clear it. Saved at once for the next game start"},
       {"keys_pad_esc_cancels", "Esc cancels. A button used elsewhere swaps with this one"},
       {"keys_essential_key", "%s has no key now: give it one, or the game can't be played from the keyboard"},
       {"keys_essential_pad", "%s has no button now: give it one, or the game can't be played with the controller"},
@@ -278,7 +280,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"roms_cant_open", "This folder can't be opened"},
       {"roms_more", "%s more not shown"},
       {"roms_reading", "Reading %s…"},
-      {"roms_help", "Choose your ROM (.nds or .zip): click it, or press Return or %s. Esc or %s goes back"},
+      {"roms_help", "Choose your ROM (.nds or .zip) and press Return or %s. Esc or %s goes back"},
       {"pad_cross", "Cross"},
       {"pad_circle", "Circle"},
       {"pad_square", "Square"},
@@ -396,6 +398,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"notes_news", "The notes of this version"},
       {"err_update_slow", "The server sent the update too slowly: the download goes on at the next start"},
       {"err_update_key", "The port's update key (runtime/update.pub) can't be read: no update is downloaded"},
+      {"Applying the update", "Applying the update"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -430,20 +433,32 @@ TEST(Text, SettledWordings) {
     int lang;
     const char *text;
   } cases[] = {
-      {"keys_pad_help", 2, "Cliquez sur un bouton pour le changer ; clic droit ou %s pour l'effacer. Enregistré aussitôt pour le prochain lancement"},
-      {"keys_help", 2, "Cliquez sur une touche pour la changer ; clic droit ou Suppr pour l'effacer. Enregistré aussitôt pour le prochain lancement"},
-      {"err_thread", 2, "Le lanceur n'a pas pu lancer ses tâches : cliquez sur VÉRIFIER"},
+      {"keys_pad_help", 2, "Choisissez un bouton pour le changer ; appuyez sur %s pour l'effacer. Enregistré aussitôt pour le prochain lancement"},
+      {"keys_help", 2, "Choisissez une touche pour la changer ; appuyez sur Suppr pour l'effacer. Enregistré aussitôt pour le prochain lancement"},
+      {"err_thread", 2, "Le lanceur n'a pas pu lancer ses tâches : appuyez sur VÉRIFIER"},
+      {"st_repaired", 2, "La copie de votre ROM pour le jeu était endommagée : elle a été refaite, le jeu est prêt"},
+      {"rom_copy_damaged", 2, "La copie de votre ROM pour le jeu est endommagée et il ne reste aucune ROM valide : choisissez la vôtre avec CHOISIR LA ROM"},
+      {"err_update_space", 2, "Pas assez d'espace libre pour la mise à jour : il manque %s"},
+      {"roms_more", 2, "%s autres non affichés"},
+      {"bf_update_set_aside", 2, "La mise à jour %s n'a pas pu être appliquée et votre version a été gardée (la cause est dans build/build.log) : appuyez sur RÉESSAYER pour réessayer"},
       {"st_port_busy", 2, "Un autre lanceur travaille déjà sur ce portage : patientez jusqu'à ce qu'il ait terminé…"},
       {"rom_other_game", 2, "%s est %s, et non Lumarka"},
-      {"roms_help", 3, "Wähle deine ROM (.nds oder .zip): Klicke sie an oder drücke Eingabe oder %s. Mit Esc oder %s geht es zurück"},
-      {"keys_help", 3, "Klicke auf eine Taste, um sie zu ändern; Rechtsklick oder Entf löscht sie. Wird sofort für den nächsten Spielstart gespeichert"},
-      {"keys_pad_help", 3, "Klicke auf eine Controller-Taste, um sie zu ändern; Rechtsklick oder %s löscht sie. Wird sofort für den nächsten Spielstart gespeichert"},
+      {"roms_help", 3, "Wähl deine ROM (.nds oder .zip) und drück Eingabe oder %s. Mit Esc oder %s geht es zurück"},
+      {"keys_help", 3, "Wähl eine Taste, um sie zu ändern; drück Entf, um sie zu löschen. Wird sofort für den nächsten Spielstart gespeichert"},
+      {"keys_pad_help", 3, "Wähl eine Controller-Taste, um sie zu ändern; drück %s, um sie zu löschen. Wird sofort für den nächsten Spielstart gespeichert"},
+      {"bf_no_space", 3, "Nicht genug freier Speicher: Die Kopie deiner ROM für das Spiel braucht %s MB. Gib Speicherplatz frei und drück dann WIEDERHOLEN"},
+      {"keys_essential_key", 3, "%s hat jetzt keine Taste: Leg eine fest, sonst kannst du nicht mit der Tastatur spielen"},
+      {"err_hdpack_missing", 3, "Das Werkzeug für das HD-Paket fehlt: Wähl Klassisch unter OPTIONEN, um gleich zu spielen"},
       {"roms_place_rom", 3, "Ordner „rom“"},
-      {"keys_help", 4, "Clicca su una casella per cambiarla; clic destro o Canc la svuota. Le modifiche vengono salvate subito per il prossimo avvio del gioco"},
-      {"keys_pad_help", 4, "Clicca su una casella per cambiarla; clic destro o %s la svuota. Le modifiche vengono salvate subito per il prossimo avvio del gioco"},
-      {"roms_help", 4, "Scegli la tua ROM (.nds o .zip): cliccala o premi Invio o %s. Esc o %s per tornare indietro"},
+      {"keys_help", 4, "Scegli una casella per cambiarla; premi Canc per svuotarla. Le modifiche vengono salvate subito per il prossimo avvio del gioco"},
+      {"keys_pad_help", 4, "Scegli una casella per cambiarla; premi %s per svuotarla. Le modifiche vengono salvate subito per il prossimo avvio del gioco"},
+      {"roms_help", 4, "Scegli la tua ROM (.nds o .zip) e premi Invio o %s. Esc o %s per tornare indietro"},
+      {"st_repaired", 4, "La copia della tua ROM per il gioco era danneggiata: è stata rifatta, il gioco è pronto"},
+      {"keys_essential_pad", 4, "%s non ha più un pulsante: assegnagliene uno, altrimenti non potrai giocare con il controller"},
+      {"hint_clear", 4, "Cancella"},
       {"roms_place_downloads", 4, "Scaricati"},
       {"region_american", 5, "americana"},
+      {"st_repaired", 5, "La copia de tu ROM para el juego estaba dañada: se ha rehecho, el juego está listo"},
       {"err_build", 5, "La compilación se ha detenido: el motivo está en build/build.log"},
       {"err_hdpack_local", 5, "La herramienta del paquete HD se ha detenido: el motivo está en hd-pack.log, en la carpeta del juego"},
   };
@@ -451,6 +466,61 @@ TEST(Text, SettledWordings) {
   // Spanish names the American version with one word, in the prompt and the refusal.
   EXPECT_NE(std::string(tr_in("st_rom", 5)).find(tr_in("region_american", 5)), std::string::npos)
       << tr_in("st_rom", 5);
+}
+
+// Every text a player reads asks them to choose or press, never to click:
+// the launcher is played from a keyboard or a controller as often as with a
+// mouse. German says the same thing one way: its short imperatives, never
+// "Wähle" beside "Wähl".
+TEST(Text, TextsSayChooseOrPressNeverClick) {
+  static const char *const CLICK[] = {"click", "clic", "klick"};
+  static const char *const LONG_GERMAN[] = {"Wähle ", "wähle ", "Drücke ", "drücke "};
+  for (int row = 0; row < TEXT_ROWS; row++)
+    for (int lang = 1; lang <= 5; lang++) {
+      std::string text = cell(row, lang), lower = text;
+      for (char &c : lower) c = (char)tolower((unsigned char)c);
+      for (const char *word : CLICK)
+        EXPECT_EQ(lower.find(word), std::string::npos)
+            << tr_key(row) << " in " << LANG_NAME[lang] << ": \"" << text << "\"";
+      if (lang != 3) continue;
+      for (const char *word : LONG_GERMAN)
+        EXPECT_EQ(text.find(word), std::string::npos) << tr_key(row) << ": \"" << text << "\"";
+    }
+}
+
+// Every progress text the build script prints (its steps, and the line it
+// says while it applies an update) has its row, so that no player sees an
+// English line in another language.
+TEST(Text, EveryProgressLineOfTheBuildScriptIsTranslated) {
+  FILE *f = fopen(LMRK_SOURCE_DIR "/port/BUILD.sh", "r");
+  ASSERT_NE(f, nullptr);
+  char line[1024];
+  std::vector<std::string> texts;
+  while (fgets(line, sizeof line, f)) {
+    const char *p = line;
+    while (*p == ' ') p++;
+    float fraction;
+    int used = 0;
+    if (sscanf(p, "step %f \"%n", &fraction, &used) != 1 || used == 0) {
+      const char *say = strstr(p, "say \"progress ");
+      used = 0;
+      if (!say || sscanf(say, "say \"progress %f %n", &fraction, &used) != 1 || used == 0) continue;
+      p = say;
+    }
+    std::string text(p + used);
+    text = text.substr(0, text.find('"'));
+    if (!text.empty()) texts.push_back(text);
+  }
+  fclose(f);
+  EXPECT_GE(texts.size(), 9u) << "the steps and the update's line";
+  for (const std::string &text : texts) {
+    int row = -1;
+    for (int r = 0; r < TEXT_ROWS; r++)
+      if (text == tr_key(r)) row = r;
+    EXPECT_GE(row, 0) << "\"" << text << "\" has no row";
+    for (int lang = 2; lang <= 5 && row >= 0; lang++)
+      EXPECT_STRNE(cell(row, lang).c_str(), text.c_str()) << "\"" << text << "\" in " << LANG_NAME[lang];
+  }
 }
 
 TEST(Text, LookupEdges) {
@@ -480,7 +550,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_update_key");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "Applying the update");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

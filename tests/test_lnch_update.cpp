@@ -750,7 +750,7 @@ TEST(Update, PortWithoutAKeyKeepsTodaysReport) {
   RunResult r = u.run();
   EXPECT_EQ(r.out, "update=skipped build=skipped pack=skipped online=1 can_play=1\n"
                    "download: Everything is downloaded | \n"
-                   "install: Ready to play (updates and the HD pack: Windows only for now) | v3.2\n"
+                   "install: Ready to play (this port takes no updates: it has no runtime/update.pub) | v3.2\n"
                    "news: v3.3 2026-12-01 Fixes\n"
                    "news: v3.2 2026-11-01 Installing and updating work again\n");
   EXPECT_FALSE(u.exists("update"));
@@ -774,4 +774,45 @@ TEST(UpdateOnDisplay, TheWindowRestartsIntoTheNewLauncher) {
   EXPECT_EQ(u.version(), "v3.3");
   EXPECT_FALSE(u.exists("update/download.zip"));
   d.stop();
+}
+
+// A refused update leaves the game as it was and PLAY offered; the upper
+// bar names the update with an empty track, since a full one says that
+// everything came in: refused on arrival (one byte changed) or set aside by
+// the build.
+TEST(UpdateOnDisplay, ARefusedUpdateNeverFillsTheUpperBar) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  const struct {
+    const char *what;
+    bool tampered;  // else the build sets it aside
+  } cases[] = {{"one byte changed", true}, {"set aside by the build", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Update u;
+    std::string z = u.offer("v3.3", 50000);
+    if (c.tampered) {
+      std::string data = read_file(z);
+      data[data.size() / 2] ^= 1;
+      write_file(z, data);
+      u.list("v3.3");
+    } else {
+      write_file(u.t.top + "/break-update", "");
+    }
+    ASSERT_TRUE(u.serve());
+    Desktop d;
+    d.shots = LMRK_BUILD_DIR;
+    ASSERT_TRUE(d.start(1100, 674));
+    ASSERT_TRUE(d.launch({{u.t.game + "/lmrk-launcher"}, u.t.game, {"LMRK_UPDATE_SOURCE="},
+                          "^Lumarka Modern$"}));
+    EXPECT_TRUE(d.wait_picture("PLAY offered beside an empty upper track", [](const Picture &p, std::string *seen) {
+      int play = p.at(PLAY_PROBE_X, PLAY_PROBE_Y), track = p.at(820, 566);
+      char buf[64];
+      snprintf(buf, sizeof buf, "PLAY %06X, the upper track's right end %06X", play, track);
+      *seen = buf;
+      return colour_near(play, PLAY_TOP, 40) && colour_near(track, BAR_TRACK, 8);
+    }, "refused")) << d.out_and_err();
+    EXPECT_EQ(u.version(), "v3.2");
+    d.stop();
+  }
 }

@@ -139,8 +139,10 @@ TEST_F(Work, BuildLinesMoveTheLowerBar) {
       {"progress 0.5 Checking your ROM", 0, 1, 2, tr_in("Checking your ROM", 2), "50%", 0.5f, ""},
       {"progress 0.5 Something new", 0, 1, 2, "Something new", "50%", 0.5f, ""},
       {"progress 0.5 Done", 0.5f, 1, 1, "Done", "75%", 0.75f, ""},
-      {"progress 0.999 Done", 0, 1, 1, "Done", "99%", 0.999f, ""},
-      {"progress 1 Done\r\n", 0, 1, 1, "Done", "100%", 1.0f, ""},
+      {"progress 0.98 Done", 0, 1, 1, "Done", "98%", 0.98f, ""},
+      // The install is whole only at the run's end, when PLAY comes.
+      {"progress 0.999 Done", 0, 1, 1, "Done", "99%", 0.99f, ""},
+      {"progress 1 Done\r\n", 0, 1, 1, "Done", "99%", 0.99f, ""},
       {"progress 0.25", 0, 1, 1, "", "25%", 0.25f, ""},
       {"progress 1.5 Done", 0, 1, 1, "-", "", 0, ""},
       {"compiling foo.c", 0, 1, 1, "-", "", 0, ""},
@@ -411,13 +413,13 @@ TEST_F(Work, RunsEndWithTheRightBars) {
     JobState build_job;
   } cases[] = {
       {"no ROM", 0, tr("dl_waiting"), 0, 0, tr("st_rom"), "", 0, 0, JOB_IDLE},
-      {"built", 1, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_SKIPPED},
-      {"ROM in rom/", 2, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
-      {"only data/lmrk.nds", 3, tr("st_offline"), 1, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
+      {"built", 1, tr("st_offline"), 0, 0, tr("st_no_updates_here"), version, 1, 1, JOB_SKIPPED},
+      {"ROM in rom/", 2, tr("st_offline"), 0, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
+      {"only data/lmrk.nds", 3, tr("st_offline"), 0, 0, tr("st_no_updates_here"), version, 1, 1, JOB_DONE},
       {"refused before the copy", 4, tr("dl_waiting"), 0, 0, "Any name.nds is not a DS ROM", "", 0, 2,
        JOB_FAILED},
       {"copy fails", 5, tr("dl_waiting"), 0, 0, framed("err_rom_copy", "error 20"), "", 0, 2, JOB_FAILED},
-      {"built with a pack", 6, tr("st_offline"), 1, 0, tr("st_no_updates_here"),
+      {"built with a pack", 6, tr("st_offline"), 0, 0, tr("st_no_updates_here"),
        std::string(version) + " \xC2\xB7 hd-pack-3", 1, 1, JOB_SKIPPED},
   };
   for (const Case &c : cases) {

@@ -3,6 +3,7 @@
 // decoded, the PLAY area's three looks, the news panel, the language menu.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <iterator>
@@ -189,6 +190,74 @@ TEST(PageMain, NewsWithoutDatesStartInTheDateColumn) {
           << c.dated << " dated: left of tag " << i;
     }
   }
+}
+
+// Whatever the width of their tags, the titles of the panel start at one
+// x, right of chips as wide as the widest tag's.
+TEST(PageMain, NewsTitlesStartAtOneXWhateverTheTags) {
+  const char *const tags[][3] = {{"v3.2", "v3.1", "v3"}, {"v3", "v10.12.1", "v3.2"}, {"a", "b", "c"}};
+  for (const auto &set : tags) {
+    NEED_CANVAS();
+    shell_reset();
+    add_news(3);
+    for (int i = 0; i < 3; i++) snprintf(g_m.news[i].tag, sizeof g_m.news[i].tag, "%s", set[i]);
+    draw(DESIGN_W, DESIGN_H);
+    int starts[3], chip_ends[3];
+    for (int i = 0; i < 3; i++) {
+      int r = 122 + 72 * i;
+      starts[i] = chip_ends[i] = -1;
+      for (int x = 98; x < 300 && chip_ends[i] < 0; x++)
+        if (!near_colour(pixel(cv, x, r + 24), 0xE8C46AFF, 40)) chip_ends[i] = x;
+      for (int x = chip_ends[i] + 1; x < 300 && starts[i] < 0; x++)
+        for (int y = r + 13; y < r + 31 && starts[i] < 0; y++)
+          if (near_colour(pixel(cv, x, y), 0xEEF2FFFF, 60)) starts[i] = x;
+    }
+    std::string where = std::string(set[0]) + ", " + set[1] + ", " + set[2];
+    for (int i = 1; i < 3; i++) {
+      EXPECT_NEAR(chip_ends[i], chip_ends[0], 1) << where << ": chip " << i << " ends elsewhere";
+      // A title's first letter may carry its ink a unit or two in.
+      EXPECT_NEAR(starts[i], starts[0], 3) << where << ": title " << i << " starts elsewhere";
+    }
+  }
+  shell_reset();
+}
+
+// The version installed is said once, in the footer: the lower bar, ready
+// or failed after a refused update, does not repeat it beside its words;
+// a bar at work keeps its share.
+TEST(PageMain, VersionIsShownOnce) {
+  struct Case {
+    int state;
+    const char *detail;
+    bool detail_drawn;
+  } cases[] = {{1, "v3.2 \xC2\xB7 hd-pack-2", false}, {2, "v3.2", false}, {0, "41%", true}};
+  NEED_CANVAS();
+  // The pixels of a region, drawn with the bar's detail and the version or without.
+  auto region = [&](const Case &c, bool with, int x0, int y0, int x1, int y1) {
+    shell_reset();
+    playable(&g_m.st);
+    snprintf(g_m.st.version, sizeof g_m.st.version, "%s", with ? "v3.2" : "");
+    snprintf(g_m.pack, sizeof g_m.pack, "%s", with ? "hd-pack-2" : "");
+    bar_set(&g_m.in, "st_ready", with ? c.detail : "", 1.0f, c.state);
+    draw(DESIGN_W, DESIGN_H);
+    std::vector<uint32_t> px;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) px.push_back(pixel(cv, x, y));
+    return px;
+  };
+  auto differ = [](const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i++) n += !near_colour(a[i], b[i], 16);
+    return n;
+  };
+  for (const Case &c : cases) {
+    // The detail's place: right-aligned at 834 on the label's line.
+    int detail = differ(region(c, true, 700, 594, 834, 614), region(c, false, 700, 594, 834, 614));
+    EXPECT_EQ(detail > 10, c.detail_drawn) << "state " << c.state << ", detail " << c.detail << ": " << detail;
+    int footer = differ(region(c, true, 960, 650, 1092, 672), region(c, false, 960, 650, 1092, 672));
+    EXPECT_GT(footer, 10) << "the footer names the version";
+  }
+  shell_reset();
 }
 
 TEST(PageMain, MonthNamesFromTheDate) {
@@ -584,7 +653,9 @@ TEST(PageMain, BindingsFootLineNamesKeysOrButtons) {
     for (int y = 0; y < r.h; y++)
       for (int x = right + 1; x < r.w; x++)
         if (near_colour(px[(size_t)y * r.w + x], 0x9FB0D8FF, 48)) right = x;
-    float want = ui_text_width(FONT_BODY, tr(c.text_key), 13 * S) / S;
+    char shown[512];  // as the page fills it: the button that clears, named
+    pad_text(shown, sizeof shown, c.text_key, SDL_CONTROLLER_BUTTON_X);
+    float want = ui_text_width(FONT_BODY, shown, 13 * S) / S;
     // The last glyph's ink ends a few units before its advance does.
     EXPECT_TRUE(right <= want && right >= want - 10)
         << c.text_key << " on the " << (c.keys == 2 ? "controller" : "keyboard") << " page"

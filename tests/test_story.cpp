@@ -452,13 +452,17 @@ TEST_F(PointerlessStoryOnDisplay, KeyboardAloneChoosesTheRomAndSetsEverything) {
   EXPECT_TRUE(wait_ini("settings.ini", {{"language", "french"}}));
   ASSERT_TRUE(wait_menu(2, false));
 
-  // Back past PLAY to OPTIONS, then the volume slider: Left takes 5 off.
+  // Back past PLAY to OPTIONS; Right on the display's selector changes its
+  // value and leaves the focus there; Tab to the volume slider, where Left
+  // takes 5 off.
   d.key("shift+Tab");
   d.key("shift+Tab");
   d.key("Return");
   ASSERT_TRUE(wait_options_page());
   d.key("Down");
   d.key("Right");
+  EXPECT_TRUE(wait_ini("settings.ini", {{"fullscreen", "1"}}));
+  d.key("Tab");
   d.key("Left");
   EXPECT_TRUE(wait_ini("settings.ini", {{"volume", "95"}}));
   d.key("Left");

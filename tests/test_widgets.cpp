@@ -145,13 +145,65 @@ TEST(Widgets, FailedBarShowsRedFillAndRetryLeftOfTheDetail) {
     EXPECT_NEAR(retry.h, 22, 0.01);
     EXPECT_PIXEL(cv, (int)(retry.x + 12), 537, 0xFF9A8FFF, 6, "RETRY's body");
 
-    // The label is drawn in the failed colour somewhere between the track's
-    // left end and the button.
+    // The label is drawn in the failed colour somewhere between the title's
+    // column and the button.
     int red = 0;
     for (int py = 538; py < 556; py++)
-      for (int px = 360; px < (int)retry.x - 10; px += 1)
+      for (int px = 210; px < (int)retry.x - 10; px += 1)
         red += near_colour(pixel(cv, px, py), 0xFF9A8FFF, 40);
     EXPECT_GT(red, 10) << "red label pixels, detail '" << c.detail << "'";
+  }
+}
+
+// A button under the pointer keeps its kind of look: RETRY, light, grows
+// lighter with its dark words; a dark button lights to the hover navy.
+TEST(Widgets, HoveredRetryStaysALightButton) {
+  struct Case {
+    const char *what;
+    uint32_t fill, text;
+    bool hovered;
+    uint32_t want;
+  } cases[] = {
+      {"RETRY", 0xFF9A8FFF, 0x0B1430FF, false, 0xFF9A8FFF},
+      {"RETRY hovered", 0xFF9A8FFF, 0x0B1430FF, true, 0xFFC2BBFF},
+      {"a dark button hovered", 0x0E1A3DFF, 0xDFE7FFFF, true, 0x1A2B5EFF},
+  };
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    g_shell.mx = c.hovered ? 50 : -1, g_shell.my = c.hovered ? 20 : -1;
+    button("RETRY", ACT_RETRY, col(c.fill), col(c.fill), col(c.text), 10, 10, 100, 22);
+    EXPECT_PIXEL(cv, 18, 20, c.want, 8, c.what);
+  }
+  g_shell.mx = g_shell.my = -1;
+}
+
+// A failure's words start at one x, the title's column, whether they fit
+// on one line or wrap onto three; a bar at work keeps its label over the
+// track.
+TEST(Widgets, FailureLabelsStartAtOneXWhateverTheirLength) {
+  const std::string long_words =
+      "The build needs the program unzip, which is not installed on this computer: install it with "
+      "your package manager, then press RETRY to build the game again from your ROM";
+  struct Case {
+    std::string label;
+    int state;
+    float x;  // where its first letter's ink starts, within a few units
+  } cases[] = {
+      {"No ROM", 2, 210}, {"Download failed: GitHub didn't answer", 2, 210}, {long_words, 2, 210},
+      {"Checking your ROM", 0, 360},
+  };
+  for (const Case &c : cases) {
+    NEED_CANVAS();
+    Bar b = make_bar(0.3f, c.state, "");
+    bar_set(&b, BAR_AS_IS, "", 0.3f, c.state, c.label.c_str());
+    draw_bar("install", &b, 1, 596);
+    unsigned ink = c.state == 2 ? 0xFF9A8FFF : 0xEEF2FFFF;
+    int left = -1;
+    for (int px = 150; px < 700 && left < 0; px++)
+      for (int py = 540; py < 612 && left < 0; py++)
+        if (near_colour(pixel(cv, px, py), ink, 60)) left = px;
+    EXPECT_GE(left, c.x) << c.label;
+    EXPECT_LE(left, c.x + 4) << c.label;
   }
 }
 

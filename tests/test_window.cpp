@@ -326,14 +326,17 @@ TEST(WindowOnDisplay, AsksTheWindowManagerForItsSmallestSize) {
   port_tree_remove(t);
 }
 
-// Under a window manager the window opens in the middle of the screen at the
-// size it was given, not where its design size would have been centred.
-TEST(WindowOnDisplay, OpensCentredUnderAWindowManager) {
-  PortTree t = port_tree_make();
-  ASSERT_FALSE(t.top.empty());
-  write_file(t.game + "/launcher.ini", "size = 125\n");
-  Desktop d;
-  ASSERT_TRUE(d.start(1920, 1080));
+namespace {
+
+void stop_window_manager(pid_t wm) {
+  if (wm <= 0) return;
+  kill(wm, SIGTERM);
+  waitpid(wm, nullptr, 0);
+}
+
+// Starts openbox on d's display and waits until it manages the screen. Its
+// process id, or -1 when it did not come up (the failure recorded).
+pid_t start_window_manager(const Desktop &d) {
   pid_t wm = fork();
   if (wm == 0) {
     setenv("DISPLAY", d.display.c_str(), 1);
@@ -342,12 +345,34 @@ TEST(WindowOnDisplay, OpensCentredUnderAWindowManager) {
     execlp("openbox", "openbox", (char *)nullptr);
     _exit(127);
   }
+  if (wm < 0) {
+    ADD_FAILURE() << "fork failed";
+    return -1;
+  }
+  if (!wait_until("the window manager running", [&](std::string *seen) {
+        *seen = run_prog({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, "/",
+                         {"DISPLAY=" + d.display}).out;
+        return seen->find("window id") != std::string::npos;
+      })) {
+    ADD_FAILURE() << "openbox did not start";
+    stop_window_manager(wm);
+    return -1;
+  }
+  return wm;
+}
+
+}  // namespace
+
+// Under a window manager the window opens in the middle of the screen at the
+// size it was given, not where its design size would have been centred.
+TEST(WindowOnDisplay, OpensCentredUnderAWindowManager) {
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  write_file(t.game + "/launcher.ini", "size = 125\n");
+  Desktop d;
+  ASSERT_TRUE(d.start(1920, 1080));
+  pid_t wm = start_window_manager(d);
   ASSERT_GT(wm, 0);
-  ASSERT_TRUE(wait_until("the window manager running", [&](std::string *seen) {
-    *seen = run_prog({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, "/",
-                     {"DISPLAY=" + d.display}).out;
-    return seen->find("window id") != std::string::npos;
-  }));
   ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {}, "^Lumarka Modern$"}));
   EXPECT_TRUE(d.wait_size(1375, 842));
   int x = -1, y = -1;
@@ -361,9 +386,42 @@ TEST(WindowOnDisplay, OpensCentredUnderAWindowManager) {
     return abs(x - (1920 - 1375) / 2) <= 2 && abs(y - (1080 - 842) / 2) <= 40;
   })) << x << "," << y;
   d.stop();
-  kill(wm, SIGTERM);
-  waitpid(wm, nullptr, 0);
+  stop_window_manager(wm);
   port_tree_remove(t);
+}
+
+// A full-screen start under a window manager, on a handheld's small screen
+// and on a desktop's large one: the window manager gives the window the
+// screen after the launcher drew its first frame, and with no key pressed
+// and no pointer moved the picture is whole, from the top bar to PLAY.
+TEST(WindowOnDisplay, FullScreenStartFitsTheScreenWithNoInput) {
+  constexpr unsigned DISCORD = 0x3B4BB8;  // the Discord button's body
+  const struct {
+    int w, h;
+  } screens[] = {{800, 480}, {1920, 1080}};
+  for (const auto &sc : screens) {
+    SCOPED_TRACE(std::to_string(sc.w) + "x" + std::to_string(sc.h));
+    PortTree t = port_tree_make();
+    ASSERT_FALSE(t.top.empty());
+    write_file(t.game + "/launcher.ini", "size = full\n");
+    Desktop d;
+    d.shots = LMRK_BUILD_DIR;
+    ASSERT_TRUE(d.start(sc.w, sc.h));
+    pid_t wm = start_window_manager(d);
+    ASSERT_GT(wm, 0);
+    ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {"LMRK_LAUNCHER_DEMO="}, "^Lumarka Modern$"}));
+    EXPECT_TRUE(d.wait_size(sc.w, sc.h));
+    EXPECT_TRUE(d.wait_picture("the whole frame for the screen", [&](const Picture &p, std::string *seen) {
+      int top = p.at(856, 24), play = p.at(PLAY_PROBE_X, PLAY_PROBE_Y);
+      char buf[64];
+      snprintf(buf, sizeof buf, "Discord %06X, PLAY %06X", top, play);
+      *seen = buf;
+      return colour_near(top, DISCORD, 12) && colour_near(play, PLAY_TOP, 40);
+    }, "full-screen"));
+    d.stop();
+    stop_window_manager(wm);
+    port_tree_remove(t);
+  }
 }
 
 // The same window closed by the desktop (its close button, here the

@@ -653,6 +653,14 @@ static constexpr const char *T[][COLS] = {
      "Der Update-Schlüssel der Portierung (runtime/update.pub) ist nicht lesbar: Es wird kein Update heruntergeladen",
      "La chiave di aggiornamento del port (runtime/update.pub) non è leggibile: nessun aggiornamento viene scaricato",
      "La clave de actualización del port (runtime/update.pub) no se puede leer: no se descarga ninguna actualización"},
+    // The build script's word for an update undone whose version before
+    // did not build again.
+    {"bf_update_undone_unbuilt",
+     "The update %s did not build and was undone, but your version before it did not build again (build/build.log says why): fix that, then press VERIFY",
+     "La mise à jour %s n'a pas pu être compilée et a été annulée, mais votre version précédente n'a pas pu être recompilée non plus (la cause est dans build/build.log) : corrigez-la, puis cliquez sur VÉRIFIER",
+     "Das Update %s ließ sich nicht bauen und wurde rückgängig gemacht, aber auch deine vorige Version ließ sich nicht wieder bauen (den Grund findest du in build/build.log): Beheb ihn und drück dann PRÜFEN",
+     "L'aggiornamento %s non si è compilato ed è stato annullato, ma nemmeno la tua versione precedente si è ricompilata (il motivo è in build/build.log): risolvi il problema, poi premi VERIFICA",
+     "La actualización %s no se pudo compilar y se ha deshecho, pero tu versión anterior tampoco se pudo volver a compilar (el motivo está en build/build.log): soluciónalo y pulsa VERIFICAR"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

@@ -951,10 +951,13 @@ static int update_and_build(const UpdateAsset *asset) {
   int ok = build_if_needed(1);
   char aside[32];
   update_aside_tag(aside);
+  int undone = 0;
   if (aside[0] && strcmp(aside, tag) == 0) {
     // The script refused or undid the update and set it aside.
     set_update_job(JOB_FAILED);
     if (ok) bar("err_update_damaged", "", 2, 0.0f);
+    // Undone, the version before is only ready once the script built it again.
+    undone = !ok && strcmp(g_reason, "update_undone") == 0;
   } else if (ok) {
     file_remove_any(UPDATE_TAG);
     remove(UPDATE_APPLIED);
@@ -964,9 +967,10 @@ static int update_and_build(const UpdateAsset *asset) {
   }
   scan_local();
   ModelLock l;
-  // Undone and set aside, the version before is whole again: it is ready,
-  // and the failure stays on show beside it.
-  return ok || (g_m.st.update_aside && g_m.st.built);
+  // Undone and built again, the version before is whole: it is ready, and
+  // the failure stays on show beside it.
+  g_m.st.update_undone = undone;
+  return ok || (undone && g_m.st.built);
 }
 
 // ----------------------------------------------------------------- [pack] --
@@ -1093,7 +1097,7 @@ static int work_thread(void *) {
     g_verify_asked = 0;
     text_copy(g_work_lang, sizeof g_work_lang, g_notes_lang);
     g_m.st.update_job = g_m.st.build_job = g_m.st.pack_job = JOB_IDLE;
-    g_m.st.pack_tool_missing = g_m.st.no_curl = 0;
+    g_m.st.pack_tool_missing = g_m.st.no_curl = g_m.st.update_undone = 0;
     g_m.st.unsigned_tag[0] = 0;
     bar_set(&g_m.dl, "dl_waiting", "", 0.0f, 0);
     bar_set(&g_m.in, "dl_waiting", "", 0.0f, 0);

@@ -104,7 +104,7 @@ fail() {
   [ $# -ge 3 ] || set -- "" "" "$1"
   [ -z "$1" ] || reason "$1" "$2"
   say "BUILD FAILED: $3"
-  [ -z "$update_tag" ] || update_failed "$3"
+  [ -z "$update_tag" ] || update_failed "$update_tag" "$rom" "$3"
   finish 1
 }
 
@@ -129,8 +129,10 @@ too_large() {
 }
 
 # The 16-bit header check of a DS ROM: CRC-16 (polynomial 0xA001, start
-# 0xFFFF) over bytes 0x000-0x15D, against the value stored at 0x15E.
-header_ok() {
+# 0xFFFF) over bytes 0x000-0x15D, against the value stored at 0x15E. Like
+# the two readers below, it runs in a subshell of its own: the "set -f" that
+# keeps the words it splits from being read as file patterns ends with it.
+header_ok() (
   set -f
   bytes=$(od -An -v -tu1 -N 352 -- "$1" 2>>"$LOG") || return 1
   # shellcheck disable=SC2086 # the numbers are meant to be split
@@ -147,18 +149,18 @@ header_ok() {
     i=$((i + 1))
   done
   [ "$crc" -eq $(($1 + $2 * 256)) ]
-}
+)
 
 # Whether the DS ROM $1 is whole: at least as long as the size its header
 # gives at 0x80 (the part of the cartridge the game uses; a dump may hold
 # more, up to the cartridge's size).
-whole() {
+whole() (
   set -f
   # shellcheck disable=SC2046 # four numbers, meant to be split
   set -- $(od -An -v -tu1 -j 128 -N 4 -- "$1" 2>>"$LOG") "$1"
   [ $# -eq 5 ] || return 1
   [ "$(wc -c <"$5" 2>>"$LOG")" -ge $(($1 + $2 * 256 + $3 * 65536 + $4 * 16777216)) ]
-}
+)
 
 # Whether the folder $2 has room for $1 more bytes; yes when df can't tell.
 room_for() {
@@ -190,7 +192,7 @@ header_text() {
 # first three characters match, the region letter does not); 3 it is larger
 # than a list can be (LIST_MAX_BYTES, LIST_MAX_CODES), whatever it lists.
 # The list holds one code a line, its first word; other lines are comments.
-code_listed() {
+code_listed() (
   want=$1
   [ -f runtime/roms.txt ] || return 0
   bytes=$(wc -c <runtime/roms.txt 2>/dev/null) || return 0
@@ -217,7 +219,7 @@ code_listed() {
   [ "$listed" -eq 1 ] || return 0
   [ "$found" -eq 1 ] || return 0
   return $((1 + same))
-}
+)
 
 # The name of the ROM inside the zip $1, as unzip shows it, on standard
 # output: the first member that is no folder, no junk a Mac leaves in a zip
@@ -273,12 +275,22 @@ unpack() {
 #                       tag again
 # The player's own files never change: settings, bindings, saves, the ROMs.
 #
-# LMRK_UPDATE_APPLIED=<tag>: set for the build that follows an apply.
+# The new version's BUILD.sh builds in a child of the script that applied
+# the update, which waits for it: when that build fails, however it fails,
+# the script of the version before undoes the update with the way back it
+# wrote itself and builds the version before again. A broken update never
+# stands between the player and the version that worked.
+#
+# LMRK_UPDATE_APPLIED=<tag>: set for the build of an update just applied.
+# LMRK_UPDATE_CALLER_UNDOES=1: set beside it by a script that undoes the
+# update itself when that build fails. Without it (an older script handed
+# its process over to this one), this build undoes the update.
 # LMRK_TEST_UPDATE_KILL_AT=<point>: the script kills itself (SIGKILL) at that
 # point of the apply ("unpacked", "planned", "move-<n>" after n files,
 # "moved", "applied", "undo", "undone"), which is how the tests stop it there.
 
-# The tag of the update this build builds, when it builds one.
+# The tag of the update this build must undo when it fails: only an older
+# script's hand-over leaves that to it.
 update_tag=
 
 update_hook() {
@@ -313,58 +325,96 @@ update_players() {
   return 1
 }
 
-# Sets the update $tag aside: the tag noted first, then its zip kept under
+# Sets the update $1 aside: its tag noted first, then its zip kept under
 # another name and the journal cleared, so a stop half-way is finished by
 # the next run.
 update_set_aside() {
-  update_note update/set-aside "$tag"
+  update_note update/set-aside "$1"
   update_own update/set-aside.zip
   mv -f update/download.zip update/set-aside.zip 2>>"$LOG"
   rm -f update/download.tag update/applied update/applying update/plan update/staged update/members
   rm -rf update/staging
 }
 
-# Undoes the files of the update $tag (all, some or none of them in) and sets
+# Undoes the files of the update $1 (all, some or none of them in) and sets
 # it aside. 1 when the way back failed.
 update_undo() {
-  update_note update/set-aside "$tag"
+  update_note update/set-aside "$1"
   update_hook undo
   sh update/rollback.sh >>"$LOG" 2>&1 || return 1
   update_hook undone
-  update_set_aside
+  update_set_aside "$1"
 }
 
+# Says that the way back of the update $1 failed.
+update_say_stuck() {
+  reason update_stuck "$1"
+  say "BUILD FAILED: the update $1 could not be undone: run update/rollback.sh"
+}
+
+# Refuses the update $1 before anything of it has moved, and sets it aside:
+# the reason word $2 with its argument $3 for the launcher, the English
+# reason $4.
 update_refuse() {
-  reason update_set_aside "$tag"
-  say "BUILD FAILED: the update $tag was set aside and your version kept: $1"
-  update_set_aside
+  reason "$2" "$3"
+  say "BUILD FAILED: the update $1 was set aside and your version kept: $4"
+  update_set_aside "$1"
 }
 
-# The build of the update failed with the reason $1 (already said): the
-# version before comes back, and is built again so that it stays playable;
-# the log keeps the failed build's lines ahead of that build's.
+# Runs "sh ./BUILD.sh --prepare <the ROM $1>" here, with the variables
+# (NAME=value) that follow for it alone, its lines passed on as they come:
+# its exit status in $built, the reason of its last BUILD FAILED line in
+# $said ("" when it gave none; a script of another version may keep no log).
+update_run_build() {
+  from=$1
+  shift
+  temp build/said || t=/dev/null
+  # Its status comes back on a descriptor of its own beside the lines.
+  {
+    built=$({ { env "$@" LMRK_NOPAUSE=1 sh ./BUILD.sh --prepare "$from" 3>&- 4>&-; echo "$?" >&3; } |
+      tee -- "$t" >&4; } 3>&1)
+  } 4>&1
+  said=$(sed -n 's/^BUILD FAILED: //p' "$t" 2>/dev/null | sed -n '$p')
+}
+
+# The build of the update $1 failed with the reason $3 (already said): the
+# version before comes back and is built again from the ROM $2, so that it
+# stays playable, and the last line says how far that went; the log keeps
+# the failed build's lines ahead of those of the build again. Never returns.
 update_failed() {
-  set +f
-  tag=$update_tag
-  update_tag=
-  if update_undo; then
-    saved=
-    if [ "$LOG" != /dev/null ] && temp "$LOG"; then
-      saved=$t
-      cp -f -- "$LOG" "$saved" 2>/dev/null
-    fi
-    unset LMRK_UPDATE_APPLIED
-    LMRK_NOPAUSE=1 sh ./BUILD.sh --prepare "$rom"
-    if [ -n "$saved" ]; then
-      cat -- "$LOG" >>"$saved" 2>/dev/null && mv -f -- "$saved" "$LOG"
-    fi
-    reason update_undone "$tag"
-    say "BUILD FAILED: the update $tag did not build, so your version before it is back: $1"
+  if ! update_undo "$1"; then
+    reason update_stuck "$1"
+    say "BUILD FAILED: the update $1 did not build and could not be undone (run update/rollback.sh): $3"
+    finish 1
+  fi
+  saved=
+  if [ "$LOG" != /dev/null ] && temp "$LOG"; then
+    saved=$t
+    cp -f -- "$LOG" "$saved" 2>/dev/null
+  fi
+  # The version before's own script, back in place, told of no update.
+  unset LMRK_UPDATE_APPLIED LMRK_UPDATE_CALLER_UNDOES
+  update_run_build "$2"
+  if [ -n "$saved" ]; then
+    cat -- "$LOG" >>"$saved" 2>/dev/null && mv -f -- "$saved" "$LOG"
+  fi
+  if [ "$built" = 0 ]; then
+    reason update_undone "$1"
+    say "BUILD FAILED: the update $1 did not build, so your version before it is back: $3"
   else
-    reason update_stuck "$tag"
-    say "BUILD FAILED: the update $tag did not build and could not be undone (run update/rollback.sh): $1"
+    reason update_undone_unbuilt "$1"
+    say "BUILD FAILED: the update $1 did not build ($3) and was undone, but your version before it did not build again: ${said:-its build script ended with status $built}"
   fi
   finish 1
+}
+
+# Builds the update $1, in place, from the ROM $2 with the update's own
+# BUILD.sh, in a child this script waits for; undoes the update when that
+# build fails (update_failed). Never returns.
+update_build() {
+  update_run_build "$2" LMRK_UPDATE_APPLIED="$1" LMRK_UPDATE_CALLER_UNDOES=1
+  [ "$built" != 0 ] || finish 0
+  update_failed "$1" "$2" "${said:-its build script ended with status $built}"
 }
 
 # The names in the zip, one a line, on standard output; a refusal's reason
@@ -437,8 +487,9 @@ update_plan() {
   done <update/staged >update/plan
 }
 
-# The way back of the plan, update/rollback.sh, written whole before the first
-# file moves. It can be run again after a stop: files already back are left.
+# The way back of the plan of the update $1, update/rollback.sh, written whole
+# before the first file moves. It can be run again after a stop: files
+# already back are left.
 update_way_back() {
   rm -rf update/rollback update/rollback.sh
   mkdir -p update/rollback && temp update/rollback.sh || return 1
@@ -446,7 +497,7 @@ update_way_back() {
   {
     # shellcheck disable=SC2016 # the lines of the script, written as they are
     printf '%s\n' '#!/bin/sh' \
-      "# Puts back the version of the port before the update $tag: the files" \
+      "# Puts back the version of the port before the update $1: the files" \
       '# it replaced come back from update/rollback/, those it added go. Build' \
       '# the game again afterwards (VERIFY in the launcher).' \
       'cd "$(dirname -- "$0")/.." || exit 1' \
@@ -482,9 +533,10 @@ update_move_in() {
 }
 
 # Applies update/download.zip when there is one, finishes or undoes an apply
-# that was stopped, and notes in $update_tag that this build builds an
-# update. Only returns when the build goes on in this script: after an apply
-# it runs the new version's BUILD.sh in its place.
+# that was stopped, and builds an update in place with its own script
+# (update_build, which never returns), for a ROM $1. Returns when the build
+# goes on in this script: there is no update, it was refused or undone, or
+# this is the update's own build (LMRK_UPDATE_APPLIED).
 apply_update() {
   [ -d update ] || return 0
   for f in update/download.zip update/download.tag update/set-aside update/set-aside.zip; do
@@ -495,13 +547,15 @@ apply_update() {
   if [ -f update/applied ]; then
     # An undo stopped half-way is finished; a finished apply is built.
     if [ -f update/set-aside ] && [ "$(update_line update/set-aside)" = "$applied" ]; then
-      tag=$applied
-      update_undo || { reason update_stuck "$tag" && say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"; }
+      update_undo "$applied" || update_say_stuck "$applied"
       return 0
     fi
     rm -f update/applying
     if [ -f update/download.zip ] && [ "$applied" = "$tag" ]; then
-      update_tag=$tag
+      [ -n "${LMRK_UPDATE_APPLIED:-}" ] || update_build "$tag" "$1"
+      # The update's own build: an older script that handed its process
+      # over left the undo to it.
+      [ -n "${LMRK_UPDATE_CALLER_UNDOES:-}" ] || update_tag=$tag
       return 0
     fi
     # Left by an update the launcher has finished with, or by an older one.
@@ -510,8 +564,7 @@ apply_update() {
     # Files stopped half-way in: out again; the zip is applied afresh below.
     tag=$(update_line update/applying)
     sh update/rollback.sh >>"$LOG" 2>&1 || {
-      reason update_stuck "$tag"
-      say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"
+      update_say_stuck "$tag"
       return 0
     }
     rm -f update/applying
@@ -519,34 +572,36 @@ apply_update() {
   fi
   [ -f update/download.zip ] && [ -z "${LMRK_UPDATE_APPLIED:-}" ] || return 0
   if [ -f update/set-aside ] && [ "$(update_line update/set-aside)" = "$tag" ]; then
-    update_set_aside
+    update_set_aside "$tag"
     return 0
   fi
 
   say "progress 0.01 Applying the update"
   why=
   if ! command -v unzip >/dev/null 2>&1; then
-    update_refuse "the program unzip is needed to apply it; please install unzip"
+    update_refuse "$tag" update_set_aside "$tag" "the program unzip is needed to apply it; please install unzip"
     return 0
   fi
   if ! { update_members && update_unpack; }; then
-    update_refuse "$why"
+    update_refuse "$tag" update_set_aside "$tag" "$why"
     return 0
   fi
   update_hook unpacked
-  if ! { update_plan && update_way_back; }; then
-    update_refuse "${why:-its way back could not be written}"
+  if ! { update_plan && update_way_back "$tag"; }; then
+    update_refuse "$tag" update_set_aside "$tag" "${why:-its way back could not be written}"
     return 0
   fi
   update_hook planned
-  update_note update/applying "$tag" || { update_refuse "the update folder can't be written"; return 0; }
+  if ! update_note update/applying "$tag"; then
+    update_refuse "$tag" update_set_aside "$tag" "the update folder can't be written"
+    return 0
+  fi
   if ! update_move_in; then
-    if update_undo; then
+    if update_undo "$tag"; then
       reason update_set_aside "$tag"
       say "BUILD FAILED: the update $tag was set aside and your version kept: $why"
     else
-      reason update_stuck "$tag"
-      say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"
+      update_say_stuck "$tag"
     fi
     return 0
   fi
@@ -555,9 +610,7 @@ apply_update() {
   rm -f update/applying update/plan update/staged update/members
   rm -rf update/staging
   update_hook applied
-  LMRK_UPDATE_APPLIED=$tag
-  export LMRK_UPDATE_APPLIED
-  exec sh ./BUILD.sh --prepare "$rom"
+  update_build "$tag" "$1"
 }
 
 # ---------------------------------------------------------------- the build --
@@ -567,7 +620,7 @@ if [ "${1:-}" != "--prepare" ] || [ -z "${2:-}" ]; then
 fi
 rom=$2
 case "$rom" in -*) rom="./$rom" ;; esac
-apply_update
+apply_update "$rom"
 
 step 0.02 "Checking the build tools"
 for tool in od cp mv rm mkdir cmp chmod mktemp wc head sed; do

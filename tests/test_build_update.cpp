@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -229,19 +230,38 @@ TEST(BuildUpdate, SettingAsideNeverGoesThroughALink) {
 
 // A build that fails after the update puts the version before it back, byte
 // for byte, builds it again so that it stays playable, sets the update aside
-// and says why; the way back of the update works by hand as well.
+// and says why. The script of the version before does all of it, so that it
+// happens however the update's own script fails; when the version before
+// does not build again either, the last line says so. The way back of the
+// update works by hand as well.
 TEST(BuildUpdate, AFailedBuildUndoesTheUpdate) {
+  // Writes over a file that the update's zip does not hold, which its way
+  // back therefore leaves: the player's ROM is no longer on the list.
+  const std::string spoils = "printf 'ZZZZ other\\n' >runtime/roms.txt; ";
+  const std::string not_listed =
+      "this ROM is LMRK DEMO (ZLMD), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)";
   struct Case {
     const char *name;
     std::vector<ZipMember> more;
-    std::string reason;  // the failed build's own BUILD FAILED reason
+    std::string said;    // the failed build's own BUILD FAILED reason, "" when it gives none
+    std::string reason;  // the reason the last line gives for it
+    std::string again;   // the reason the version before did not build again, "" when it did
   } cases[] = {
-      {"the new ROM list refuses the player's ROM",
-       {{"runtime/roms.txt", "ZZZZ other\n"}},
-       "this ROM is LMRK DEMO (ZLMD), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)"},
+      {"the new ROM list refuses the player's ROM", {{"runtime/roms.txt", "ZZZZ other\n"}}, not_listed,
+       not_listed, ""},
       {"the newer BUILD.sh fails after the new game is in place",
        {{"BUILD.sh", newer_script("s|^step 1 \"Done\"|fail \"the last step broke\"|"), 0100755}},
-       "the last step broke"},
+       "the last step broke", "the last step broke", ""},
+      {"a newer BUILD.sh that fails with no undo of its own",
+       {{"BUILD.sh", "#!/bin/sh\necho 'BUILD FAILED: it broke'\nexit 1\n", 0100755}}, "it broke", "it broke",
+       ""},
+      {"a newer BUILD.sh that ends without a word", {{"BUILD.sh", "#!/bin/sh\nexit 7\n", 0100755}}, "",
+       "its build script ended with status 7", ""},
+      {"a newer BUILD.sh that no shell can read", {{"BUILD.sh", "#!/bin/sh\nif then ( fi\n", 0100755}}, "",
+       "its build script ended with status 2", ""},
+      {"a newer BUILD.sh that leaves the version before unable to build",
+       {{"BUILD.sh", "#!/bin/sh\n" + spoils + "echo 'BUILD FAILED: it broke'\nexit 1\n", 0100755}},
+       "it broke", "it broke", not_listed},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,14 +269,23 @@ TEST(BuildUpdate, AFailedBuildUndoesTheUpdate) {
     p.put_update(new_version(c.more));
     RunResult r = p.build();
     EXPECT_NE(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("BUILD FAILED: " + c.reason + "\n"), std::string::npos) << r.out;
-    const std::string said = "BUILD FAILED: the update v3.3 did not build, so your version before it is back: " + c.reason;
-    EXPECT_EQ(last_line(r.out), said) << r.out;
-    EXPECT_EQ(last_line(read_file(p.t.top + "/build/build.log")), said);
-    EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");
+    if (!c.said.empty()) {
+      EXPECT_NE(r.out.find("BUILD FAILED: " + c.said + "\n"), std::string::npos) << r.out;
+    }
+    const std::string said =
+        c.again.empty()
+            ? "failed update_undone v3.3\nBUILD FAILED: the update v3.3 did not build, so your version before it is back: " +
+                  c.reason
+            : "failed update_undone_unbuilt v3.3\nBUILD FAILED: the update v3.3 did not build (" + c.reason +
+                  ") and was undone, but your version before it did not build again: " + c.again;
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), said.size() + 1)), said + "\n") << r.out;
+    EXPECT_EQ(last_line(read_file(p.t.top + "/build/build.log")), last_line(said));
+    EXPECT_EQ(read_file(p.t.top + "/runtime/version.h"), OLD_VERSION);
     EXPECT_EQ(p.update("set-aside"), "v3.3\n");
     EXPECT_TRUE(exists(p.t.top + "/update/set-aside.zip"));
     EXPECT_FALSE(exists(p.t.top + "/update/download.zip") || exists(p.t.top + "/update/applied"));
+    if (!c.again.empty()) continue;
+    EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");
     // The next start builds the version that is there.
     EXPECT_EQ(p.build().code, 0);
     EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");

@@ -396,6 +396,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"notes_news", "The notes of this version"},
       {"err_update_slow", "The server sent the update too slowly: the download goes on at the next start"},
       {"err_update_key", "The port's update key (runtime/update.pub) can't be read: no update is downloaded"},
+      {"bf_update_undone_unbuilt", "The update %s did not build and was undone, but your version before it did not build again (build/build.log says why): fix that, then press VERIFY"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -480,7 +481,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "err_update_key");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "bf_update_undone_unbuilt");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

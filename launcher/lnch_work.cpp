@@ -953,9 +953,10 @@ static int update_and_build(const UpdateAsset *asset) {
   update_aside_tag(aside);
   int undone = 0;
   if (aside[0] && strcmp(aside, tag) == 0) {
-    // The script refused or undid the update and set it aside.
+    // The script refused or undid the update and set it aside. Refused, the
+    // version kept built: the reason the script gave is the one on show.
     set_update_job(JOB_FAILED);
-    if (ok) bar("err_update_damaged", "", 2, 0.0f);
+    if (ok && !show_reason(0.0f)) bar("err_update_damaged", "", 2, 0.0f);
     // Undone, the version before is only ready once the script built it again.
     undone = !ok && strcmp(g_reason, "update_undone") == 0;
   } else if (ok) {

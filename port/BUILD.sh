@@ -274,6 +274,8 @@ unpack() {
 #                       update/set-aside.zip): the launcher does not fetch that
 #                       tag again
 # The player's own files never change: settings, bindings, saves, the ROMs.
+# Nor does anything before the zip has shown itself to be the port of the
+# release it was signed for, laid out as a release is.
 #
 # The new version's BUILD.sh builds in a child of the script that applied
 # the update, which waits for it: when that build fails, however it fails,
@@ -316,11 +318,23 @@ update_note() {
   printf '%s\n' "$2" >"$t" && mv -f -- "$t" "$1" 2>>"$LOG"
 }
 
-# 0 when the path $1 (from the top folder) is the player's, not the port's.
+# 0 when the path $1 (from the top folder) is the player's, or made from
+# their ROM, not the port's: an update never puts a file there, whatever its
+# zip holds. The release command refuses to sign a zip that holds one
+# (PLAYERS in dev/release_zip.py), and a test keeps the two lists' verdicts
+# the same.
 update_players() {
   case "$1" in
-    game/settings.ini | game/controls.ini | game/launcher.ini | game/saves/* | game/*.sav | \
-      rom/* | update/* | build/* | .lmrk.lock) return 0 ;;
+    # Settings, bindings, the launcher's size; the game's copy of the ROM,
+    # the game built from it and the stand-in game's record of its starts;
+    # the HD pack the pack tool installed; the ROMs, the journal, the build.
+    game/settings.ini | game/controls.ini | game/launcher.ini | game/data/* | game/lmrk | \
+      game/played.log | game/saves/* | game/hd-pack.plan | game/hd-pack.log | \
+      game/textures/hd-pack | game/textures/hd-pack/* | game/textures/hd-pack.* | \
+      rom/?* | update/* | build/* | .lmrk.lock) return 0 ;;
+    # Saves lie in the game folder itself: a .sav file further down is the port's.
+    game/*/*) return 1 ;;
+    game/*.sav) return 0 ;;
   esac
   return 1
 }
@@ -437,6 +451,15 @@ update_members() {
   [ -z "$name" ] || { why="it holds a link: $name"; return 1; }
 }
 
+# 0 when the unpacked file $1 (its path from the top folder) is a program:
+# one the port's layout names, an ELF file or a #! script.
+update_program() {
+  case "$1" in BUILD.sh | game/lmrk-launcher | game/lmrk-hdpack | runtime/lmrk) return 0 ;; esac
+  # shellcheck disable=SC2046 # four numbers, meant to be split
+  set -- $(od -An -tx1 -N 4 -- "update/staging/$1" 2>>"$LOG")
+  [ "$1$2$3$4" = 7f454c46 ] || [ "$1$2" = 2321 ]
+}
+
 # Unpacks the zip into update/staging and checks what came out against the
 # names it lists: the files there, one a line, in update/staged. 1 and $why
 # when unzip failed, made something else than files and folders, or left a
@@ -447,16 +470,55 @@ update_unpack() {
     { why="it can't be unpacked (is it damaged, or the disk full?)"; return 1; }
   name=$(find update/staging ! -type f ! -type d 2>>"$LOG" | sed -n 1p)
   [ -z "$name" ] || { why="it holds a link: ${name#update/staging/}"; return 1; }
+  modes="its files' modes can't be set (is the disk full?)"
   # The port's modes, whatever the zip says (0777, 0666 would install files
   # anyone may change): programs and scripts, which the zip marks executable
   # for their owner, 0755, the other files 0644, folders 0755.
   { find update/staging -type d -exec chmod 755 {} + &&
     find update/staging -type f -perm -u=x -exec chmod 755 {} + &&
     find update/staging -type f ! -perm -u=x -exec chmod 644 {} +; } 2>>"$LOG" ||
-    { why="its files' modes can't be set (is the disk full?)"; return 1; }
+    { why=$modes; return 1; }
   (cd update/staging && find . -type f) | sed 's|^\./||' | LC_ALL=C sort >update/staged
   sed '/\/$/d' update/members | LC_ALL=C sort | cmp -s - update/staged ||
     { why="some of its file names can't be unpacked as they are"; return 1; }
+  # A program must run even when the zip forgot its exec bit (a zip made on
+  # a system that keeps none, say).
+  while IFS= read -r p; do
+    if [ ! -x "update/staging/$p" ] && update_program "$p"; then
+      chmod 755 "update/staging/$p" 2>>"$LOG" || { why=$modes; return 1; }
+    fi
+  done <update/staged
+}
+
+# Whether the unpacked zip is the port of the release $1 as a release lays
+# it out: runtime/version.h at its top, naming $1. 1 when a maintainer's
+# mistake shaped it otherwise (the port's files inside a top folder, no
+# version file, or the version file of another release): the reason in $why,
+# its word and argument for the launcher in $why_word and $why_arg.
+update_layout() {
+  version=update/staging/runtime/version.h
+  if [ ! -f "$version" ]; then
+    top=$(sed -n 's|/runtime/version\.h$||p' update/staged | sed -n 1p)
+    if [ -n "$top" ]; then
+      why_word=update_top_folder why_arg=$top/
+      why="its files are inside the folder $top/ instead of at the top of the zip"
+    else
+      why_word=update_no_version why_arg=
+      why="it holds no runtime/version.h"
+    fi
+    return 1
+  fi
+  # Read as the launcher reads it: the first line that defines it.
+  named=$(sed -n 's/^#define LMRK_VERSION "\([^"]*\)".*/\1/p' "$version" 2>>"$LOG" | sed -n 1p)
+  [ "$named" != "$1" ] || return 0
+  if [ -z "$named" ]; then
+    why_word=update_no_version why_arg=
+    why="its runtime/version.h names no version"
+  else
+    why_word=update_other_version why_arg=$named
+    why="its runtime/version.h names $named, not $1"
+  fi
+  return 1
 }
 
 # The plan of the apply into update/plan: "b <path>" a file replaced (moved
@@ -578,12 +640,14 @@ apply_update() {
 
   say "progress 0.01 Applying the update"
   why=
+  why_word=update_set_aside
+  why_arg=$tag
   if ! command -v unzip >/dev/null 2>&1; then
     update_refuse "$tag" update_set_aside "$tag" "the program unzip is needed to apply it; please install unzip"
     return 0
   fi
-  if ! { update_members && update_unpack; }; then
-    update_refuse "$tag" update_set_aside "$tag" "$why"
+  if ! { update_members && update_unpack && update_layout "$tag"; }; then
+    update_refuse "$tag" "$why_word" "$why_arg" "$why"
     return 0
   fi
   update_hook unpacked

@@ -235,7 +235,7 @@ TEST(Update, ThePortsOwnScriptAppliesOrSetsAside) {
     ASSERT_TRUE(u.serve());
     RunResult r = u.run();
     EXPECT_EQ(head3(r.out), report("update=failed build=done pack=skipped online=1 can_play=1",
-                                   en("dl_update", "v3.3"), en("err_update_damaged"), "v3.2"))
+                                   en("dl_update", "v3.3"), en("bf_update_set_aside", "v3.3"), "v3.2"))
         << r.err;
     EXPECT_EQ(u.version(), "v3.2");
     EXPECT_EQ(read_file(u.t.top + "/update/set-aside"), "v3.3\n");
@@ -666,6 +666,54 @@ TEST(Update, ABrokenUpdateIsUndoneByTheVersionBefore) {
     r = u.run();
     EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
                                    en("dl_done"), en("st_no_pack"), "v3.2"));
+  }
+}
+
+// A zip a maintainer's mistake shaped is refused by the build script before
+// anything moves: the lower bar says why in the player's language, the
+// version installed plays on, and the release is not fetched again until a
+// newer one comes.
+TEST(Update, AMaintainersMistakeIsSaidAndSetAside) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  const std::string v33 = "#define LMRK_VERSION \"v3.3\"\n";
+  struct Case {
+    const char *what;
+    std::vector<ZipMember> members;
+    int language;  // 1 English ... 5 Spanish
+    const char *key;
+    const char *arg;
+  } cases[] = {
+      {"a top folder", {{"Lumarka-Modern/runtime/version.h", v33}, {"Lumarka-Modern/BUILD.sh", "#!/bin/sh\n", 0100755}},
+       1, "bf_update_top_folder", "Lumarka-Modern/"},
+      {"no version file", {{"game/notes/v3.3.md", "# v3.3\n"}}, 3, "bf_update_no_version", ""},
+      {"the version of another release", {{"runtime/version.h", "#define LMRK_VERSION \"v3.1\"\n"}}, 2,
+       "bf_update_other_version", "v3.1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Update u(true);
+    u.offer_zip("v3.3", c.members);
+    write_file(u.t.game + "/settings.ini", std::string("language = ") + LANGUAGE_KEY[c.language] + "\n");
+    ASSERT_TRUE(u.serve());
+    RunResult r = u.run();
+    char dl[128], in[512];
+    tr_fill(dl, sizeof dl, tr_in("dl_update", c.language), "v3.3");
+    tr_fill(in, sizeof in, tr_in(c.key, c.language), c.arg);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(head3(r.out), report("update=failed build=done pack=skipped online=1 can_play=1", dl, in, "v3.2"))
+        << r.err;
+    EXPECT_EQ(u.version(), "v3.2");
+    EXPECT_EQ(read_file(u.t.top + "/update/set-aside"), "v3.3\n");
+    if (c.language != 1) continue;
+    // Not fetched again; a newer release is.
+    r = u.run();
+    EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
+                                   en("dl_done"), en("st_no_pack"), "v3.2"));
+    EXPECT_FALSE(u.exists("update/download.zip.part") || u.exists("update/download.zip"));
+    u.offer("v3.4", 1000);
+    r = u.run();
+    EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.4")) << r.err;
   }
 }
 

@@ -71,7 +71,7 @@ constexpr const char PACK_PLAN[] = "hd-pack.plan";  // what the run hands the to
 // lock may remove them: then no copy and no build is writing one.
 constexpr const char *TEMP_OF[] = {
     "../rom/lmk-rom.nds", "../rom/lmk-rom.zip", "../build/rom", "../build/rom-header",
-    "data/lmrk.nds",      "lmrk",               "lmrk-launcher",
+    "../build/said",      "data/lmrk.nds",      "lmrk",         "lmrk-launcher",
 };
 
 // -------------------------------------------------------------- [globals] --

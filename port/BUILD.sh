@@ -280,8 +280,10 @@ unpack() {
 # The new version's BUILD.sh builds in a child of the script that applied
 # the update, which waits for it: when that build fails, however it fails,
 # the script of the version before undoes the update with the way back it
-# wrote itself and builds the version before again. A broken update never
-# stands between the player and the version that worked.
+# wrote itself and builds the version before again, so that the undo never
+# hangs on the update's own code. A run stopped during that build leaves the
+# update applied, and the next run (the update's script by then) builds it
+# the same way.
 #
 # LMRK_UPDATE_APPLIED=<tag>: set for the build of an update just applied.
 # LMRK_UPDATE_CALLER_UNDOES=1: set beside it by a script that undoes the

@@ -912,6 +912,37 @@ static void set_update_job(JobState j) {
   if (j == JOB_FAILED) bar_set(&g_m.dl, "dl_update", "", g_m.dl.frac, 0, g_fetch_tag);
 }
 
+// The build of the update tag failed and nobody undid it: a run stopped
+// during that build left the update in place, and this time the script that
+// built it was the update's own (or an older script handed its process over
+// to it). The way back the version before's script wrote is run, the update
+// is noted as set aside, and that script, back in place, finishes the undo
+// as after one stopped half-way and builds. 1 when the version before is
+// ready again. Work thread, the port's lock held.
+static int undo_left_update(const char *tag) {
+  char applied[32];
+  update_own_line(UPDATE_APPLIED, applied);
+  if (!tag[0] || strcmp(applied, tag) != 0 || SDL_AtomicGet(&g_cancel)) return 0;
+  char *argv[] = {(char *)"sh", (char *)"update/rollback.sh", nullptr};
+  Proc *p = proc_start_group(argv, nullptr, "..", -1);
+  int code = -1;
+  if (p) {
+    char out[256];
+    while (proc_wait_line(p, out, sizeof out) == 1) {
+    }
+    code = proc_exit_code(p);
+    proc_free(p);
+  }
+  char note[40];
+  int n = snprintf(note, sizeof note, "%s\n", tag);
+  if (code != 0 || !file_write(UPDATE_ASIDE, note, (size_t)n)) {
+    fprintf(stderr, "launcher: the update %s could not be undone (update/rollback.sh: %d)\n", tag,
+            code);
+    return 0;
+  }
+  return build_if_needed(1);
+}
+
 // The update's download (asset not null) and its apply through the build,
 // with the port's lock held across both. 1 the game is ready for the
 // finish; 0 it is not. A failed or refused update never takes the
@@ -952,7 +983,12 @@ static int update_and_build(const UpdateAsset *asset) {
   char aside[32];
   update_aside_tag(aside);
   int undone = 0;
-  if (aside[0] && strcmp(aside, tag) == 0) {
+  if (!ok && strcmp(aside, tag) != 0 && undo_left_update(tag)) {
+    set_update_job(JOB_FAILED);
+    set_build_job(JOB_FAILED);
+    bar("bf_update_undone", "", 2, 0.0f, tag);
+    undone = 1;
+  } else if (aside[0] && strcmp(aside, tag) == 0) {
     // The script refused or undid the update and set it aside. Refused, the
     // version kept built: the reason the script gave is the one on show.
     set_update_job(JOB_FAILED);

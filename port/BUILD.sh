@@ -282,8 +282,9 @@ unpack() {
 # the script of the version before undoes the update with the way back it
 # wrote itself and builds the version before again, so that the undo never
 # hangs on the update's own code. A run stopped during that build leaves the
-# update applied, and the next run (the update's script by then) builds it
-# the same way.
+# update applied, and the next run is the update's script: when it fails
+# without undoing the update, the launcher runs update/rollback.sh, notes the
+# update as set aside and runs this script again, which finishes the undo.
 #
 # LMRK_UPDATE_APPLIED=<tag>: set for the build of an update just applied.
 # LMRK_UPDATE_CALLER_UNDOES=1: set beside it by a script that undoes the

@@ -667,6 +667,29 @@ TEST(Update, ABrokenUpdateIsUndoneByTheVersionBefore) {
     EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
                                    en("dl_done"), en("st_no_pack"), "v3.2"));
   }
+  // A run stopped once the files were in left the update applied, its
+  // broken script in the place of the version before's: the next start
+  // still comes back to the version before.
+  Update u(true);
+  u.offer_zip("v3.3", {{"runtime/version.h", "#define LMRK_VERSION \"v3.3\"\n"},
+                       {"BUILD.sh", cases[0].script, 0100755}});
+  mkdir((u.t.top + "/update").c_str(), 0755);
+  write_file(u.t.top + "/update/download.zip", read_file(u.served + "/" + Update::zip_name("v3.3")));
+  write_file(u.t.top + "/update/download.tag", "v3.3\n");
+  RunResult stopped = run_prog({"sh", "./BUILD.sh", "--prepare", "game/data/lmrk.nds"}, u.t.top,
+                               {"LMRK_NOPAUSE=1", "LMRK_TEST_UPDATE_KILL_AT=applied"});
+  ASSERT_EQ(stopped.code, -1) << stopped.out;
+  ASSERT_EQ(read_file(u.t.top + "/BUILD.sh"), cases[0].script);
+  ASSERT_TRUE(u.serve());
+  RunResult r = u.run();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(head3(r.out), report("update=failed build=failed pack=skipped online=1 can_play=1",
+                                 en("dl_update", "v3.3"), en("bf_update_undone", "v3.3"), "v3.2"))
+      << r.err;
+  EXPECT_EQ(u.version(), "v3.2");
+  EXPECT_NE(read_file(u.t.top + "/BUILD.sh"), cases[0].script);
+  EXPECT_EQ(read_file(u.t.top + "/update/set-aside"), "v3.3\n");
+  EXPECT_FALSE(u.exists("update/applied") || u.exists("update/download.zip"));
 }
 
 // A zip a maintainer's mistake shaped is refused by the build script before

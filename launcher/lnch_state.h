@@ -41,8 +41,8 @@ struct Lstate {
   // These are cleared at the start of every run.
   int no_curl;            // offline because curl could not be run: it is not installed
   char unsigned_tag[32];  // the newest release's Linux zip carries no signature: its tag
-  int update_undone;      // the build script undid a failed update and built the version
-                          // before again
+  int update_undone;      // this run undid an update whose build failed and built the
+                          // version before again
 };
 
 // What a bar offers beside its label, besides RETRY.

@@ -194,7 +194,7 @@ TEST(BuildUpdate, InstalledWithThePortsModesWhateverTheZipSays) {
       {{"game/lmrk-launcher", elf, 0100600}, 0755},
       {{"BUILD.sh", marking_script(), 0100775}, 0755},
       {{"game/tools/run", "#!/bin/sh\n", 0100644}, 0755},
-      {{"game/tools/helper", elf, 0100644}, 0755},
+      {{"game/tools/convert", elf, 0100644}, 0755},
       {{"game/tools/open", "#!/bin/sh\n", 0100777}, 0755},
       {{"game/tools/hashbang", "#! is how a script begins", 0100644}, 0755},
       {{"game/tools/ELF", "\x7f" "EL", 0100644}, 0644},

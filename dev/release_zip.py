@@ -22,10 +22,12 @@ import sys
 import zipfile
 
 # A player's files and what their own port made of their ROM: a release
-# never carries them, so an update can never replace them.
+# never carries them, so an update can never replace them. The build script
+# passes the same files over when it applies an update (update_players in
+# port/BUILD.sh); a test holds the two to the same verdicts.
 PLAYERS = [
     r"game/settings\.ini", r"game/controls\.ini", r"game/launcher\.ini",
-    r"game/data/.*", r"game/saves/.*", r"game/[^/]*\.sav", r"game/lmrk",
+    r"game/data/.*", r"game/saves/.*", r"game/[^/]*\.sav", r"game/lmrk", r"game/played\.log",
     r"game/hd-pack\.(plan|log)", r"game/textures/hd-pack([./].*)?",
     r"rom/.+", r"update/.*", r"build/.*", r"\.lmrk\.lock",
 ]

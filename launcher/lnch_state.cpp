@@ -72,8 +72,9 @@ int lstate_can_play(const Lstate *st) {
   if (st->pack_tool_missing && st->enhanced) return 0;
   if (st->update_job == JOB_RUNNING || st->build_job == JOB_RUNNING) return 0;
   // A failed, refused or set-aside update leaves the installed game as it
-  // was: it takes PLAY away only when the game is not whole again.
-  if (st->build_job == JOB_FAILED && !(st->update_aside && st->built)) return 0;
+  // was: a failed build takes PLAY away unless it was the update's, undone
+  // and the version before built again, whole.
+  if (st->build_job == JOB_FAILED && !(st->update_undone && st->built)) return 0;
   if (st->pack_job == JOB_RUNNING || st->pack_job == JOB_FAILED) return 0;
   if (!st->built) return 0;
   if (update_pending(st)) return 0;

@@ -38,9 +38,11 @@ struct Lstate {
   JobState pack_job;
   int update_aside;       // the build script set the update of latest aside
   int pack_none;          // online, and no release publishes an HD pack: Modern plays without
-  // These two are cleared at the start of every run.
+  // These are cleared at the start of every run.
   int no_curl;            // offline because curl could not be run: it is not installed
   char unsigned_tag[32];  // the newest release's Linux zip carries no signature: its tag
+  int update_undone;      // this run undid an update whose build failed and built the
+                          // version before again
 };
 
 // What a bar offers beside its label, besides RETRY.

@@ -656,6 +656,32 @@ static constexpr const char *T[][COLS] = {
     // The build script's progress line while it applies a downloaded update.
     {"Applying the update", "Applying the update", "Application de la mise à jour", "Update wird eingespielt",
      "Applicazione dell'aggiornamento", "Aplicando la actualización"},
+    // The build script's words for an update undone whose version before
+    // did not build again, and for zips a maintainer's mistake shaped.
+    {"bf_update_undone_unbuilt",
+     "The update %s did not build and was undone, but your version before it did not build again (build/build.log says why): fix that, then press VERIFY",
+     "La mise à jour %s n'a pas pu être compilée et a été annulée, mais votre version précédente n'a pas pu être recompilée non plus (la cause est dans build/build.log) : corrigez-la, puis cliquez sur VÉRIFIER",
+     "Das Update %s ließ sich nicht bauen und wurde rückgängig gemacht, aber auch deine vorige Version ließ sich nicht wieder bauen (den Grund findest du in build/build.log): Beheb ihn und drück dann PRÜFEN",
+     "L'aggiornamento %s non si è compilato ed è stato annullato, ma nemmeno la tua versione precedente si è ricompilata (il motivo è in build/build.log): risolvi il problema, poi premi VERIFICA",
+     "La actualización %s no se pudo compilar y se ha deshecho, pero tu versión anterior tampoco se pudo volver a compilar (el motivo está en build/build.log): soluciónalo y pulsa VERIFICAR"},
+    {"bf_update_top_folder",
+     "The update's zip has its files in a folder (%s) instead of at its top: it was set aside and your version kept. Press RETRY to try it again later",
+     "Le zip de la mise à jour range ses fichiers dans un dossier (%s) au lieu de sa racine : elle a été mise de côté et votre version gardée. Cliquez sur RÉESSAYER pour la retenter plus tard",
+     "Die ZIP-Datei des Updates hat ihre Dateien in einem Ordner (%s) statt ganz oben: Das Update wurde zurückgestellt, deine Version bleibt. Drück später WIEDERHOLEN für einen neuen Versuch",
+     "Lo zip dell'aggiornamento ha i file in una cartella (%s) invece che al primo livello: è stato messo da parte e la tua versione resta. Premi RIPROVA per riprovare più tardi",
+     "El zip de la actualización tiene sus archivos en una carpeta (%s) en vez de en su raíz: se ha apartado y se mantiene tu versión. Pulsa REINTENTAR para volver a intentarlo más tarde"},
+    {"bf_update_no_version",
+     "The update holds no runtime/version.h naming its version: it was set aside and your version kept. Press RETRY to try it again later",
+     "La mise à jour ne contient aucun runtime/version.h indiquant sa version : elle a été mise de côté et votre version gardée. Cliquez sur RÉESSAYER pour la retenter plus tard",
+     "Das Update enthält keine runtime/version.h mit seiner Version: Es wurde zurückgestellt, deine Version bleibt. Drück später WIEDERHOLEN für einen neuen Versuch",
+     "L'aggiornamento non contiene un runtime/version.h con la sua versione: è stato messo da parte e la tua versione resta. Premi RIPROVA per riprovare più tardi",
+     "La actualización no contiene ningún runtime/version.h con su versión: se ha apartado y se mantiene tu versión. Pulsa REINTENTAR para volver a intentarlo más tarde"},
+    {"bf_update_other_version",
+     "The update's runtime/version.h names %s, not the release it came as: it was set aside and your version kept. Press RETRY to try it again later",
+     "Le runtime/version.h de la mise à jour indique %s, et non la version publiée : elle a été mise de côté et votre version gardée. Cliquez sur RÉESSAYER pour la retenter plus tard",
+     "Die runtime/version.h des Updates nennt %s statt der veröffentlichten Version: Es wurde zurückgestellt, deine Version bleibt. Drück später WIEDERHOLEN für einen neuen Versuch",
+     "Il runtime/version.h dell'aggiornamento indica %s, non la versione pubblicata: è stato messo da parte e la tua versione resta. Premi RIPROVA per riprovare più tardi",
+     "El runtime/version.h de la actualización indica %s, no la versión publicada: se ha apartado y se mantiene tu versión. Pulsa REINTENTAR para volver a intentarlo más tarde"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

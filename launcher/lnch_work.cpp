@@ -72,7 +72,7 @@ constexpr const char PACK_PLAN[] = "hd-pack.plan";  // what the run hands the to
 // lock may remove them: then no copy and no build is writing one.
 constexpr const char *TEMP_OF[] = {
     "../rom/lmk-rom.nds", "../rom/lmk-rom.zip", "../build/rom", "../build/rom-header",
-    "data/lmrk.nds",      "lmrk",               "lmrk-launcher",
+    "../build/said",      "data/lmrk.nds",      "lmrk",         "lmrk-launcher",
 };
 
 // -------------------------------------------------------------- [globals] --
@@ -918,6 +918,37 @@ static void set_update_job(JobState j) {
   if (j == JOB_FAILED) bar_set(&g_m.dl, "dl_update", "", 0.0f, 0, g_fetch_tag);
 }
 
+// The build of the update tag failed and nobody undid it: a run stopped
+// during that build left the update in place, and this time the script that
+// built it was the update's own (or an older script handed its process over
+// to it). The way back the version before's script wrote is run, the update
+// is noted as set aside, and that script, back in place, finishes the undo
+// as after one stopped half-way and builds. 1 when the version before is
+// ready again. Work thread, the port's lock held.
+static int undo_left_update(const char *tag) {
+  char applied[32];
+  update_own_line(UPDATE_APPLIED, applied);
+  if (!tag[0] || strcmp(applied, tag) != 0 || SDL_AtomicGet(&g_cancel)) return 0;
+  char *argv[] = {(char *)"sh", (char *)"update/rollback.sh", nullptr};
+  Proc *p = proc_start_group(argv, nullptr, "..", -1);
+  int code = -1;
+  if (p) {
+    char out[256];
+    while (proc_wait_line(p, out, sizeof out) == 1) {
+    }
+    code = proc_exit_code(p);
+    proc_free(p);
+  }
+  char note[40];
+  int n = snprintf(note, sizeof note, "%s\n", tag);
+  if (code != 0 || !file_write(UPDATE_ASIDE, note, (size_t)n)) {
+    fprintf(stderr, "launcher: the update %s could not be undone (update/rollback.sh: %d)\n", tag,
+            code);
+    return 0;
+  }
+  return build_if_needed(1);
+}
+
 // The update's download (asset not null) and its apply through the build,
 // with the port's lock held across both. 1 the game is ready for the
 // finish; 0 it is not. A failed or refused update never takes the
@@ -957,10 +988,19 @@ static int update_and_build(const UpdateAsset *asset) {
   int ok = build_if_needed(1);
   char aside[32];
   update_aside_tag(aside);
-  if (aside[0] && strcmp(aside, tag) == 0) {
-    // The script refused or undid the update and set it aside.
+  int undone = 0;
+  if (!ok && strcmp(aside, tag) != 0 && undo_left_update(tag)) {
     set_update_job(JOB_FAILED);
-    if (ok) bar("err_update_damaged", "", 2, 0.0f);
+    set_build_job(JOB_FAILED);
+    bar("bf_update_undone", "", 2, 0.0f, tag);
+    undone = 1;
+  } else if (aside[0] && strcmp(aside, tag) == 0) {
+    // The script refused or undid the update and set it aside. Refused, the
+    // version kept built: the reason the script gave is the one on show.
+    set_update_job(JOB_FAILED);
+    if (ok && !show_reason(0.0f)) bar("err_update_damaged", "", 2, 0.0f);
+    // Undone, the version before is only ready once the script built it again.
+    undone = !ok && strcmp(g_reason, "update_undone") == 0;
   } else if (ok) {
     file_remove_any(UPDATE_TAG);
     remove(UPDATE_APPLIED);
@@ -970,9 +1010,10 @@ static int update_and_build(const UpdateAsset *asset) {
   }
   scan_local();
   ModelLock l;
-  // Undone and set aside, the version before is whole again: it is ready,
-  // and the failure stays on show beside it.
-  return ok || (g_m.st.update_aside && g_m.st.built);
+  // Undone and built again, the version before is whole: it is ready, and
+  // the failure stays on show beside it.
+  g_m.st.update_undone = undone;
+  return ok || (undone && g_m.st.built);
 }
 
 // ----------------------------------------------------------------- [pack] --
@@ -1099,7 +1140,7 @@ static int work_thread(void *) {
     g_verify_asked = 0;
     text_copy(g_work_lang, sizeof g_work_lang, g_notes_lang);
     g_m.st.update_job = g_m.st.build_job = g_m.st.pack_job = JOB_IDLE;
-    g_m.st.pack_tool_missing = g_m.st.no_curl = 0;
+    g_m.st.pack_tool_missing = g_m.st.no_curl = g_m.st.update_undone = 0;
     g_m.st.unsigned_tag[0] = 0;
     bar_set(&g_m.dl, "dl_waiting", "", 0.0f, 0);
     bar_set(&g_m.in, "dl_waiting", "", 0.0f, 0);

@@ -104,7 +104,7 @@ fail() {
   [ $# -ge 3 ] || set -- "" "" "$1"
   [ -z "$1" ] || reason "$1" "$2"
   say "BUILD FAILED: $3"
-  [ -z "$update_tag" ] || update_failed "$3"
+  [ -z "$update_tag" ] || update_failed "$update_tag" "$rom" "$3"
   finish 1
 }
 
@@ -129,8 +129,10 @@ too_large() {
 }
 
 # The 16-bit header check of a DS ROM: CRC-16 (polynomial 0xA001, start
-# 0xFFFF) over bytes 0x000-0x15D, against the value stored at 0x15E.
-header_ok() {
+# 0xFFFF) over bytes 0x000-0x15D, against the value stored at 0x15E. Like
+# the two readers below, it runs in a subshell of its own: the "set -f" that
+# keeps the words it splits from being read as file patterns ends with it.
+header_ok() (
   set -f
   bytes=$(od -An -v -tu1 -N 352 -- "$1" 2>>"$LOG") || return 1
   # shellcheck disable=SC2086 # the numbers are meant to be split
@@ -147,18 +149,18 @@ header_ok() {
     i=$((i + 1))
   done
   [ "$crc" -eq $(($1 + $2 * 256)) ]
-}
+)
 
 # Whether the DS ROM $1 is whole: at least as long as the size its header
 # gives at 0x80 (the part of the cartridge the game uses; a dump may hold
 # more, up to the cartridge's size).
-whole() {
+whole() (
   set -f
   # shellcheck disable=SC2046 # four numbers, meant to be split
   set -- $(od -An -v -tu1 -j 128 -N 4 -- "$1" 2>>"$LOG") "$1"
   [ $# -eq 5 ] || return 1
   [ "$(wc -c <"$5" 2>>"$LOG")" -ge $(($1 + $2 * 256 + $3 * 65536 + $4 * 16777216)) ]
-}
+)
 
 # Whether the folder $2 has room for $1 more bytes; yes when df can't tell.
 room_for() {
@@ -190,7 +192,7 @@ header_text() {
 # first three characters match, the region letter does not); 3 it is larger
 # than a list can be (LIST_MAX_BYTES, LIST_MAX_CODES), whatever it lists.
 # The list holds one code a line, its first word; other lines are comments.
-code_listed() {
+code_listed() (
   want=$1
   [ -f runtime/roms.txt ] || return 0
   bytes=$(wc -c <runtime/roms.txt 2>/dev/null) || return 0
@@ -217,7 +219,7 @@ code_listed() {
   [ "$listed" -eq 1 ] || return 0
   [ "$found" -eq 1 ] || return 0
   return $((1 + same))
-}
+)
 
 # The name of the ROM inside the zip $1, as unzip shows it, on standard
 # output: the first member that is no folder, no junk a Mac leaves in a zip
@@ -272,13 +274,28 @@ unpack() {
 #                       update/set-aside.zip): the launcher does not fetch that
 #                       tag again
 # The player's own files never change: settings, bindings, saves, the ROMs.
+# Nor does anything before the zip has shown itself to be the port of the
+# release it was signed for, laid out as a release is.
 #
-# LMRK_UPDATE_APPLIED=<tag>: set for the build that follows an apply.
+# The new version's BUILD.sh builds in a child of the script that applied
+# the update, which waits for it: when that build fails, however it fails,
+# the script of the version before undoes the update with the way back it
+# wrote itself and builds the version before again, so that the undo never
+# hangs on the update's own code. A run stopped during that build leaves the
+# update applied, and the next run is the update's script: when it fails
+# without undoing the update, the launcher runs update/rollback.sh, notes the
+# update as set aside and runs this script again, which finishes the undo.
+#
+# LMRK_UPDATE_APPLIED=<tag>: set for the build of an update just applied.
+# LMRK_UPDATE_CALLER_UNDOES=1: set beside it by a script that undoes the
+# update itself when that build fails. Without it (an older script handed
+# its process over to this one), this build undoes the update.
 # LMRK_TEST_UPDATE_KILL_AT=<point>: the script kills itself (SIGKILL) at that
 # point of the apply ("unpacked", "planned", "move-<n>" after n files,
 # "moved", "applied", "undo", "undone"), which is how the tests stop it there.
 
-# The tag of the update this build builds, when it builds one.
+# The tag of the update this build must undo when it fails: only an older
+# script's hand-over leaves that to it.
 update_tag=
 
 update_hook() {
@@ -304,67 +321,117 @@ update_note() {
   printf '%s\n' "$2" >"$t" && mv -f -- "$t" "$1" 2>>"$LOG"
 }
 
-# 0 when the path $1 (from the top folder) is the player's, not the port's.
+# 0 when the path $1 (from the top folder) is the player's, or made from
+# their ROM, not the port's: an update never puts a file there, whatever its
+# zip holds. The release command refuses to sign a zip that holds one
+# (PLAYERS in dev/release_zip.py), and a test keeps the two lists' verdicts
+# the same.
 update_players() {
   case "$1" in
-    game/settings.ini | game/controls.ini | game/launcher.ini | game/saves/* | game/*.sav | \
-      rom/* | update/* | build/* | .lmrk.lock) return 0 ;;
+    # Settings, bindings, the launcher's size; the game's copy of the ROM,
+    # the game built from it and the stand-in game's record of its starts;
+    # the HD pack the pack tool installed; the ROMs, the journal, the build.
+    game/settings.ini | game/controls.ini | game/launcher.ini | game/data/* | game/lmrk | \
+      game/played.log | game/saves/* | game/hd-pack.plan | game/hd-pack.log | \
+      game/textures/hd-pack | game/textures/hd-pack/* | game/textures/hd-pack.* | \
+      rom/?* | update/* | build/* | .lmrk.lock) return 0 ;;
+    # Saves lie in the game folder itself: a .sav file further down is the port's.
+    game/*/*) return 1 ;;
+    game/*.sav) return 0 ;;
   esac
   return 1
 }
 
-# Sets the update $tag aside: the tag noted first, then its zip kept under
+# Sets the update $1 aside: its tag noted first, then its zip kept under
 # another name and the journal cleared, so a stop half-way is finished by
 # the next run.
 update_set_aside() {
-  update_note update/set-aside "$tag"
+  update_note update/set-aside "$1"
   update_own update/set-aside.zip
   mv -f update/download.zip update/set-aside.zip 2>>"$LOG"
   rm -f update/download.tag update/applied update/applying update/plan update/staged update/members
   rm -rf update/staging
 }
 
-# Undoes the files of the update $tag (all, some or none of them in) and sets
+# Undoes the files of the update $1 (all, some or none of them in) and sets
 # it aside. 1 when the way back failed.
 update_undo() {
-  update_note update/set-aside "$tag"
+  update_note update/set-aside "$1"
   update_hook undo
   sh update/rollback.sh >>"$LOG" 2>&1 || return 1
   update_hook undone
-  update_set_aside
+  update_set_aside "$1"
 }
 
+# Says that the way back of the update $1 failed.
+update_say_stuck() {
+  reason update_stuck "$1"
+  say "BUILD FAILED: the update $1 could not be undone: run update/rollback.sh"
+}
+
+# Refuses the update $1 before anything of it has moved, and sets it aside:
+# the reason word $2 with its argument $3 for the launcher, the English
+# reason $4.
 update_refuse() {
-  reason update_set_aside "$tag"
-  say "BUILD FAILED: the update $tag was set aside and your version kept: $1"
-  update_set_aside
+  reason "$2" "$3"
+  say "BUILD FAILED: the update $1 was set aside and your version kept: $4"
+  update_set_aside "$1"
 }
 
-# The build of the update failed with the reason $1 (already said): the
-# version before comes back, and is built again so that it stays playable;
-# the log keeps the failed build's lines ahead of that build's.
+# Runs "sh ./BUILD.sh --prepare <the ROM $1>" here, with the variables
+# (NAME=value) that follow for it alone, its lines passed on as they come:
+# its exit status in $built, the reason of its last BUILD FAILED line in
+# $said ("" when it gave none; a script of another version may keep no log).
+update_run_build() {
+  from=$1
+  shift
+  temp build/said || t=/dev/null
+  # Its status comes back on a descriptor of its own beside the lines.
+  {
+    built=$({ { env "$@" LMRK_NOPAUSE=1 sh ./BUILD.sh --prepare "$from" 3>&- 4>&-; echo "$?" >&3; } |
+      tee -- "$t" >&4; } 3>&1)
+  } 4>&1
+  said=$(sed -n 's/^BUILD FAILED: //p' "$t" 2>/dev/null | sed -n '$p')
+}
+
+# The build of the update $1 failed with the reason $3 (already said): the
+# version before comes back and is built again from the ROM $2, so that it
+# stays playable, and the last line says how far that went; the log keeps
+# the failed build's lines ahead of those of the build again. Never returns.
 update_failed() {
-  set +f
-  tag=$update_tag
-  update_tag=
-  if update_undo; then
-    saved=
-    if [ "$LOG" != /dev/null ] && temp "$LOG"; then
-      saved=$t
-      cp -f -- "$LOG" "$saved" 2>/dev/null
-    fi
-    unset LMRK_UPDATE_APPLIED
-    LMRK_NOPAUSE=1 sh ./BUILD.sh --prepare "$rom"
-    if [ -n "$saved" ]; then
-      cat -- "$LOG" >>"$saved" 2>/dev/null && mv -f -- "$saved" "$LOG"
-    fi
-    reason update_undone "$tag"
-    say "BUILD FAILED: the update $tag did not build, so your version before it is back: $1"
+  if ! update_undo "$1"; then
+    reason update_stuck "$1"
+    say "BUILD FAILED: the update $1 did not build and could not be undone (run update/rollback.sh): $3"
+    finish 1
+  fi
+  saved=
+  if [ "$LOG" != /dev/null ] && temp "$LOG"; then
+    saved=$t
+    cp -f -- "$LOG" "$saved" 2>/dev/null
+  fi
+  # The version before's own script, back in place, told of no update.
+  unset LMRK_UPDATE_APPLIED LMRK_UPDATE_CALLER_UNDOES
+  update_run_build "$2"
+  if [ -n "$saved" ]; then
+    cat -- "$LOG" >>"$saved" 2>/dev/null && mv -f -- "$saved" "$LOG"
+  fi
+  if [ "$built" = 0 ]; then
+    reason update_undone "$1"
+    say "BUILD FAILED: the update $1 did not build, so your version before it is back: $3"
   else
-    reason update_stuck "$tag"
-    say "BUILD FAILED: the update $tag did not build and could not be undone (run update/rollback.sh): $1"
+    reason update_undone_unbuilt "$1"
+    say "BUILD FAILED: the update $1 did not build ($3) and was undone, but your version before it did not build again: ${said:-its build script ended with status $built}"
   fi
   finish 1
+}
+
+# Builds the update $1, in place, from the ROM $2 with the update's own
+# BUILD.sh, in a child this script waits for; undoes the update when that
+# build fails (update_failed). Never returns.
+update_build() {
+  update_run_build "$2" LMRK_UPDATE_APPLIED="$1" LMRK_UPDATE_CALLER_UNDOES=1
+  [ "$built" != 0 ] || finish 0
+  update_failed "$1" "$2" "${said:-its build script ended with status $built}"
 }
 
 # The names in the zip, one a line, on standard output; a refusal's reason
@@ -387,6 +454,15 @@ update_members() {
   [ -z "$name" ] || { why="it holds a link: $name"; return 1; }
 }
 
+# 0 when the unpacked file $1 (its path from the top folder) is a program:
+# one the port's layout names, an ELF file or a #! script.
+update_program() {
+  case "$1" in BUILD.sh | game/lmrk-launcher | game/lmrk-hdpack | runtime/lmrk) return 0 ;; esac
+  # shellcheck disable=SC2046 # four numbers, meant to be split
+  set -- $(od -An -tx1 -N 4 -- "update/staging/$1" 2>>"$LOG")
+  [ "$1$2$3$4" = 7f454c46 ] || [ "$1$2" = 2321 ]
+}
+
 # Unpacks the zip into update/staging and checks what came out against the
 # names it lists: the files there, one a line, in update/staged. 1 and $why
 # when unzip failed, made something else than files and folders, or left a
@@ -397,16 +473,55 @@ update_unpack() {
     { why="it can't be unpacked (is it damaged, or the disk full?)"; return 1; }
   name=$(find update/staging ! -type f ! -type d 2>>"$LOG" | sed -n 1p)
   [ -z "$name" ] || { why="it holds a link: ${name#update/staging/}"; return 1; }
+  modes="its files' modes can't be set (is the disk full?)"
   # The port's modes, whatever the zip says (0777, 0666 would install files
   # anyone may change): programs and scripts, which the zip marks executable
   # for their owner, 0755, the other files 0644, folders 0755.
   { find update/staging -type d -exec chmod 755 {} + &&
     find update/staging -type f -perm -u=x -exec chmod 755 {} + &&
     find update/staging -type f ! -perm -u=x -exec chmod 644 {} +; } 2>>"$LOG" ||
-    { why="its files' modes can't be set (is the disk full?)"; return 1; }
+    { why=$modes; return 1; }
   (cd update/staging && find . -type f) | sed 's|^\./||' | LC_ALL=C sort >update/staged
   sed '/\/$/d' update/members | LC_ALL=C sort | cmp -s - update/staged ||
     { why="some of its file names can't be unpacked as they are"; return 1; }
+  # A program must run even when the zip forgot its exec bit (a zip made on
+  # a system that keeps none, say).
+  while IFS= read -r p; do
+    if [ ! -x "update/staging/$p" ] && update_program "$p"; then
+      chmod 755 "update/staging/$p" 2>>"$LOG" || { why=$modes; return 1; }
+    fi
+  done <update/staged
+}
+
+# Whether the unpacked zip is the port of the release $1 as a release lays
+# it out: runtime/version.h at its top, naming $1. 1 when a maintainer's
+# mistake shaped it otherwise (the port's files inside a top folder, no
+# version file, or the version file of another release): the reason in $why,
+# its word and argument for the launcher in $why_word and $why_arg.
+update_layout() {
+  version=update/staging/runtime/version.h
+  if [ ! -f "$version" ]; then
+    top=$(sed -n 's|/runtime/version\.h$||p' update/staged | sed -n 1p)
+    if [ -n "$top" ]; then
+      why_word=update_top_folder why_arg=$top/
+      why="its files are inside the folder $top/ instead of at the top of the zip"
+    else
+      why_word=update_no_version why_arg=
+      why="it holds no runtime/version.h"
+    fi
+    return 1
+  fi
+  # Read as the launcher reads it: the first line that defines it.
+  named=$(sed -n 's/^#define LMRK_VERSION "\([^"]*\)".*/\1/p' "$version" 2>>"$LOG" | sed -n 1p)
+  [ "$named" != "$1" ] || return 0
+  if [ -z "$named" ]; then
+    why_word=update_no_version why_arg=
+    why="its runtime/version.h names no version"
+  else
+    why_word=update_other_version why_arg=$named
+    why="its runtime/version.h names $named, not $1"
+  fi
+  return 1
 }
 
 # The plan of the apply into update/plan: "b <path>" a file replaced (moved
@@ -437,8 +552,9 @@ update_plan() {
   done <update/staged >update/plan
 }
 
-# The way back of the plan, update/rollback.sh, written whole before the first
-# file moves. It can be run again after a stop: files already back are left.
+# The way back of the plan of the update $1, update/rollback.sh, written whole
+# before the first file moves. It can be run again after a stop: files
+# already back are left.
 update_way_back() {
   rm -rf update/rollback update/rollback.sh
   mkdir -p update/rollback && temp update/rollback.sh || return 1
@@ -446,7 +562,7 @@ update_way_back() {
   {
     # shellcheck disable=SC2016 # the lines of the script, written as they are
     printf '%s\n' '#!/bin/sh' \
-      "# Puts back the version of the port before the update $tag: the files" \
+      "# Puts back the version of the port before the update $1: the files" \
       '# it replaced come back from update/rollback/, those it added go. Build' \
       '# the game again afterwards (VERIFY in the launcher).' \
       'cd "$(dirname -- "$0")/.." || exit 1' \
@@ -482,9 +598,10 @@ update_move_in() {
 }
 
 # Applies update/download.zip when there is one, finishes or undoes an apply
-# that was stopped, and notes in $update_tag that this build builds an
-# update. Only returns when the build goes on in this script: after an apply
-# it runs the new version's BUILD.sh in its place.
+# that was stopped, and builds an update in place with its own script
+# (update_build, which never returns), for a ROM $1. Returns when the build
+# goes on in this script: there is no update, it was refused or undone, or
+# this is the update's own build (LMRK_UPDATE_APPLIED).
 apply_update() {
   [ -d update ] || return 0
   for f in update/download.zip update/download.tag update/set-aside update/set-aside.zip; do
@@ -495,13 +612,15 @@ apply_update() {
   if [ -f update/applied ]; then
     # An undo stopped half-way is finished; a finished apply is built.
     if [ -f update/set-aside ] && [ "$(update_line update/set-aside)" = "$applied" ]; then
-      tag=$applied
-      update_undo || { reason update_stuck "$tag" && say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"; }
+      update_undo "$applied" || update_say_stuck "$applied"
       return 0
     fi
     rm -f update/applying
     if [ -f update/download.zip ] && [ "$applied" = "$tag" ]; then
-      update_tag=$tag
+      [ -n "${LMRK_UPDATE_APPLIED:-}" ] || update_build "$tag" "$1"
+      # The update's own build: an older script that handed its process
+      # over left the undo to it.
+      [ -n "${LMRK_UPDATE_CALLER_UNDOES:-}" ] || update_tag=$tag
       return 0
     fi
     # Left by an update the launcher has finished with, or by an older one.
@@ -510,8 +629,7 @@ apply_update() {
     # Files stopped half-way in: out again; the zip is applied afresh below.
     tag=$(update_line update/applying)
     sh update/rollback.sh >>"$LOG" 2>&1 || {
-      reason update_stuck "$tag"
-      say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"
+      update_say_stuck "$tag"
       return 0
     }
     rm -f update/applying
@@ -519,34 +637,38 @@ apply_update() {
   fi
   [ -f update/download.zip ] && [ -z "${LMRK_UPDATE_APPLIED:-}" ] || return 0
   if [ -f update/set-aside ] && [ "$(update_line update/set-aside)" = "$tag" ]; then
-    update_set_aside
+    update_set_aside "$tag"
     return 0
   fi
 
   say "progress 0.01 Applying the update"
   why=
+  why_word=update_set_aside
+  why_arg=$tag
   if ! command -v unzip >/dev/null 2>&1; then
-    update_refuse "the program unzip is needed to apply it; please install unzip"
+    update_refuse "$tag" update_set_aside "$tag" "the program unzip is needed to apply it; please install unzip"
     return 0
   fi
-  if ! { update_members && update_unpack; }; then
-    update_refuse "$why"
+  if ! { update_members && update_unpack && update_layout "$tag"; }; then
+    update_refuse "$tag" "$why_word" "$why_arg" "$why"
     return 0
   fi
   update_hook unpacked
-  if ! { update_plan && update_way_back; }; then
-    update_refuse "${why:-its way back could not be written}"
+  if ! { update_plan && update_way_back "$tag"; }; then
+    update_refuse "$tag" update_set_aside "$tag" "${why:-its way back could not be written}"
     return 0
   fi
   update_hook planned
-  update_note update/applying "$tag" || { update_refuse "the update folder can't be written"; return 0; }
+  if ! update_note update/applying "$tag"; then
+    update_refuse "$tag" update_set_aside "$tag" "the update folder can't be written"
+    return 0
+  fi
   if ! update_move_in; then
-    if update_undo; then
+    if update_undo "$tag"; then
       reason update_set_aside "$tag"
       say "BUILD FAILED: the update $tag was set aside and your version kept: $why"
     else
-      reason update_stuck "$tag"
-      say "BUILD FAILED: the update $tag could not be undone: run update/rollback.sh"
+      update_say_stuck "$tag"
     fi
     return 0
   fi
@@ -555,9 +677,7 @@ apply_update() {
   rm -f update/applying update/plan update/staged update/members
   rm -rf update/staging
   update_hook applied
-  LMRK_UPDATE_APPLIED=$tag
-  export LMRK_UPDATE_APPLIED
-  exec sh ./BUILD.sh --prepare "$rom"
+  update_build "$tag" "$1"
 }
 
 # ---------------------------------------------------------------- the build --
@@ -567,7 +687,7 @@ if [ "${1:-}" != "--prepare" ] || [ -z "${2:-}" ]; then
 fi
 rom=$2
 case "$rom" in -*) rom="./$rom" ;; esac
-apply_update
+apply_update "$rom"
 
 step 0.02 "Checking the build tools"
 for tool in od cp mv rm mkdir cmp chmod mktemp wc head sed; do

@@ -111,20 +111,23 @@ TEST(BuildScript, EveryReasonWordIsKnownToTheLauncher) {
       if (first == std::string::npos || line[first] != '#') script += line + "\n";
     }
   }
-  // Each call "fail word " or "reason word " after a line start or one of
-  // " \t;|&{"; "$1" in the functions' own bodies is not a word. Scanned by
-  // hand: std::regex costs the file seconds of compiling in every tree.
+  // Each call "fail word " or "reason word ", and each word an update's
+  // check leaves for its refusal ("why_word=word"), after a line start or
+  // one of " \t;|&{"; "$1" in the functions' own bodies is not a word.
+  // Scanned by hand: std::regex costs the file seconds of compiling in every
+  // tree.
   std::set<std::string> words;
   int fails = 0;
   for (size_t at = 0; at < script.size(); at++) {
     if (at > 0 && !strchr(" \t\n;|&{", script[at - 1])) continue;
     bool fail = script.compare(at, 5, "fail ") == 0;
-    if (!fail && script.compare(at, 7, "reason ") != 0) continue;
-    size_t start = at + (fail ? 5 : 7), end = start;
+    bool why = script.compare(at, 9, "why_word=") == 0;
+    if (!fail && !why && script.compare(at, 7, "reason ") != 0) continue;
+    size_t start = at + (fail ? 5 : why ? 9 : 7), end = start;
     while (end < script.size() && (islower((unsigned char)script[end]) || isdigit((unsigned char)script[end]) ||
                                    script[end] == '_'))
       end++;
-    if (end == start || end >= script.size() || script[end] != ' ') continue;
+    if (end == start || end >= script.size() || !(script[end] == ' ' || (why && script[end] == '\n'))) continue;
     words.insert(script.substr(start, end - start));
     fails += fail;
   }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -178,16 +179,25 @@ TEST(BuildUpdate, AnUpdateGoesInWholeOrNotAtAll) {
 }
 
 // The files of an update go in with the port's modes, whatever the zip
-// says: programs and scripts 0755, the rest 0644, nothing anyone may change.
+// says: programs and scripts 0755 (those the port's layout names, and every
+// ELF file or #! script, even when the zip lost their exec bit), the rest
+// 0644, nothing anyone may change.
 TEST(BuildUpdate, InstalledWithThePortsModesWhateverTheZipSays) {
+  const std::string elf = "\x7f" "ELF\x02\x01\x01";
   struct Case {
     ZipMember member;
     mode_t installed;
   } cases[] = {
       {{"runtime/version.h", NEW_VERSION, 0100666}, 0644},
-      {{"runtime/lmrk", NEW_GAME, 0100777}, 0755},
-      {{"game/lmrk-hdpack", "#!/bin/sh\n", 0100777}, 0755},
+      {{"runtime/lmrk", NEW_GAME, 0100644}, 0755},
+      {{"game/lmrk-hdpack", "named a program by the layout", 0100644}, 0755},
+      {{"game/lmrk-launcher", elf, 0100600}, 0755},
       {{"BUILD.sh", marking_script(), 0100775}, 0755},
+      {{"game/tools/run", "#!/bin/sh\n", 0100644}, 0755},
+      {{"game/tools/convert", elf, 0100644}, 0755},
+      {{"game/tools/open", "#!/bin/sh\n", 0100777}, 0755},
+      {{"game/tools/hashbang", "#! is how a script begins", 0100644}, 0755},
+      {{"game/tools/ELF", "\x7f" "EL", 0100644}, 0644},
       {{"game/notes/v3.3.md", "# v3.3\n", 0100600}, 0644},
       {{"game/lang/extra.txt", "x", 0100666}, 0644},
   };
@@ -202,6 +212,100 @@ TEST(BuildUpdate, InstalledWithThePortsModesWhateverTheZipSays) {
     struct stat st;
     ASSERT_EQ(lstat((p.t.top + "/" + c.member.name).c_str(), &st), 0) << c.member.name;
     EXPECT_EQ(st.st_mode & 07777, c.installed) << c.member.name << " from " << std::oct << c.member.mode;
+  }
+}
+
+// A zip a maintainer's mistake shaped is refused before anything in the
+// port moves, with a word of its own for the launcher: the port's files
+// under a top folder, no runtime/version.h, or one that names another
+// release than the tag the zip was signed for.
+TEST(BuildUpdate, AMaintainersMistakeIsRefusedBeforeAnythingMoves) {
+  auto under = [](const std::string &top) {
+    std::vector<ZipMember> m = new_version();
+    for (ZipMember &z : m) z.name = top + z.name;
+    return m;
+  };
+  auto without_version = [] {
+    std::vector<ZipMember> m = new_version();
+    m.erase(m.begin());
+    return m;
+  };
+  auto version_file = [](const std::string &text) {
+    std::vector<ZipMember> m = new_version();
+    m[0].data = text;
+    return m;
+  };
+  struct Case {
+    const char *name;
+    std::vector<ZipMember> members;
+    std::string word;     // the reason line
+    std::string refusal;  // the English reason after REFUSED
+  } cases[] = {
+      {"a top folder", under("Lumarka-Modern/"), "failed update_top_folder Lumarka-Modern/",
+       "its files are inside the folder Lumarka-Modern/ instead of at the top of the zip"},
+      {"two top folders", under("dist/Lumarka-Modern/"), "failed update_top_folder dist/Lumarka-Modern/",
+       "its files are inside the folder dist/Lumarka-Modern/ instead of at the top of the zip"},
+      {"no version file", without_version(), "failed update_no_version", "it holds no runtime/version.h"},
+      {"a version file that names none", version_file("#define LMRK_VERSION v3.3\n"),
+       "failed update_no_version", "its runtime/version.h names no version"},
+      {"the version of another release", version_file("#define LMRK_VERSION \"v3.2\"\n"),
+       "failed update_other_version v3.2", "its runtime/version.h names v3.2, not v3.3"},
+      {"the first definition is the one read",
+       version_file("#define LMRK_VERSION \"v3.4\"\n#define LMRK_VERSION \"v3.3\"\n"),
+       "failed update_other_version v3.4", "its runtime/version.h names v3.4, not v3.3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    p.put_update(c.members);
+    RunResult r = p.build();
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find(c.word + "\n" + REFUSED + c.refusal + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(last_line(r.out), "progress 1 Done") << r.out;
+    EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");
+    EXPECT_EQ(p.update("set-aside"), "v3.3\n");
+    EXPECT_TRUE(exists(p.t.top + "/update/set-aside.zip"));
+    EXPECT_FALSE(exists(p.t.top + "/update/download.zip") || exists(p.t.top + "/update/staging") ||
+                 exists(p.t.top + "/update/rollback.sh"));
+  }
+}
+
+// The player's files, which an update never replaces, are the files the
+// release command refuses to sign: the one zip is fed to both, and each
+// path gets the same verdict from the two.
+TEST(BuildUpdate, ThePlayersFilesAreThoseTheReleaseCommandRefuses) {
+  struct Case {
+    std::string path;
+    bool players;
+  };
+  std::vector<Case> cases;
+  for (const char *path : {"game/settings.ini", "game/controls.ini", "game/launcher.ini", "game/data/lmrk.nds",
+                           "game/data/other.bin", "game/lmrk", "game/played.log", "game/saves/slot1.sav",
+                           "game/slot2.sav", "game/hd-pack.plan", "game/hd-pack.log",
+                           "game/textures/hd-pack/hd-pack.txt", "game/textures/hd-pack.lock", "rom/lmk-rom.nds",
+                           "update/download.tag", "build/build.log", ".lmrk.lock"})
+    cases.push_back({path, true});
+  // Beside them, the port's own.
+  for (const char *path : {"game/notes/slot.sav", "game/data.txt", "game/lmrk-hdpack", "game/lmrk.txt",
+                           "game/textures/other.png", "game/settings.ini.example", "runtime/settings.ini",
+                           "roms.txt", "game/notes/played.log"})
+    cases.push_back({path, false});
+  std::vector<ZipMember> members = {{"runtime/version.h", NEW_VERSION}};
+  for (const Case &c : cases) members.push_back({c.path, "the update's " + c.path});
+  Port p;
+  p.put_update(members);
+  const std::string zip = p.t.top + "/update/download.zip";
+  RunResult checked = run_prog({LMRK_PYTHON, "-S", LMRK_SOURCE_DIR "/dev/release_zip.py", "release", zip, "v3.3"}, "/");
+  ASSERT_NE(checked.code, 2) << checked.out << checked.err;
+  // Stopped once the files are in, before the build makes its own.
+  RunResult r = p.build({"LMRK_TEST_UPDATE_KILL_AT=applied"});
+  ASSERT_EQ(r.code, -1) << r.out;
+  ASSERT_EQ(read_file(p.t.top + "/runtime/version.h"), NEW_VERSION) << r.out;
+  for (const Case &c : cases) {
+    bool kept = read_file(p.t.top + "/" + c.path) != "the update's " + c.path;
+    bool refused = ("\n" + checked.out).find("\n" + c.path + ": a player's file") != std::string::npos;
+    EXPECT_EQ(kept, c.players) << c.path << (c.players ? " was replaced by the update" : " was not installed");
+    EXPECT_EQ(refused, c.players) << c.path << (c.players ? " is signed by the release command" : " is refused by it");
   }
 }
 
@@ -229,19 +333,38 @@ TEST(BuildUpdate, SettingAsideNeverGoesThroughALink) {
 
 // A build that fails after the update puts the version before it back, byte
 // for byte, builds it again so that it stays playable, sets the update aside
-// and says why; the way back of the update works by hand as well.
+// and says why. The script of the version before does all of it, so that it
+// happens however the update's own script fails; when the version before
+// does not build again either, the last line says so. The way back of the
+// update works by hand as well.
 TEST(BuildUpdate, AFailedBuildUndoesTheUpdate) {
+  // Writes over a file that the update's zip does not hold, which its way
+  // back therefore leaves: the player's ROM is no longer on the list.
+  const std::string spoils = "printf 'ZZZZ other\\n' >runtime/roms.txt; ";
+  const std::string not_listed =
+      "this ROM is LMRK DEMO (ZLMD), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)";
   struct Case {
     const char *name;
     std::vector<ZipMember> more;
-    std::string reason;  // the failed build's own BUILD FAILED reason
+    std::string said;    // the failed build's own BUILD FAILED reason, "" when it gives none
+    std::string reason;  // the reason the last line gives for it
+    std::string again;   // the reason the version before did not build again, "" when it did
   } cases[] = {
-      {"the new ROM list refuses the player's ROM",
-       {{"runtime/roms.txt", "ZZZZ other\n"}},
-       "this ROM is LMRK DEMO (ZLMD), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)"},
+      {"the new ROM list refuses the player's ROM", {{"runtime/roms.txt", "ZZZZ other\n"}}, not_listed,
+       not_listed, ""},
       {"the newer BUILD.sh fails after the new game is in place",
        {{"BUILD.sh", newer_script("s|^step 1 \"Done\"|fail \"the last step broke\"|"), 0100755}},
-       "the last step broke"},
+       "the last step broke", "the last step broke", ""},
+      {"a newer BUILD.sh that fails with no undo of its own",
+       {{"BUILD.sh", "#!/bin/sh\necho 'BUILD FAILED: it broke'\nexit 1\n", 0100755}}, "it broke", "it broke",
+       ""},
+      {"a newer BUILD.sh that ends without a word", {{"BUILD.sh", "#!/bin/sh\nexit 7\n", 0100755}}, "",
+       "its build script ended with status 7", ""},
+      {"a newer BUILD.sh that no shell can read", {{"BUILD.sh", "#!/bin/sh\nif then ( fi\n", 0100755}}, "",
+       "its build script ended with status 2", ""},
+      {"a newer BUILD.sh that leaves the version before unable to build",
+       {{"BUILD.sh", "#!/bin/sh\n" + spoils + "echo 'BUILD FAILED: it broke'\nexit 1\n", 0100755}},
+       "it broke", "it broke", not_listed},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,14 +372,23 @@ TEST(BuildUpdate, AFailedBuildUndoesTheUpdate) {
     p.put_update(new_version(c.more));
     RunResult r = p.build();
     EXPECT_NE(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("BUILD FAILED: " + c.reason + "\n"), std::string::npos) << r.out;
-    const std::string said = "BUILD FAILED: the update v3.3 did not build, so your version before it is back: " + c.reason;
-    EXPECT_EQ(last_line(r.out), said) << r.out;
-    EXPECT_EQ(last_line(read_file(p.t.top + "/build/build.log")), said);
-    EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");
+    if (!c.said.empty()) {
+      EXPECT_NE(r.out.find("BUILD FAILED: " + c.said + "\n"), std::string::npos) << r.out;
+    }
+    const std::string said =
+        c.again.empty()
+            ? "failed update_undone v3.3\nBUILD FAILED: the update v3.3 did not build, so your version before it is back: " +
+                  c.reason
+            : "failed update_undone_unbuilt v3.3\nBUILD FAILED: the update v3.3 did not build (" + c.reason +
+                  ") and was undone, but your version before it did not build again: " + c.again;
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), said.size() + 1)), said + "\n") << r.out;
+    EXPECT_EQ(last_line(read_file(p.t.top + "/build/build.log")), last_line(said));
+    EXPECT_EQ(read_file(p.t.top + "/runtime/version.h"), OLD_VERSION);
     EXPECT_EQ(p.update("set-aside"), "v3.3\n");
     EXPECT_TRUE(exists(p.t.top + "/update/set-aside.zip"));
     EXPECT_FALSE(exists(p.t.top + "/update/download.zip") || exists(p.t.top + "/update/applied"));
+    if (!c.again.empty()) continue;
+    EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");
     // The next start builds the version that is there.
     EXPECT_EQ(p.build().code, 0);
     EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");

@@ -113,6 +113,7 @@ TEST(StatusRules, PlayAndStatusLine) {
          s.update_job = JOB_FAILED;
          s.build_job = JOB_FAILED;
          s.update_aside = 1;
+         s.update_undone = 1;
        },
        1, "st_failed"},
       {"build after an update failed, game not whole", ready_with_updates,
@@ -120,7 +121,17 @@ TEST(StatusRules, PlayAndStatusLine) {
          s.update_job = JOB_FAILED;
          s.build_job = JOB_FAILED;
          s.update_aside = 1;
+         s.update_undone = 1;
          s.built = 0;
+       },
+       0, "st_failed"},
+      {"build after an update failed, set aside, the version before not built again",
+       ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.latest, "v3.3");
+         s.update_job = JOB_FAILED;
+         s.build_job = JOB_FAILED;
+         s.update_aside = 1;
        },
        0, "st_failed"},
       // No release publishes a pack: Modern plays without one.

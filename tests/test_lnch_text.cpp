@@ -399,6 +399,10 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"err_update_slow", "The server sent the update too slowly: the download goes on at the next start"},
       {"err_update_key", "The port's update key (runtime/update.pub) can't be read: no update is downloaded"},
       {"Applying the update", "Applying the update"},
+      {"bf_update_undone_unbuilt", "The update %s did not build and was undone, but your version before it did not build again (build/build.log says why): fix that, then press VERIFY"},
+      {"bf_update_top_folder", "The update's zip has its files in a folder (%s) instead of at its top: it was set aside and your version kept. Press RETRY to try it again later"},
+      {"bf_update_no_version", "The update holds no runtime/version.h naming its version: it was set aside and your version kept. Press RETRY to try it again later"},
+      {"bf_update_other_version", "The update's runtime/version.h names %s, not the release it came as: it was set aside and your version kept. Press RETRY to try it again later"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -550,7 +554,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "Applying the update");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "bf_update_other_version");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -26,6 +26,7 @@
 #include "support/release_server.h"
 #include "support/report_text.h"
 #include "support/signer.h"
+#include "support/zip_file.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ if [ -f update/download.zip ]; then
     printf '#!/bin/sh\n' > update/rollback.sh
     chmod +x update/rollback.sh
     echo "BUILD FAILED: the new version does not build"
+    echo "failed update_undone $tag"
+    echo "BUILD FAILED: the update $tag did not build, so your version before it is back"
     exit 1
   fi
   rm -rf update/staging && mkdir -p update/staging || exit 1
@@ -121,6 +124,14 @@ struct Update {
     (signer ? signer : &maintainer)
         ->sign(zip, zip + ".minisig", "version:" + (sign_tag.empty() ? tag : sign_tag));
     return zip;
+  }
+  // A release of tag whose zip holds members (signed for tag by the
+  // maintainer), alone in the list before v3.2.
+  void offer_zip(const std::string &tag, const std::vector<ZipMember> &members) {
+    std::string zip = served + "/" + zip_name(tag);
+    EXPECT_TRUE(make_zip_of(zip, members));
+    maintainer.sign(zip, zip + ".minisig", "version:" + tag);
+    list(tag);
   }
   // A release of tag (its version.h says tag) with pad bytes of noise,
   // signed by the maintainer and alone in the list before v3.2. Its zip.
@@ -224,7 +235,7 @@ TEST(Update, ThePortsOwnScriptAppliesOrSetsAside) {
     ASSERT_TRUE(u.serve());
     RunResult r = u.run();
     EXPECT_EQ(head3(r.out), report("update=failed build=done pack=skipped online=1 can_play=1",
-                                   en("dl_update", "v3.3"), en("err_update_damaged"), "v3.2"))
+                                   en("dl_update", "v3.3"), en("bf_update_set_aside", "v3.3"), "v3.2"))
         << r.err;
     EXPECT_EQ(u.version(), "v3.2");
     EXPECT_EQ(read_file(u.t.top + "/update/set-aside"), "v3.3\n");
@@ -593,9 +604,7 @@ TEST(Update, SetAsideAfterAFailedBuildUntilANewerReleaseOrRetry) {
   RunResult r = u.run();
   EXPECT_EQ(head3(r.out),
             report("update=failed build=failed pack=skipped online=1 can_play=1",
-                   en("dl_update", "v3.3"),
-                   en("err_build_rollback", "BUILD FAILED: the new version does not build"),
-                   "v3.2"))
+                   en("dl_update", "v3.3"), en("bf_update_undone", "v3.3"), "v3.2"))
       << r.err;
   EXPECT_EQ(read_file(u.t.top + "/update/set-aside"), "v3.3\n");
   // A new start leaves that release alone and the game playable.
@@ -609,6 +618,126 @@ TEST(Update, SetAsideAfterAFailedBuildUntilANewerReleaseOrRetry) {
   r = u.run();
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.4")) << r.err;
   EXPECT_FALSE(u.exists("update/set-aside"));
+}
+
+// An update whose own build script fails, however it fails, is undone by
+// the script of the version before: that version is built again and plays,
+// and the update is set aside until a newer release. When the version
+// before does not build again either, PLAY stays away and the lower bar
+// says so.
+TEST(Update, ABrokenUpdateIsUndoneByTheVersionBefore) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  struct Case {
+    const char *what;
+    const char *script;  // the update's BUILD.sh
+    bool playable;       // the version before built again
+  } cases[] = {
+      {"it fails", "#!/bin/sh\necho 'BUILD FAILED: the new build broke'\nexit 1\n", true},
+      {"no shell can read it", "#!/bin/sh\nif then ( fi\n", true},
+      // It spoils a file the update does not hold, which its undo leaves:
+      // the version before then refuses the player's ROM.
+      {"it leaves the version before unable to build",
+       "#!/bin/sh\nprintf 'ZZZZ other\\n' >runtime/roms.txt\nexit 1\n", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Update u(true);
+    u.offer_zip("v3.3", {{"runtime/version.h", "#define LMRK_VERSION \"v3.3\"\n"},
+                         {"BUILD.sh", c.script, 0100755}});
+    ASSERT_TRUE(u.serve());
+    RunResult r = u.run();
+    if (c.playable) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(head3(r.out), report("update=failed build=failed pack=skipped online=1 can_play=1",
+                                     en("dl_update", "v3.3"), en("bf_update_undone", "v3.3"), "v3.2"))
+          << r.err;
+    } else {
+      EXPECT_EQ(r.code, 1) << r.err;
+      EXPECT_EQ(head3(r.out), report("update=failed build=failed pack=skipped online=1 can_play=0",
+                                     en("dl_update", "v3.3"), en("bf_update_undone_unbuilt", "v3.3"), ""))
+          << r.err;
+    }
+    EXPECT_EQ(u.version(), "v3.2");
+    EXPECT_NE(read_file(u.t.top + "/BUILD.sh"), c.script);
+    EXPECT_EQ(read_file(u.t.top + "/update/set-aside"), "v3.3\n");
+    if (!c.playable) continue;
+    // The next start leaves the update alone and plays the version before.
+    r = u.run();
+    EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
+                                   en("dl_done"), en("st_no_pack"), "v3.2"));
+  }
+  // A run stopped once the files were in left the update applied, its
+  // broken script in the place of the version before's: the next start
+  // still comes back to the version before.
+  Update u(true);
+  u.offer_zip("v3.3", {{"runtime/version.h", "#define LMRK_VERSION \"v3.3\"\n"},
+                       {"BUILD.sh", cases[0].script, 0100755}});
+  mkdir((u.t.top + "/update").c_str(), 0755);
+  write_file(u.t.top + "/update/download.zip", read_file(u.served + "/" + Update::zip_name("v3.3")));
+  write_file(u.t.top + "/update/download.tag", "v3.3\n");
+  RunResult stopped = run_prog({"sh", "./BUILD.sh", "--prepare", "game/data/lmrk.nds"}, u.t.top,
+                               {"LMRK_NOPAUSE=1", "LMRK_TEST_UPDATE_KILL_AT=applied"});
+  ASSERT_EQ(stopped.code, -1) << stopped.out;
+  ASSERT_EQ(read_file(u.t.top + "/BUILD.sh"), cases[0].script);
+  ASSERT_TRUE(u.serve());
+  RunResult r = u.run();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(head3(r.out), report("update=failed build=failed pack=skipped online=1 can_play=1",
+                                 en("dl_update", "v3.3"), en("bf_update_undone", "v3.3"), "v3.2"))
+      << r.err;
+  EXPECT_EQ(u.version(), "v3.2");
+  EXPECT_NE(read_file(u.t.top + "/BUILD.sh"), cases[0].script);
+  EXPECT_EQ(read_file(u.t.top + "/update/set-aside"), "v3.3\n");
+  EXPECT_FALSE(u.exists("update/applied") || u.exists("update/download.zip"));
+}
+
+// A zip a maintainer's mistake shaped is refused by the build script before
+// anything moves: the lower bar says why in the player's language, the
+// version installed plays on, and the release is not fetched again until a
+// newer one comes.
+TEST(Update, AMaintainersMistakeIsSaidAndSetAside) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  const std::string v33 = "#define LMRK_VERSION \"v3.3\"\n";
+  struct Case {
+    const char *what;
+    std::vector<ZipMember> members;
+    int language;  // 1 English ... 5 Spanish
+    const char *key;
+    const char *arg;
+  } cases[] = {
+      {"a top folder", {{"Lumarka-Modern/runtime/version.h", v33}, {"Lumarka-Modern/BUILD.sh", "#!/bin/sh\n", 0100755}},
+       1, "bf_update_top_folder", "Lumarka-Modern/"},
+      {"no version file", {{"game/notes/v3.3.md", "# v3.3\n"}}, 3, "bf_update_no_version", ""},
+      {"the version of another release", {{"runtime/version.h", "#define LMRK_VERSION \"v3.1\"\n"}}, 2,
+       "bf_update_other_version", "v3.1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Update u(true);
+    u.offer_zip("v3.3", c.members);
+    write_file(u.t.game + "/settings.ini", std::string("language = ") + LANGUAGE_KEY[c.language] + "\n");
+    ASSERT_TRUE(u.serve());
+    RunResult r = u.run();
+    char dl[128], in[512];
+    tr_fill(dl, sizeof dl, tr_in("dl_update", c.language), "v3.3");
+    tr_fill(in, sizeof in, tr_in(c.key, c.language), c.arg);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(head3(r.out), report("update=failed build=done pack=skipped online=1 can_play=1", dl, in, "v3.2"))
+        << r.err;
+    EXPECT_EQ(u.version(), "v3.2");
+    EXPECT_EQ(read_file(u.t.top + "/update/set-aside"), "v3.3\n");
+    if (c.language != 1) continue;
+    // Not fetched again; a newer release is.
+    r = u.run();
+    EXPECT_EQ(head3(r.out), report("update=skipped build=skipped pack=skipped online=1 can_play=1",
+                                   en("dl_done"), en("st_no_pack"), "v3.2"));
+    EXPECT_FALSE(u.exists("update/download.zip.part") || u.exists("update/download.zip"));
+    u.offer("v3.4", 1000);
+    r = u.run();
+    EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.4")) << r.err;
+  }
 }
 
 TEST(Update, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {

@@ -892,8 +892,8 @@ TEST_F(Work, ALockThatIsNoFileMakesThePortBusy) {
 // stay, whatever they look like.
 TEST_F(Work, ARunHoldingThePortSweepsWhatKilledRunsLeft) {
   const char *debris[] = {"rom/lmk-rom.nds.Ab3xYz", "rom/lmk-rom.zip.000000", "build/rom.qwErty",
-                          "build/rom-header.a1b2c3", "game/data/lmrk.nds.ZZZZZZ", "game/lmrk.k9k9k9",
-                          "game/lmrk-launcher.abcdef"};
+                          "build/rom-header.a1b2c3", "build/said.Q1w2E3",        "game/data/lmrk.nds.ZZZZZZ",
+                          "game/lmrk.k9k9k9",        "game/lmrk-launcher.abcdef"};
   const char *kept[] = {"rom/lmk-rom.nds.Ab3xY", "rom/lmk-rom.nds.Ab3xYz1", "rom/lmk-rom.nds.Ab-xYz",
                         "rom/Game.nds.Ab3xYz", "build/rom.qwErty.log", "game/settings.ini.abcdef",
                         "game/lmrk-launcher.bak"};

@@ -89,7 +89,7 @@ int main(void) {
     t0 = now_s();
     int r = update_fetch(&a, nullptr, &need);
     fetch_best = std::min(fetch_best, now_s() - t0);
-    if (r != FETCH_DONE) {
+    if (r != DOWNLOAD_DONE) {
       fprintf(stderr, "bench_update: the launcher's download failed (%d)\n", r);
       return 1;
     }

@@ -126,10 +126,6 @@ void lstate_settings(const char *ini_text, Lstate *st) {
   if (ini_get(ini_text, "update_check", v, sizeof v)) st->update_check = ini_int(v) != 0;
 }
 
-const char *lstate_branch(const char *version) {
-  return version && strstr(version, "nightly") ? "main" : "stable";
-}
-
 // -------------------------------------------------------------- [parsers] --
 
 int parse_build_line(const char *line, float *frac, char *text, size_t size) {

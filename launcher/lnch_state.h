@@ -174,10 +174,6 @@ const char *lstate_notes_key(const Lstate *st);
 // non-zero number. Values are cut to 31 characters; a word reads as 0.
 void lstate_settings(const char *ini_text, Lstate *st);
 
-// "main" when version contains "nightly", else "stable" (null included).
-// No caller in this build.
-const char *lstate_branch(const char *version);
-
 // One line of the build script, with or without its line end:
 // 1 a progress line: "progress ", a number from 0 to 1 as strtof reads it in
 //   the C locale, then a space or the end; *frac = the number, text = what

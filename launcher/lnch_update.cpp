@@ -200,7 +200,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
   if (!update_key_read(&key)) {
     fprintf(stderr, "launcher: the port's key %s cannot be read: no update is fetched\n",
             UPDATE_KEY);
-    return FETCH_BAD_KEY;
+    return DOWNLOAD_BAD_KEY;
   }
   (void)mkdir("../update", 0755);
   part_keep_only_of(a);
@@ -216,13 +216,13 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     long long want = a->size - have + SPACE_MARGIN;
     if (free_bytes < want) {
       *need = want - free_bytes;
-      return FETCH_NO_SPACE;
+      return DOWNLOAD_NO_SPACE;
     }
   }
   static char sig[MINISIG_FILE_MAX];  // work thread only
   FetchEnd e;
   long sig_len = fetch_signature(a, sig, e);
-  if (sig_len < 0) return e.curl == CURL_NOT_RUN ? FETCH_NO_CURL : FETCH_FAILED;
+  if (sig_len < 0) return e.curl == CURL_NOT_RUN ? DOWNLOAD_NO_CURL : DOWNLOAD_FAILED;
 
   if (have < a->size) {
     UpdateProgress shown{progress, a->size, 0};
@@ -230,17 +230,17 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     if (r == FETCH_TOO_MUCH) {
       fprintf(stderr, "launcher: update refused: the server sent more than %lld bytes\n",
               a->size);
-      return FETCH_REFUSED;
+      return DOWNLOAD_REFUSED;
     }
     if (r == FETCH_SLOW) {
       fprintf(stderr, "launcher: update download given up: the server sends too slowly; it goes "
                       "on next time\n");
-      return FETCH_TOO_SLOW;
+      return DOWNLOAD_TOO_SLOW;
     }
     if (r != FETCH_WHOLE) {
       fprintf(stderr, "launcher: update download stopped (curl %d%s%s); it goes on next time\n",
               e.curl, e.error ? ", " : "", e.error ? strerror(e.error) : "");
-      return e.curl == CURL_NOT_RUN ? FETCH_NO_CURL : FETCH_FAILED;
+      return e.curl == CURL_NOT_RUN ? DOWNLOAD_NO_CURL : DOWNLOAD_FAILED;
     }
     if (progress) progress(e.have, a->size);
   }
@@ -250,7 +250,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     fprintf(stderr, "launcher: update %s refused: %s\n", a->tag, why);
     file_remove_any(UPDATE_PART);
     file_remove_any(UPDATE_PART_OF);
-    return FETCH_REFUSED;
+    return DOWNLOAD_REFUSED;
   }
   char tag[40];
   int n = snprintf(tag, sizeof tag, "%s\n", a->tag);
@@ -260,8 +260,8 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
   file_own_regular(UPDATE_ZIP);
   if (!file_write(UPDATE_TAG, tag, (size_t)n) || rename(UPDATE_PART, UPDATE_ZIP) != 0) {
     fprintf(stderr, "launcher: the update could not be put in place: %s\n", strerror(errno));
-    return FETCH_FAILED;
+    return DOWNLOAD_FAILED;
   }
   file_remove_any(UPDATE_PART_OF);
-  return FETCH_DONE;
+  return DOWNLOAD_DONE;
 }

@@ -52,21 +52,21 @@ void update_aside_forget(void);
 
 // Why update_fetch stopped, when it did not put a verified zip in place.
 enum {
-  FETCH_DONE = 1,      // ../update/download.zip verified and in place, download.tag written
-  FETCH_FAILED = 0,    // the transfer failed or was cut: the part stays for the next run
-  FETCH_REFUSED = -1,  // the file was refused (signature, key, version, size, digest,
-                       // too many bytes): it has been removed
-  FETCH_NO_SPACE = -2, // not enough free space; *need holds the bytes missing
-  FETCH_NO_CURL = -3,  // curl could not be run (not installed): nothing was fetched
-  FETCH_TOO_SLOW = -4, // the server sent too slowly: the part stays for the next run
-  FETCH_BAD_KEY = -5,  // UPDATE_KEY cannot be read as a key: nothing was fetched
+  DOWNLOAD_DONE = 1,      // ../update/download.zip verified and in place, download.tag written
+  DOWNLOAD_FAILED = 0,    // the transfer failed or was cut: the part stays for the next run
+  DOWNLOAD_REFUSED = -1,  // the file was refused (signature, key, version, size, digest,
+                          // too many bytes): it has been removed
+  DOWNLOAD_NO_SPACE = -2, // not enough free space; *need holds the bytes missing
+  DOWNLOAD_NO_CURL = -3,  // curl could not be run (not installed): nothing was fetched
+  DOWNLOAD_TOO_SLOW = -4, // the server sent too slowly: the part stays for the next run
+  DOWNLOAD_BAD_KEY = -5,  // UPDATE_KEY cannot be read as a key: nothing was fetched
 };
 
 // Reads the port's key, UPDATE_KEY, into *key. 1 read; 0 it cannot be read
 // or is not a minisign public key (*key zeroed). Any thread.
 int update_key_read(MinisigKey *key);
 
-// First reads the port's key (update_key_read: FETCH_BAD_KEY, before any
+// First reads the port's key (update_key_read: DOWNLOAD_BAD_KEY, before any
 // byte is fetched, when it cannot be had); then downloads a's zip with curl
 // into UPDATE_PART, continuing a part already there only when UPDATE_PART_OF
 // says it is a part of a (tag, size and digest; any other part is started
@@ -75,7 +75,7 @@ int update_key_read(MinisigKey *key);
 // word "version:<a's tag>", the size and, when a has one, the digest. Only
 // then UPDATE_TAG is written and the part renamed to UPDATE_ZIP. progress
 // (may be null) is called with the bytes on disk at most 4 times a second.
-// A result of FETCH_*; *need is set for FETCH_NO_SPACE. Work thread; the
+// A result of DOWNLOAD_*; *need is set for DOWNLOAD_NO_SPACE. Work thread; the
 // caller holds the port's lock and not g_m.lock.
 int update_fetch(const UpdateAsset *a, void (*progress)(long long have, long long size),
                  long long *need);

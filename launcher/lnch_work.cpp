@@ -961,16 +961,16 @@ static int update_and_build(const UpdateAsset *asset) {
     text_copy(g_fetch_tag, sizeof g_fetch_tag, asset->tag);
     long long need = 0;
     int r = update_fetch(asset, fetch_progress, &need);
-    if (r != FETCH_DONE) {
+    if (r != DOWNLOAD_DONE) {
       set_update_job(JOB_FAILED);
       char mb[24], size[40];
       snprintf(mb, sizeof mb, "%lld", (need + 999999) / 1000000);
       tr_fill(size, sizeof size, tr("size_mb"), mb);
-      if (r == FETCH_REFUSED) bar("err_update_damaged", "", 2, 0.0f);
-      else if (r == FETCH_NO_SPACE) bar("err_update_space", "", 2, 0.0f, size);
-      else if (r == FETCH_NO_CURL) bar("st_no_curl", "", 2, 0.0f);
-      else if (r == FETCH_TOO_SLOW) bar("err_update_slow", "", 2, 0.0f);
-      else if (r == FETCH_BAD_KEY) bar("err_update_key", "", 2, 0.0f);
+      if (r == DOWNLOAD_REFUSED) bar("err_update_damaged", "", 2, 0.0f);
+      else if (r == DOWNLOAD_NO_SPACE) bar("err_update_space", "", 2, 0.0f, size);
+      else if (r == DOWNLOAD_NO_CURL) bar("st_no_curl", "", 2, 0.0f);
+      else if (r == DOWNLOAD_TOO_SLOW) bar("err_update_slow", "", 2, 0.0f);
+      else if (r == DOWNLOAD_BAD_KEY) bar("err_update_key", "", 2, 0.0f);
       else bar("err_download", "", 2, 0.0f, asset->tag);
       int built;
       scan_local();

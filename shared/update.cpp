@@ -1,17 +1,13 @@
-// update: the version order of release tags and the update hooks that the
-// game and the launcher share. Updating is a Windows feature of the port, so
-// the hooks here only say so; the version order is real (status rules, news,
-// local notes). Pure functions, any thread.
+// update: the order of release tags, by which the launcher's news, status
+// rules and updates tell which version is newer. The updates themselves are
+// the launcher's (lnch_update) and the port's build script's. Pure
+// functions, any thread.
 #include "update.h"
 
 #include <stdio.h>
 #include <string.h>
 
 // ------------------------------------------------------------ [constants] --
-
-// What the hooks answer on this system.
-static constexpr char WINDOWS_ONLY[] = "updating from the game works on Windows";
-static constexpr char HTTPS_WINDOWS_ONLY[] = "Windows only";
 
 // Caps on the parts of a key, so that the sum stays inside signed 64 bits:
 // 9e10 * 1e8 + 1e12 * 1e5 + 1e16 < 9.3e18. No real tag comes near them.
@@ -27,11 +23,6 @@ static long long read_digits(const char **p, long long cap) {
   for (; **p >= '0' && **p <= '9'; (*p)++)
     if (v <= cap) v = v * 10 + (**p - '0');
   return v < cap ? v : cap;
-}
-
-// Puts text into msg, cut to size - 1 and terminated; nothing when no room.
-static void put_message(char *msg, size_t size, const char *text) {
-  if (msg && size > 0) snprintf(msg, size, "%s", text);
 }
 
 // -------------------------------------------------------- [version order] --
@@ -56,38 +47,3 @@ long long version_key(const char *tag) {
 }
 
 int update_newer(const char *a, const char *b) { return version_key(a) > version_key(b); }
-
-// --------------------------------------------------------- [update hooks] --
-
-void update_check_now(UpdateCheck *out) {
-  if (!out) return;
-  *out = UpdateCheck{};
-  put_message(out->message, sizeof out->message, WINDOWS_ONLY);
-}
-
-void update_check_async(void) {}
-
-int update_poll(void) { return 0; }
-
-const char *update_project_dir(void) { return nullptr; }
-
-int update_install(const char *, const char *, char *msg, size_t size) {
-  put_message(msg, size, WINDOWS_ONLY);
-  return 0;
-}
-
-int update_https_get(const char *, const char *, unsigned char **data, size_t *data_len, size_t,
-                     char *msg, size_t size) {
-  if (data) *data = nullptr;
-  if (data_len) *data_len = 0;
-  put_message(msg, size, HTTPS_WINDOWS_ONLY);
-  return 0;
-}
-
-int update_download(const char *, const char *, void (*)(long long, long long), char *msg,
-                    size_t size) {
-  put_message(msg, size, WINDOWS_ONLY);
-  return 0;
-}
-
-const char *update_rollback_bat(void) { return ""; }

@@ -1,6 +1,6 @@
-// update: the game's and launcher's update hooks. Updating is a Windows
-// feature of the port; here the entry points only say so. The version order
-// is real and used by the news and the status rules. Any thread.
+// update: the order of release tags, by which the launcher's news, status
+// rules and updates tell which version is newer (the updates themselves are
+// lnch_update's and the build script's). Any thread.
 #pragma once
 #include <stddef.h>
 
@@ -16,34 +16,3 @@ long long version_key(const char *tag);
 
 // 1 when tag a is newer than tag b (version_key(a) > version_key(b)), else 0.
 int update_newer(const char *a, const char *b);
-
-// What update_check_now found. Only message is filled in this build.
-struct UpdateCheck {
-  int available;      // unused here
-  char latest[32];    // unused here
-  char message[160];  // terminated text for the player
-};
-
-// Clears *out and puts "updating from the game works on Windows" into
-// message. Null is ignored.
-void update_check_now(UpdateCheck *out);
-// Does nothing here.
-void update_check_async(void);
-// 0: no check is ever going here.
-int update_poll(void);
-// Null: there is no project folder here.
-const char *update_project_dir(void);
-// Writes "updating from the game works on Windows" into msg (at most size
-// bytes with the terminator; nothing when msg is null or size 0); returns 0:
-// nothing was installed.
-int update_install(const char *zip_path, const char *game_dir, char *msg, size_t size);
-// Stores null and 0 through data and data_len (when not null), "Windows only"
-// into msg (cut like update_install's) and returns 0: nothing was fetched.
-int update_https_get(const char *host, const char *path, unsigned char **data, size_t *data_len,
-                     size_t max_len, char *msg, size_t size);
-// Writes "updating from the game works on Windows" into msg (cut like
-// update_install's) and returns 0: nothing was downloaded.
-int update_download(const char *url, const char *dest, void (*progress)(long long, long long),
-                    char *msg, size_t size);
-// "": there is no rollback script here.
-const char *update_rollback_bat(void);

@@ -297,16 +297,6 @@ TEST(StatusRules, SettingsOfTheWork) {
   }
 }
 
-TEST(StatusRules, Branch) {
-  struct Case {
-    const char *version, *branch;
-  } cases[] = {
-      {"v3.2", "stable"}, {"v3.2-nightly7", "main"}, {"nightly", "main"}, {"", "stable"},
-      {nullptr, "stable"}, {"v3.2-Nightly7", "stable"},
-  };
-  for (const Case &c : cases) EXPECT_STREQ(c.branch, lstate_branch(c.version)) << show(c.version);
-}
-
 // ---------------------------------------------------------- [build lines] --
 
 TEST(BuildLine, ProtocolLines) {

@@ -55,33 +55,3 @@ TEST(VersionOrder, Keys) {
   EXPECT_GT(huge, version_key("v26.0"));
   EXPECT_GT(huge, 0);
 }
-
-TEST(UpdateHooks, AnswerThatUpdatingIsForWindows) {
-  UpdateCheck check;
-  memset(&check, 0x5a, sizeof check);
-  update_check_now(&check);
-  EXPECT_STREQ("updating from the game works on Windows", check.message);
-  EXPECT_EQ(0, check.available);
-  EXPECT_STREQ("", check.latest);
-
-  update_check_async();
-  EXPECT_EQ(0, update_poll());
-  EXPECT_EQ(nullptr, update_project_dir());
-  EXPECT_STREQ("", update_rollback_bat());
-
-  char msg[160] = "stale";
-  EXPECT_EQ(0, update_install("a.zip", ".", msg, sizeof msg));
-  EXPECT_STREQ("updating from the game works on Windows", msg);
-  strcpy(msg, "stale");
-  EXPECT_EQ(0, update_download("https://example.invalid/x.zip", "x.zip", nullptr, msg, sizeof msg));
-  EXPECT_STREQ("updating from the game works on Windows", msg);
-
-  unsigned char *data = (unsigned char *)msg;
-  size_t len = 99;
-  char small[5];
-  EXPECT_EQ(0, update_https_get("example.invalid", "/", &data, &len, 100, small, sizeof small));
-  EXPECT_EQ(nullptr, data);
-  EXPECT_EQ(0u, len);
-  EXPECT_STREQ("Wind", small);
-  EXPECT_EQ(0, update_install(nullptr, nullptr, nullptr, 0)) << "no message buffer";
-}

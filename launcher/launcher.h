@@ -391,7 +391,10 @@ constexpr int MAX_HITS = 64;
 extern Hit g_hits[MAX_HITS];
 extern int g_nhits;
 
-// Sets S (the smaller of W / 1100 and H / 674), OX and OY (the margins that
+// The smaller of W / 1100 and H / 674: output pixels per design unit for an
+// output of W x H pixels. Pure.
+float design_scale(int W, int H);
+// Sets S (design_scale's), OX and OY (the margins that
 // centre the design area) for an output of W x H pixels: the start of a
 // frame, so the hover questions of the frame before are forgotten.
 void design_space(int W, int H);
@@ -474,7 +477,9 @@ void scroll_bar(const ListView &v, int top, int count);
 
 // ---------------------------------------------------------------- [pages] --
 
-extern SDL_Texture *g_back;  // the background picture, decoded on first use
+// The background picture: decoded when a frame needs it and not at hand;
+// on the software renderer let go again once the frame's base is composed.
+extern SDL_Texture *g_back;
 extern int g_back_w, g_back_h;
 
 // One whole frame for an output of W x H pixels, from a copy of g_m taken
@@ -487,6 +492,17 @@ void draw_forget(void);
 // Decodes len bytes of an encoded picture into g_back, g_back_w, g_back_h.
 // 1 when there is a texture, 0 when decoding failed (g_back stays null).
 int back_decode(const unsigned char *bytes, int len);
+// Decodes the background picture into memory, so that the first frame only
+// makes its texture. For a thread of its own before the first frame: it
+// writes what draw() reads without a lock, so the caller joins that thread
+// before drawing.
+void back_ahead(void);
+// Most text sizes main_text_sizes gives.
+constexpr int MAIN_TEXT_SIZES = 12;
+// The fonts and pixel sizes of the text the main page draws, news and all,
+// for an output of W x H pixels: what ui_make_ahead packs before the first
+// frame. The count written into out (at most MAIN_TEXT_SIZES). Pure.
+int main_text_sizes(int W, int H, UiSize out[MAIN_TEXT_SIZES]);
 // The panel over the page, drawn by draw() last: dimmed page, frame, title,
 // the visible lines from g_shell.log_top, the Open and Copy buttons, and the
 // panel's body recorded as ACT_LOG_PANEL under them.

@@ -50,9 +50,13 @@ static int mouse_in(float x, float y, float w, float h) {
 
 // --------------------------------------------------------------- [public] --
 
-void design_space(int W, int H) {
+float design_scale(int W, int H) {
   float sx = (float)W / DESIGN_W, sy = (float)H / DESIGN_H;
-  S = sx < sy ? sx : sy;
+  return sx < sy ? sx : sy;
+}
+
+void design_space(int W, int H) {
+  S = design_scale(W, H);
   OX = (W - DESIGN_W * S) / 2;
   OY = (H - DESIGN_H * S) / 2;
   g_nhovers = 0;

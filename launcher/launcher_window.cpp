@@ -210,6 +210,22 @@ static void wake_stop(void) {
 
 // ------------------------------------------------------------------ [run] --
 
+// What the first frame needs besides the renderer, made on a thread of its
+// own while the main thread makes the renderer (which takes longer than both
+// together): the background decoded, the fonts read and the main page's
+// atlases packed. The thread owns it until the main thread has joined it.
+struct Ahead {
+  UiSize sizes[MAIN_TEXT_SIZES];
+  int n;
+};
+
+static int make_ahead(void *data) {
+  Ahead *a = (Ahead *)data;
+  back_ahead();
+  ui_make_ahead(a->sizes, a->n);
+  return 0;
+}
+
 int read_size(void) {
   char *ini = nullptr;
   (void)ini_load("launcher.ini", &ini);  // missing or unreadable: no key
@@ -251,8 +267,16 @@ static int start_window(int shot) {
     // the window is never shown, so nothing needs to fit.
     SDL_SetWindowSize(g_win, DESIGN_W * g_size / 100, DESIGN_H * g_size / 100);
   }
+  // The window has the size of the first frame now (on a high-density
+  // display its pixels may differ: atlases packed for nothing, then freed).
+  static Ahead ahead;
+  int win_w = DESIGN_W, win_h = DESIGN_H;
+  SDL_GetWindowSize(g_win, &win_w, &win_h);
+  ahead.n = main_text_sizes(win_w, win_h, ahead.sizes);
+  SDL_Thread *maker = SDL_CreateThread(make_ahead, "ahead", &ahead);
   g_ren = SDL_CreateRenderer(g_win, -1, ren_flags);
   if (!g_ren) g_ren = SDL_CreateRenderer(g_win, -1, SDL_RENDERER_SOFTWARE);
+  if (maker) SDL_WaitThread(maker, nullptr);
   if (!g_ren || !ui_init(g_ren)) {
     fputs(CANT_DRAW, stderr);
     if (g_ren) SDL_DestroyRenderer(g_ren);
@@ -427,6 +451,7 @@ int window_run(void) {
       continue;
     }
     SDL_RenderPresent(g_ren);
+    if (frame_no == 1) ui_drop_ahead();  // sizes the first frame did not show
     frame_no++;
     if (g_presented) g_presented();
   }

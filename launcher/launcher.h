@@ -390,7 +390,6 @@ struct Hit {
 constexpr int MAX_HITS = 64;
 extern Hit g_hits[MAX_HITS];
 extern int g_nhits;
-
 // The smaller of W / 1100 and H / 674: output pixels per design unit for an
 // output of W x H pixels. Pure.
 float design_scale(int W, int H);
@@ -451,6 +450,9 @@ void page_foot(const char *help, int reset_id);
 // the title's column to the detail and buttons. 1 when the whole label was
 // drawn, 0 when even three lines of the smallest type had to cut its end.
 int draw_bar(const char *title, const Bar *b, int style, float y);
+// The length of a bar's fill in design units: its share of the track, 0 for
+// none (a NaN included), the whole track beyond 1. Pure.
+float bar_fill(const Bar *b);
 
 // The note (g_note's copy) under the bars from row top y: one line of its
 // text, or two in smaller type, in the failure or the confirmation colour;

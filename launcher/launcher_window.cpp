@@ -13,6 +13,7 @@
 // Index: [size] launcher sizes, [events] event dispatch, [wake] the work
 // thread's wake-up, [shots] the scenes of screenshot mode, [run] start-up,
 // loop and shutdown.
+#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -319,6 +320,17 @@ struct Owed {
   Uint32 drawn_at;  // when the last frame was drawn
 };
 
+// What a frame shows of the model: the model itself, but for each bar's
+// share, which is the whole output pixels its fill reaches at the last
+// frame's scale. A build reports its progress far more finely than a pixel
+// of the track; two such models that compare equal draw the same frame.
+static Model shown_model(void) {
+  Model m = model_copy();
+  m.dl.frac = (float)(int)px_len(bar_fill(&m.dl));
+  m.in.frac = (float)(int)px_len(bar_fill(&m.in));
+  return m;
+}
+
 // One event of the loop. Returns 1 for a quit event.
 static int take_event(const SDL_Event *e, Owed *o) {
   if (g_wake_type && e->type == g_wake_type) {
@@ -423,6 +435,15 @@ int window_run(void) {
     if (desktop_waiting() && desktop_poll()) owed.frames = FRAMES_AFTER_CHANGE;
     if (roms_poll()) owed.frames = FRAMES_AFTER_CHANGE;
     if (!always && sleep_ms(owed) > 0) continue;
+    // Taken before the frame copies the model: a change in between is drawn
+    // by this frame and again by the next, never by neither.
+    static Model shown;
+    Model now = shown_model();
+    if (!always && owed.frames == 0 && memcmp(&now, &shown, sizeof now) == 0) {
+      owed.progress = 0;  // the work moved less than a pixel: nothing to draw
+      continue;
+    }
+    shown = now;
     if (owed.frames > 0) owed.frames--;
     owed.progress = 0;
     owed.drawn_at = began;
@@ -451,7 +472,13 @@ int window_run(void) {
       continue;
     }
     SDL_RenderPresent(g_ren);
-    if (frame_no == 1) ui_drop_ahead();  // sizes the first frame did not show
+    if (frame_no == 1) {
+      ui_drop_ahead();  // sizes the first frame did not show
+      // What the start-up decoded and packed is freed, but glibc keeps such
+      // blocks for reuse, in the arena of the thread that made them: give
+      // the pages back, once.
+      malloc_trim(0);
+    }
     frame_no++;
     if (g_presented) g_presented();
   }

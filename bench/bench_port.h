@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,4 +126,31 @@ inline int bench_releases(const std::string &folder) {
   if (!f) return 0;
   fputs(RELEASES, f);
   return fclose(f) == 0;
+}
+
+// The median of rounds and their spread (the lowest and the highest), as
+// every benchmark reports its figures: one round can meet a busy moment of
+// the machine, and the best would hide how often that happens.
+struct BenchSpread {
+  double median, lo, hi;
+  size_t n;
+};
+
+inline BenchSpread bench_spread(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return BenchSpread{0, 0, 0, 0};
+  size_t n = v.size();
+  double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  return BenchSpread{median, v.front(), v.back(), n};
+}
+
+// "<median> (<lo> .. <hi>, <n> rounds)" with the given printf format for
+// each figure, into a string.
+inline std::string bench_text(const BenchSpread &s, const char *fmt = "%.2f") {
+  char a[32], b[32], c[32], out[128];
+  snprintf(a, sizeof a, fmt, s.median);
+  snprintf(b, sizeof b, fmt, s.lo);
+  snprintf(c, sizeof c, fmt, s.hi);
+  snprintf(out, sizeof out, "%s (%s .. %s, %zu rounds)", a, b, c, s.n);
+  return out;
 }

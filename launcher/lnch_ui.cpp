@@ -148,21 +148,16 @@ static void space_digits(const stbtt_fontinfo *info, float scale, stbtt_packedch
   }
 }
 
-// Packs the two glyph ranges of one font at px: sets f's glyph records,
-// ascent and rows, and returns its texels (ATLAS x f->rows, white with the
-// coverage as alpha), which the caller frees. Null when the font does not
-// parse or no memory. Touches no renderer: any thread.
-static uint32_t *pack_face(Face *f, const unsigned char *ttf, int px) {
+// Packs the two glyph ranges of one font at px, in coverage (ATLAS x ATLAS
+// bytes of the caller's, which the packer clears first): sets f's glyph
+// records, ascent and rows, and returns its texels (ATLAS x f->rows, white
+// with the coverage as alpha), which the caller frees. Null when the font
+// does not parse or no memory. Touches no renderer: any thread.
+static uint32_t *pack_face(Face *f, const unsigned char *ttf, int px, unsigned char *coverage) {
   stbtt_fontinfo info;
   if (!stbtt_InitFont(&info, ttf, stbtt_GetFontOffsetForIndex(ttf, 0))) return nullptr;
-  unsigned char *coverage = (unsigned char *)calloc((size_t)ATLAS * ATLAS, 1);
-  if (!coverage) return nullptr;
-
   stbtt_pack_context pc;
-  if (!stbtt_PackBegin(&pc, coverage, ATLAS, ATLAS, 0, 1, nullptr)) {
-    free(coverage);
-    return nullptr;
-  }
+  if (!stbtt_PackBegin(&pc, coverage, ATLAS, ATLAS, 0, 1, nullptr)) return nullptr;
   stbtt_PackSetOversampling(&pc, px < OVERSAMPLE_BELOW ? 2 : 1, 1);
   int extra[EXTRA_COUNT];
   memcpy(extra, EXTRA, sizeof extra);
@@ -196,7 +191,6 @@ static uint32_t *pack_face(Face *f, const unsigned char *ttf, int px) {
   uint32_t *texels = (uint32_t *)malloc((size_t)ATLAS * f->rows * 4);
   if (texels)
     for (int i = 0; i < ATLAS * f->rows; i++) texels[i] = ((uint32_t)coverage[i] << 24) | 0xFFFFFFu;
-  free(coverage);
   return texels;
 }
 
@@ -222,7 +216,9 @@ static int build_face(Face *f) {
     a.texels = nullptr;
     return made;
   }
-  uint32_t *texels = pack_face(f, g_ttf[f->font], f->pixel_height);
+  unsigned char *coverage = (unsigned char *)malloc((size_t)ATLAS * ATLAS);
+  uint32_t *texels = coverage ? pack_face(f, g_ttf[f->font], f->pixel_height, coverage) : nullptr;
+  free(coverage);
   if (!texels) return 0;
   int made = upload_face(f, texels);
   free(texels);
@@ -249,7 +245,9 @@ Face *face(int font, float size) {
 int ui_make_ahead(const UiSize *sizes, int n) {
   read_fonts();
   g_fonts_ahead = 1;
-  for (int i = 0; i < n && g_nahead < MAX_FACES; i++) {
+  // One square for all: each new one would be a megabyte of fresh pages.
+  unsigned char *coverage = (unsigned char *)malloc((size_t)ATLAS * ATLAS);
+  for (int i = 0; coverage && i < n && g_nahead < MAX_FACES; i++) {
     const int font = sizes[i].font, px = pixel_height(sizes[i].size);
     if (font < 0 || font > 2 || !g_ttf[font]) continue;
     int known = 0;
@@ -260,9 +258,10 @@ int ui_make_ahead(const UiSize *sizes, int n) {
     memset(&a.face, 0, sizeof a.face);
     a.face.font = font;
     a.face.pixel_height = px;
-    a.texels = pack_face(&a.face, g_ttf[font], px);
+    a.texels = pack_face(&a.face, g_ttf[font], px, coverage);
     if (a.texels) g_nahead++;
   }
+  free(coverage);
   return g_ttf[FONT_TITLE] && g_ttf[FONT_BODY] ? 1 : 0;
 }
 

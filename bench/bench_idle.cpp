@@ -16,7 +16,6 @@
 // beside this program).
 #include <stdio.h>
 #include <stdlib.h>
-#include <dirent.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -74,32 +73,14 @@ struct Figure {
   long peak_kb;
 };
 
-// CPU seconds all threads of a running process have used so far, from the
-// nanoseconds of each thread's schedstat; -1 when it cannot be read.
-static double cpu_ns_now(pid_t pid) {
-  std::string dir = "/proc/" + std::to_string(pid) + "/task";
-  DIR *d = opendir(dir.c_str());
-  if (!d) return -1;
-  double sum = 0;
-  while (dirent *e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    FILE *f = fopen((dir + "/" + e->d_name + "/schedstat").c_str(), "r");
-    unsigned long long ns = 0;
-    if (f && fscanf(f, "%llu", &ns) == 1) sum += (double)ns / 1e9;
-    if (f) fclose(f);
-  }
-  closedir(d);
-  return sum;
-}
-
 static int measure(const std::vector<std::string> &argv, const std::string &cwd,
                    const std::vector<std::string> &env, Figure *out) {
   pid_t pid = bench_spawn(argv, cwd, env);
   if (pid < 0) return 0;
   usleep(SETTLE_MS * 1000);
-  double before = cpu_ns_now(pid);
+  double before = bench_cpu_ns(pid);
   usleep(MEASURE_MS * 1000);
-  double after = cpu_ns_now(pid);
+  double after = bench_cpu_ns(pid);
   out->peak_kb = bench_peak_kb(pid);
   bench_end(pid);
   if (before < 0 || after < 0) return 0;

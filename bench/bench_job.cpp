@@ -130,9 +130,9 @@ static double window_job_only(const std::string &top, const std::string &rom) {
   int ok = verify_button(0);  // the hover look is drawn before the count starts
   usleep(500 * 1000);
   ok = ok && bench_cpu_of_run({"cp", rom, top + "/rom/Game.nds"}, "/", {}) >= 0;
-  double before = bench_cpu_now(pid, true);
+  double before = bench_cpu_ns(pid, true);
   ok = ok && verify_button(1) && job_done(top);
-  double after = bench_cpu_now(pid, true);
+  double after = bench_cpu_ns(pid, true);
   bench_end(pid);
   return ok && before >= 0 && after >= 0 ? after - before : -1;
 }

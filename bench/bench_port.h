@@ -2,6 +2,7 @@
 // port the build installs (<build>/stage), child programs started with a few
 // environment entries, and what /proc tells about a running child.
 #pragma once
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -74,6 +75,28 @@ inline double bench_cpu_now(pid_t pid, bool children = false) {
     return -1;
   unsigned long long ticks = t[0] + t[1] + (children ? t[2] + t[3] : 0);
   return (double)ticks / (double)sysconf(_SC_CLK_TCK);
+}
+
+// CPU seconds all threads of a running process have used so far, from the
+// nanoseconds of each thread's schedstat (the clock ticks of /proc's stat
+// would round a figure of a few milliseconds away); with children, plus the
+// ticks of the children it has waited for. -1 when it cannot be read.
+inline double bench_cpu_ns(pid_t pid, bool children = false) {
+  std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  DIR *d = opendir(dir.c_str());
+  if (!d) return -1;
+  double sum = 0;
+  while (dirent *e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    FILE *f = fopen((dir + "/" + e->d_name + "/schedstat").c_str(), "r");
+    unsigned long long ns = 0;
+    if (f && fscanf(f, "%llu", &ns) == 1) sum += (double)ns / 1e9;
+    if (f) fclose(f);
+  }
+  closedir(d);
+  if (!children) return sum;
+  double all = bench_cpu_now(pid, true), own = bench_cpu_now(pid, false);
+  return all < 0 || own < 0 ? -1 : sum + (all - own);
 }
 
 // The peak resident memory of a running process in kB (VmHWM), or -1.

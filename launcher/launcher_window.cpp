@@ -46,7 +46,11 @@ constexpr Uint32 IDLE_WAIT_MS = 1000;
 constexpr Uint32 PAD_POLL_MS = 10;
 // How often the loop looks at an open file chooser or opener.
 constexpr Uint32 DESKTOP_POLL_MS = 50;
-constexpr int MMAP_THRESHOLD = 128 * 1024;  // glibc's own starting value
+// Blocks of this size and more are mapped on their own: pictures, surfaces,
+// textures. Smaller ones (an atlas's texels) reuse the heap's pages, which
+// are already faulted in: on a machine that traps every fault, a first
+// frame made of fresh pages takes longer.
+constexpr int MMAP_THRESHOLD = 1 << 20;
 constexpr const char *CANT_DRAW =
     "launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n";
 
@@ -249,11 +253,11 @@ static void note_pixel_ratio(int out_w, int out_h) {
 // renderer may create the window anew (for OpenGL), and a window shown at the
 // design size could present its first frame for a size it no longer has.
 static int start_window(int shot) {
-  // A block freed at start-up (the decoded picture, an atlas's coverage)
-  // would otherwise raise glibc's threshold for mapping blocks of their
-  // own, and later blocks of that size (a driver's textures) would come
-  // from the heap, where what is freed stays resident: each large block
-  // keeps a mapping of its own, returned when it is freed.
+  // A block freed at start-up (the decoded picture) would otherwise raise
+  // glibc's threshold for mapping blocks of their own, and later blocks of
+  // that size (a driver's textures) would come from the heap, where what is
+  // freed stays resident: a fixed threshold keeps each large block in a
+  // mapping of its own, returned when it is freed.
   mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;

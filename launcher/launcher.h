@@ -486,7 +486,8 @@ extern int g_back_w, g_back_h;
 
 // One whole frame for an output of W x H pixels, from a copy of g_m taken
 // under its lock: sets S, OX, OY, empties g_hits and records the frame's
-// areas. Decodes the background on first use (again each frame it fails).
+// areas. Decodes the background when a frame needs it and it is not at hand
+// (again each frame it fails).
 void draw(int W, int H);
 // Drops the composed unchanging layers of the frame (the renderer lost its
 // targets, or the window is going); the next frame composes them again.

@@ -8,7 +8,8 @@
 // input event goes to launcher_input. Screenshot mode draws two frames into a
 // hidden window and saves the second as a PNG, for one scene or for each of
 // a list. Everything here runs on the main thread, except wake(), which the
-// work thread calls.
+// work thread calls, and make_ahead, the thread of start-up that prepares
+// the first frame while the renderer is made.
 //
 // Index: [size] launcher sizes, [events] event dispatch, [wake] the work
 // thread's wake-up, [shots] the scenes of screenshot mode, [run] start-up,

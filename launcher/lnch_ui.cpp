@@ -4,11 +4,14 @@
 // every filled shape as one untextured SDL_RenderGeometry call, with
 // gradients from vertex colours, and adds the fallback star sky, pictures
 // decoded with stb_image and the frame written out with stb_image_write.
-// Everything works in window pixels on the main thread.
+// Everything works in window pixels on the main thread; only the packing
+// of atlases ahead and the decoding of a picture, which touch no renderer,
+// may run on another.
 //
-// Index: [files] read_all; [fonts] loading and the atlas cache; [text]
-// decoding, measuring, drawing; [shapes] mix, quad, outline and the shapes;
-// [pictures] the star sky, pictures, cover placement, PNG output.
+// Index: [files] read_all; [fonts] loading, the atlas cache and the atlases
+// packed ahead; [text] decoding, measuring, drawing; [shapes] mix, quad,
+// outline and the shapes; [pictures] the star sky, pictures, cover
+// placement, PNG output.
 #include "lnch_ui.h"
 
 #include <math.h>

@@ -2,7 +2,9 @@
 // Text: two TrueType fonts, glyph atlases per (font, pixel size) packed with
 // stb_truetype, a UTF-8 decoder, measuring and one-line drawing. Shapes:
 // coloured triangles through SDL_RenderGeometry, gradients by vertex colour,
-// the star sky, pictures and PNG output. Window pixels; main thread only.
+// the star sky, pictures and PNG output. Window pixels; main thread only,
+// but for ui_make_ahead and ui_decode_picture, which a thread of start-up
+// runs while the renderer is made.
 #pragma once
 #include <SDL.h>
 #include <stb_truetype.h>

@@ -89,7 +89,8 @@ int window_event(const SDL_Event *e);
 // changes a hover look or drags the volume, a trigger during a capture
 // (capturing: a capture was on before the event), the window's and the
 // display's events and a quit. 0 for what leaves the frame as it is (key
-// repeats and releases, sticks, text input...). The work thread's changes
+// repeats and releases, a mouse button's release that ends no drag, sticks,
+// text input...). The work thread's changes
 // come as an event of the loop's own, which it handles itself.
 int window_event_shows(const SDL_Event *e, int capturing);
 // Asks the main loop to end after the current frame (a quit event).
@@ -210,7 +211,8 @@ void show_note(const char *key, const char *a, int failed);
 
 // 1 when the last event input_event handled changed what the frame shows in
 // a way its type does not tell: a key repeat or a stick push that moved the
-// focus, a mouse move that hid it. Main thread.
+// focus, a mouse move that hid it, a button's release that ended a drag.
+// Main thread.
 int input_acted(void);
 // Milliseconds from now until a direction held on the D-pad or the stick
 // moves the focus again (0 when it is due), or -1 when none is held.

@@ -148,6 +148,8 @@ int window_event_shows(const SDL_Event *e, int capturing) {
       return !e->key.repeat || input_acted();  // a held Tab or arrow moves the focus
     case SDL_CONTROLLERAXISMOTION:
       return capturing || input_acted();  // a trigger binds; the stick may move the focus
+    case SDL_MOUSEBUTTONUP:
+      return input_acted();  // a click acts on the press: only a drag's end shows
     case SDL_QUIT:  // the frame after a quit is still drawn
     case SDL_WINDOWEVENT:
     case SDL_DISPLAYEVENT:
@@ -155,7 +157,6 @@ int window_event_shows(const SDL_Event *e, int capturing) {
     case SDL_RENDER_DEVICE_RESET:
     case SDL_MOUSEWHEEL:
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:

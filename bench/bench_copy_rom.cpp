@@ -1,6 +1,7 @@
 // bench_copy_rom: copy_rom of a 256 MiB ROM against `cp` of the same file on
-// the same disk, measured in the same run. Prints both times and the speed
-// ratio cp_time / copy_rom_time (1.0: as fast as cp; the target is >= 0.9).
+// the same disk, the two in turns, five rounds. Prints both times and the
+// speed ratio cp_time / copy_rom_time of each round (1.0: as fast as cp; the
+// target is >= 0.9), each the median of the rounds with their spread.
 // Usage: bench_copy_rom [folder to work in, default $TMPDIR or /tmp]
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "bench_port.h"
 #include "lnch_rom.h"
 #include "lnch_state.h"
 #include "lnch_work.h"
@@ -72,7 +75,7 @@ int main(int argc, char **argv) {
   snprintf(g_rom_src, sizeof g_rom_src, "%s", src.c_str());
   std::string cp_dst = top + "/rom/cp-copy.nds";
 
-  double best_rom = 1e9, best_cp = 1e9;
+  std::vector<double> rom_s, cp_s, ratio;
   int failed = 0;
   for (int round = 0; round < ROUNDS; round++) {
     remove("../rom/lmk-rom.nds");
@@ -86,8 +89,8 @@ int main(int argc, char **argv) {
     double t2 = now();
     failed |= !run_cp(src.c_str(), cp_dst.c_str());
     double t3 = now();
-    if (t1 - t0 < best_rom) best_rom = t1 - t0;
-    if (t3 - t2 < best_cp) best_cp = t3 - t2;
+    rom_s.push_back(t1 - t0), cp_s.push_back(t3 - t2);
+    ratio.push_back((t3 - t2) / (t1 - t0));
   }
   remove("../rom/lmk-rom.nds");
   remove(cp_dst.c_str());
@@ -99,8 +102,8 @@ int main(int argc, char **argv) {
     fprintf(stderr, "bench_copy_rom: a copy failed\n");
     return 1;
   }
-  printf("copy_rom 256 MiB: %.3f s (best of %d)\n", best_rom, ROUNDS);
-  printf("cp       256 MiB: %.3f s (best of %d)\n", best_cp, ROUNDS);
-  printf("ratio cp/copy_rom: %.2f (target >= 0.9)\n", best_cp / best_rom);
+  printf("copy_rom 256 MiB: %s s\n", bench_text(bench_spread(rom_s), "%.3f").c_str());
+  printf("cp       256 MiB: %s s\n", bench_text(bench_spread(cp_s), "%.3f").c_str());
+  printf("ratio cp/copy_rom: %s (target >= 0.9)\n", bench_text(bench_spread(ratio)).c_str());
   return 0;
 }

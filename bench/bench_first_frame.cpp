@@ -4,7 +4,9 @@
 // (this program run again in a child mode) timed from just before fork to the
 // return of its first SDL_RenderPresent, so exec, loading, SDL start, fonts,
 // the background picture, the scan of the installation and the first frame
-// all count. Also prints the resident memory of each at that moment.
+// all count. Also prints the resident memory of each at that moment. The
+// two are sampled in turns; each figure is the median of the rounds with
+// their spread.
 //
 // Usage: bench_first_frame [game folder]   (default: ../stage/game beside
 // this program, the sample port the tests install). Without SDL_VIDEODRIVER
@@ -18,10 +20,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "bench_port.h"
 #include "launcher.h"
 #include "launcher_hooks.h"
 #include "lnch_ini.h"
@@ -119,11 +121,6 @@ static int sample(const char *self, const char *mode, const char *game, long lon
   return got > 0 && sscanf(buf, "%lld %ld", ns, kb) == 2;
 }
 
-static double median_ms(std::vector<long long> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2] / 1e6;
-}
-
 // ----------------------------------------------------------------- [main] --
 
 int main(int argc, char **argv) {
@@ -143,27 +140,33 @@ int main(int argc, char **argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
   }
-  std::vector<long long> bare, launcher;
-  long bare_kb = 0, launcher_kb = 0;
+  std::vector<double> bare_ms, launcher_ms, ratios, bare_mib, launcher_mib, extra_mib;
   for (int i = 0; i < ROUNDS; i++) {
-    long long ns;
-    long kb;
-    if (!sample(self.c_str(), "bare", game.c_str(), &ns, &kb)) {
+    long long bare_ns, launcher_ns;
+    long bare_kb, launcher_kb;
+    if (!sample(self.c_str(), "bare", game.c_str(), &bare_ns, &bare_kb)) {
       fprintf(stderr, "bench_first_frame: the bare program failed\n");
       return 1;
     }
-    bare.push_back(ns), bare_kb = kb;
-    if (!sample(self.c_str(), "launcher", game.c_str(), &ns, &kb)) {
+    if (!sample(self.c_str(), "launcher", game.c_str(), &launcher_ns, &launcher_kb)) {
       fprintf(stderr, "bench_first_frame: the launcher did not present a frame in %s\n",
               game.c_str());
       return 1;
     }
-    launcher.push_back(ns), launcher_kb = kb;
+    bare_ms.push_back(bare_ns / 1e6), launcher_ms.push_back(launcher_ns / 1e6);
+    ratios.push_back((double)launcher_ns / (double)bare_ns);
+    bare_mib.push_back(bare_kb / 1024.0), launcher_mib.push_back(launcher_kb / 1024.0);
+    extra_mib.push_back((launcher_kb - bare_kb) / 1024.0);
   }
-  double b = median_ms(bare), l = median_ms(launcher);
-  printf("first frame, median of %d: bare SDL %.1f ms, launcher %.1f ms, ratio %.2f (target <= 1.5)\n",
-         ROUNDS, b, l, b > 0 ? l / b : 0);
-  printf("resident memory after the first frame: bare SDL %ld kB, launcher %ld kB, ratio %.2f\n",
-         bare_kb, launcher_kb, bare_kb > 0 ? (double)launcher_kb / bare_kb : 0);
+  printf("start to the first presented frame, ms: bare SDL %s, launcher %s\n",
+         bench_text(bench_spread(bare_ms), "%.1f").c_str(),
+         bench_text(bench_spread(launcher_ms), "%.1f").c_str());
+  printf("  ratio launcher / bare SDL: %s (target <= 1.2)\n", bench_text(bench_spread(ratios)).c_str());
+  printf("resident memory after the first frame, MiB: bare SDL %s, launcher %s\n",
+         bench_text(bench_spread(bare_mib), "%.1f").c_str(),
+         bench_text(bench_spread(launcher_mib), "%.1f").c_str());
+  printf("  launcher over bare SDL: %s MiB (target <= +10 MiB; on GL the driver's code\n"
+         "  compiled for the launcher's drawing counts in it)\n",
+         bench_text(bench_spread(extra_mib), "%+.1f").c_str());
   return 0;
 }

@@ -2,8 +2,8 @@
 // lower bar a little further every frame, software renderer, 1100 x 674,
 // glyph atlases already built) against the least a frame can cost on the
 // same renderer: one full-window copy of the background picture and a
-// present. Both are timed in turns in this run and the figure is the ratio
-// of their medians.
+// present. Both are timed in turns in this run, in blocks; each figure is
+// the median of the blocks with their spread.
 //
 // Usage: bench_frame [game folder]   (default: ../stage/game beside this
 // program, where the fonts of the sample port are)
@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "back_jpg.h"
+#include "bench_port.h"
 #include "launcher.h"
 #include "lnch_ini.h"
 #include "lnch_text.h"
@@ -55,11 +57,6 @@ static void fill_model(void) {
   g_m.in.frac = 0.38f;
 }
 
-static double median_us(std::vector<long long> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2] / 1e3;
-}
-
 // ----------------------------------------------------------------- [main] --
 
 int main(int argc, char **argv) {
@@ -90,7 +87,11 @@ int main(int argc, char **argv) {
     draw(DESIGN_W, DESIGN_H);
     SDL_RenderPresent(g_ren);
   }
-  if (!g_back) {
+  // The frame keeps no picture once its base is composed: the baseline has
+  // its own.
+  int back_w = 0, back_h = 0;
+  SDL_Texture *back = ui_load_picture_mem(LAUNCHER_BACK, (int)LAUNCHER_BACK_SIZE, &back_w, &back_h);
+  if (!back) {
     fprintf(stderr, "bench_frame: the background picture did not decode\n");
     return 1;
   }
@@ -108,14 +109,20 @@ int main(int argc, char **argv) {
     page.push_back((now_ns() - t) / FRAMES);
     t = now_ns();
     for (int i = 0; i < FRAMES; i++) {
-      ui_picture_cover(g_back, g_back_w, g_back_h, 0, 0, DESIGN_W, DESIGN_H);
+      ui_picture_cover(back, back_w, back_h, 0, 0, DESIGN_W, DESIGN_H);
       SDL_RenderPresent(g_ren);
     }
     copy.push_back((now_ns() - t) / FRAMES);
   }
-  double p = median_us(page), c = median_us(copy);
-  printf("frame of the main page, median per frame: background copy %.0f us, page %.0f us, "
-         "ratio %.2f (target <= 1.25)\n",
-         c, p, p / c);
+  auto us = [](const std::vector<long long> &v) {
+    std::vector<double> out;
+    for (long long x : v) out.push_back(x / 1e3);
+    return bench_spread(out);
+  };
+  std::vector<double> ratio;
+  for (size_t i = 0; i < page.size(); i++) ratio.push_back((double)page[i] / (double)copy[i]);
+  printf("frame of the main page, us: background copy %s, page %s\n", bench_text(us(copy), "%.0f").c_str(),
+         bench_text(us(page), "%.0f").c_str());
+  printf("  ratio page / copy: %s (target <= 1.25)\n", bench_text(bench_spread(ratio)).c_str());
   return 0;
 }

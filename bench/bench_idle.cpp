@@ -4,8 +4,11 @@
 // window size and renderer measured in the same run: one that waits for
 // events (the floor) and one that presents a cleared frame every 15 ms (the
 // pace of a loop that draws every frame). Each program runs in a process of
-// its own, is left to settle, then its CPU time over 10 s is read from /proc;
-// its peak resident memory is read at the end. Everything is measured twice.
+// its own, is left to settle, then its CPU time over 10 s is read from /proc
+// (each thread's run time in nanoseconds, so that a few hundredths of a per
+// cent show); its peak resident memory is read at the end. The five are
+// measured in turns, five times, and each figure is the median of the
+// rounds with their spread.
 //
 // Usage, on an X display (the figures of the project are taken on a virtual
 // one):  xvfb-run -a -s "-screen 0 1920x1080x24" bench/bench_idle [stage]
@@ -26,7 +29,7 @@
 
 constexpr int SETTLE_MS = 4000;   // start-up, the work's run, the first frames
 constexpr int MEASURE_MS = 10000;
-constexpr int ROUNDS = 2;
+constexpr int ROUNDS = 5;
 constexpr Uint32 PACE_MS = 15;
 
 // -------------------------------------------------------- [bare programs] --
@@ -75,9 +78,9 @@ static int measure(const std::vector<std::string> &argv, const std::string &cwd,
   pid_t pid = bench_spawn(argv, cwd, env);
   if (pid < 0) return 0;
   usleep(SETTLE_MS * 1000);
-  double before = bench_cpu_now(pid);
+  double before = bench_cpu_ns(pid);
   usleep(MEASURE_MS * 1000);
-  double after = bench_cpu_now(pid);
+  double after = bench_cpu_ns(pid);
   out->peak_kb = bench_peak_kb(pid);
   bench_end(pid);
   if (before < 0 || after < 0) return 0;
@@ -100,11 +103,12 @@ int main(int argc, char **argv) {
     fprintf(stderr, "bench_idle: can't copy the sample port from %s\n", stage.c_str());
     return 1;
   }
-  // A built game, and releases from a file: the work's run ends at once.
+  // A built game (the demo ROM's copy passes the header check), and
+  // releases from a file: the work's run ends at once.
   std::string game = top + "/game";
   mkdir((game + "/data").c_str(), 0755);
   int ok = bench_cpu_of_run({"cp", top + "/runtime/lmrk", game + "/lmrk"}, "/", {}) >= 0 &&
-           bench_cpu_of_run({"sh", "-c", "head -c 65536 /dev/zero > data/lmrk.nds"}, game, {}) >= 0 &&
+           bench_cpu_of_run({bench_dir() + "/../tools/make_demo_rom", "data/lmrk.nds"}, game, {}) >= 0 &&
            bench_releases(top + "/releases");
   if (!ok) {
     fprintf(stderr, "bench_idle: can't prepare the port in %s\n", top.c_str());
@@ -123,8 +127,9 @@ int main(int argc, char **argv) {
       {"launcher, options page", {"./lmrk-launcher"}, "options"},
       {"launcher, keyboard bindings page", {"./lmrk-launcher"}, "keys"},
   };
-  printf("idle, %d s each after %d s to settle, %% of one core (peak resident memory)\n",
-         MEASURE_MS / 1000, SETTLE_MS / 1000);
+  printf("idle, %d s each after %d s to settle, the five in turns, %d rounds\n", MEASURE_MS / 1000,
+         SETTLE_MS / 1000, ROUNDS);
+  std::vector<double> cpu[5], over[5], extra_mib;
   for (int round = 1; round <= ROUNDS; round++) {
     Figure f[5];
     for (int i = 0; i < 5; i++) {
@@ -136,16 +141,19 @@ int main(int argc, char **argv) {
         return 1;
       }
     }
-    printf("round %d:\n", round);
-    for (int i = 0; i < 5; i++)
-      printf("  %-36s %5.2f %%  (%ld kB)\n", runs[i].name, f[i].cpu_percent, f[i].peak_kb);
-    double floor = f[0].cpu_percent, pace = f[1].cpu_percent;
-    for (int i = 2; i < 5; i++)
-      printf("  %-36s %+.2f points over the waiting window, %.2f x the 15 ms pace (target <= 2 %%)\n",
-             runs[i].name, f[i].cpu_percent - floor, pace > 0 ? f[i].cpu_percent / pace : 0);
-    printf("  peak memory, main page vs the waiting window: %+.1f MiB (target <= +25 MiB)\n",
-           (f[2].peak_kb - f[0].peak_kb) / 1024.0);
+    for (int i = 0; i < 5; i++) {
+      cpu[i].push_back(f[i].cpu_percent);
+      over[i].push_back(f[i].cpu_percent - f[0].cpu_percent);
+    }
+    extra_mib.push_back((f[2].peak_kb - f[0].peak_kb) / 1024.0);
   }
+  for (int i = 0; i < 5; i++)
+    printf("  %-36s %s %% of a core\n", runs[i].name, bench_text(bench_spread(cpu[i]), "%.3f").c_str());
+  for (int i = 2; i < 5; i++)
+    printf("  %-36s %s points over the waiting window (target: within 0.05)\n", runs[i].name,
+           bench_text(bench_spread(over[i]), "%+.3f").c_str());
+  printf("  peak memory, main page over the waiting window: %s MiB (target <= +10 MiB)\n",
+         bench_text(bench_spread(extra_mib), "%+.1f").c_str());
   bench_remove(top);
   return 0;
 }

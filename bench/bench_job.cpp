@@ -7,7 +7,8 @@
 // ROM in place to its close after the job (start-up included); and headless.
 // CPU is user and system time of the process and of the children it waited
 // for (the build script and everything it ran). Every run takes a fresh copy
-// of the sample port; the four are measured in turns, three times.
+// of the sample port; the four are measured in turns, five times, and each
+// figure is the median of the rounds with their spread.
 //
 // Usage, on an X display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench/bench_job [stage]
@@ -28,7 +29,7 @@
 // ------------------------------------------------------------ [constants] --
 
 constexpr long ROM_BYTES = 64L << 20;
-constexpr int ROUNDS = 3;
+constexpr int ROUNDS = 5;
 constexpr int JOB_TIMEOUT_MS = 120000;
 constexpr int TAIL_MS = 300;  // the launcher's last texts after the script's end
 constexpr int SETTLE_MS = 4000;  // start-up and the first run of a port without a ROM
@@ -129,9 +130,9 @@ static double window_job_only(const std::string &top, const std::string &rom) {
   int ok = verify_button(0);  // the hover look is drawn before the count starts
   usleep(500 * 1000);
   ok = ok && bench_cpu_of_run({"cp", rom, top + "/rom/Game.nds"}, "/", {}) >= 0;
-  double before = bench_cpu_now(pid, true);
+  double before = bench_cpu_ns(pid, true);
   ok = ok && verify_button(1) && job_done(top);
-  double after = bench_cpu_now(pid, true);
+  double after = bench_cpu_ns(pid, true);
   bench_end(pid);
   return ok && before >= 0 && after >= 0 ? after - before : -1;
 }
@@ -168,7 +169,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   printf("CPU of a copy and build of a 64 MiB ROM, seconds (user + system, children included)\n");
-  double sum[4] = {0, 0, 0, 0};
+  std::vector<double> ratio[4];
   for (int round = 1; round <= ROUNDS; round++) {
     double t[4] = {-1, -1, -1, -1};
     std::string top = job_port(stage, rom);
@@ -197,14 +198,15 @@ int main(int argc, char **argv) {
       bench_remove(tmpl);
       return 1;
     }
-    printf("round %d: cp + sh BUILD.sh %.3f s; job in the window %.3f s (%.2f x); window from "
-           "its start %.3f s (%.2f x); headless %.3f s (%.2f x)\n",
-           round, t[0], t[3], t[3] / t[0], t[1], t[1] / t[0], t[2], t[2] / t[0]);
-    for (int i = 0; i < 4; i++) sum[i] += t[i];
+    printf("round %d: cp + sh BUILD.sh %.3f s; job in the window %.3f s; window from its start "
+           "%.3f s; headless %.3f s\n",
+           round, t[0], t[3], t[1], t[2]);
+    for (int i = 1; i < 4; i++) ratio[i].push_back(t[i] / t[0]);
   }
-  printf("all rounds, against the job without a launcher: job in the window %.2f x (target <= "
-         "1.5), window from its start %.2f x, headless %.2f x\n",
-         sum[3] / sum[0], sum[1] / sum[0], sum[2] / sum[0]);
+  printf("against the job without a launcher: job in the window %s (target <= 1.2)\n",
+         bench_text(bench_spread(ratio[3])).c_str());
+  printf("  window from its start %s, headless %s\n", bench_text(bench_spread(ratio[1])).c_str(),
+         bench_text(bench_spread(ratio[2])).c_str());
   bench_remove(tmpl);
   return 0;
 }

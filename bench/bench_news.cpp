@@ -2,13 +2,15 @@
 // releases with long Markdown bodies, assets and author objects, all drafts
 // or prereleases except the last three, so the scan walks the whole text
 // before it has its three entries. Its speed is printed in GB/s beside a plain
-// memchr pass over the same bytes, measured in the same run, as a ratio.
+// memchr pass over the same bytes, the two in turns, as a ratio; each figure
+// is the median of the rounds with their spread.
 #include <stdio.h>
 #include <string.h>
 
 #include <chrono>
 #include <string>
 
+#include "bench_port.h"
 #include "lnch_news.h"
 
 namespace {
@@ -85,23 +87,22 @@ int main() {
 
   volatile long sink = 0;
   const char *volatile text_v = p;  // read anew each pass, so no pass is hoisted
-  double scan_s = 1e30, base_s = 1e30;
-  for (int rep = 0; rep < 5; rep++) {  // best of five, each ROUNDS passes
+  std::vector<double> scan_gbs, base_gbs, ratio;
+  const double bytes = (double)len * ROUNDS;
+  for (int rep = 0; rep < 7; rep++) {  // rounds of ROUNDS passes each
     auto t0 = std::chrono::steady_clock::now();
     for (int r = 0; r < ROUNDS; r++) sink = sink + news_from_github(text_v, len, items, WANTED);
-    double s = seconds_since(t0);
-    if (s < scan_s) scan_s = s;
+    double scan = bytes / seconds_since(t0) / 1e9;
     t0 = std::chrono::steady_clock::now();
     for (int r = 0; r < ROUNDS; r++) sink = sink + (memchr(text_v, '\x01', len) != nullptr);
-    s = seconds_since(t0);
-    if (s < base_s) base_s = s;
+    double base = bytes / seconds_since(t0) / 1e9;
+    scan_gbs.push_back(scan), base_gbs.push_back(base), ratio.push_back(scan / base);
   }
-  double bytes = (double)len * ROUNDS;
-  double scan_gbs = bytes / scan_s / 1e9, base_gbs = bytes / base_s / 1e9;
-  printf("release list: %zu bytes, %d passes, best of 5\n", len, ROUNDS);
-  printf("news_from_github: %.2f GB/s\n", scan_gbs);
-  printf("memchr baseline:  %.2f GB/s\n", base_gbs);
-  printf("ratio scan/memchr: %.3f (target: at least 1 GB/s for the scan: %s)\n", scan_gbs / base_gbs,
-         scan_gbs >= 1.0 ? "met" : "not met");
+  BenchSpread scan = bench_spread(scan_gbs);
+  printf("release list: %zu bytes, %d passes a round\n", len, ROUNDS);
+  printf("news_from_github: %s GB/s\n", bench_text(scan).c_str());
+  printf("memchr baseline:  %s GB/s\n", bench_text(bench_spread(base_gbs)).c_str());
+  printf("ratio scan/memchr: %s (target: at least 1 GB/s for the scan: %s)\n",
+         bench_text(bench_spread(ratio), "%.3f").c_str(), scan.median >= 1.0 ? "met" : "not met");
   return 0;
 }

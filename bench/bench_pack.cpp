@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int PORT = 47620;   // the port of this build's tests: not while they run
+constexpr int PORT = 47754;   // a port no test tree uses
 constexpr int PART_MB = 256;  // two parts of this many MiB of incompressible files
 constexpr int ROUNDS = 2;     // the best of these counts, for each side
 constexpr int FRAMES = 20;    // frames per timed block

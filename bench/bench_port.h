@@ -2,6 +2,7 @@
 // port the build installs (<build>/stage), child programs started with a few
 // environment entries, and what /proc tells about a running child.
 #pragma once
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,28 @@ inline double bench_cpu_now(pid_t pid, bool children = false) {
   return (double)ticks / (double)sysconf(_SC_CLK_TCK);
 }
 
+// CPU seconds all threads of a running process have used so far, from the
+// nanoseconds of each thread's schedstat (the clock ticks of /proc's stat
+// would round a figure of a few milliseconds away); with children, plus the
+// ticks of the children it has waited for. -1 when it cannot be read.
+inline double bench_cpu_ns(pid_t pid, bool children = false) {
+  std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  DIR *d = opendir(dir.c_str());
+  if (!d) return -1;
+  double sum = 0;
+  while (dirent *e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    FILE *f = fopen((dir + "/" + e->d_name + "/schedstat").c_str(), "r");
+    unsigned long long ns = 0;
+    if (f && fscanf(f, "%llu", &ns) == 1) sum += (double)ns / 1e9;
+    if (f) fclose(f);
+  }
+  closedir(d);
+  if (!children) return sum;
+  double all = bench_cpu_now(pid, true), own = bench_cpu_now(pid, false);
+  return all < 0 || own < 0 ? -1 : sum + (all - own);
+}
+
 // The peak resident memory of a running process in kB (VmHWM), or -1.
 inline long bench_peak_kb(pid_t pid) {
   char path[64], line[256];
@@ -125,4 +149,31 @@ inline int bench_releases(const std::string &folder) {
   if (!f) return 0;
   fputs(RELEASES, f);
   return fclose(f) == 0;
+}
+
+// The median of rounds and their spread (the lowest and the highest), as
+// every benchmark reports its figures: one round can meet a busy moment of
+// the machine, and the best would hide how often that happens.
+struct BenchSpread {
+  double median, lo, hi;
+  size_t n;
+};
+
+inline BenchSpread bench_spread(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return BenchSpread{0, 0, 0, 0};
+  size_t n = v.size();
+  double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  return BenchSpread{median, v.front(), v.back(), n};
+}
+
+// "<median> (<lo> .. <hi>, <n> rounds)" with the given printf format for
+// each figure, into a string.
+inline std::string bench_text(const BenchSpread &s, const char *fmt = "%.2f") {
+  char a[32], b[32], c[32], out[128];
+  snprintf(a, sizeof a, fmt, s.median);
+  snprintf(b, sizeof b, fmt, s.lo);
+  snprintf(c, sizeof c, fmt, s.hi);
+  snprintf(out, sizeof out, "%s (%s .. %s, %zu rounds)", a, b, c, s.n);
+  return out;
 }

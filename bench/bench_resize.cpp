@@ -1,22 +1,25 @@
 // The first frame after the window switches to a launcher size it had
 // before (the options page's size button cycles through 100, 125 and 150 %),
 // against a steady frame at that size, both measured in this run on the
-// options page with the renderer the launcher uses. The first visit to each
-// size is shown too: it builds the glyph atlases of that size. For scale,
-// the same window and renderer presenting only a cleared frame is measured
-// the same way: what a size change costs the platform itself.
+// options page with the renderer the launcher uses; and the same for a bare
+// window of the same renderer that presents only a cleared frame: what a
+// size change costs the platform itself. The figure is the launcher's ratio
+// over the bare window's (target <= 1.3): a size change should cost the
+// launcher no more, for its frame, than it costs any window. Each visit is a
+// round; the first visit to each size (which builds that size's atlases and
+// layers) is shown apart. Times are the CPU time of the drawing thread, so
+// that a present waiting for the display does not count.
 //
 // Usage, on an X display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench/bench_resize [game folder]
 // (default: ../stage/game beside this program, where the sample port's fonts
-// are).
+// are); SDL_RENDER_DRIVER=software for the software renderer.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,20 +30,15 @@
 
 // ------------------------------------------------------------ [constants] --
 
-constexpr int ROUNDS = 10;  // visits to each size after the first
+constexpr int ROUNDS = 5;  // visits to each size after the first, in each of two turns
 constexpr int STEADY = 10;  // frames timed at a size after its first one
 
 // -------------------------------------------------------------- [helpers] --
 
 static long long now_ns(void) {
   timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-static double median_ms(std::vector<long long> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2] / 1e6;
 }
 
 // Resizes the window as the size button does and lets the loop's event
@@ -118,17 +116,33 @@ int main(int argc, char **argv) {
   g_m.in.frac = 0.38f;
   g_shell.options = 1;
 
-  Times page = cycle_sizes(false), bare = cycle_sizes(true);
-  double a = median_ms(page.again), st = median_ms(page.steady);
-  double ba = median_ms(bare.again), bst = median_ms(bare.steady);
-  printf("renderer %s; options page, sizes 100, 125 and 150 %% in turn\n", info.name);
+  // In turns, so that a busy moment of the machine meets both.
+  Times page, bare;
+  for (int turn = 0; turn < 2; turn++) {
+    Times p = cycle_sizes(false), b = cycle_sizes(true);
+    for (Times *t : {&page, &bare}) {
+      const Times &from = t == &page ? p : b;
+      if (turn == 0) t->first_visit = from.first_visit;
+      t->again.insert(t->again.end(), from.again.begin(), from.again.end());
+      t->steady.insert(t->steady.end(), from.steady.begin(), from.steady.end());
+    }
+  }
+  auto ms = [](const std::vector<long long> &v) {
+    std::vector<double> out;
+    for (long long x : v) out.push_back(x / 1e6);
+    return bench_spread(out);
+  };
+  BenchSpread a = ms(page.again), st = ms(page.steady), ba = ms(bare.again), bst = ms(bare.steady);
+  printf("renderer %s; options page, sizes 100, 125 and 150 %% in turn; CPU ms of a frame\n", info.name);
   printf("first visit to each size: %.1f / %.1f / %.1f ms\n", page.first_visit[0] / 1e6,
          page.first_visit[1] / 1e6, page.first_visit[2] / 1e6);
-  printf("first frame at a size seen before: %.2f ms (median of %zu); steady frame %.2f ms; "
-         "ratio %.2f (target <= 2)\n",
-         a, page.again.size(), st, st > 0 ? a / st : 0);
-  printf("a cleared frame in the same window: first after a switch %.2f ms, steady %.2f ms, "
-         "ratio %.2f\n",
-         ba, bst, bst > 0 ? ba / bst : 0);
+  printf("launcher: first frame at a size seen before %s; steady %s\n", bench_text(a).c_str(),
+         bench_text(st).c_str());
+  printf("bare window: first frame after a switch %s; steady %s\n", bench_text(ba).c_str(),
+         bench_text(bst).c_str());
+  double own = st.median > 0 ? a.median / st.median : 0, plat = bst.median > 0 ? ba.median / bst.median : 0;
+  printf("first after a switch over steady: launcher %.2f, bare window %.2f; launcher over bare %.2f "
+         "(target <= 1.3)\n",
+         own, plat, plat > 0 ? own / plat : 0);
   return 0;
 }

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr long long SIZE = 256ll << 20;
-constexpr int PORT = 47618;
+constexpr int PORT = 47753;  // a port no test tree uses
 constexpr int ROUNDS = 3;  // the best of these counts, for each side
 
 double now_s(void) {

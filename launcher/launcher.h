@@ -92,7 +92,8 @@ int window_event(const SDL_Event *e);
 // changes a hover look or drags the volume, a trigger during a capture
 // (capturing: a capture was on before the event), the window's and the
 // display's events and a quit. 0 for what leaves the frame as it is (key
-// repeats and releases, sticks, text input...). The work thread's changes
+// repeats and releases, a mouse button's release that ends no drag, sticks,
+// text input...). The work thread's changes
 // come as an event of the loop's own, which it handles itself.
 int window_event_shows(const SDL_Event *e, int capturing);
 // Asks the main loop to end after the current frame (a quit event).
@@ -213,7 +214,8 @@ void show_note(const char *key, const char *a, int failed);
 
 // 1 when the last event input_event handled changed what the frame shows in
 // a way its type does not tell: a key repeat or a stick push that moved the
-// focus, a mouse move that hid it. Main thread.
+// focus, a mouse move that hid it, a button's release that ended a drag.
+// Main thread.
 int input_acted(void);
 // Milliseconds from now until a direction held on the D-pad or the stick
 // moves the focus again (0 when it is due), or -1 when none is held.
@@ -393,8 +395,10 @@ struct Hit {
 constexpr int MAX_HITS = 64;
 extern Hit g_hits[MAX_HITS];
 extern int g_nhits;
-
-// Sets S (the smaller of W / 1100 and H / 674), OX and OY (the margins that
+// The smaller of W / 1100 and H / 674: output pixels per design unit for an
+// output of W x H pixels. Pure.
+float design_scale(int W, int H);
+// Sets S (design_scale's), OX and OY (the margins that
 // centre the design area) for an output of W x H pixels: the start of a
 // frame, so the hover questions of the frame before are forgotten.
 void design_space(int W, int H);
@@ -451,6 +455,9 @@ void page_foot(const char *help, int reset_id);
 // the title's column to the detail and buttons. 1 when the whole label was
 // drawn, 0 when even three lines of the smallest type had to cut its end.
 int draw_bar(const char *title, const Bar *b, int style, float y);
+// The length of a bar's fill in design units: its share of the track, 0 for
+// none (a NaN included), the whole track beyond 1. Pure.
+float bar_fill(const Bar *b);
 
 // The note (g_note's copy) under the bars from row top y: one line of its
 // text, or two in smaller type, in the failure or the confirmation colour;
@@ -477,12 +484,15 @@ void scroll_bar(const ListView &v, int top, int count);
 
 // ---------------------------------------------------------------- [pages] --
 
-extern SDL_Texture *g_back;  // the background picture, decoded on first use
+// The background picture: decoded when a frame needs it and not at hand;
+// on the software renderer let go again once the frame's base is composed.
+extern SDL_Texture *g_back;
 extern int g_back_w, g_back_h;
 
 // One whole frame for an output of W x H pixels, from a copy of g_m taken
 // under its lock: sets S, OX, OY, empties g_hits and records the frame's
-// areas. Decodes the background on first use (again each frame it fails).
+// areas. Decodes the background when a frame needs it and it is not at hand
+// (again each frame it fails).
 void draw(int W, int H);
 // Drops the composed unchanging layers of the frame (the renderer lost its
 // targets, or the window is going); the next frame composes them again.
@@ -490,6 +500,17 @@ void draw_forget(void);
 // Decodes len bytes of an encoded picture into g_back, g_back_w, g_back_h.
 // 1 when there is a texture, 0 when decoding failed (g_back stays null).
 int back_decode(const unsigned char *bytes, int len);
+// Decodes the background picture into memory, so that the first frame only
+// makes its texture. For a thread of its own before the first frame: it
+// writes what draw() reads without a lock, so the caller joins that thread
+// before drawing.
+void back_ahead(void);
+// Most text sizes main_text_sizes gives.
+constexpr int MAIN_TEXT_SIZES = 12;
+// The fonts and pixel sizes of the text the main page draws, news and all,
+// for an output of W x H pixels: what ui_make_ahead packs before the first
+// frame. The count written into out (at most MAIN_TEXT_SIZES). Pure.
+int main_text_sizes(int W, int H, UiSize out[MAIN_TEXT_SIZES]);
 // The panel over the page, drawn by draw() last: dimmed page, frame, title,
 // the visible lines from g_shell.log_top, the Open and Copy buttons, and the
 // panel's body recorded as ACT_LOG_PANEL under them.

@@ -1,7 +1,7 @@
 // launcher_headless: the whole background work without a window, for
 // scripts. Runs one pass of the work thread, waits for it, prints a fixed
 // report of the result on standard output and can start the game. SDL is not
-// initialised here: only its mutex, thread, delay and atomics are used.
+// initialised here: only its mutex, thread and atomics are used.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -60,17 +60,8 @@ int headless(void) {
     work_set_rom(rom);
   else
     work_start();
-  for (;;) {
-    SDL_LockMutex(g_m.lock);
-    int busy = g_m.busy;
-    SDL_UnlockMutex(g_m.lock);
-    if (!busy) break;
-    SDL_Delay(50);
-  }
-  // busy clears just before the run's last step; let the thread end so that
-  // work_stop joins it rather than leaving it behind.
-  while (SDL_AtomicGet(&g_done) == 0) SDL_Delay(1);
-  work_stop();
+  // The run's end is its thread's end: joined, not polled for.
+  work_wait();
 
   Model m = model_copy();
   int can_play = lstate_can_play(&m.st);

@@ -953,7 +953,10 @@ void input_event(const SDL_Event *e) {
         right_click((int)(e->button.x * g_px_per_x), (int)(e->button.y * g_px_per_y));
       break;
     case SDL_MOUSEBUTTONUP:
-      if (sh.drag_volume) drag_end();  // any button ends the drag
+      if (sh.drag_volume) {  // any button ends the drag
+        drag_end();
+        g_acted = 1;
+      }
       break;
     case SDL_KEYDOWN:
       if (!e->key.repeat && sh.cap < 0 && navigation_key(e->key.keysym.sym, e->key.keysym.mod))

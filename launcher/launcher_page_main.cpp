@@ -17,7 +17,10 @@
 // the layers themselves: a GPU, or a software GL that rasterises on every
 // core, does it for little, frames are drawn only after changes, and the
 // base would keep a window-sized texture and be composed anew on every size
-// change.
+// change. Once a base is composed the picture's texture is let go (a 4 MiB
+// texture for a frame that no longer reads it) and decoded again only for
+// the next base to compose; the bases of the last few sizes are kept, so
+// that switching between the launcher's sizes composes nothing.
 //
 // Index: [frame] background, base and top bar, [news] the main page,
 // [bottom] buttons, bars, PLAY area and footer, [menu] the language menu,
@@ -25,6 +28,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <iterator>
 
 #include "back_jpg.h"
 #include "launcher.h"
@@ -41,23 +46,46 @@ constexpr uint32_t BOTTOM_TEXT = col(0xDFE7FFFF);
 constexpr uint32_t LINK = col(0x5FB4FFFF);
 constexpr uint32_t NAVY = col(0x0B1430FF);
 constexpr float PLAY_X = 858, PLAY_Y = 546, PLAY_W = 220, PLAY_H = 74;
+// Bases kept at once: one for each of the launcher's sizes (100, 125 and
+// 150 %), which the options page's size button goes through in turn.
+constexpr int BASES = 3;
+
+// The text of the main page in design units: the top bar (title, subtitle,
+// buttons), the news panel (its title, the link, an entry's day, month, tag
+// and title, the offline line), the bars and the footer, PLAY and its
+// CHOOSE ROM. The first frame draws these and nothing else; a size left out
+// here only costs its atlas packed when first drawn.
+static const UiSize MAIN_TEXT[] = {
+    {FONT_TITLE, 24}, {FONT_TITLE, 15}, {FONT_TITLE, 30}, {FONT_TITLE, 22},
+    {FONT_BOLD, 10},  {FONT_BOLD, 13},  {FONT_BOLD, 12},  {FONT_BOLD, 14},
+    {FONT_BOLD, 21},  {FONT_BODY, 12},
+};
+static_assert(std::size(MAIN_TEXT) <= MAIN_TEXT_SIZES);
 
 // -------------------------------------------------------------- [globals] --
 
-SDL_Texture *g_back;    // the background picture, kept for the program's life
+SDL_Texture *g_back;    // the background picture, or null until a frame needs it
 int g_back_w, g_back_h; // its size in texels
 const unsigned char *g_back_src;  // other picture bytes, null for LAUNCHER_BACK
 int g_back_src_len;
 int g_draw_direct;  // every layer drawn each frame, for comparing with the base
 
-// What the base texture holds: its size and the height of the news panel
-// composed into it (0 for none).
-struct BaseKey {
+// The picture decoded by back_ahead, waiting for the renderer to make its
+// texture; written by the thread that ran back_ahead before the main thread
+// joined it, then main thread only.
+static unsigned char *g_back_pixels;
+static int g_back_pixels_w, g_back_pixels_h;
+
+// One composed base: its texture, the size and the height of the news panel
+// composed into it (0 for none), and the frame that last used it.
+struct Base {
+  SDL_Texture *tex;
   int w, h;
   float panel_h;
+  unsigned used;
 };
-static SDL_Texture *g_base;  // the composed unchanging layers, or null
-static BaseKey g_base_key;   // what g_base was composed for
+static Base g_bases[BASES];  // the bases of the last sizes drawn; tex null when free
+static unsigned g_frames;    // frames drawn on a base, the clock of Base::used
 
 // -------------------------------------------------------------- [helpers] --
 
@@ -70,11 +98,23 @@ static int software_renderer(void) {
 
 // ---------------------------------------------------------------- [frame] --
 
-static void draw_background(int W, int H) {
-  if (!g_back) {
-    if (g_back_src) back_decode(g_back_src, g_back_src_len);
-    else back_decode(LAUNCHER_BACK, (int)LAUNCHER_BACK_SIZE);
+// Makes g_back when it is not at hand: from the pixels decoded ahead, else
+// by decoding the picture now.
+static void back_ready(void) {
+  if (g_back) return;
+  if (g_back_pixels) {
+    g_back = ui_picture_texture(g_back_pixels, g_back_pixels_w, g_back_pixels_h);
+    if (g_back) g_back_w = g_back_pixels_w, g_back_h = g_back_pixels_h;
+    ui_free_picture(g_back_pixels);
+    g_back_pixels = nullptr;
+    if (g_back) return;
   }
+  if (g_back_src) back_decode(g_back_src, g_back_src_len);
+  else back_decode(LAUNCHER_BACK, (int)LAUNCHER_BACK_SIZE);
+}
+
+static void draw_background(int W, int H) {
+  back_ready();
   if (g_back) {
     ui_picture_cover(g_back, g_back_w, g_back_h, 0, 0, W, H);
     ui_hgrad(col(0x0B1430CC), col(0x0B143000), 0, 0, 0.7f * W, H);  // room for the text
@@ -94,22 +134,38 @@ static void draw_band(int W, int H) {
 
 static void draw_news_frame(float h) { frame(76, 418, h); }
 
-// Composes the base for this size and panel when it is not at hand. 1 when
-// g_base holds it, 0 when the frame must draw the layers itself (no picture
-// yet, so decoding is tried again next frame, or no texture to draw into).
-static int base_ready(int W, int H, float panel_h) {
-  if (!g_back) return 0;
-  if (g_base && g_base_key.w == W && g_base_key.h == H && g_base_key.panel_h == panel_h) return 1;
-  if (g_base && (g_base_key.w != W || g_base_key.h != H)) draw_forget();
-  if (!g_base) {
-    g_base = SDL_CreateTexture(R, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
-    if (!g_base) return 0;
-    SDL_SetTextureBlendMode(g_base, SDL_BLENDMODE_NONE);
+// The base for this size and panel, composed when it is not at hand into
+// the entry of this size, or a free one, or the one used longest ago. Null
+// when the frame must draw the layers itself (no picture, so decoding is
+// tried again next frame, or no texture to draw into).
+static SDL_Texture *base_ready(int W, int H, float panel_h) {
+  Base *b = nullptr;
+  for (Base &e : g_bases)
+    if (e.tex && e.w == W && e.h == H) b = &e;
+  g_frames++;
+  if (b && b->panel_h == panel_h) {
+    b->used = g_frames;
+    return b->tex;
+  }
+  if (!b)
+    for (Base &e : g_bases)
+      if (!b || !e.tex || (b->tex && e.used < b->used)) b = &e;
+  back_ready();
+  if (!g_back) return nullptr;
+  if (b->tex && (b->w != W || b->h != H)) {
+    SDL_DestroyTexture(b->tex);
+    b->tex = nullptr;
+  }
+  if (!b->tex) {
+    b->tex = SDL_CreateTexture(R, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
+    if (!b->tex) return nullptr;
+    SDL_SetTextureBlendMode(b->tex, SDL_BLENDMODE_NONE);
   }
   SDL_Texture *was = SDL_GetRenderTarget(R);
-  if (SDL_SetRenderTarget(R, g_base) != 0) {
-    draw_forget();
-    return 0;
+  if (SDL_SetRenderTarget(R, b->tex) != 0) {
+    SDL_DestroyTexture(b->tex);
+    *b = Base{};
+    return nullptr;
   }
   SDL_SetRenderDrawColor(R, 5, 9, 22, 255);
   SDL_RenderClear(R);
@@ -117,8 +173,11 @@ static int base_ready(int W, int H, float panel_h) {
   draw_band(W, H);
   if (panel_h > 0) draw_news_frame(panel_h);
   SDL_SetRenderTarget(R, was);
-  g_base_key = BaseKey{W, H, panel_h};
-  return 1;
+  *b = Base{b->tex, W, H, panel_h, g_frames};
+  // Only the next base to compose reads the picture again.
+  SDL_DestroyTexture(g_back);
+  g_back = nullptr;
+  return b->tex;
 }
 
 static void draw_top_bar(void) {
@@ -265,6 +324,19 @@ static void draw_language_menu(void) {
 
 // ----------------------------------------------------------------- [draw] --
 
+int main_text_sizes(int W, int H, UiSize out[MAIN_TEXT_SIZES]) {
+  const float scale = design_scale(W, H);
+  int n = 0;
+  for (const UiSize &t : MAIN_TEXT) out[n++] = UiSize{t.font, t.size * scale};
+  return n;
+}
+
+void back_ahead(void) {
+  const unsigned char *src = g_back_src ? g_back_src : LAUNCHER_BACK;
+  int len = g_back_src ? g_back_src_len : (int)LAUNCHER_BACK_SIZE;
+  g_back_pixels = ui_decode_picture(src, len, &g_back_pixels_w, &g_back_pixels_h);
+}
+
 int back_decode(const unsigned char *bytes, int len) {
   int w = 0, h = 0;
   SDL_Texture *tex = ui_load_picture_mem(bytes, len, &w, &h);
@@ -274,9 +346,10 @@ int back_decode(const unsigned char *bytes, int len) {
 }
 
 void draw_forget(void) {
-  if (g_base) SDL_DestroyTexture(g_base);
-  g_base = nullptr;
-  g_base_key = BaseKey{};
+  for (Base &b : g_bases) {
+    if (b.tex) SDL_DestroyTexture(b.tex);
+    b = Base{};
+  }
 }
 
 void draw(int W, int H) {
@@ -290,8 +363,9 @@ void draw(int W, int H) {
 
   int news = !g_shell.options && !g_shell.roms;
   float panel_h = news ? news_height(&m) : 0;
-  int based = !g_draw_direct && software_renderer() && base_ready(W, H, panel_h);
-  if (based) SDL_RenderCopy(R, g_base, nullptr, nullptr);
+  SDL_Texture *base = !g_draw_direct && software_renderer() ? base_ready(W, H, panel_h) : nullptr;
+  int based = base != nullptr;
+  if (based) SDL_RenderCopy(R, base, nullptr, nullptr);
   else draw_background(W, H);
   draw_top_bar();
   if (news) draw_news(&m, based);

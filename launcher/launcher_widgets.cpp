@@ -50,9 +50,13 @@ static int mouse_in(float x, float y, float w, float h) {
 
 // --------------------------------------------------------------- [public] --
 
-void design_space(int W, int H) {
+float design_scale(int W, int H) {
   float sx = (float)W / DESIGN_W, sy = (float)H / DESIGN_H;
-  S = sx < sy ? sx : sy;
+  return sx < sy ? sx : sy;
+}
+
+void design_space(int W, int H) {
+  S = design_scale(W, H);
   OX = (W - DESIGN_W * S) / 2;
   OY = (H - DESIGN_H * S) / 2;
   g_nhovers = 0;
@@ -255,6 +259,12 @@ static int draw_bar_label(const char *label, uint32_t colour, float y, float rig
   return 1;
 }
 
+float bar_fill(const Bar *b) {
+  float f = b->frac;  // a NaN fails both tests and fills nothing
+  if (f > 1) return TRACK_W;
+  return f > 0 ? TRACK_W * f : 0;
+}
+
 int draw_bar(const char *title, const Bar *b, int style, float y) {
   uint32_t label_colour = b->state == 1 ? LABEL_DONE : b->state == 2 ? FAIL_INK : INK;
   float d = 0;  // room the detail takes at the label_end end of the row
@@ -288,9 +298,7 @@ int draw_bar(const char *title, const Bar *b, int style, float y) {
   float tx = px_x(TRACK_X), ty = px_y(y + 24);
   const uint32_t track = col(0x1A2547FF);
   ui_round_rect(track, track, tx, ty, px_len(TRACK_W), px_len(9), px_len(5));
-  float f = b->frac, fill = 0;  // a NaN fails both tests and draws nothing
-  if (f > 1) fill = TRACK_W;
-  else if (f > 0) fill = TRACK_W * f;
+  const float fill = bar_fill(b);
   if (fill > 0) {
     if (b->state == 2) {
       const uint32_t red = col(0xC0453FFF);

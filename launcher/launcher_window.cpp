@@ -8,11 +8,13 @@
 // input event goes to launcher_input. Screenshot mode draws two frames into a
 // hidden window and saves the second as a PNG, for one scene or for each of
 // a list. Everything here runs on the main thread, except wake(), which the
-// work thread calls.
+// work thread calls, and make_ahead, the thread of start-up that prepares
+// the first frame while the renderer is made.
 //
 // Index: [size] launcher sizes, [events] event dispatch, [wake] the work
 // thread's wake-up, [shots] the scenes of screenshot mode, [run] start-up,
 // loop and shutdown.
+#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -52,6 +54,11 @@ constexpr Uint32 IDLE_WAIT_MS = 1000;
 constexpr Uint32 PAD_POLL_MS = 10;
 // How often the loop looks at an open file chooser or opener.
 constexpr Uint32 DESKTOP_POLL_MS = 50;
+// Blocks of this size and more are mapped on their own: pictures, surfaces,
+// textures. Smaller ones (an atlas's texels) reuse the heap's pages, which
+// are already faulted in: on a machine that traps every fault, a first
+// frame made of fresh pages takes longer.
+constexpr int MMAP_THRESHOLD = 1 << 20;
 constexpr const char *CANT_DRAW =
     "launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n";
 
@@ -175,6 +182,8 @@ int window_event_shows(const SDL_Event *e, int capturing) {
       return !e->key.repeat || input_acted();  // a held Tab or arrow moves the focus
     case SDL_CONTROLLERAXISMOTION:
       return capturing || input_acted();  // a trigger binds; the stick may move the focus
+    case SDL_MOUSEBUTTONUP:
+      return input_acted();  // a click acts on the press: only a drag's end shows
     case SDL_QUIT:  // the frame after a quit is still drawn
     case SDL_WINDOWEVENT:
     case SDL_DISPLAYEVENT:
@@ -182,7 +191,6 @@ int window_event_shows(const SDL_Event *e, int capturing) {
     case SDL_RENDER_DEVICE_RESET:
     case SDL_MOUSEWHEEL:
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
@@ -244,6 +252,22 @@ static void wake_stop(void) {
 
 // ------------------------------------------------------------------ [run] --
 
+// What the first frame needs besides the renderer, made on a thread of its
+// own while the main thread makes the renderer (which takes longer than both
+// together): the background decoded, the fonts read and the main page's
+// atlases packed. The thread owns it until the main thread has joined it.
+struct Ahead {
+  UiSize sizes[MAIN_TEXT_SIZES];
+  int n;
+};
+
+static int make_ahead(void *data) {
+  Ahead *a = (Ahead *)data;
+  back_ahead();
+  ui_make_ahead(a->sizes, a->n);
+  return 0;
+}
+
 int read_size(void) {
   char *ini = nullptr;
   (void)ini_load("launcher.ini", &ini);  // missing or unreadable: no key
@@ -265,6 +289,12 @@ static void note_pixel_ratio(int out_w, int out_h) {
 // renderer may create the window anew (for OpenGL), and a window shown at the
 // design size could present its first frame for a size it no longer has.
 static int start_window(int shot) {
+  // A block freed at start-up (the decoded picture) would otherwise raise
+  // glibc's threshold for mapping blocks of their own, and later blocks of
+  // that size (a driver's textures) would come from the heap, where what is
+  // freed stays resident: a fixed threshold keeps each large block in a
+  // mapping of its own, returned when it is freed.
+  mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   g_win = SDL_CreateWindow("Lumarka Modern", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -285,8 +315,16 @@ static int start_window(int shot) {
     // the window is never shown, so nothing needs to fit.
     SDL_SetWindowSize(g_win, DESIGN_W * g_size / 100, DESIGN_H * g_size / 100);
   }
+  // The window has the size of the first frame now (on a high-density
+  // display its pixels may differ: atlases packed for nothing, then freed).
+  static Ahead ahead;
+  int win_w = DESIGN_W, win_h = DESIGN_H;
+  SDL_GetWindowSize(g_win, &win_w, &win_h);
+  ahead.n = main_text_sizes(win_w, win_h, ahead.sizes);
+  SDL_Thread *maker = SDL_CreateThread(make_ahead, "ahead", &ahead);
   g_ren = SDL_CreateRenderer(g_win, -1, ren_flags);
   if (!g_ren) g_ren = SDL_CreateRenderer(g_win, -1, SDL_RENDERER_SOFTWARE);
+  if (maker) SDL_WaitThread(maker, nullptr);
   if (!g_ren || !ui_init(g_ren)) {
     fputs(CANT_DRAW, stderr);
     if (g_ren) SDL_DestroyRenderer(g_ren);
@@ -328,6 +366,17 @@ struct Owed {
   int progress;     // the work changed the model since the last frame
   Uint32 drawn_at;  // when the last frame was drawn
 };
+
+// What a frame shows of the model: the model itself, but for each bar's
+// share, which is the whole output pixels its fill reaches at the last
+// frame's scale. A build reports its progress far more finely than a pixel
+// of the track; two such models that compare equal draw the same frame.
+static Model shown_model(void) {
+  Model m = model_copy();
+  m.dl.frac = (float)(int)px_len(bar_fill(&m.dl));
+  m.in.frac = (float)(int)px_len(bar_fill(&m.in));
+  return m;
+}
 
 // One event of the loop. Returns 1 for a quit event.
 static int take_event(const SDL_Event *e, Owed *o) {
@@ -438,6 +487,15 @@ int window_run(void) {
     if (desktop_waiting() && desktop_poll()) owed.frames = FRAMES_AFTER_CHANGE;
     if (roms_poll()) owed.frames = FRAMES_AFTER_CHANGE;
     if (!always && sleep_ms(owed) > 0) continue;
+    // Taken before the frame copies the model: a change in between is drawn
+    // by this frame and again by the next, never by neither.
+    static Model shown;
+    Model now = shown_model();
+    if (!always && owed.frames == 0 && memcmp(&now, &shown, sizeof now) == 0) {
+      owed.progress = 0;  // the work moved less than a pixel: nothing to draw
+      continue;
+    }
+    shown = now;
     if (owed.frames > 0) owed.frames--;
     owed.progress = 0;
     owed.drawn_at = began;
@@ -466,6 +524,13 @@ int window_run(void) {
       continue;
     }
     SDL_RenderPresent(g_ren);
+    if (frame_no == 1) {
+      ui_drop_ahead();  // sizes the first frame did not show
+      // What the start-up decoded and packed is freed, but glibc keeps such
+      // blocks for reuse, in the arena of the thread that made them: give
+      // the pages back, once.
+      malloc_trim(0);
+    }
     frame_no++;
     if (g_presented) g_presented();
   }

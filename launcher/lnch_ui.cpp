@@ -4,11 +4,14 @@
 // every filled shape as one untextured SDL_RenderGeometry call, with
 // gradients from vertex colours, and adds the fallback star sky, pictures
 // decoded with stb_image and the frame written out with stb_image_write.
-// Everything works in window pixels on the main thread.
+// Everything works in window pixels on the main thread; only the packing
+// of atlases ahead and the decoding of a picture, which touch no renderer,
+// may run on another.
 //
-// Index: [files] read_all; [fonts] loading and the atlas cache; [text]
-// decoding, measuring, drawing; [shapes] mix, quad, outline and the shapes;
-// [pictures] the star sky, pictures, cover placement, PNG output.
+// Index: [files] read_all; [fonts] loading, the atlas cache and the atlases
+// packed ahead; [text] decoding, measuring, drawing; [shapes] mix, quad,
+// outline and the shapes; [pictures] the star sky, pictures, cover
+// placement, PNG output.
 #include "lnch_ui.h"
 
 #include <math.h>
@@ -44,6 +47,17 @@ SDL_Renderer *R;
 int g_atlas_all_rows;
 // Whole font files by font id; ids 1 and 2 share the Nunito buffer.
 static unsigned char *g_ttf[3];
+// 1 when ui_make_ahead read the fonts and no ui_init has taken them yet.
+static int g_fonts_ahead;
+// Atlases packed by ui_make_ahead, their records set and their texels in
+// memory, waiting for face() to make their textures; face() takes an entry
+// by freeing its texels.
+struct Ahead {
+  Face face;          // font, pixel_height, glyphs, ascent, rows; no texture
+  uint32_t *texels;   // ATLAS x face.rows, as build_face uploads them; null when taken
+};
+static Ahead g_ahead[MAX_FACES];
+static int g_nahead;  // entries of g_ahead in use
 
 // ---------------------------------------------------------------- [files] --
 
@@ -67,17 +81,23 @@ static void drop_faces(bool destroy) {
   g_nfaces = 0;
 }
 
-int ui_init(SDL_Renderer *renderer) {
-  // Atlases of an earlier renderer were freed together with it.
-  if (renderer != R) drop_faces(false);
-  R = renderer;
-  if (R) SDL_SetRenderDrawBlendMode(R, SDL_BLENDMODE_BLEND);
+static void read_fonts(void) {
   for (int slot = 0; slot < 2; slot++) {
     free(g_ttf[slot]);
     g_ttf[slot] = read_all(FONT_FILES[slot][0]);
     if (!g_ttf[slot]) g_ttf[slot] = read_all(FONT_FILES[slot][1]);
   }
   g_ttf[FONT_BOLD] = g_ttf[FONT_BODY];
+}
+
+int ui_init(SDL_Renderer *renderer) {
+  // Atlases of an earlier renderer were freed together with it.
+  if (renderer != R) drop_faces(false);
+  R = renderer;
+  if (R) SDL_SetRenderDrawBlendMode(R, SDL_BLENDMODE_BLEND);
+  // Fonts read ahead were read from the same folder a moment ago.
+  if (!g_fonts_ahead) read_fonts();
+  g_fonts_ahead = 0;
   return g_ttf[FONT_TITLE] && g_ttf[FONT_BODY] ? 1 : 0;
 }
 
@@ -131,18 +151,16 @@ static void space_digits(const stbtt_fontinfo *info, float scale, stbtt_packedch
   }
 }
 
-// Packs the two glyph ranges of one font at px into a new atlas texture.
-static int build_face(Face *f, const unsigned char *ttf, int px) {
+// Packs the two glyph ranges of one font at px, in coverage (ATLAS x ATLAS
+// bytes of the caller's, which the packer clears first): sets f's glyph
+// records, ascent and rows, and returns its texels (ATLAS x f->rows, white
+// with the coverage as alpha), which the caller frees. Null when the font
+// does not parse or no memory. Touches no renderer: any thread.
+static uint32_t *pack_face(Face *f, const unsigned char *ttf, int px, unsigned char *coverage) {
   stbtt_fontinfo info;
-  if (!stbtt_InitFont(&info, ttf, stbtt_GetFontOffsetForIndex(ttf, 0))) return 0;
-  unsigned char *coverage = (unsigned char *)calloc((size_t)ATLAS * ATLAS, 1);
-  if (!coverage) return 0;
-
+  if (!stbtt_InitFont(&info, ttf, stbtt_GetFontOffsetForIndex(ttf, 0))) return nullptr;
   stbtt_pack_context pc;
-  if (!stbtt_PackBegin(&pc, coverage, ATLAS, ATLAS, 0, 1, nullptr)) {
-    free(coverage);
-    return 0;
-  }
+  if (!stbtt_PackBegin(&pc, coverage, ATLAS, ATLAS, 0, 1, nullptr)) return nullptr;
   stbtt_PackSetOversampling(&pc, px < OVERSAMPLE_BELOW ? 2 : 1, 1);
   int extra[EXTRA_COUNT];
   memcpy(extra, EXTRA, sizeof extra);
@@ -173,21 +191,41 @@ static int build_face(Face *f, const unsigned char *ttf, int px) {
   f->ascent = scale * (float)asc;
 
   f->rows = g_atlas_all_rows ? ATLAS : used_rows(f);
-  uint32_t *pixels = (uint32_t *)malloc((size_t)ATLAS * f->rows * 4);
-  if (!pixels) {
-    free(coverage);
-    return 0;
-  }
-  for (int i = 0; i < ATLAS * f->rows; i++) pixels[i] = ((uint32_t)coverage[i] << 24) | 0xFFFFFFu;
-  free(coverage);
+  uint32_t *texels = (uint32_t *)malloc((size_t)ATLAS * f->rows * 4);
+  if (texels)
+    for (int i = 0; i < ATLAS * f->rows; i++) texels[i] = ((uint32_t)coverage[i] << 24) | 0xFFFFFFu;
+  return texels;
+}
+
+// The atlas texture of a packed face from its texels. 1 made.
+static int upload_face(Face *f, const uint32_t *texels) {
   f->tex = SDL_CreateTexture(R, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, ATLAS, f->rows);
-  if (f->tex) {
-    SDL_UpdateTexture(f->tex, nullptr, pixels, ATLAS * 4);
-    SDL_SetTextureBlendMode(f->tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(f->tex, SDL_ScaleModeLinear);
+  if (!f->tex) return 0;
+  SDL_UpdateTexture(f->tex, nullptr, texels, ATLAS * 4);
+  SDL_SetTextureBlendMode(f->tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(f->tex, SDL_ScaleModeLinear);
+  return 1;
+}
+
+// Fills f (font and pixel_height set, the rest zero) with its atlas: the one
+// packed ahead when there is one, else packed now.
+static int build_face(Face *f) {
+  for (int i = 0; i < g_nahead; i++) {
+    Ahead &a = g_ahead[i];
+    if (!a.texels || a.face.font != f->font || a.face.pixel_height != f->pixel_height) continue;
+    *f = a.face;
+    int made = upload_face(f, a.texels);
+    free(a.texels);
+    a.texels = nullptr;
+    return made;
   }
-  free(pixels);
-  return f->tex ? 1 : 0;
+  unsigned char *coverage = (unsigned char *)malloc((size_t)ATLAS * ATLAS);
+  uint32_t *texels = coverage ? pack_face(f, g_ttf[f->font], f->pixel_height, coverage) : nullptr;
+  free(coverage);
+  if (!texels) return 0;
+  int made = upload_face(f, texels);
+  free(texels);
+  return made;
 }
 
 Face *face(int font, float size) {
@@ -202,9 +240,42 @@ Face *face(int font, float size) {
   memset(f, 0, sizeof *f);
   f->font = font;
   f->pixel_height = px;
-  if (!build_face(f, g_ttf[font], px)) return nullptr;
+  if (!build_face(f)) return nullptr;
   g_nfaces++;
   return f;
+}
+
+int ui_make_ahead(const UiSize *sizes, int n) {
+  read_fonts();
+  g_fonts_ahead = 1;
+  // One square for all: each new one would be a megabyte of fresh pages.
+  unsigned char *coverage = (unsigned char *)malloc((size_t)ATLAS * ATLAS);
+  for (int i = 0; coverage && i < n && g_nahead < MAX_FACES; i++) {
+    const int font = sizes[i].font, px = pixel_height(sizes[i].size);
+    if (font < 0 || font > 2 || !g_ttf[font]) continue;
+    int known = 0;
+    for (int k = 0; k < g_nahead; k++)
+      known |= g_ahead[k].face.font == font && g_ahead[k].face.pixel_height == px;
+    if (known) continue;
+    Ahead &a = g_ahead[g_nahead];
+    memset(&a.face, 0, sizeof a.face);
+    a.face.font = font;
+    a.face.pixel_height = px;
+    a.texels = pack_face(&a.face, g_ttf[font], px, coverage);
+    if (a.texels) g_nahead++;
+  }
+  free(coverage);
+  return g_ttf[FONT_TITLE] && g_ttf[FONT_BODY] ? 1 : 0;
+}
+
+int ui_drop_ahead(void) {
+  int taken = 0;
+  for (int i = 0; i < g_nahead; i++) {
+    taken += !g_ahead[i].texels;
+    free(g_ahead[i].texels);
+  }
+  g_nahead = 0;
+  return taken;
 }
 
 // ----------------------------------------------------------------- [text] --
@@ -470,20 +541,31 @@ void ui_stars(float x, float y, float w, float h) {
   }
 }
 
-SDL_Texture *ui_load_picture_mem(const unsigned char *bytes, int len, int *w, int *h) {
+unsigned char *ui_decode_picture(const unsigned char *bytes, int len, int *w, int *h) {
   *w = *h = 0;
   if (!bytes || len <= 0) return nullptr;
   int pw = 0, ph = 0, channels = 0;
   unsigned char *pixels = stbi_load_from_memory(bytes, len, &pw, &ph, &channels, 4);
-  if (!pixels) return nullptr;
-  SDL_Texture *tex = SDL_CreateTexture(R, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, pw, ph);
-  if (tex) {
-    SDL_UpdateTexture(tex, nullptr, pixels, pw * 4);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeBest);
-    *w = pw;
-    *h = ph;
-  }
-  stbi_image_free(pixels);
+  if (pixels) *w = pw, *h = ph;
+  return pixels;
+}
+
+void ui_free_picture(unsigned char *pixels) { stbi_image_free(pixels); }
+
+SDL_Texture *ui_picture_texture(const unsigned char *pixels, int w, int h) {
+  if (!pixels || w <= 0 || h <= 0) return nullptr;
+  SDL_Texture *tex = SDL_CreateTexture(R, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!tex) return nullptr;
+  SDL_UpdateTexture(tex, nullptr, pixels, w * 4);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeBest);
+  return tex;
+}
+
+SDL_Texture *ui_load_picture_mem(const unsigned char *bytes, int len, int *w, int *h) {
+  unsigned char *pixels = ui_decode_picture(bytes, len, w, h);
+  SDL_Texture *tex = ui_picture_texture(pixels, *w, *h);
+  ui_free_picture(pixels);
+  if (!tex) *w = *h = 0;
   return tex;
 }
 

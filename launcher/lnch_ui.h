@@ -2,7 +2,9 @@
 // Text: two TrueType fonts, glyph atlases per (font, pixel size) packed with
 // stb_truetype, a UTF-8 decoder, measuring and one-line drawing. Shapes:
 // coloured triangles through SDL_RenderGeometry, gradients by vertex colour,
-// the star sky, pictures and PNG output. Window pixels; main thread only.
+// the star sky, pictures and PNG output. Window pixels; main thread only,
+// but for ui_make_ahead and ui_decode_picture, which a thread of start-up
+// runs while the renderer is made.
 #pragma once
 #include <SDL.h>
 #include <stb_truetype.h>
@@ -66,6 +68,23 @@ void ui_forget_fonts(void);
 // no memory or no texture; the next call for the same pair tries again. The
 // pointer stays valid until the cache is emptied.
 Face *face(int font, float size);
+// A font and a pixel size, as face() takes them.
+struct UiSize {
+  int font;
+  float size;
+};
+// Reads the fonts as ui_init does, and packs the atlases of the n sizes
+// (duplicates once, an unknown font or a font not read skipped, at most
+// MAX_FACES) into memory, so that face() only makes their textures on their
+// first use. For a thread of its own while the main thread makes the
+// renderer: it writes the fonts and the packed atlases without a lock, so
+// the caller joins that thread before ui_init or any drawing, and ui_init
+// then keeps the fonts read here. 1 when both fonts were read, else 0.
+int ui_make_ahead(const UiSize *sizes, int n);
+// Frees the atlases packed ahead that no face() has taken: once the first
+// frame is drawn, the sizes it did not show. The number face() took since
+// ui_make_ahead. Main thread.
+int ui_drop_ahead(void);
 // Decodes one character at *cursor and advances *cursor past it. A byte
 // below 0x80 is itself. A lead byte takes its 1..3 continuation bytes; when a
 // byte that is not a continuation (NUL included) comes first the result is
@@ -130,6 +149,16 @@ void ui_stars(float x, float y, float w, float h);
 // *h 0, when the bytes do not decode or no texture can be made. The caller
 // owns the texture.
 SDL_Texture *ui_load_picture_mem(const unsigned char *bytes, int len, int *w, int *h);
+// The pixels (bytes R, G, B, A, *w x *h) of encoded picture bytes, as
+// ui_load_picture_mem decodes them, in a new buffer the caller frees with
+// ui_free_picture. Null, with *w and *h 0, when the bytes do not decode or no
+// memory. Touches no renderer: any thread.
+unsigned char *ui_decode_picture(const unsigned char *bytes, int len, int *w, int *h);
+void ui_free_picture(unsigned char *pixels);
+// A new static texture of w x h decoded pixels, filtered as
+// ui_load_picture_mem's; null when pixels is null, a size is not positive or
+// no texture can be made. The caller owns the texture and the pixels.
+SDL_Texture *ui_picture_texture(const unsigned char *pixels, int w, int h);
 // The source rectangle (whole texels) that ui_picture_cover copies from a
 // tw x th picture onto an area of w x h: the area's proportions, as large as
 // the picture allows, centred. 1 when *src was set, 0 when a size is not

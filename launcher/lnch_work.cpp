@@ -1341,8 +1341,11 @@ void work_cancel(void) {
 }
 
 void work_stop(void) {
-  if (g_thread && SDL_AtomicGet(&g_done) == 1) {
-    SDL_WaitThread(g_thread, nullptr);
-    g_thread = nullptr;
-  }
+  if (g_thread && SDL_AtomicGet(&g_done) == 1) work_wait();
+}
+
+void work_wait(void) {
+  if (!g_thread) return;
+  SDL_WaitThread(g_thread, nullptr);
+  g_thread = nullptr;
 }

@@ -81,6 +81,10 @@ void work_cancel(void);
 // At exit: joins an ended run; a run still going is not waited for (it ends
 // with the process).
 void work_stop(void);
+// Waits for the run going on to end, however long it takes, and joins it;
+// at once when none was started. For a caller that has nothing else to do
+// meanwhile (the headless report).
+void work_wait(void);
 
 // ----------------------------------------- [steps of a run (work thread)] --
 

@@ -153,6 +153,38 @@ TEST_F(Ui, ThirtyThirdPairEmptiesTheCacheOnce) {
 // Both fonts lack U+007F in the first range and U+2192 and U+25BE in the
 // second: all three must get the font's own missing-glyph box, not a record
 // read from somewhere else.
+// An atlas packed ahead on another thread draws exactly as one packed on
+// first use; a size asked twice is packed once, an unknown font not at all,
+// and what no face() took is freed.
+class UiAhead : public Ui {};
+TEST_F(UiAhead, AtlasesPackedAheadDrawAsThosePackedOnUse) {
+  const UiSize asked[] = {{FONT_TITLE, 24}, {FONT_BOLD, 13.2f}, {FONT_BOLD, 12.8f},
+                          {FONT_BODY, 31}, {3, 13}, {FONT_BODY, 9}};
+  const UiSize shown[] = {{FONT_TITLE, 24}, {FONT_BOLD, 13}, {FONT_BODY, 31}};
+  const char *text = "Lumarka \xE2\x80\xA6 0123456789 \xC3\xA9";
+  std::vector<uint32_t> on_use[std::size(shown)];
+  for (size_t i = 0; i < std::size(shown); i++) on_use[i] = drawn(shown[i].font, text, shown[i].size);
+  ui_forget_fonts();
+  char here[4096];
+  ASSERT_TRUE(getcwd(here, sizeof here));
+  ASSERT_EQ(chdir(LMRK_BUILD_DIR), 0);
+  SDL_Thread *t = SDL_CreateThread(
+      [](void *p) { return ui_make_ahead((const UiSize *)p, 6); }, "ahead", (void *)asked);
+  ASSERT_NE(t, nullptr);
+  int fonts = 0;
+  SDL_WaitThread(t, &fonts);
+  EXPECT_EQ(fonts, 1);
+  ASSERT_EQ(ui_init(ren), 1);
+  ASSERT_EQ(chdir(here), 0);
+  for (size_t i = 0; i < std::size(shown); i++)
+    EXPECT_EQ(drawn(shown[i].font, text, shown[i].size), on_use[i])
+        << "font " << shown[i].font << " at " << shown[i].size
+        << ": the text differs when its atlas was packed ahead";
+  EXPECT_EQ(g_nfaces, 3);
+  EXPECT_EQ(ui_drop_ahead(), 3) << "the three drawn taken, 13 px bold once, size 9 left";
+  EXPECT_EQ(ui_drop_ahead(), 0);
+}
+
 TEST_F(Ui, CodepointsTheFontLacksGetItsMissingGlyph) {
   for (int font = 0; font < 3; font++)
     for (float size : {6.0f, 13.0f, 39.0f, 40.0f, 100.0f}) {

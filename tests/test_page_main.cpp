@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "back_jpg.h"
 #include "controls.h"
 #include "support/bar_text.h"
 #include "support/draw_canvas.h"
@@ -55,7 +56,10 @@ TEST(PageMain, BackgroundCoversTheWindowAndDarkensItsLeft) {
   NEED_CANVAS();
   shell_reset();
   draw(DESIGN_W, DESIGN_H);
-  ASSERT_NE(g_back, nullptr) << "the built-in picture must decode";
+  // The software frame reads the picture only to compose its base.
+  EXPECT_EQ(g_back, nullptr) << "the picture's texture is let go once the base holds it";
+  ASSERT_EQ(back_decode(LAUNCHER_BACK, (int)LAUNCHER_BACK_SIZE), 1)
+      << "the built-in picture must decode";
   EXPECT_EQ(g_back_w, 1376);
   EXPECT_EQ(g_back_h, 768);
   struct Probe {
@@ -87,6 +91,7 @@ TEST(PageMain, StarSkyWhenThePictureCannotBeDecoded) {
   g_back_src = junk, g_back_src_len = (int)sizeof junk;
   EXPECT_EQ(back_decode(junk, (int)sizeof junk), 0);
   EXPECT_EQ(g_back, nullptr);
+  draw_forget();  // no base composed from the real picture before
   draw(DESIGN_W, DESIGN_H);
   EXPECT_EQ(g_back, nullptr) << "nothing decoded, tried again next frame";
 
@@ -411,6 +416,66 @@ TEST(PageMain, ComposedLayersGiveTheSameFrameAsDrawingEveryLayer) {
     g_shell.mx = g_shell.my = -1;
     draw_forget();
   }
+  shell_reset();
+}
+
+// Going back to a launcher size drawn before composes nothing: its base is
+// still there, so the frame comes out the same even once the picture can no
+// longer be decoded.
+TEST(PageMain, SizesSeenBeforeKeepTheirComposedLayers) {
+  NEED_CANVAS();
+  shell_reset();
+  add_news(2);
+  draw_forget();
+  draw(DESIGN_W, DESIGN_H);
+  std::vector<uint32_t> first = whole_frame(cv.ren, DESIGN_W, DESIGN_H);
+  for (int percent : {125, 150}) {
+    SizedTarget larger(cv.ren, DESIGN_W * percent / 100, DESIGN_H * percent / 100);
+    ASSERT_TRUE(larger.ready) << percent << " %";
+    draw(DESIGN_W * percent / 100, DESIGN_H * percent / 100);
+  }
+  static const unsigned char junk[] = "not a picture at all";
+  g_back_src = junk, g_back_src_len = (int)sizeof junk;
+  ASSERT_EQ(g_back, nullptr) << "the picture is let go once a base holds it";
+  draw(DESIGN_W, DESIGN_H);
+  std::vector<uint32_t> again = whole_frame(cv.ren, DESIGN_W, DESIGN_H);
+  g_back_src = nullptr, g_back_src_len = 0;
+  ASSERT_EQ(again.size(), first.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < first.size(); i++) differ += first[i] != again[i];
+  EXPECT_EQ(differ, 0u) << "pixels of the size drawn before that differ on coming back to it";
+  draw_forget();
+  shell_reset();
+}
+
+// The first frame of the main page, news and all, at the launcher's sizes,
+// finds every atlas it draws packed ahead: none is packed while it draws.
+TEST(PageMain, FirstFrameFindsItsAtlasesPackedAhead) {
+  NEED_CANVAS();
+  for (int percent : {100, 125, 150}) {
+    const int W = DESIGN_W * percent / 100, H = DESIGN_H * percent / 100;
+    SizedTarget target(cv.ren, W, H);
+    ASSERT_TRUE(target.ready) << percent << " %";
+    shell_reset();
+    add_news(3);
+    g_m.news_from_notes = 1;
+    g_m.st.need_rom = 1;
+    ui_forget_fonts();
+    UiSize sizes[MAIN_TEXT_SIZES];
+    int n = main_text_sizes(W, H, sizes);
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(LMRK_BUILD_DIR), 0);
+    EXPECT_EQ(ui_make_ahead(sizes, n), 1);
+    ASSERT_EQ(ui_init(cv.ren), 1);
+    ASSERT_EQ(chdir(here), 0);
+    draw(W, H);
+    int taken = ui_drop_ahead();
+    EXPECT_EQ(taken, g_nfaces) << percent << " %: atlases the frame packed itself: "
+                               << g_nfaces - taken;
+    EXPECT_GE(taken, 9) << percent << " %";
+  }
+  draw_forget();
   shell_reset();
 }
 

@@ -211,6 +211,9 @@ TEST_F(WindowFiles, VolumeDragEndsByStoringTheVolume) {
     up.button.button = SDL_BUTTON_RIGHT;  // any button ends the drag
     window_event(&up);
     EXPECT_EQ(g_shell.drag_volume, 0) << c.what;
+    EXPECT_EQ(window_event_shows(&up, 0), 1) << c.what << ": the drag's end is drawn";
+    window_event(&up);
+    EXPECT_EQ(window_event_shows(&up, 0), 0) << c.what << ": a release that ends no drag is not";
     EXPECT_EQ(g_volume, c.want_volume) << c.what;
     EXPECT_NE(read_file("settings.ini").find(c.want_line), std::string::npos)
         << c.what << ": " << read_file("settings.ini");
@@ -547,6 +550,7 @@ std::vector<Step> loop_script(void) {
       {"onto the GitHub button", {motion(980, 30)}},
       {"within the same button", {motion(990, 35), motion(1000, 32)}, false, false},
       {"off it again", {motion(500, 300)}},
+      {"a button released with no drag", {button(SDL_MOUSEBUTTONUP, 500, 300)}, false, false},
       {"a click on OPTIONS", {button(SDL_MOUSEBUTTONDOWN, 104, 609),
                               button(SDL_MOUSEBUTTONUP, 104, 609)}},
       {"over the Classic card", {motion(292, 180)}},

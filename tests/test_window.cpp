@@ -475,6 +475,8 @@ TEST(WindowOnDisplay, EndsItsBuildWhenClosedOrTermedOnABusyMachine) {
       return n == 0;
     }, END_MS)) << d.out_and_err();
     EXPECT_EQ(d.wait_exit((int)std::max(0LL, until - now_ms())), 0) << d.out_and_err();
+    // Closed before its build began, the launcher must not start it on the way out.
+    EXPECT_EQ(processes_in(t.top), 0) << "a build started after the close";
     int lock = open((t.top + "/.lmrk.lock").c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the port is still locked";
     if (lock >= 0) close(lock);

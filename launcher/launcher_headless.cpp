@@ -1,8 +1,10 @@
 // launcher_headless: the whole background work without a window, for
 // scripts. Runs one pass of the work thread, waits for it, prints a fixed
 // report of the result on standard output and can start the game. SDL is not
-// initialised here: only its mutex, thread and atomics are used.
+// initialised here: only its mutex, thread and atomics are used. A TERM,
+// INT or HUP ends the run's build before the launcher ends of it.
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -16,8 +18,39 @@
 // ------------------------------------------------------------ [constants] --
 
 static const char *const JOB_NAME[] = {"idle", "running", "done", "failed", "skipped"};
+// The signals a script or a terminal ends the launcher with.
+static const int END_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+
+// -------------------------------------------------------------- [globals] --
+
+static volatile sig_atomic_t g_end_signal;  // the first of END_SIGNALS that came, 0 none
 
 // -------------------------------------------------------------- [helpers] --
+
+static void note_end_signal(int sig) {
+  int saved = errno;
+  if (!g_end_signal) {
+    g_end_signal = sig;
+    work_cancel();
+  }
+  errno = saved;
+}
+
+// The build runs in a process group of its own, which a signal to the
+// launcher does not reach: left to the default, the launcher would end and
+// the build run on, holding the port. So the signal is noted, the run told
+// to end, and the launcher ends of the signal once the run has. One that
+// was ignored when we started (a background job's INT) stays ignored.
+static void catch_end_signals(void) {
+  for (int sig : END_SIGNALS) {
+    struct sigaction was;
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    struct sigaction sa = {};
+    sa.sa_handler = note_end_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+}
 
 static const char *job_name(JobState j) {
   return (j >= 0 && j < (int)std::size(JOB_NAME)) ? JOB_NAME[j] : "?";
@@ -47,6 +80,7 @@ static void report(const Model &m, int can_play) {
 
 int headless(void) {
   if (to_own_folder() != 1) return 2;
+  catch_end_signals();
   settings_read();
   tr_set_language(g_lang);
   g_m.lock = SDL_CreateMutex();
@@ -60,8 +94,15 @@ int headless(void) {
     work_set_rom(rom);
   else
     work_start();
-  // The run's end is its thread's end: joined, not polled for.
+  // A signal that came before the run was there to be told.
+  if (g_end_signal) work_cancel();
+  // The run's end is its thread's end: joined, not polled for. An end
+  // signal meanwhile has told it to end (note_end_signal).
   work_wait();
+  if (int sig = g_end_signal) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
 
   Model m = model_copy();
   int can_play = lstate_can_play(&m.st);

@@ -534,11 +534,13 @@ int window_run(void) {
     frame_no++;
     if (g_presented) g_presented();
   }
+  // The run is told first: nothing of the window's own end (the hide waits
+  // for the X server) may hold up the build's TERM.
+  work_cancel();
   // The player sees the close at once; the work may take a moment to end.
   SDL_HideWindow(g_win);
   desktop_stop();  // a chooser left open ends with the window
   wake_stop();
-  work_cancel();
   work_stop();
   SDL_Quit();
   return code;

@@ -47,12 +47,21 @@ static char **environment_with(char *const add[]) {
 
 // The first steps of every child: the default for SIGXFSZ (the launcher
 // ignores it so that a file-size limit fails a write; an ignored signal would
-// survive exec), no blocked signals (SDL blocks TERM, INT, HUP, PIPE, CHLD
-// and others in the threads it makes, and a mask survives exec too: a build
-// script started from the work thread could never run its traps, nor die of
-// a closed pipe) and, for a detached one, a session of its own.
+// survive exec) and for every signal the launcher catches, no blocked signals
+// (SDL blocks TERM, INT, HUP, PIPE, CHLD and others in the threads it makes,
+// and a mask survives exec too: a build script started from the work thread
+// could never run its traps, nor die of a closed pipe) and, for a detached
+// one, a session of its own. The handlers go before the mask: a TERM sent to
+// a build's group just after the fork would otherwise run SDL's handler in
+// the child, which only notes a quit, and be lost at exec.
 static void child_setup(bool detached) {
   signal(SIGXFSZ, SIG_DFL);
+  for (int sig = 1; sig < NSIG; sig++) {
+    struct sigaction was;
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_DFL &&
+        was.sa_handler != SIG_IGN)
+      signal(sig, SIG_DFL);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -213,13 +222,16 @@ int proc_read_line(Proc *p, char *dst, size_t size) {
   return -1;
 }
 
-int proc_wait_line(Proc *p, char *dst, size_t size) {
+int proc_wait_line(Proc *p, char *dst, size_t size, int stop_fd) {
   for (;;) {
     int r = proc_read_line(p, dst, size);
     if (r != 0) return r;
-    // Nothing whole yet: sleep in the kernel until more output or the end.
-    struct pollfd pfd = {p->fd, POLLIN, 0};
-    if (poll(&pfd, 1, -1) < 0 && errno != EINTR) poll(nullptr, 0, 20);  // never spin
+    // Nothing whole yet: sleep in the kernel until more output, the end or
+    // the request to stop.
+    struct pollfd pfd[2] = {{p->fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    int n = poll(pfd, stop_fd >= 0 ? 2 : 1, -1);
+    if (n < 0 && errno != EINTR) poll(nullptr, 0, 20);  // never spin
+    if (n > 0 && pfd[1].revents) return 0;
   }
 }
 

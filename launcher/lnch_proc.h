@@ -54,8 +54,11 @@ int proc_read_line(Proc *p, char *dst, size_t size);
 
 // Like proc_read_line, but waits (without spinning) until a line is there or
 // the output has ended: 1 a line was copied, -1 ended and waited for. For a
-// thread that has nothing else to do meanwhile.
-int proc_wait_line(Proc *p, char *dst, size_t size);
+// thread that has nothing else to do meanwhile. With stop_fd (-1: none), it
+// returns 0 instead of waiting while that descriptor is readable: the caller
+// was asked to stop (lines already there are still handed out first), and
+// the child runs on until it is ended (proc_end, proc_stop) or read on.
+int proc_wait_line(Proc *p, char *dst, size_t size, int stop_fd = -1);
 
 // The exit code: -1 before the wait or for a child ended by a signal.
 int proc_exit_code(const Proc *p);

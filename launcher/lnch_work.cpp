@@ -9,7 +9,7 @@
 //   [releases]  the release list from releases.json or from curl
 //   [scan]      scan_local, local_version
 //   [rom]       copy_rom
-//   [build]     bar, install_share, install_frac, on_build_line, do_build
+//   [build]     bar, install_share, install_frac, on_build_line, follow, do_build
 //   [port]      the port's lock, the ROM of a failed build set aside
 //   [update]    update_and_build
 //   [pack]      run_pack: the port's HD pack tool and its status lines
@@ -22,10 +22,11 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/fs.h>
-#include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/statvfs.h>
@@ -61,7 +62,7 @@ constexpr const char *ROM_DIR = "../rom";
 constexpr long long COPY_CHUNK = 8 << 20;  // copied in the kernel between two looks at g_cancel
 constexpr float BUILD_STEP_MAX = 0.99f;     // the furthest a build step takes the install bar
 constexpr int BUILD_GRACE_MS = 1500;        // a closed window gives the build this to clean up
-constexpr int STOP_WAIT_MS = 3000;          // and waits this long for the run to end
+constexpr Uint32 STOP_WAIT_MS = 3000;       // and waits this long for the run to end
 constexpr int LOCK_POLL_MS = 100;           // a run waiting for the port looks at g_cancel so often
 constexpr const char PACK_TOOL[] = "lmrk-hdpack";  // the port's HD pack tool, in the game folder
 constexpr const char PACK_PLAN[] = "hd-pack.plan";  // what the run hands the tool to install
@@ -101,7 +102,8 @@ static int g_verify_asked;   // VERIFY asked for the next run; under g_m.lock
 static char g_reason[BUILD_WORD_MAX + 1];  // the build script's reason word, "" none; work thread
 static char g_reason_arg[160];             // and its argument; work thread
 static SDL_atomic_t g_cancel;       // 1 the window closed: the run ends as soon as it can
-static SDL_atomic_t g_child_group;  // process group of the running build, 0 none
+static int g_cancel_fd = -1;        // readable once g_cancel is set, so that a run waiting on
+                                    // a child wakes; made by the first run, -1 without
 static int g_lock_fd = -1;          // the port's lock while the run holds it; work thread
 
 // -------------------------------------------------------------- [helpers] --
@@ -160,7 +162,8 @@ char *reply_read(Proc *p) {
   size_t cap = REPLY_START, len = 0;
   char *text = (char *)malloc(cap);
   if (!text) return nullptr;
-  while (proc_wait_line(p, line, sizeof line) == 1) {
+  int r;
+  while ((r = proc_wait_line(p, line, sizeof line, g_cancel_fd)) == 1) {
     size_t n = strlen(line);
     // A piece of a line longer than the pipe buffer: the JSON goes on in the
     // next piece, and a line feed put here could split a tag or a key.
@@ -169,6 +172,10 @@ char *reply_read(Proc *p) {
       free(text);
       return nullptr;
     }
+  }
+  if (r == 0) {  // the window closed: the list no longer matters
+    free(text);
+    return nullptr;
   }
   text[len] = 0;
   return text;
@@ -600,6 +607,24 @@ static int show_reason(float at) {
   return 1;
 }
 
+// Follows a child of the run (the build, the HD pack tool) to its end,
+// handing each line of its output to on_line, and frees it; its exit code.
+// A closed window ends it from here at once, whatever it is doing: the wait
+// wakes on g_cancel_fd, and proc_end gives the child's group TERM, then KILL
+// after BUILD_GRACE_MS, so that neither a child that missed or outlasts its
+// TERM nor one that keeps the pipe open holds the run, and nothing of the
+// group lives on after it.
+template <class OnLine>
+static int follow(Proc *p, OnLine on_line) {
+  char buf[1024];
+  while (!SDL_AtomicGet(&g_cancel) && proc_wait_line(p, buf, sizeof buf, g_cancel_fd) == 1)
+    on_line(buf);
+  if (SDL_AtomicGet(&g_cancel)) proc_end(p, BUILD_GRACE_MS);
+  int code = proc_exit_code(p);
+  proc_free(p);
+  return code;
+}
+
 int do_build(const char *rom) {
   set_build_job(JOB_RUNNING);
   bar("st_building", "", 0, 0.01f);
@@ -620,15 +645,7 @@ int do_build(const char *rom) {
   if (!p) {
     msg = "err_build_start";
   } else {
-    SDL_AtomicSet(&g_child_group, p->pid);
-    if (SDL_AtomicGet(&g_cancel)) kill(-(pid_t)p->pid, SIGTERM);  // closed before it began
-    char buf[1024];
-    while (proc_wait_line(p, buf, sizeof buf) == 1) on_build_line(buf, failure);
-    SDL_AtomicSet(&g_child_group, 0);
-    // Its group may live on after the script: nothing of it may.
-    if (SDL_AtomicGet(&g_cancel)) proc_end(p, BUILD_GRACE_MS);
-    int code = proc_exit_code(p);
-    proc_free(p);
+    int code = follow(p, [&](const char *l) { on_build_line(l, failure); });
     if (code == 0) {
       file_remove_any(UPDATE_ZIP);
       if (!(stamp("lmrk-launcher") == before)) SDL_AtomicSet(&g_restart, 1);
@@ -1096,19 +1113,12 @@ static void run_pack(const PackPlan *plan) {
   PackStatus last{}, s;
   int has_status = 0, code = -1;
   if (p) {
-    SDL_AtomicSet(&g_child_group, p->pid);
-    if (SDL_AtomicGet(&g_cancel)) kill(-(pid_t)p->pid, SIGTERM);  // closed before it began
-    char buf[512];
-    while (proc_wait_line(p, buf, sizeof buf) == 1) {
-      if (!parse_pack_status(buf, &s)) continue;
+    code = follow(p, [&](const char *l) {
+      if (!parse_pack_status(l, &s)) return;
       last = s;
       has_status = 1;
       on_pack_status(s, plan);
-    }
-    SDL_AtomicSet(&g_child_group, 0);
-    if (SDL_AtomicGet(&g_cancel)) proc_end(p, BUILD_GRACE_MS);
-    code = proc_exit_code(p);
-    proc_free(p);
+    });
   }
   remove(PACK_PLAN);
   switch (pack_outcome(1, code, has_status, &last)) {
@@ -1260,6 +1270,10 @@ static void start_run(void) {
   }
   SDL_AtomicSet(&g_done, 0);
   SDL_AtomicSet(&g_cancel, 0);
+  if (g_cancel_fd < 0) g_cancel_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  uint64_t asked;
+  while (g_cancel_fd >= 0 && read(g_cancel_fd, &asked, sizeof asked) < 0 && errno == EINTR) {
+  }
   {
     ModelLock l;
     g_m.busy = 1;
@@ -1334,14 +1348,22 @@ int work_poll(void) {
 void work_cancel(void) {
   if (!g_thread) return;
   SDL_AtomicSet(&g_cancel, 1);
-  int group = SDL_AtomicGet(&g_child_group);
-  if (group > 0) kill(-(pid_t)group, SIGTERM);
-  for (int waited = 0; SDL_AtomicGet(&g_done) == 0 && waited < STOP_WAIT_MS; waited += 10)
-    SDL_Delay(10);
+  // The run itself ends its child: it alone knows whether one has started,
+  // so a close just before or after the fork is never lost.
+  const uint64_t one = 1;
+  while (g_cancel_fd >= 0 && write(g_cancel_fd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
 }
 
 void work_stop(void) {
-  if (g_thread && SDL_AtomicGet(&g_done) == 1) work_wait();
+  if (!g_thread) return;
+  // Timed by the clock: on a busy machine a count of short sleeps lasts far
+  // longer than its sum.
+  const Uint32 until = SDL_GetTicks() + STOP_WAIT_MS;
+  while (SDL_AtomicGet(&g_done) == 0 && SDL_AtomicGet(&g_cancel) &&
+         !SDL_TICKS_PASSED(SDL_GetTicks(), until))
+    SDL_Delay(10);
+  if (SDL_AtomicGet(&g_done) == 1) work_wait();
 }
 
 void work_wait(void) {

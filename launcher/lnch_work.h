@@ -73,12 +73,16 @@ void work_news_language(const char *notes_lang);
 // close; 0 otherwise (nothing to do, or it could not be started and this
 // launcher stays open).
 int work_poll(void);
-// When the window closes: a run going on is told to end, its build script
-// (with all the script started) gets SIGTERM and may clean up, a copy stops
-// and removes its temporary file; waits at most a few seconds for the run
-// to end. Nothing when no run was started.
+// When the window closes: a run going on is told to end, and returns at once
+// (work_stop waits). The run ends as soon as it can: its build script or HD
+// pack tool (with all it started) gets SIGTERM and may clean up, and SIGKILL
+// after a grace of a second and a half; a copy stops and removes its
+// temporary file; the release list is given up. Nothing when no run was
+// started. Async-signal-safe: it only sets an atomic and writes an eventfd,
+// so a signal handler may call it.
 void work_cancel(void);
-// At exit: joins an ended run; a run still going is not waited for (it ends
+// At exit: joins an ended run. A run told to end (work_cancel) is waited for
+// at most three seconds; a run still going then is not waited for (it ends
 // with the process).
 void work_stop(void);
 // Waits for the run going on to end, however long it takes, and joins it;

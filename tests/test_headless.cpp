@@ -3,13 +3,16 @@
 // real build script, the demo ROM, real curl against the local release
 // server, and a stand-in game that records how it was started.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <atomic>
 #include <thread>
@@ -480,6 +483,51 @@ TEST(Headless, TwoLaunchersOnOnePortNeverWorkSideBySide) {
     EXPECT_EQ(temp_files_of(p.t.top + "/rom/lmk-rom.nds") + temp_files_of(p.t.game + "/data/lmrk.nds") +
                   temp_files_of(p.t.game + "/lmrk"),
               "");
+  }
+}
+
+// A script or a terminal that ends the headless launcher (TERM, INT, HUP)
+// while the real build script waits between two steps: within 5 s the build
+// has ended, its own clean-up run and the port is free, and only then does
+// the launcher end of that signal. Left to the default, the launcher ended
+// and the build, in a process group of its own, ran on holding the port.
+TEST(Headless, EndedBySignalEndsItsBuildFirst) {
+  constexpr int END_MS = 5000;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    Port p;
+    p.demo_rom(p.t.top + "/rom/Game.nds");
+    pid_t launcher = fork();
+    if (launcher == 0) {
+      env_apply({"LMRK_LAUNCHER_HEADLESS=", "LMRK_UPDATE_SOURCE=" + p.empty, "LMRK_TEST_BUILD_DELAY=20"});
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1), dup2(null, 2);
+      execl((p.t.game + "/lmrk-launcher").c_str(), "lmrk-launcher", (char *)nullptr);
+      _exit(127);
+    }
+    ASSERT_GT(launcher, 0);
+    EXPECT_TRUE(wait_until("the build between two steps", [&](std::string *seen) {
+      *seen = read_file(p.t.top + "/build/build.log");
+      return seen->find("progress ") != std::string::npos && processes_in(p.t.top, "sleep") == 1;
+    }));
+    kill(launcher, sig);
+    const long long until = now_ms() + END_MS;
+    EXPECT_TRUE(wait_until("nothing of the build running", [&](std::string *seen) {
+      int n = processes_in(p.t.top);
+      *seen = std::to_string(n) + " processes in the port's folder";
+      return n == 0;
+    }, END_MS));
+    int status = 0;
+    EXPECT_TRUE(wait_until("the launcher's end", [&](std::string *) {
+      return waitpid(launcher, &status, WNOHANG) == launcher;
+    }, (int)std::max(0LL, until - now_ms())));
+    kill(launcher, SIGKILL);
+    waitpid(launcher, nullptr, WNOHANG);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    EXPECT_EQ(temp_files_of(p.t.top + "/build/rom"), "") << "the build's clean-up did not run";
+    int lock = open((p.t.top + "/.lmrk.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the port is still locked";
+    if (lock >= 0) close(lock);
   }
 }
 

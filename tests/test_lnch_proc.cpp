@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <string.h>
 #include <unistd.h>
@@ -154,6 +155,31 @@ TEST(Proc, NeverBlocksWhileTheChildIsQuiet) {
   Outcome o = drain(p, sizeof buf);
   EXPECT_TRUE(o.lines.empty());
   EXPECT_EQ(o.code, -1);
+}
+
+// A wait for the next line also ends when the caller is asked to stop (a
+// closed window), however long the child stays quiet, and keeps ending so
+// while the request stands; the child runs on until it is ended.
+TEST(Proc, WaitEndsWhenAskedToStop) {
+  std::vector<std::string> steps = {"out:first\\n", "sleep:600000"};
+  std::vector<char *> argv = child_argv(steps);
+  int stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  ASSERT_GE(stop, 0);
+  Proc *p = proc_start(argv.data(), nullptr, nullptr);
+  ASSERT_NE(p, nullptr);
+  char buf[64];
+  ASSERT_EQ(proc_wait_line(p, buf, sizeof buf, stop), 1);
+  EXPECT_STREQ(buf, "first");
+  const uint64_t one = 1;
+  ASSERT_EQ(write(stop, &one, sizeof one), (ssize_t)sizeof one);
+  EXPECT_EQ(proc_wait_line(p, buf, sizeof buf, stop), 0);
+  EXPECT_EQ(proc_wait_line(p, buf, sizeof buf, stop), 0);
+  EXPECT_FALSE(process_gone(p->pid)) << "asked to stop, the wait ended the child itself";
+  proc_end(p, 0);
+  EXPECT_EQ(proc_wait_line(p, buf, sizeof buf, stop), -1);
+  EXPECT_EQ(proc_exit_code(p), -1);
+  proc_free(p);
+  close(stop);
 }
 
 TEST(Proc, AfterTheEndReadingAgainKeepsTheExitCode) {

@@ -887,6 +887,49 @@ TEST_F(Work, ALockThatIsNoFileMakesThePortBusy) {
   run_prog({"rm", "-rf", lock}, "/");
 }
 
+// A build that outlasts its TERM -- its trap goes on, and a grandchild that
+// ignores TERM keeps the pipe open -- told to end before it started and
+// while it runs: the run still ends within a few seconds, and nothing of the
+// build is left. Before, the run waited on the pipe for as long as the
+// build went on.
+TEST_F(Work, CancelEndsABuildThatOutlastsItsTerm) {
+  struct Case {
+    const char *when;
+    bool running;  // cancelled once the build runs, else right after the start
+  } cases[] = {{"at the start", false}, {"during the build", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.when);
+    script("trap 'echo ignored' TERM\n(trap '' TERM; exec \"" LMRK_CHILD_PROC
+           "\" sleep:600000) &\necho $! > grandchild\necho 'progress 0.4 Compiling'\n"
+           "while :; do sleep 0.05; done\n");
+    remove((t.top + "/grandchild").c_str());
+    demo_rom(t.top + "/rom/Good.nds");
+    offline();
+    work_init("");
+    work_start();
+    int grandchild = 0;
+    if (c.running) {
+      ASSERT_TRUE(wait_until("the build's grandchild running", [&](std::string *seen) {
+        grandchild = atoi(read_file(t.top + "/grandchild").c_str());
+        *seen = grandchild > 0 ? read_file("/proc/" + std::to_string(grandchild) + "/cmdline") : "";
+        return seen->find("sleep:600000") != std::string::npos;
+      }));
+    }
+    work_cancel();
+    EXPECT_TRUE(wait_until("the run's end", [&](std::string *) { return SDL_AtomicGet(&g_done) == 1; },
+                           5000));
+    wait_done();
+    EXPECT_TRUE(wait_until("nothing of the build left", [&](std::string *seen) {
+      int n = processes_in(t.top);
+      *seen = std::to_string(n) + " processes in the port's folder";
+      return n == 0;
+    }));
+    if (grandchild > 0) {
+      EXPECT_TRUE(process_gone(grandchild));
+    }
+  }
+}
+
 // Temporary files that killed copies and builds left are removed by the
 // next run that holds the port, and only those: names of other patterns
 // stay, whatever they look like.

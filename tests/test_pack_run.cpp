@@ -12,12 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "lnch_text.h"
+#include "support/busy_cores.h"
 #include "support/desktop.h"
 #include "support/hd_pack.h"
 #include "support/port_tree.h"
@@ -361,26 +363,39 @@ TEST(HdPackOnDisplay, ChoosingModernInstallsThePack) {
   d.stop();
 }
 
-// Closing the window during the pack's download ends the tool and its
-// transfer with the launcher, as a build is ended; the old pack stays.
-TEST(HdPackOnDisplay, ClosingTheWindowStopsTheTool) {
+// The launcher asked to end during the pack's download -- by the desktop's
+// close or by a TERM -- on a machine whose every core is busy, a few times
+// each: within 5 s the tool and its transfer have ended with the launcher,
+// as a build is ended, and the old pack stays.
+TEST(HdPackOnDisplay, ClosedOrTermedDuringTheDownloadStopsTheTool) {
   NEED_SERVER();
-  PackPort p;
-  write_file(p.zip(2) + ".how", "slow");
-  ASSERT_TRUE(p.over_old_pack());
+  constexpr int ROUNDS = 6, END_MS = 5000;
   Desktop d;
   ASSERT_TRUE(d.start(1280, 800));
-  ASSERT_TRUE(d.launch({{p.t.game + "/lmrk-launcher"}, p.t.game, {"LMRK_UPDATE_SOURCE="}, "^Lumarka Modern$"}));
-  ASSERT_TRUE(wait_until("part 2 coming in", [&](std::string *) {
-    return read_file(p.textures("hd-pack.dl/hd-pack-3-2.zip.part")).size() > 50000;
-  })) << d.out_and_err();
-  d.close();
-  EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
-  EXPECT_TRUE(wait_until("nothing of the run left", [&](std::string *seen) {
-    int n = processes_in(p.t.game);
-    *seen = std::to_string(n) + " processes in the game folder";
-    return n == 0;
-  }));
-  EXPECT_EQ(p.pack_in_place(), "old");
-  d.stop();
+  for (int round = 0; round < ROUNDS; round++) {
+    const bool term = round % 2 == 1;
+    SCOPED_TRACE("round " + std::to_string(round) + (term ? ", TERM" : ", closed"));
+    PackPort p;
+    write_file(p.zip(2) + ".how", "slow");
+    ASSERT_TRUE(p.over_old_pack());
+    BusyCores busy(60000);
+    ASSERT_TRUE(d.launch({{p.t.game + "/lmrk-launcher"}, p.t.game, {"LMRK_UPDATE_SOURCE="}, "^Lumarka Modern$"}));
+    ASSERT_TRUE(wait_until("part 2 coming in", [&](std::string *) {
+      return read_file(p.textures("hd-pack.dl/hd-pack-3-2.zip.part")).size() > 50000;
+    })) << d.out_and_err();
+    pid_t launcher = d.window_pid();
+    ASSERT_GT(launcher, 0);
+    if (term)
+      kill(launcher, SIGTERM);
+    else
+      d.close();
+    const long long until = now_ms() + END_MS;
+    EXPECT_EQ(d.wait_exit(END_MS), 0) << d.out_and_err();
+    EXPECT_TRUE(wait_until("nothing of the run left", [&](std::string *seen) {
+      int n = processes_in(p.t.game);
+      *seen = std::to_string(n) + " processes in the game folder";
+      return n == 0;
+    }, (int)std::max(0LL, until - now_ms())));
+    EXPECT_EQ(p.pack_in_place(), "old");
+  }
 }

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 #include "support/bar_text.h"
+#include "support/busy_cores.h"
 #include "support/desktop.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
@@ -486,6 +488,61 @@ TEST(WindowOnDisplay, ClosedDuringABuildEveryTimeLeavesNothingBehind) {
     port_tree_remove(t);
   }
   d.stop();
+}
+
+// The real build script held between two steps (LMRK_TEST_BUILD_DELAY), or
+// the run just begun, on a machine whose every core is busy, and the
+// launcher asked to end there, by the desktop's close or by a TERM, round
+// after round: each time nothing of the build runs 5 s later, the launcher
+// has ended with 0 and the port is free again.
+TEST(WindowOnDisplay, EndsItsBuildWhenClosedOrTermedOnABusyMachine) {
+  constexpr int ROUNDS = 20, END_MS = 5000;
+  struct Moment {
+    const char *what;
+    bool between_steps;  // else as soon as the window shows
+    bool term;           // a TERM to the launcher, else the desktop's close
+  } moments[] = {{"closed between two steps", true, false},
+                 {"TERM between two steps", true, true},
+                 {"closed as the window shows", false, false},
+                 {"TERM as the window shows", false, true}};
+  Desktop d;
+  ASSERT_TRUE(d.start(1920, 1080));
+  for (int round = 0; round < ROUNDS; round++) {
+    const Moment &m = moments[round % 4];
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + m.what);
+    PortTree t = port_tree_make();
+    ASSERT_FALSE(t.top.empty());
+    ASSERT_EQ(run_prog({LMRK_DEMO_ROM, t.top + "/rom/Game.nds"}, "/").code, 0);
+    BusyCores busy(60000);
+    ASSERT_TRUE(d.launch({{LAUNCHER}, t.game,
+                          {"LMRK_UPDATE_SOURCE=" + t.top, "LMRK_TEST_BUILD_DELAY=20"},
+                          "^Lumarka Modern$"}));
+    if (m.between_steps) {
+      ASSERT_TRUE(wait_until("the build between two steps", [&](std::string *seen) {
+        *seen = read_file(t.top + "/build/build.log");
+        return seen->find("progress ") != std::string::npos && processes_in(t.top, "sleep") == 1;
+      })) << d.out_and_err();
+    }
+    pid_t launcher = d.window_pid();
+    ASSERT_GT(launcher, 0);
+    if (m.term)
+      kill(launcher, SIGTERM);
+    else
+      d.close();
+    const long long until = now_ms() + END_MS;
+    EXPECT_TRUE(wait_until("nothing of the build running", [&](std::string *seen) {
+      int n = processes_in(t.top);
+      *seen = std::to_string(n) + " processes in the port's folder";
+      return n == 0;
+    }, END_MS)) << d.out_and_err();
+    EXPECT_EQ(d.wait_exit((int)std::max(0LL, until - now_ms())), 0) << d.out_and_err();
+    // Closed before its build began, the launcher must not start it on the way out.
+    EXPECT_EQ(processes_in(t.top), 0) << "a build started after the close";
+    int lock = open((t.top + "/.lmrk.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the port is still locked";
+    if (lock >= 0) close(lock);
+    port_tree_remove(t);
+  }
 }
 
 // ---------------------------------------------------------------------------

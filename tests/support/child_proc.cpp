@@ -3,6 +3,7 @@
 //   out:TEXT   write TEXT to standard output (\n, \r, \t and \\ understood)
 //   err:TEXT   write TEXT to standard error
 //   sleep:MS   sleep MS milliseconds
+//   spin:MS    keep a core busy for MS milliseconds
 //   flood:N    write N letters x without a line feed
 //   noise:N    write N bytes of every value 0..255 in turn
 //   env:NAME   write the value of NAME (or "(unset)") and a line feed
@@ -56,6 +57,16 @@ int main(int argc, char **argv) {
       long ms = atol(a + 6);
       struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
       nanosleep(&t, nullptr);
+    } else if (!strncmp(a, "spin:", 5)) {
+      struct timespec t;
+      clock_gettime(CLOCK_MONOTONIC, &t);
+      const long long until = t.tv_sec * 1000LL + t.tv_nsec / 1000000 + atol(a + 5);
+      // volatile: the loop's work must not be optimised away.
+      for (volatile unsigned n = 0;; n = n + 1) {
+        if (n % 65536) continue;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        if (t.tv_sec * 1000LL + t.tv_nsec / 1000000 >= until) break;
+      }
     } else if (!strncmp(a, "flood:", 6) || !strncmp(a, "noise:", 6)) {
       long n = atol(a + 6);
       char block[4096];

@@ -62,8 +62,10 @@ int main(int argc, char **argv) {
       clock_gettime(CLOCK_MONOTONIC, &t);
       const long long until = t.tv_sec * 1000LL + t.tv_nsec / 1000000 + atol(a + 5);
       // volatile: the loop's work must not be optimised away.
-      for (volatile unsigned n = 0;; n = n + 1) {
-        if (n % 65536) continue;
+      for (volatile unsigned n = 0;;) {
+        unsigned was = n;
+        n = was + 1;
+        if (was % 65536) continue;
         clock_gettime(CLOCK_MONOTONIC, &t);
         if (t.tv_sec * 1000LL + t.tv_nsec / 1000000 >= until) break;
       }

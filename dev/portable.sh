@@ -150,12 +150,27 @@ fi
 # ------------------------------------------------------------ [the port] --
 
 step "building the port in the root"
-rm -rf "$root/build/src" "$root/build/fonts" "$root/build/cjson" "$root/build/out"
-mkdir -p "$root/build/src"
-# The tracked files of the working tree as they are now, with their times,
-# so that the root's build folder rebuilds only what changed.
+rm -rf "$root/build/src.new" "$root/build/fonts" "$root/build/cjson" "$root/build/out"
+mkdir -p "$root/build/src.new" "$root/build/src"
+# The tracked files of the working tree as they are now.
 (cd "$here" && git ls-files -z | xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
-  tar --null -T - -cf -) | tar -C "$root/build/src" -xf -
+  tar --null -T - -cf -) | tar -C "$root/build/src.new" -xf -
+# The root's build folder is judged by file times, and the cache serves every
+# checkout: a file whose times came from another checkout could be older than
+# an object compiled from other text. So the root's copy of the source is
+# changed by content: a file that differs takes the time of now, one that
+# does not keeps its time, and exactly what changed is compiled again.
+(cd "$root/build/src.new" && find . -type f) | while IFS= read -r f; do
+  new=$root/build/src.new/$f old=$root/build/src/$f
+  cmp -s "$new" "$old" && continue
+  mkdir -p "$(dirname "$old")"
+  rm -f "$old"
+  cp "$new" "$old" && chmod --reference="$new" "$old"
+done
+(cd "$root/build/src" && find . -type f) | while IFS= read -r f; do
+  [ -e "$root/build/src.new/$f" ] || rm -f "$root/build/src/$f"
+done
+rm -rf "$root/build/src.new"
 cp -a "$fonts" "$root/build/fonts"
 cp -a "$cache/src/cjson-$CJSON_VERSION" "$root/build/cjson"
 

@@ -179,6 +179,15 @@ expect "the zip passes its own check again" sh dev/release.sh --check "$zip" --t
 # On minimal Debian 11 and 13 systems, as a player would unzip it.
 expect "the release starts on Debian 11 and Debian 13" sh dev/portable_check.sh "$zip" bullseye trixie
 
+# The build root's objects serve every checkout: another checkout whose file
+# holds other text under an older time still gets that text compiled.
+git clone -q --shared "$top" "$work/other"
+sed -i 's/Install curl to get news and updates/Install OTHER-CHECKOUT to get news/' "$work/other/launcher/lnch_text.cpp"
+touch -d 2000-01-01 "$work/other/launcher/lnch_text.cpp"
+expect "another checkout's portable build compiles its own text" sh -c \
+  'sh "$1/dev/portable.sh" --out "$2/other-port" >"$2/other.log" 2>&1 && grep -q OTHER-CHECKOUT "$2/other-port/game/lmrk-launcher"' \
+  sh "$work/other" "$work"
+
 # On this machine, a v3.2 port takes the release as its update from a
 # local server, then the updated launcher starts and installs the pack.
 cp -R "$build/stage" "$work/old"

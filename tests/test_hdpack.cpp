@@ -46,12 +46,13 @@ struct Pack {
   std::string zip(int k) const { return served + "/hd-pack-" + std::to_string(NEW) + "-" + std::to_string(k) + ".zip"; }
   std::string textures(const std::string &rel = "") const { return t.game + "/textures/" + rel; }
 
-  // Serves part k holding members, signed for pack sign_as by signer.
-  void part(int k, const std::vector<ZipMember> &members, int sign_as = NEW,
+  // Serves part k holding members, signed by signer with the trusted
+  // comment (part k of 2 of the new pack when empty).
+  void part(int k, const std::vector<ZipMember> &members, const std::string &comment = "",
             const Signer *signer = nullptr) {
     ASSERT_TRUE(make_zip_of(zip(k), members, 1));
     (signer ? signer : &maintainer)
-        ->sign(zip(k), zip(k) + ".minisig", "hd-pack:" + std::to_string(sign_as));
+        ->sign(zip(k), zip(k) + ".minisig", comment.empty() ? hd_part_comment(NEW, k) : comment);
   }
   // The tool's plan for the parts served now; the first one's digest given.
   void plan(int parts = 2) {
@@ -75,7 +76,7 @@ struct Pack {
   void part_one() {
     ASSERT_TRUE(write_file(served + "/sky.head", "sky"));
     ASSERT_TRUE(make_padded_zip(zip(1), "tex/field/sky.png", served + "/sky.head", HD_SKY_ZEROS));
-    maintainer.sign(zip(1), zip(1) + ".minisig", "hd-pack:" + std::to_string(NEW));
+    maintainer.sign(zip(1), zip(1) + ".minisig", hd_part_comment(NEW, 1));
   }
   void both_parts() {
     part_one();
@@ -217,11 +218,28 @@ TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
        },
        "failed download: part 2 of hd-pack-3 refused: its signature does not hold"},
       {"signed for another pack",
-       [](Pack &p) { p.part(2, hd_part_two(), 4), p.plan(); },
+       [](Pack &p) { p.part(2, hd_part_two(), hd_part_comment(4, 2)), p.plan(); },
        "failed download: part 2 of hd-pack-3 refused: it is signed for another pack than hd-pack-3"},
       {"signed with another key",
-       [&](Pack &p) { p.part(2, hd_part_two(), NEW, &stranger), p.plan(); },
+       [&](Pack &p) { p.part(2, hd_part_two(), "", &stranger), p.plan(); },
        "failed download: part 2 of hd-pack-3 refused: it is signed with another key"},
+      {"part 1 served as part 2",
+       [](Pack &p) {
+         write_file(p.zip(2), read_file(p.zip(1)));
+         write_file(p.zip(2) + ".minisig", read_file(p.zip(1) + ".minisig"));
+         p.plan();
+       },
+       "failed download: part 2 of hd-pack-3 refused: it is signed as part 1 of 2, not part 2 of 2"},
+      {"a list that withholds part 2",
+       [](Pack &p) { p.part(2, hd_part_two()), p.plan(1); },
+       "failed download: part 1 of hd-pack-3 refused: it is signed as part 1 of 2, not part 1 of 1"},
+      {"a part of a pack of three listed as the last of two",
+       [](Pack &p) { p.part(2, hd_part_two(), hd_part_comment(NEW, 2, 3)), p.plan(); },
+       "failed download: part 2 of hd-pack-3 refused: it is signed as part 2 of 3, not part 2 of 2"},
+      {"a signature that names the pack alone",
+       [](Pack &p) { p.part(2, hd_part_two(), "hd-pack:3"), p.plan(); },
+       "failed download: part 2 of hd-pack-3 refused: its signature does not say which part of which "
+       "pack it is"},
       {"more bytes than listed",
        [](Pack &p) {
          p.part(2, hd_part_two());

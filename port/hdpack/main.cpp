@@ -1,7 +1,8 @@
 // lmrk-hdpack: the port's HD pack tool. Run in the game folder with the path
 // of a plan (shared/pack_plan.h), it fetches the pack's parts with curl,
-// checks each against the port's key (runtime/update.pub) and the pack's
-// number, unpacks it beside the pack and, once every part is in, puts the
+// checks each against the port's key (runtime/update.pub) and what its
+// signature says it is (the pack's number, the part's place among how many
+// parts), unpacks it beside the pack and, once every part is in, puts the
 // new pack in place of the old one in a single exchange of folders. It tells
 // its caller how it goes in status lines on standard output
 // (shared/pack_status.h) and writes what it did to hd-pack.log. Exit status:
@@ -211,10 +212,14 @@ static int fetch(const char *url, const char *path, long long size, char *why, s
                   size, e.curl), 0;
 }
 
-// Checks the zip at path against its signature at sig_path: the port's key,
-// the pack's number in the trusted comment, the size and the digest. 1 good.
-static int check_part(const MinisigKey *key, const PackPart *p, const char *path,
-                      const char *sig_path, char *why, size_t ws) {
+// Checks the zip at path, part k of the plan, against its signature at
+// sig_path: the port's key, the size, the digest, and what the trusted
+// comment says the part is (the pack's number, the part's place and the
+// count of parts), so that no part stands in for another and no plan that
+// leaves parts out makes a whole pack. 1 good.
+static int check_part(const MinisigKey *key, int k, const char *path, const char *sig_path,
+                      char *why, size_t ws) {
+  const PackPart *p = &g_plan.part[k - 1];
   char *text = nullptr;
   size_t len = 0;
   Minisig sig;
@@ -235,10 +240,14 @@ static int check_part(const MinisigKey *key, const PackPart *p, const char *path
                                        "its trusted comment's signature does not hold",
                                        "it cannot be read"};
   if (r != MINISIG_OK) return snprintf(why, ws, "%s", REASON[r >= 1 && r <= 4 ? r : 2]), 0;
-  char word[24], want[24];
-  snprintf(want, sizeof want, "%d", g_plan.number);
-  if (!minisig_comment_word(&sig, "hd-pack:", word, sizeof word) || strcmp(word, want) != 0)
+  PackPartName name;
+  if (!pack_part_name(&sig, &name))
+    return snprintf(why, ws, "its signature does not say which part of which pack it is"), 0;
+  if (name.number != g_plan.number)
     return snprintf(why, ws, "it is signed for another pack than hd-pack-%d", g_plan.number), 0;
+  if (name.part != k || name.parts != g_plan.parts)
+    return snprintf(why, ws, "it is signed as part %d of %d, not part %d of %d", name.part,
+                    name.parts, k, g_plan.parts), 0;
   if (p->has_digest && memcmp(sha, p->sha256, 32) != 0)
     return snprintf(why, ws, "its digest is not the listed one"), 0;
   return 1;
@@ -267,14 +276,15 @@ static int swap_in(void) {
   return 1;
 }
 
-// Parts already installed in hd-pack.new/ for this pack (its .parts file);
-// anything there for another pack is removed first.
+// Parts already installed in hd-pack.new/ for this pack (its .parts file:
+// "hd-pack <N> <k>/<n>", the first k of n parts); anything there for another
+// pack, or another count of parts, is removed first.
 static int parts_in_fresh(void) {
   char text[64];
-  int n = 0, k = 0;
+  int n = 0, k = 0, of = 0;
   if (file_read_start("textures/hd-pack.new/.parts", text, sizeof text) > 0 &&
-      sscanf(text, "hd-pack %d %d", &n, &k) == 2 && n == g_plan.number && k >= 0 &&
-      k <= g_plan.parts)
+      sscanf(text, "hd-pack %d %d/%d", &n, &k, &of) == 3 && n == g_plan.number &&
+      of == g_plan.parts && k >= 0 && k <= g_plan.parts)
     return k;
   remove_tree(FRESH);
   return 0;
@@ -300,14 +310,14 @@ static int install_part(const MinisigKey *key, int k) {
       return fail("disk: %s", why);
     }
     progress('d', g_before + p->size, 1);
-    if (!check_part(key, p, part, sig, why, sizeof why)) {
+    if (!check_part(key, k, part, sig, why, sizeof why)) {
       // Refused: never kept, so the next run fetches it anew.
       remove(part);
       return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
     }
     if (rename(part, zip) != 0) return fail("disk: cannot rename %s: %s", part, strerror(errno));
     note("part %d checked", k);
-  } else if (!check_part(key, p, zip, sig, why, sizeof why)) {
+  } else if (!check_part(key, k, zip, sig, why, sizeof why)) {
     remove(zip);
     return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
   }
@@ -336,7 +346,7 @@ static int install_part(const MinisigKey *key, int k) {
   if (!merge(UNPACK, FRESH)) return fail("disk: cannot move part %d in: %s", k, strerror(errno));
   remove_tree(UNPACK);
   char mark[64];
-  int n = snprintf(mark, sizeof mark, "hd-pack %d %d\n", g_plan.number, k);
+  int n = snprintf(mark, sizeof mark, "hd-pack %d %d/%d\n", g_plan.number, k, g_plan.parts);
   if (!file_write("textures/hd-pack.new/.parts", mark, (size_t)n))
     return fail("disk: cannot note part %d: %s", k, strerror(errno));
   remove(zip);
@@ -364,9 +374,9 @@ static int run(const char *plan_path) {
 
   // Finish what a killed run left: a whole new pack goes in first.
   remove_tree(UNPACK);
-  if (pack_mark_read(FRESH) == g_plan.number && !swap_in())
+  if (!pack_mark_wants(FRESH, g_plan.number, g_plan.parts) && !swap_in())
     return fail("disk: cannot put the new pack in place: %s", strerror(errno));
-  if (pack_mark_read(PACK) == g_plan.number) {
+  if (!pack_mark_wants(PACK, g_plan.number, g_plan.parts)) {
     remove_tree(FRESH);
     remove_tree(DL);
     note("hd-pack-%d is installed", g_plan.number);
@@ -407,7 +417,7 @@ static int run(const char *plan_path) {
     if (int r = install_part(&key, k)) return r;
 
   // Whole: mark it, then put it in place of the old one.
-  if (!pack_mark_write(FRESH, g_plan.number))
+  if (!pack_mark_write(FRESH, g_plan.number, g_plan.parts))
     return fail("disk: cannot write hd-pack.txt: %s", strerror(errno));
   if (!swap_in()) return fail("disk: cannot put the new pack in place: %s", strerror(errno));
   remove_tree(DL);

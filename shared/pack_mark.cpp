@@ -86,7 +86,8 @@ int pack_mark_write(const char *folder, int number, int parts) {
 int pack_mark_wants(const char *folder, int number, int parts) {
   char text[64];
   if (!mark_text(folder, text, sizeof text)) return 1;
-  return pack_number(text) != number || pack_parts(text) != parts;
+  int there = pack_number(text);
+  return there < number || (there == number && pack_parts(text) != parts);
 }
 
 void pack_mark_remove(const char *folder) {

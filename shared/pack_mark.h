@@ -44,9 +44,11 @@ int pack_mark_parts(const char *folder);
 int pack_mark_write(const char *folder, int number, int parts);
 
 // 1 when pack number, of parts parts, is to be put in place of what folder
-// holds: no pack there, or another one than that very pack (another number,
-// or the same number with another count of parts: one an older tool put in
-// without checking its parts against one another). 0 when folder holds it.
+// holds: no pack there, an older one (a lower number), or the same number
+// with another count of parts (one an older tool put in without checking
+// its parts against one another). 0 when folder holds that very pack or a
+// newer one: a release that publishes an older pack again never takes the
+// player back to it.
 int pack_mark_wants(const char *folder, int number, int parts);
 
 // Removes the mark in folder, if any: what is left there is no whole pack

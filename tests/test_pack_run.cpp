@@ -179,6 +179,36 @@ TEST(HdPackRun, APackMarkedWithoutItsPartsIsInstalledAgainWhole) {
   EXPECT_EQ(p.pack_in_place(), "new");
 }
 
+// A later release that publishes an older pack, validly signed, neither
+// makes the launcher run the tool nor, in a plan handed to the tool, takes
+// the player back to it.
+TEST(HdPackRun, AnOlderPackPublishedLaterNeverReplacesTheNewerOne) {
+  NEED_SERVER();
+  PackPort p;
+  ASSERT_TRUE(p.over_old_pack());
+  ASSERT_EQ(line_of(p.run().out, 0), "update=skipped build=skipped pack=done online=1 can_play=1");
+  const std::string name = "hd-pack-2-1.zip", zip = p.served + "/" + name;
+  ASSERT_TRUE(make_zip_of(zip, {{"old.png", "old"}}, 1));
+  p.maintainer.sign(zip, zip + ".minisig", hd_part_comment(2, 1, 1));
+  std::string url = release_url("/dl/" + name), size = std::to_string(read_file(zip).size()),
+              sig = std::to_string(read_file(zip + ".minisig").size());
+  write_file(p.served + "/releases.json",
+             "[{\"tag_name\":\"v3.3\",\"name\":\"Old textures\",\"draft\":false,\"prerelease\":false,"
+             "\"published_at\":\"2026-12-20T12:00:00Z\",\"body\":\"x\",\"assets\":[{\"name\":\"" + name +
+             "\",\"size\":" + size + ",\"browser_download_url\":\"" + url + "\"},{\"name\":\"" + name +
+             ".minisig\",\"size\":" + sig + ",\"browser_download_url\":\"" + url + ".minisig\"}]}]");
+  RunResult r = p.run();
+  EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=skipped online=1 can_play=1") << r.err;
+  EXPECT_EQ(p.pack_in_place(), "new");
+  write_file(p.t.game + "/hd-pack.plan", "hd-pack 2\npart " + size + " - " + url + " " + sig + " " + url + ".minisig\n");
+  r = run_prog({p.t.game + "/lmrk-hdpack", "hd-pack.plan"}, p.t.game, {}, 120);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "uptodate\n");
+  EXPECT_EQ(p.pack_in_place(), "new");
+  EXPECT_NE(read_file(p.t.game + "/hd-pack.log").find("hd-pack-3 is installed, newer than hd-pack-2: kept"),
+            std::string::npos);
+}
+
 TEST(HdPackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
   NEED_SERVER();
   struct Case {

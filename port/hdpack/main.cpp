@@ -372,14 +372,20 @@ static int run(const char *plan_path) {
   for (int i = 0; i < g_plan.parts; i++) g_total += g_plan.part[i].size;
   note("hd-pack-%d: %d parts, %lld bytes", g_plan.number, g_plan.parts, g_total);
 
-  // Finish what a killed run left: a whole new pack goes in first.
+  // Finish what a killed run left: a whole new pack goes in first, unless
+  // what is in place is that pack or a newer one.
   remove_tree(UNPACK);
-  if (!pack_mark_wants(FRESH, g_plan.number, g_plan.parts) && !swap_in())
+  if (pack_mark_wants(PACK, g_plan.number, g_plan.parts) &&
+      !pack_mark_wants(FRESH, g_plan.number, g_plan.parts) && !swap_in())
     return fail("disk: cannot put the new pack in place: %s", strerror(errno));
   if (!pack_mark_wants(PACK, g_plan.number, g_plan.parts)) {
     remove_tree(FRESH);
     remove_tree(DL);
-    note("hd-pack-%d is installed", g_plan.number);
+    int there = pack_mark_read(PACK);
+    if (there > g_plan.number)
+      note("hd-pack-%d is installed, newer than hd-pack-%d: kept", there, g_plan.number);
+    else
+      note("hd-pack-%d is installed", g_plan.number);
     printf("uptodate\n");
     return PACK_EXIT_DONE;
   }

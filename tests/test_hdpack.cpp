@@ -256,6 +256,17 @@ TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
       {"a link",
        [](Pack &p) { p.part(2, {{"tex/ok.png", "ok"}, {"tex/field", "/tmp", 0120777}}), p.plan(); },
        "failed part 2 of hd-pack-3 refused: member \"tex/field\" is a link"},
+      // A malformed pack: parts that disagree on what a name is, or a part
+      // that puts a member under one of its own files.
+      {"a file in part 2 where part 1 has a folder",
+       [](Pack &p) { p.part(2, {{"tex/town/roof.png", "roof"}, {"tex/field", "a file"}}), p.plan(); },
+       "failed hd-pack-3 is malformed: \"tex/field\" is a file in part 2 and a folder in an earlier part"},
+      {"a folder in part 2 where part 1 has a file",
+       [](Pack &p) { p.part(1, {{"tex/field", "a file"}}), p.part(2, hd_part_two()), p.plan(); },
+       "failed hd-pack-3 is malformed: \"tex/field\" is a folder in part 2 and a file in an earlier part"},
+      {"a member under a file of its own part",
+       [](Pack &p) { p.part(2, {{"tex/a", "x"}, {"tex/a/b.png", "y"}}), p.plan(); },
+       "failed part 2 of hd-pack-3 refused: member \"tex/a/b.png\" lies under the file \"tex/a\""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,6 +285,9 @@ TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
     // The refused part is not kept: the next run fetches it anew.
     EXPECT_FALSE(p.has("hd-pack.dl/hd-pack-3-2.zip.part"));
     EXPECT_FALSE(p.has("hd-pack.dl/hd-pack-3-2.zip"));
+    // Nothing of a refused part 2 went in beside part 1.
+    EXPECT_FALSE(p.has("hd-pack.unpack"));
+    EXPECT_FALSE(p.has("hd-pack.new/tex/town"));
     PackStatus s;
     parse_pack_status(last_line(r.out).c_str(), &s);
     EXPECT_EQ(s.kind, 'f');

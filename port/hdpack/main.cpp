@@ -156,6 +156,38 @@ static long long size_of(const char *path) {
   return (lstat(path, &st) == 0 && S_ISREG(st.st_mode)) ? (long long)st.st_size : 0;
 }
 
+// The first name under src that dst holds as the other kind, a folder where
+// the other has a file or the other way round: its path relative to both
+// into name (size bytes), *folder 1 when src has the folder. 1 found one,
+// 0 none; checked before anything moves, so that a pack whose parts
+// disagree leaves what is already in dst untouched.
+static int clash(const char *src, const char *dst, const char *rel, char *name, size_t size,
+                 int *folder) {
+  DIR *d = opendir(src);
+  if (!d) return 0;
+  int found = 0;
+  while (!found) {
+    struct dirent *e = readdir(d);
+    if (!e) break;
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    char from[4096], to[4096], sub[4096];
+    snprintf(from, sizeof from, "%s/%s", src, e->d_name);
+    snprintf(to, sizeof to, "%s/%s", dst, e->d_name);
+    snprintf(sub, sizeof sub, "%s%s%s", rel, *rel ? "/" : "", e->d_name);
+    struct stat a, b;
+    if (lstat(from, &a) != 0 || lstat(to, &b) != 0) continue;
+    if (S_ISDIR(a.st_mode) != S_ISDIR(b.st_mode)) {
+      snprintf(name, size, "%s", sub);
+      *folder = S_ISDIR(a.st_mode);
+      found = 1;
+    } else if (S_ISDIR(a.st_mode)) {
+      found = clash(from, to, sub, name, size, folder);
+    }
+  }
+  closedir(d);
+  return found;
+}
+
 // Moves everything in src into dst, folders merged, files replaced. 1 done.
 static int merge(const char *src, const char *dst) {
   DIR *d = opendir(src);
@@ -343,6 +375,15 @@ static int install_part(const MinisigKey *key, int k) {
   }
   if (mkdir(FRESH, 0755) != 0 && errno != EEXIST)
     return fail("disk: cannot make %s: %s", FRESH, strerror(errno));
+  char name[4096];
+  int folder = 0;
+  if (clash(UNPACK, FRESH, "", name, sizeof name, &folder)) {
+    // No run can install such a pack: say so, not a disk's fault.
+    remove_tree(UNPACK);
+    remove(zip);
+    return fail("hd-pack-%d is malformed: \"%s\" is a %s in part %d and a %s in an earlier part",
+                g_plan.number, name, folder ? "folder" : "file", k, folder ? "file" : "folder");
+  }
   if (!merge(UNPACK, FRESH)) return fail("disk: cannot move part %d in: %s", k, strerror(errno));
   remove_tree(UNPACK);
   char mark[64];

@@ -294,6 +294,83 @@ TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
   }
 }
 
+// The tool's own files and folders with something else under their names,
+// laid by another user or left by anything: a link to someone's folder or
+// file, a pipe, another user's folder. The tool removes what it finds (a
+// link itself), installs the pack, and what a link pointed to is untouched.
+TEST(HdPackTool, TakesOnlyItsOwnFilesAndFoldersAndNeverGoesThroughALink) {
+  NEED_SERVER();
+  struct Case {
+    const char *name;
+    std::string path;  // from the game folder
+    std::function<bool(Pack &, const std::string &path, const std::string &outside)> lay;
+  } cases[] = {
+      {"the downloads' folder a link to another folder", "textures/hd-pack.dl",
+       [](Pack &, const std::string &path, const std::string &outside) {
+         return symlink(outside.c_str(), path.c_str()) == 0;
+       }},
+      {"the log a link to another file", "hd-pack.log",
+       [](Pack &, const std::string &path, const std::string &outside) {
+         return symlink((outside + "/hd-pack-9-1.zip").c_str(), path.c_str()) == 0;
+       }},
+      {"the lock a pipe", "textures/hd-pack.lock",
+       [](Pack &, const std::string &path, const std::string &) { return mkfifo(path.c_str(), 0644) == 0; }},
+      {"the installed pack a link to a folder with a mark", "textures/hd-pack",
+       [](Pack &, const std::string &path, const std::string &outside) {
+         return write_file(outside + "/hd-pack.txt", "hd-pack 2\n") &&
+                symlink(outside.c_str(), path.c_str()) == 0;
+       }},
+      {"textures a link", "textures",
+       [](Pack &, const std::string &path, const std::string &outside) {
+         return symlink(outside.c_str(), path.c_str()) == 0;
+       }},
+      // Another user's folder, laid as a whole pack but part 2: taken as
+      // it stands, it would have put that user's files in the pack.
+      {"another user's new pack", "textures/hd-pack.new",
+       [](Pack &, const std::string &path, const std::string &) {
+         return mkdir(path.c_str(), 0755) == 0 && write_file(path + "/.parts", "hd-pack 3 2/2\n") &&
+                write_file(path + "/planted.png", "x") &&
+                run_prog({"chown", "-R", "65534:65534", path}, "/").code == 0;
+       }},
+      // Last: an opening that blocks would hold the run up to its time limit.
+      {"the log a pipe", "hd-pack.log",
+       [](Pack &, const std::string &path, const std::string &) { return mkfifo(path.c_str(), 0644) == 0; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Pack p;
+    p.both_parts();
+    std::string outside = p.served + "/outside", path = p.t.game + "/" + c.path;
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(outside + "/hd-pack-9-1.zip", "someone's file"));
+    run_prog({"mkdir", "-p", p.textures()}, "/");
+    if (c.path == "textures") run_prog({"rmdir", p.textures()}, "/");
+    if (!c.lay(p, path, outside)) {
+      if (geteuid() != 0 && c.path == "textures/hd-pack.new") continue;  // chown needs root
+      FAIL() << "cannot lay " << c.path;
+    }
+    ReleaseServer server("folder", p.served.c_str());
+    ASSERT_TRUE(server.ok) << server.why;
+    RunResult r = p.run();
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(last_line(r.out), "done");
+    EXPECT_EQ(p.pack_in_place(), "new");
+    EXPECT_FALSE(p.has("hd-pack/planted.png"));
+    // Nothing of the outside folder changed.
+    EXPECT_EQ(listed_names(outside).size(), c.path == "textures/hd-pack" ? 2u : 1u);
+    EXPECT_EQ(read_file(outside + "/hd-pack-9-1.zip"), "someone's file");
+    if (c.path == "textures/hd-pack") {
+      EXPECT_EQ(read_file(outside + "/hd-pack.txt"), "hd-pack 2\n");
+    }
+    struct stat st;
+    for (const char *own : {"textures", "textures/hd-pack", "textures/hd-pack.lock", "hd-pack.log"}) {
+      EXPECT_TRUE(lstat((p.t.game + "/" + own).c_str(), &st) == 0 &&
+                  (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
+          << own;
+    }
+  }
+}
+
 TEST(HdPackTool, ResumesACutTransferWhereItStopped) {
   NEED_SERVER();
   Pack p;

@@ -16,7 +16,10 @@
 //   hd-pack.dl/       the parts' downloads (".part" until checked)
 //   hd-pack.lock      held while a run goes
 // A kill at any point leaves hd-pack/ as it was or whole and new; the next
-// run picks up from the files above.
+// run picks up from the files above. These, textures/ and hd-pack.log are
+// only ever real folders and regular files of this user's: whatever else
+// stands under their names is removed (a link itself, never its target)
+// before the tool opens, writes or empties anything there.
 //
 // LMRK_HDPACK_GATE=<file>: once two megabytes of a part are unpacked, wait
 // until that file exists (at most two minutes): the install held half-way,
@@ -141,6 +144,37 @@ static int remove_one(const char *path, const struct stat *, int, struct FTW *) 
 // Removes path and everything under it (links are removed, never followed).
 static void remove_tree(const char *path) {
   nftw(path, remove_one, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Makes sure path holds nothing, or a real folder (folder 1) or a regular
+// file (folder 0) of this user's. Anything else there (a link, a pipe, a
+// device, the other kind, another user's) is removed: a link itself, never
+// what it points to, so that no file of the tool's is ever written, emptied
+// or deleted through a name someone else laid. 1 path is now nothing or
+// ours; 0 what is there could not be removed (errno says why).
+static int ours(const char *path, int folder) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return errno == ENOENT;
+  if ((folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && st.st_uid == geteuid()) return 1;
+  note("removing %s: not a %s of this port's", path, folder ? "folder" : "file");
+  if (S_ISDIR(st.st_mode)) remove_tree(path);
+  else unlink(path);
+  if (lstat(path, &st) == 0) return (errno = EEXIST), 0;
+  return errno == ENOENT;
+}
+
+// Opens the tool's own file at path for writing (flags beside O_WRONLY or
+// O_RDWR), made when missing: never through a link, never blocking on a
+// pipe, and only a regular file of this user's (see ours). A descriptor, or
+// -1 with errno.
+static int open_ours(const char *path, int flags) {
+  if (!ours(path, 0)) return -1;
+  Fd fd(open(path, flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+  struct stat st;
+  if (fd.fd < 0) return -1;
+  if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+    return (errno = EPERM), -1;
+  return fd.release();
 }
 
 // Bytes free for us in folder, or -1 when unknown.
@@ -408,6 +442,10 @@ static int run(const char *plan_path) {
     return fail("the list of the pack's parts (%s) cannot be read", plan_path);
   }
   free(text);
+  // What the tool keeps in textures/ is its own, or goes.
+  static const char *const OWN[] = {PACK, FRESH, UNPACK, DL};
+  for (const char *folder : OWN)
+    if (!ours(folder, 1)) return fail("disk: cannot remove %s: %s", folder, strerror(errno));
   MinisigKey key;
   if (!port_key_load(UPDATE_KEY, &key)) return fail("the port's key %s cannot be read", UPDATE_KEY);
   for (int i = 0; i < g_plan.parts; i++) g_total += g_plan.part[i].size;
@@ -482,11 +520,11 @@ int main(int argc, char **argv) {
   // Run by the launcher: end with it, so that a new launcher's run is never
   // locked out by an orphan.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (mkdir("textures", 0755) != 0 && errno != EEXIST) {
+  if (!ours("textures", 1) || (mkdir("textures", 0755) != 0 && errno != EEXIST)) {
     printf("failed disk: cannot make textures: %s\n", strerror(errno));
     return PACK_EXIT_FAILED;
   }
-  int lock = open(LOCK, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int lock = open_ours(LOCK, O_RDWR);
   if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
     if (lock >= 0 && errno == EWOULDBLOCK) {
       printf("failed busy: the HD pack is in use by the game or another install\n");
@@ -495,7 +533,11 @@ int main(int argc, char **argv) {
     printf("failed disk: cannot lock %s: %s\n", LOCK, strerror(errno));
     return PACK_EXIT_FAILED;
   }
-  g_log = open(LOG, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  g_log = open_ours(LOG, O_WRONLY);
+  if (g_log >= 0 && ftruncate(g_log, 0) != 0) {
+    close(g_log);
+    g_log = -1;
+  }
   int r = run(argv[1]);
   if (g_log >= 0) close(g_log);
   return r;

@@ -110,7 +110,8 @@ int main(void) {
   std::string base = "http://127.0.0.1:" + std::to_string(PORT) + "/";
   for (int k = 1; k <= 2; k++) {
     std::string name = "hd-pack-3-" + std::to_string(k) + ".zip", zip = served + "/" + name;
-    if (run({"minisign", "-S", "-s", top + "/key", "-m", zip, "-t", "hd-pack:3"}, top) != 0) return 1;
+    if (run({"minisign", "-S", "-s", top + "/key", "-m", zip, "-t",
+             "hd-pack:3 part:" + std::to_string(k) + "/2"}, top) != 0) return 1;
     std::string size = std::to_string(size_of(zip)), sig = std::to_string(size_of(zip + ".minisig"));
     plan += "part " + size + " - " + base + name + " " + sig + " " + base + name + ".minisig\n";
     assets += std::string(k > 1 ? "," : "") + "{\"name\":\"" + name + "\",\"size\":" + size +

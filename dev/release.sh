@@ -20,7 +20,8 @@
 #   --pack N --textures DIR
 #                also publish HD pack N from DIR (the files that go under
 #                game/textures/hd-pack/), in parts of at most --part-size
-#                bytes (300 MB by default; a larger file is a part alone)
+#                bytes (300 MB by default; a larger file is a part alone),
+#                part k of n signed as "hd-pack:<N> part:<k>/<n>"
 #
 # Nothing is signed before the zip passed every check (check_release below);
 # a failed check names the file and the rule, and exits with 1.
@@ -201,7 +202,10 @@ if [ -n "$pack" ]; then
     (cd "$textures" && zip -q -X -D -@ "$work/$name" <"$work/part.$k")
     check_pack_part "$work/$name" "$name" || die "nothing more was signed"
     mv "$work/$name" "$out/$name"
-    sign "$out/$name" "hd-pack:$pack"
+    # Each part says in what it signs which part of how many it is, so that
+    # no part stands in for another and no list that leaves one out makes
+    # a whole pack.
+    sign "$out/$name" "hd-pack:$pack part:$k/$part"
     assets="$assets $name $name.minisig"
     k=$((k + 1))
   done

@@ -1,6 +1,7 @@
-// Fuzzes pack_number, the HD pack's mark (hd-pack.txt): no crash, no read past
-// the text, never below 0, and the number "hd-pack %d" reads wherever that
-// format can read it without overflowing.
+// Fuzzes pack_number and pack_parts, the HD pack's mark (hd-pack.txt): no
+// crash, no read past the text, never below 0, the number "hd-pack %d" reads
+// wherever that format can read it without overflowing, and a count of parts
+// only after a number that names a pack, within PACK_PARTS_MAX.
 #include <ctype.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -8,6 +9,7 @@
 #include <string.h>
 
 #include "pack_mark.h"
+#include "pack_plan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char *text = (char *)malloc(size + 1);
@@ -21,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (sscanf(text, "hd-pack %9d%n", &v, &end) == 1 && !isdigit((unsigned char)text[end]) &&
       n != (v > 0 ? v : 0))
     abort();
+  int parts = pack_parts(text);
+  if (parts < 0 || parts > PACK_PARTS_MAX || (parts > 0 && n == 0)) abort();
   free(text);
   return 0;
 }

@@ -1209,12 +1209,12 @@ static int work_thread(void *) {
   }
   int pack = 0;
   if (ready && has_pack) {
+    // Read before the lock, as the scan is: the tool's own rule of which
+    // pack goes in place of the one there.
+    int wants = pack_mark_wants(HD_PACK_DIR, plan.number, plan.parts);
     ModelLock l;
     const Lstate &st = g_m.st;
-    char want[32];
-    snprintf(want, sizeof want, "hd-pack-%d", plan.number);
-    // Missing, or another pack than the one the releases publish now.
-    pack = st.updates_here && st.pack_wanted && (!st.pack_installed || strcmp(g_m.pack, want) != 0);
+    pack = st.updates_here && st.pack_wanted && wants;
   }
   if (pack) {
     run_pack(&plan);

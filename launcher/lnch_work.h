@@ -35,8 +35,9 @@ extern int g_port_wait;  // 1 a run waits while another launcher holds the port 
 
 // A run also installs the HD pack once the game is ready, when the port takes
 // updates (../runtime/update.pub), the settings want it (Modern mode and
-// hd_pack_download not 0), the release list publishes one and it is not the
-// one installed: the port's tool lmrk-hdpack does it, followed in both bars.
+// hd_pack_download not 0), the release list publishes one and pack_mark_wants
+// it in place of the one installed (never an older one): the port's tool
+// lmrk-hdpack does it, followed in both bars.
 
 // Once, after g_m.lock exists and before any run: removes a leftover
 // lmrk-launcher.old, scans the installation, takes the news from the local

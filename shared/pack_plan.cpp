@@ -82,6 +82,21 @@ static int part_line(const char *s, PackPart *p) {
   return *s == '\0';
 }
 
+// A decimal number from 1 to limit with no sign and no leading zero: the
+// whole of w up to end (null: up to its NUL). 1 read.
+static int plain(const char *w, const char *end, long long limit, int *out) {
+  if (!end) end = w + strlen(w);
+  if (end == w || end - w > 10 || *w == '0') return 0;
+  long long v = 0;
+  for (const char *c = w; c < end; c++) {
+    if (*c < '0' || *c > '9') return 0;
+    v = v * 10 + (*c - '0');
+  }
+  if (v > limit) return 0;
+  *out = (int)v;
+  return 1;
+}
+
 // ----------------------------------------------------------------- [plan] --
 
 int pack_plan_parse(const char *text, size_t len, PackPlan *out) {
@@ -142,4 +157,18 @@ long pack_plan_format(const PackPlan *plan, char *buf, size_t size) {
     at += (size_t)n;
   }
   return (long)at;
+}
+
+int pack_part_name(const Minisig *sig, PackPartName *out) {
+  *out = PackPartName{};
+  char n[16], k[16];
+  PackPartName v{};
+  const char *slash;
+  if (!minisig_comment_word(sig, "hd-pack:", n, sizeof n) ||
+      !minisig_comment_word(sig, "part:", k, sizeof k) || !(slash = strchr(k, '/')) ||
+      !plain(n, nullptr, 999999999, &v.number) || !plain(k, slash, PACK_PARTS_MAX, &v.part) ||
+      !plain(slash + 1, nullptr, PACK_PARTS_MAX, &v.parts) || v.part > v.parts)
+    return 0;
+  *out = v;
+  return 1;
 }

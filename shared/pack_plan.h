@@ -5,12 +5,19 @@
 // the release list; the tool reads it as outside input and trusts nothing in
 // it but what the port's key then proves. Pure functions; any thread.
 //
+// A part's identity is not in the plan but in its signature: each part's
+// trusted comment says which pack it belongs to and which of how many parts
+// it is ("hd-pack:3 part:2/2"), so a part served in another's place, or a
+// plan that leaves a part out, is refused by what the port's key signed.
+//
 // The text, one item a line, "\n" or "\r\n" at the end of each:
 //   hd-pack <N>
 //   part <size> <sha256:<64 hex> or -> <url> <signature size> <signature url>
 //   ... one "part" line for each part, in the order they are installed.
 #pragma once
 #include <stddef.h>
+
+struct Minisig;
 
 // Parts a pack may have; a plan with more is refused whole.
 constexpr int PACK_PARTS_MAX = 64;
@@ -44,3 +51,17 @@ int pack_plan_parse(const char *text, size_t len, PackPlan *out);
 // -1 when it does not fit (buf then ""). The text reads back as the same
 // plan with pack_plan_parse.
 long pack_plan_format(const PackPlan *plan, char *buf, size_t size);
+
+// What a part's signature says it is: the pack's number and the part's
+// place among the pack's parts.
+struct PackPartName {
+  int number;  // N of "hd-pack:<N>", above 0
+  int part;    // k of "part:<k>/<n>", 1 to parts
+  int parts;   // n, 1 to PACK_PARTS_MAX
+};
+
+// Reads the words "hd-pack:<N>" and "part:<k>/<n>" of sig's trusted comment
+// (verified or not: the caller checks the signature), each plain decimal
+// without sign or leading zero. 1 both there and well formed, into *out;
+// 0 otherwise, *out then zeroed.
+int pack_part_name(const Minisig *sig, PackPartName *out);

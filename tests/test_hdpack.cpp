@@ -46,12 +46,13 @@ struct Pack {
   std::string zip(int k) const { return served + "/hd-pack-" + std::to_string(NEW) + "-" + std::to_string(k) + ".zip"; }
   std::string textures(const std::string &rel = "") const { return t.game + "/textures/" + rel; }
 
-  // Serves part k holding members, signed for pack sign_as by signer.
-  void part(int k, const std::vector<ZipMember> &members, int sign_as = NEW,
+  // Serves part k holding members, signed by signer with the trusted
+  // comment (part k of 2 of the new pack when empty).
+  void part(int k, const std::vector<ZipMember> &members, const std::string &comment = "",
             const Signer *signer = nullptr) {
     ASSERT_TRUE(make_zip_of(zip(k), members, 1));
     (signer ? signer : &maintainer)
-        ->sign(zip(k), zip(k) + ".minisig", "hd-pack:" + std::to_string(sign_as));
+        ->sign(zip(k), zip(k) + ".minisig", comment.empty() ? hd_part_comment(NEW, k) : comment);
   }
   // The tool's plan for the parts served now; the first one's digest given.
   void plan(int parts = 2) {
@@ -75,7 +76,7 @@ struct Pack {
   void part_one() {
     ASSERT_TRUE(write_file(served + "/sky.head", "sky"));
     ASSERT_TRUE(make_padded_zip(zip(1), "tex/field/sky.png", served + "/sky.head", HD_SKY_ZEROS));
-    maintainer.sign(zip(1), zip(1) + ".minisig", "hd-pack:" + std::to_string(NEW));
+    maintainer.sign(zip(1), zip(1) + ".minisig", hd_part_comment(NEW, 1));
   }
   void both_parts() {
     part_one();
@@ -217,11 +218,28 @@ TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
        },
        "failed download: part 2 of hd-pack-3 refused: its signature does not hold"},
       {"signed for another pack",
-       [](Pack &p) { p.part(2, hd_part_two(), 4), p.plan(); },
+       [](Pack &p) { p.part(2, hd_part_two(), hd_part_comment(4, 2)), p.plan(); },
        "failed download: part 2 of hd-pack-3 refused: it is signed for another pack than hd-pack-3"},
       {"signed with another key",
-       [&](Pack &p) { p.part(2, hd_part_two(), NEW, &stranger), p.plan(); },
+       [&](Pack &p) { p.part(2, hd_part_two(), "", &stranger), p.plan(); },
        "failed download: part 2 of hd-pack-3 refused: it is signed with another key"},
+      {"part 1 served as part 2",
+       [](Pack &p) {
+         write_file(p.zip(2), read_file(p.zip(1)));
+         write_file(p.zip(2) + ".minisig", read_file(p.zip(1) + ".minisig"));
+         p.plan();
+       },
+       "failed download: part 2 of hd-pack-3 refused: it is signed as part 1 of 2, not part 2 of 2"},
+      {"a list that withholds part 2",
+       [](Pack &p) { p.part(2, hd_part_two()), p.plan(1); },
+       "failed download: part 1 of hd-pack-3 refused: it is signed as part 1 of 2, not part 1 of 1"},
+      {"a part of a pack of three listed as the last of two",
+       [](Pack &p) { p.part(2, hd_part_two(), hd_part_comment(NEW, 2, 3)), p.plan(); },
+       "failed download: part 2 of hd-pack-3 refused: it is signed as part 2 of 3, not part 2 of 2"},
+      {"a signature that names the pack alone",
+       [](Pack &p) { p.part(2, hd_part_two(), "hd-pack:3"), p.plan(); },
+       "failed download: part 2 of hd-pack-3 refused: its signature does not say which part of which "
+       "pack it is"},
       {"more bytes than listed",
        [](Pack &p) {
          p.part(2, hd_part_two());
@@ -238,6 +256,17 @@ TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
       {"a link",
        [](Pack &p) { p.part(2, {{"tex/ok.png", "ok"}, {"tex/field", "/tmp", 0120777}}), p.plan(); },
        "failed part 2 of hd-pack-3 refused: member \"tex/field\" is a link"},
+      // A malformed pack: parts that disagree on what a name is, or a part
+      // that puts a member under one of its own files.
+      {"a file in part 2 where part 1 has a folder",
+       [](Pack &p) { p.part(2, {{"tex/town/roof.png", "roof"}, {"tex/field", "a file"}}), p.plan(); },
+       "failed hd-pack-3 is malformed: \"tex/field\" is a file in part 2 and a folder in an earlier part"},
+      {"a folder in part 2 where part 1 has a file",
+       [](Pack &p) { p.part(1, {{"tex/field", "a file"}}), p.part(2, hd_part_two()), p.plan(); },
+       "failed hd-pack-3 is malformed: \"tex/field\" is a folder in part 2 and a file in an earlier part"},
+      {"a member under a file of its own part",
+       [](Pack &p) { p.part(2, {{"tex/a", "x"}, {"tex/a/b.png", "y"}}), p.plan(); },
+       "failed part 2 of hd-pack-3 refused: member \"tex/a/b.png\" lies under the file \"tex/a\""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,9 +285,89 @@ TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
     // The refused part is not kept: the next run fetches it anew.
     EXPECT_FALSE(p.has("hd-pack.dl/hd-pack-3-2.zip.part"));
     EXPECT_FALSE(p.has("hd-pack.dl/hd-pack-3-2.zip"));
+    // Nothing of a refused part 2 went in beside part 1.
+    EXPECT_FALSE(p.has("hd-pack.unpack"));
+    EXPECT_FALSE(p.has("hd-pack.new/tex/town"));
     PackStatus s;
     parse_pack_status(last_line(r.out).c_str(), &s);
     EXPECT_EQ(s.kind, 'f');
+  }
+}
+
+// The tool's own files and folders with something else under their names,
+// laid by another user or left by anything: a link to someone's folder or
+// file, a pipe, another user's folder. The tool removes what it finds (a
+// link itself), installs the pack, and what a link pointed to is untouched.
+TEST(HdPackTool, TakesOnlyItsOwnFilesAndFoldersAndNeverGoesThroughALink) {
+  NEED_SERVER();
+  struct Case {
+    const char *name;
+    std::string path;  // from the game folder
+    std::function<bool(Pack &, const std::string &path, const std::string &outside)> lay;
+  } cases[] = {
+      {"the downloads' folder a link to another folder", "textures/hd-pack.dl",
+       [](Pack &, const std::string &path, const std::string &outside) {
+         return symlink(outside.c_str(), path.c_str()) == 0;
+       }},
+      {"the log a link to another file", "hd-pack.log",
+       [](Pack &, const std::string &path, const std::string &outside) {
+         return symlink((outside + "/hd-pack-9-1.zip").c_str(), path.c_str()) == 0;
+       }},
+      {"the lock a pipe", "textures/hd-pack.lock",
+       [](Pack &, const std::string &path, const std::string &) { return mkfifo(path.c_str(), 0644) == 0; }},
+      {"the installed pack a link to a folder with a mark", "textures/hd-pack",
+       [](Pack &, const std::string &path, const std::string &outside) {
+         return write_file(outside + "/hd-pack.txt", "hd-pack 2\n") &&
+                symlink(outside.c_str(), path.c_str()) == 0;
+       }},
+      {"textures a link", "textures",
+       [](Pack &, const std::string &path, const std::string &outside) {
+         return symlink(outside.c_str(), path.c_str()) == 0;
+       }},
+      // Another user's folder, laid as a whole pack but part 2: taken as
+      // it stands, it would have put that user's files in the pack.
+      {"another user's new pack", "textures/hd-pack.new",
+       [](Pack &, const std::string &path, const std::string &) {
+         return mkdir(path.c_str(), 0755) == 0 && write_file(path + "/.parts", "hd-pack 3 2/2\n") &&
+                write_file(path + "/planted.png", "x") &&
+                run_prog({"chown", "-R", "65534:65534", path}, "/").code == 0;
+       }},
+      // Last: an opening that blocks would hold the run up to its time limit.
+      {"the log a pipe", "hd-pack.log",
+       [](Pack &, const std::string &path, const std::string &) { return mkfifo(path.c_str(), 0644) == 0; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Pack p;
+    p.both_parts();
+    std::string outside = p.served + "/outside", path = p.t.game + "/" + c.path;
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(outside + "/hd-pack-9-1.zip", "someone's file"));
+    run_prog({"mkdir", "-p", p.textures()}, "/");
+    if (c.path == "textures") run_prog({"rmdir", p.textures()}, "/");
+    if (!c.lay(p, path, outside)) {
+      if (geteuid() != 0 && c.path == "textures/hd-pack.new") continue;  // chown needs root
+      FAIL() << "cannot lay " << c.path;
+    }
+    ReleaseServer server("folder", p.served.c_str());
+    ASSERT_TRUE(server.ok) << server.why;
+    RunResult r = p.run();
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(last_line(r.out), "done");
+    EXPECT_EQ(p.pack_in_place(), "new");
+    EXPECT_FALSE(p.has("hd-pack/planted.png"));
+    // Nothing of the outside folder changed.
+    EXPECT_EQ(listed_names(outside).size(), c.path == "textures/hd-pack" ? 2u : 1u);
+    EXPECT_EQ(read_file(outside + "/hd-pack-9-1.zip"), "someone's file");
+    if (c.path == "textures/hd-pack") {
+      EXPECT_EQ(read_file(outside + "/hd-pack.txt"), "hd-pack 2\n");
+    }
+    struct stat st;
+    for (const char *own : {"textures", "textures/hd-pack", "textures/hd-pack.lock", "hd-pack.log"}) {
+      EXPECT_TRUE(lstat((p.t.game + "/" + own).c_str(), &st) == 0 &&
+                  (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
+          << own;
+    }
   }
 }
 

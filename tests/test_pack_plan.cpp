@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "minisig.h"
 #include "pack_plan.h"
 
 namespace {
@@ -73,5 +74,45 @@ TEST(PackPlan, RefusesAnythingButAWholePlan) {
     EXPECT_EQ(pack_plan_parse(c.text.data(), c.text.size(), &plan), 0) << c.name;
     static const PackPlan zero{};
     EXPECT_EQ(memcmp(&plan, &zero, sizeof plan), 0) << c.name << ": left filled";
+  }
+}
+
+// What a part's signature says it is, read from its trusted comment.
+TEST(PackPlan, ReadsWhichPartASignatureNames) {
+  struct Case {
+    const char *comment;
+    int ok, number, part, parts;
+  } cases[] = {
+      {"hd-pack:3 part:2/2", 1, 3, 2, 2},
+      {"part:1/64 other words hd-pack:999999999", 1, 999999999, 1, 64},
+      {"hd-pack:3\tpart:1/1", 1, 3, 1, 1},
+      {"hd-pack:3", 0, 0, 0, 0},
+      {"part:1/2", 0, 0, 0, 0},
+      {"hd-pack:3 part:3/2", 0, 0, 0, 0},
+      {"hd-pack:3 part:0/2", 0, 0, 0, 0},
+      {"hd-pack:3 part:1/65", 0, 0, 0, 0},
+      {"hd-pack:3 part:01/2", 0, 0, 0, 0},
+      {"hd-pack:03 part:1/2", 0, 0, 0, 0},
+      {"hd-pack:+3 part:1/2", 0, 0, 0, 0},
+      {"hd-pack:0 part:1/2", 0, 0, 0, 0},
+      {"hd-pack:1000000000 part:1/2", 0, 0, 0, 0},
+      {"hd-pack:3 part:1/", 0, 0, 0, 0},
+      {"hd-pack:3 part:/2", 0, 0, 0, 0},
+      {"hd-pack:3 part:12", 0, 0, 0, 0},
+      {"hd-pack:3 part:1/2/2", 0, 0, 0, 0},
+      {"hd-pack:3 part:1/2x", 0, 0, 0, 0},
+      {"hd-pack:3x part:1/2", 0, 0, 0, 0},
+      {"", 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    Minisig sig{};
+    snprintf(sig.comment, sizeof sig.comment, "%s", c.comment);
+    sig.comment_len = strlen(c.comment);
+    PackPartName name;
+    memset(&name, 0x55, sizeof name);
+    EXPECT_EQ(pack_part_name(&sig, &name), c.ok) << c.comment;
+    EXPECT_EQ(name.number, c.number) << c.comment;
+    EXPECT_EQ(name.part, c.part) << c.comment;
+    EXPECT_EQ(name.parts, c.parts) << c.comment;
   }
 }

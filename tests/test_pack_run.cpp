@@ -69,17 +69,17 @@ struct PackPort {
   std::string textures(const std::string &rel = "") const { return t.game + "/textures/" + rel; }
   bool has(const std::string &rel) const { return access(textures(rel).c_str(), F_OK) == 0; }
 
-  // Part k holding members, signed for pack sign_as by signer.
-  void part(int k, const std::vector<ZipMember> &members, int sign_as = NEW,
-            const Signer *signer = nullptr) {
+  // Part k holding members, signed with the trusted comment (part k of 2
+  // of the new pack when empty).
+  void part(int k, const std::vector<ZipMember> &members, const std::string &comment = "") {
     ASSERT_TRUE(make_zip_of(zip(k), members, 1));
-    (signer ? signer : &maintainer)->sign(zip(k), zip(k) + ".minisig", "hd-pack:" + std::to_string(sign_as));
+    maintainer.sign(zip(k), zip(k) + ".minisig", comment.empty() ? hd_part_comment(NEW, k) : comment);
   }
   // Part 1 (one member of sky_zeros bytes, a few kilobytes zipped) and part 2.
   void both_parts() {
     ASSERT_TRUE(write_file(served + "/sky.head", "sky"));
     ASSERT_TRUE(make_padded_zip(zip(1), "tex/field/sky.png", served + "/sky.head", sky_zeros));
-    maintainer.sign(zip(1), zip(1) + ".minisig", "hd-pack:" + std::to_string(NEW));
+    maintainer.sign(zip(1), zip(1) + ".minisig", hd_part_comment(NEW, 1));
     part(2, hd_part_two());
   }
   // The release list: v3.2, the version installed (no update), publishing
@@ -164,6 +164,53 @@ TEST(HdPackRun, InstalledOverTheOldPackThenLeftAlone) {
   EXPECT_EQ(read_file(p.t.game + "/hd-pack.log"), log);
 }
 
+// An older tool marked a pack whole without checking its parts against one
+// another, so a list that left part 2 out made "hd-pack 3" of part 1 alone:
+// the full list now puts the whole pack in its place.
+TEST(HdPackRun, APackMarkedWithoutItsPartsIsInstalledAgainWhole) {
+  NEED_SERVER();
+  PackPort p;
+  p.both_parts();
+  p.list();
+  ASSERT_TRUE(p.serve());
+  run_prog({"mkdir", "-p", p.textures("hd-pack/tex/field")}, "/");
+  write_file(p.textures("hd-pack/tex/field/sky.png"), "sky");
+  write_file(p.textures("hd-pack/hd-pack.txt"), "hd-pack 3\n");
+  RunResult r = p.run();
+  EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=done online=1 can_play=1") << r.err;
+  EXPECT_EQ(p.pack_in_place(), "new");
+}
+
+// A later release that publishes an older pack, validly signed, neither
+// makes the launcher run the tool nor, in a plan handed to the tool, takes
+// the player back to it.
+TEST(HdPackRun, AnOlderPackPublishedLaterNeverReplacesTheNewerOne) {
+  NEED_SERVER();
+  PackPort p;
+  ASSERT_TRUE(p.over_old_pack());
+  ASSERT_EQ(line_of(p.run().out, 0), "update=skipped build=skipped pack=done online=1 can_play=1");
+  const std::string name = "hd-pack-2-1.zip", zip = p.served + "/" + name;
+  ASSERT_TRUE(make_zip_of(zip, {{"old.png", "old"}}, 1));
+  p.maintainer.sign(zip, zip + ".minisig", hd_part_comment(2, 1, 1));
+  std::string url = release_url("/dl/" + name), size = std::to_string(read_file(zip).size()),
+              sig = std::to_string(read_file(zip + ".minisig").size());
+  write_file(p.served + "/releases.json",
+             "[{\"tag_name\":\"v3.3\",\"name\":\"Old textures\",\"draft\":false,\"prerelease\":false,"
+             "\"published_at\":\"2026-12-20T12:00:00Z\",\"body\":\"x\",\"assets\":[{\"name\":\"" + name +
+             "\",\"size\":" + size + ",\"browser_download_url\":\"" + url + "\"},{\"name\":\"" + name +
+             ".minisig\",\"size\":" + sig + ",\"browser_download_url\":\"" + url + ".minisig\"}]}]");
+  RunResult r = p.run();
+  EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=skipped online=1 can_play=1") << r.err;
+  EXPECT_EQ(p.pack_in_place(), "new");
+  write_file(p.t.game + "/hd-pack.plan", "hd-pack 2\npart " + size + " - " + url + " " + sig + " " + url + ".minisig\n");
+  r = run_prog({p.t.game + "/lmrk-hdpack", "hd-pack.plan"}, p.t.game, {}, 120);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "uptodate\n");
+  EXPECT_EQ(p.pack_in_place(), "new");
+  EXPECT_NE(read_file(p.t.game + "/hd-pack.log").find("hd-pack-3 is installed, newer than hd-pack-2: kept"),
+            std::string::npos);
+}
+
 TEST(HdPackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
   NEED_SERVER();
   struct Case {
@@ -178,7 +225,7 @@ TEST(HdPackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
          write_file(p.zip(2), z);
        },
        "download: part 2 of hd-pack-3 refused: its signature does not hold"},
-      {"signed for another pack number", [](PackPort &p) { p.part(2, hd_part_two(), 4); },
+      {"signed for another pack number", [](PackPort &p) { p.part(2, hd_part_two(), hd_part_comment(4, 2)); },
        "download: part 2 of hd-pack-3 refused: it is signed for another pack than hd-pack-3"},
   };
   for (const Case &c : cases) {

@@ -158,7 +158,9 @@ for f in "$zip" "$work/out/hd-pack-4-1.zip" "$work/out/hd-pack-4-3.zip"; do
   expect "$(basename "$f") verifies with the port's key" minisign -V -q -p "$work/update.pub" -m "$f"
 done
 expect "the zip's signature names its version" has "$zip.minisig" "trusted comment: version:v3.3"
-expect "the pack's parts name their pack" has "$work/out/hd-pack-4-2.zip.minisig" "trusted comment: hd-pack:4"
+for k in 1 2 3; do
+  expect "part $k names its pack, its place and the count of parts" has "$work/out/hd-pack-4-$k.zip.minisig" "trusted comment: hd-pack:4 part:$k/3"
+done
 expect "three textures of 30 kB make three parts of at most 40 kB" sh -c '[ -f "$1/hd-pack-4-3.zip" ] && [ ! -f "$1/hd-pack-4-4.zip" ]' sh "$work/out"
 expect "releases.json names every asset with its size and digest" python3 - "$work/out" <<'EOF'
 import hashlib, json, os, sys
@@ -207,7 +209,7 @@ LMRK_LAUNCHER_HEADLESS=1 LMRK_UPDATE_SOURCE="$work/out" "$work/old/game/lmrk-lau
 rc=$?
 cat "$work/second.txt"
 expect "the updated launcher starts and plays (exit $rc)" sh -c '[ "$1" -eq 0 ] && grep -q "can_play=1" "$2"' sh "$rc" "$work/second.txt"
-expect "it installed the release's HD pack" has "$work/old/game/textures/hd-pack/hd-pack.txt" "hd-pack 4"
+expect "it installed the release's HD pack" has "$work/old/game/textures/hd-pack/hd-pack.txt" "hd-pack 4 3"
 expect "every texture of every part is in" cmp -s "$work/old/game/textures/hd-pack/town/wall.png" "$work/textures/town/wall.png"
 [ "$failures" -eq 0 ] || { cat "$work/first.err" "$work/second.err" "$work/server.log"; }
 echo "release systems: $failures failed"

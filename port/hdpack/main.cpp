@@ -1,7 +1,8 @@
 // lmrk-hdpack: the port's HD pack tool. Run in the game folder with the path
 // of a plan (shared/pack_plan.h), it fetches the pack's parts with curl,
-// checks each against the port's key (runtime/update.pub) and the pack's
-// number, unpacks it beside the pack and, once every part is in, puts the
+// checks each against the port's key (runtime/update.pub) and what its
+// signature says it is (the pack's number, the part's place among how many
+// parts), unpacks it beside the pack and, once every part is in, puts the
 // new pack in place of the old one in a single exchange of folders. It tells
 // its caller how it goes in status lines on standard output
 // (shared/pack_status.h) and writes what it did to hd-pack.log. Exit status:
@@ -15,7 +16,10 @@
 //   hd-pack.dl/       the parts' downloads (".part" until checked)
 //   hd-pack.lock      held while a run goes
 // A kill at any point leaves hd-pack/ as it was or whole and new; the next
-// run picks up from the files above.
+// run picks up from the files above. These, textures/ and hd-pack.log are
+// only ever real folders and regular files of this user's: whatever else
+// stands under their names is removed (a link itself, never its target)
+// before the tool opens, writes or empties anything there.
 //
 // LMRK_HDPACK_GATE=<file>: once two megabytes of a part are unpacked, wait
 // until that file exists (at most two minutes): the install held half-way,
@@ -142,6 +146,37 @@ static void remove_tree(const char *path) {
   nftw(path, remove_one, 16, FTW_DEPTH | FTW_PHYS);
 }
 
+// Makes sure path holds nothing, or a real folder (folder 1) or a regular
+// file (folder 0) of this user's. Anything else there (a link, a pipe, a
+// device, the other kind, another user's) is removed: a link itself, never
+// what it points to, so that no file of the tool's is ever written, emptied
+// or deleted through a name someone else laid. 1 path is now nothing or
+// ours; 0 what is there could not be removed (errno says why).
+static int ours(const char *path, int folder) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return errno == ENOENT;
+  if ((folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && st.st_uid == geteuid()) return 1;
+  note("removing %s: not a %s of this port's", path, folder ? "folder" : "file");
+  if (S_ISDIR(st.st_mode)) remove_tree(path);
+  else unlink(path);
+  if (lstat(path, &st) == 0) return (errno = EEXIST), 0;
+  return errno == ENOENT;
+}
+
+// Opens the tool's own file at path for writing (flags beside O_WRONLY or
+// O_RDWR), made when missing: never through a link, never blocking on a
+// pipe, and only a regular file of this user's (see ours). A descriptor, or
+// -1 with errno.
+static int open_ours(const char *path, int flags) {
+  if (!ours(path, 0)) return -1;
+  Fd fd(open(path, flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+  struct stat st;
+  if (fd.fd < 0) return -1;
+  if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+    return (errno = EPERM), -1;
+  return fd.release();
+}
+
 // Bytes free for us in folder, or -1 when unknown.
 static long long free_bytes(const char *folder) {
   struct statvfs v;
@@ -153,6 +188,38 @@ static long long free_bytes(const char *folder) {
 static long long size_of(const char *path) {
   struct stat st;
   return (lstat(path, &st) == 0 && S_ISREG(st.st_mode)) ? (long long)st.st_size : 0;
+}
+
+// The first name under src that dst holds as the other kind, a folder where
+// the other has a file or the other way round: its path relative to both
+// into name (size bytes), *folder 1 when src has the folder. 1 found one,
+// 0 none; checked before anything moves, so that a pack whose parts
+// disagree leaves what is already in dst untouched.
+static int clash(const char *src, const char *dst, const char *rel, char *name, size_t size,
+                 int *folder) {
+  DIR *d = opendir(src);
+  if (!d) return 0;
+  int found = 0;
+  while (!found) {
+    struct dirent *e = readdir(d);
+    if (!e) break;
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    char from[4096], to[4096], sub[4096];
+    snprintf(from, sizeof from, "%s/%s", src, e->d_name);
+    snprintf(to, sizeof to, "%s/%s", dst, e->d_name);
+    snprintf(sub, sizeof sub, "%s%s%s", rel, *rel ? "/" : "", e->d_name);
+    struct stat a, b;
+    if (lstat(from, &a) != 0 || lstat(to, &b) != 0) continue;
+    if (S_ISDIR(a.st_mode) != S_ISDIR(b.st_mode)) {
+      snprintf(name, size, "%s", sub);
+      *folder = S_ISDIR(a.st_mode);
+      found = 1;
+    } else if (S_ISDIR(a.st_mode)) {
+      found = clash(from, to, sub, name, size, folder);
+    }
+  }
+  closedir(d);
+  return found;
 }
 
 // Moves everything in src into dst, folders merged, files replaced. 1 done.
@@ -211,10 +278,14 @@ static int fetch(const char *url, const char *path, long long size, char *why, s
                   size, e.curl), 0;
 }
 
-// Checks the zip at path against its signature at sig_path: the port's key,
-// the pack's number in the trusted comment, the size and the digest. 1 good.
-static int check_part(const MinisigKey *key, const PackPart *p, const char *path,
-                      const char *sig_path, char *why, size_t ws) {
+// Checks the zip at path, part k of the plan, against its signature at
+// sig_path: the port's key, the size, the digest, and what the trusted
+// comment says the part is (the pack's number, the part's place and the
+// count of parts), so that no part stands in for another and no plan that
+// leaves parts out makes a whole pack. 1 good.
+static int check_part(const MinisigKey *key, int k, const char *path, const char *sig_path,
+                      char *why, size_t ws) {
+  const PackPart *p = &g_plan.part[k - 1];
   char *text = nullptr;
   size_t len = 0;
   Minisig sig;
@@ -235,10 +306,14 @@ static int check_part(const MinisigKey *key, const PackPart *p, const char *path
                                        "its trusted comment's signature does not hold",
                                        "it cannot be read"};
   if (r != MINISIG_OK) return snprintf(why, ws, "%s", REASON[r >= 1 && r <= 4 ? r : 2]), 0;
-  char word[24], want[24];
-  snprintf(want, sizeof want, "%d", g_plan.number);
-  if (!minisig_comment_word(&sig, "hd-pack:", word, sizeof word) || strcmp(word, want) != 0)
+  PackPartName name;
+  if (!pack_part_name(&sig, &name))
+    return snprintf(why, ws, "its signature does not say which part of which pack it is"), 0;
+  if (name.number != g_plan.number)
     return snprintf(why, ws, "it is signed for another pack than hd-pack-%d", g_plan.number), 0;
+  if (name.part != k || name.parts != g_plan.parts)
+    return snprintf(why, ws, "it is signed as part %d of %d, not part %d of %d", name.part,
+                    name.parts, k, g_plan.parts), 0;
   if (p->has_digest && memcmp(sha, p->sha256, 32) != 0)
     return snprintf(why, ws, "its digest is not the listed one"), 0;
   return 1;
@@ -267,14 +342,15 @@ static int swap_in(void) {
   return 1;
 }
 
-// Parts already installed in hd-pack.new/ for this pack (its .parts file);
-// anything there for another pack is removed first.
+// Parts already installed in hd-pack.new/ for this pack (its .parts file:
+// "hd-pack <N> <k>/<n>", the first k of n parts); anything there for another
+// pack, or another count of parts, is removed first.
 static int parts_in_fresh(void) {
   char text[64];
-  int n = 0, k = 0;
+  int n = 0, k = 0, of = 0;
   if (file_read_start("textures/hd-pack.new/.parts", text, sizeof text) > 0 &&
-      sscanf(text, "hd-pack %d %d", &n, &k) == 2 && n == g_plan.number && k >= 0 &&
-      k <= g_plan.parts)
+      sscanf(text, "hd-pack %d %d/%d", &n, &k, &of) == 3 && n == g_plan.number &&
+      of == g_plan.parts && k >= 0 && k <= g_plan.parts)
     return k;
   remove_tree(FRESH);
   return 0;
@@ -300,14 +376,14 @@ static int install_part(const MinisigKey *key, int k) {
       return fail("disk: %s", why);
     }
     progress('d', g_before + p->size, 1);
-    if (!check_part(key, p, part, sig, why, sizeof why)) {
+    if (!check_part(key, k, part, sig, why, sizeof why)) {
       // Refused: never kept, so the next run fetches it anew.
       remove(part);
       return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
     }
     if (rename(part, zip) != 0) return fail("disk: cannot rename %s: %s", part, strerror(errno));
     note("part %d checked", k);
-  } else if (!check_part(key, p, zip, sig, why, sizeof why)) {
+  } else if (!check_part(key, k, zip, sig, why, sizeof why)) {
     remove(zip);
     return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
   }
@@ -333,10 +409,19 @@ static int install_part(const MinisigKey *key, int k) {
   }
   if (mkdir(FRESH, 0755) != 0 && errno != EEXIST)
     return fail("disk: cannot make %s: %s", FRESH, strerror(errno));
+  char name[4096];
+  int folder = 0;
+  if (clash(UNPACK, FRESH, "", name, sizeof name, &folder)) {
+    // No run can install such a pack: say so, not a disk's fault.
+    remove_tree(UNPACK);
+    remove(zip);
+    return fail("hd-pack-%d is malformed: \"%s\" is a %s in part %d and a %s in an earlier part",
+                g_plan.number, name, folder ? "folder" : "file", k, folder ? "file" : "folder");
+  }
   if (!merge(UNPACK, FRESH)) return fail("disk: cannot move part %d in: %s", k, strerror(errno));
   remove_tree(UNPACK);
   char mark[64];
-  int n = snprintf(mark, sizeof mark, "hd-pack %d %d\n", g_plan.number, k);
+  int n = snprintf(mark, sizeof mark, "hd-pack %d %d/%d\n", g_plan.number, k, g_plan.parts);
   if (!file_write("textures/hd-pack.new/.parts", mark, (size_t)n))
     return fail("disk: cannot note part %d: %s", k, strerror(errno));
   remove(zip);
@@ -357,19 +442,29 @@ static int run(const char *plan_path) {
     return fail("the list of the pack's parts (%s) cannot be read", plan_path);
   }
   free(text);
+  // What the tool keeps in textures/ is its own, or goes.
+  static const char *const OWN[] = {PACK, FRESH, UNPACK, DL};
+  for (const char *folder : OWN)
+    if (!ours(folder, 1)) return fail("disk: cannot remove %s: %s", folder, strerror(errno));
   MinisigKey key;
   if (!port_key_load(UPDATE_KEY, &key)) return fail("the port's key %s cannot be read", UPDATE_KEY);
   for (int i = 0; i < g_plan.parts; i++) g_total += g_plan.part[i].size;
   note("hd-pack-%d: %d parts, %lld bytes", g_plan.number, g_plan.parts, g_total);
 
-  // Finish what a killed run left: a whole new pack goes in first.
+  // Finish what a killed run left: a whole new pack goes in first, unless
+  // what is in place is that pack or a newer one.
   remove_tree(UNPACK);
-  if (pack_mark_read(FRESH) == g_plan.number && !swap_in())
+  if (pack_mark_wants(PACK, g_plan.number, g_plan.parts) &&
+      !pack_mark_wants(FRESH, g_plan.number, g_plan.parts) && !swap_in())
     return fail("disk: cannot put the new pack in place: %s", strerror(errno));
-  if (pack_mark_read(PACK) == g_plan.number) {
+  if (!pack_mark_wants(PACK, g_plan.number, g_plan.parts)) {
     remove_tree(FRESH);
     remove_tree(DL);
-    note("hd-pack-%d is installed", g_plan.number);
+    int there = pack_mark_read(PACK);
+    if (there > g_plan.number)
+      note("hd-pack-%d is installed, newer than hd-pack-%d: kept", there, g_plan.number);
+    else
+      note("hd-pack-%d is installed", g_plan.number);
     printf("uptodate\n");
     return PACK_EXIT_DONE;
   }
@@ -407,7 +502,7 @@ static int run(const char *plan_path) {
     if (int r = install_part(&key, k)) return r;
 
   // Whole: mark it, then put it in place of the old one.
-  if (!pack_mark_write(FRESH, g_plan.number))
+  if (!pack_mark_write(FRESH, g_plan.number, g_plan.parts))
     return fail("disk: cannot write hd-pack.txt: %s", strerror(errno));
   if (!swap_in()) return fail("disk: cannot put the new pack in place: %s", strerror(errno));
   remove_tree(DL);
@@ -425,11 +520,11 @@ int main(int argc, char **argv) {
   // Run by the launcher: end with it, so that a new launcher's run is never
   // locked out by an orphan.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (mkdir("textures", 0755) != 0 && errno != EEXIST) {
+  if (!ours("textures", 1) || (mkdir("textures", 0755) != 0 && errno != EEXIST)) {
     printf("failed disk: cannot make textures: %s\n", strerror(errno));
     return PACK_EXIT_FAILED;
   }
-  int lock = open(LOCK, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int lock = open_ours(LOCK, O_RDWR);
   if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
     if (lock >= 0 && errno == EWOULDBLOCK) {
       printf("failed busy: the HD pack is in use by the game or another install\n");
@@ -438,7 +533,11 @@ int main(int argc, char **argv) {
     printf("failed disk: cannot lock %s: %s\n", LOCK, strerror(errno));
     return PACK_EXIT_FAILED;
   }
-  g_log = open(LOG, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  g_log = open_ours(LOG, O_WRONLY);
+  if (g_log >= 0 && ftruncate(g_log, 0) != 0) {
+    close(g_log);
+    g_log = -1;
+  }
   int r = run(argv[1]);
   if (g_log >= 0) close(g_log);
   return r;

@@ -161,7 +161,7 @@ static int walk(int fd, long long size, PackZip *out, char *why, size_t ws, Each
   long long tlen = 0, cd_at = 0;  // the members' data must end where the directory starts
   unsigned count = 0;
   if (!read_table(fd, size, &table, &tlen, &cd_at, &count, why, ws)) return 0;
-  std::set<std::string> names;
+  std::set<std::string> names, folders;  // every member's name, without a folder's "/"
   Member m;
   long long pos = 0;
   int ok = 1;
@@ -170,12 +170,24 @@ static int walk(int fd, long long size, PackZip *out, char *why, size_t ws, Each
     std::string key(m.name);
     if (ok && key.back() == '/') key.pop_back();
     if (ok && !names.insert(key).second) ok = say(why, ws, "member \"%s\" is there twice", m.name);
+    if (ok && m.folder) folders.insert(key);
     if (ok) {
       out->members++;
       out->bytes += m.usize;
     }
   }
   if (ok && pos != tlen) ok = say(why, ws, "a damaged zip directory");
+  // A file that another member's path goes through: no unpacking could make
+  // both, and the disk is not to blame.
+  for (long long i = 0, at = 0; ok && i < (long long)count; i++) {
+    take_member(table, tlen, &at, cd_at, &m, why, ws);
+    std::string name(m.name);
+    for (size_t s = name.find('/'); ok && s != std::string::npos && s + 1 < name.size();
+         s = name.find('/', s + 1))
+      if (names.count(name.substr(0, s)) && !folders.count(name.substr(0, s)))
+        ok = say(why, ws, "member \"%s\" lies under the file \"%s\"", m.name,
+                 name.substr(0, s).c_str());
+  }
   for (long long i = 0, at = 0; ok && i < (long long)count; i++) {
     take_member(table, tlen, &at, cd_at, &m, why, ws);
     ok = each(m);

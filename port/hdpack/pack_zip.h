@@ -2,7 +2,8 @@
 // plain kinds a pack needs are taken: members stored or deflated, regular
 // files and folders, names relative to the pack's folder. Anything else (a
 // link, an absolute name, a name with "..", an encrypted member, a zip64
-// archive, a duplicate name) refuses the whole archive before a byte of it
+// archive, a duplicate name, a member whose path goes through a file
+// member) refuses the whole archive before a byte of it
 // is unpacked, so a refused part leaves nothing behind. Pure functions over
 // the caller's descriptors; any thread.
 #pragma once

@@ -10,6 +10,13 @@
 #include "port_tree.h"
 #include "zip_file.h"
 
+// The trusted comment of part k of parts of pack number, as a maintainer
+// signs it.
+inline std::string hd_part_comment(int number, int k, int parts = 2) {
+  return "hd-pack:" + std::to_string(number) + " part:" + std::to_string(k) + "/" +
+         std::to_string(parts);
+}
+
 // Part 1 holds tex/field/sky.png: "sky" and this many zeros, which deflate
 // shrinks to almost nothing.
 constexpr long long HD_SKY_ZEROS = 3000000;
@@ -25,8 +32,8 @@ inline std::vector<ZipMember> hd_part_two() {
 }
 
 // Which pack stands in textures (a game folder's textures/): "none", "old"
-// (hd-pack 2 with its old.png), "new" (hd-pack 3 with every file of both
-// parts, sky.png of 3 + sky_zeros bytes and nothing of the old one), or what
+// (hd-pack 2 with its old.png), "new" (hd-pack 3 of 2 parts with every file
+// of both parts, sky.png of 3 + sky_zeros bytes and nothing of the old one), or what
 // is wrong with it.
 inline std::string hd_pack_in_place(const std::string &textures, long long sky_zeros = HD_SKY_ZEROS) {
   auto has = [&](const std::string &rel) { return access((textures + rel).c_str(), F_OK) == 0; };
@@ -36,7 +43,7 @@ inline std::string hd_pack_in_place(const std::string &textures, long long sky_z
   struct stat sky;
   bool sky_whole = stat((textures + "hd-pack/tex/field/sky.png").c_str(), &sky) == 0 &&
                    sky.st_size == 3 + sky_zeros;
-  if (mark == "hd-pack 3\n" && !has("hd-pack/old.png") && sky_whole &&
+  if (mark == "hd-pack 3 2\n" && !has("hd-pack/old.png") && sky_whole &&
       read_file(textures + "hd-pack/tex/field/water7.png") == noise_text(100000, 17) &&
       read_file(textures + "hd-pack/tex/town/roof.png") == "roof")
     return "new";

@@ -153,6 +153,35 @@ int parse_build_line(const char *line, float *frac, char *text, size_t size) {
   return 1;
 }
 
+// Every failure word the build script says, and what each offers: the
+// words of a ROM that is missing, unreadable or not the one the port takes
+// ask for another ROM; the rest (tools, space, copies, updates) for a look
+// at the log.
+static constexpr BuildFailure BUILD_FAILURES[] = {
+    {"usage", OFFER_CHOOSE_ROM},          {"tool", OFFER_LOG},
+    {"rom_missing", OFFER_CHOOSE_ROM},    {"rom_unreadable", OFFER_CHOOSE_ROM},
+    {"zip_damaged", OFFER_CHOOSE_ROM},    {"zip_empty", OFFER_CHOOSE_ROM},
+    {"zip_name", OFFER_CHOOSE_ROM},       {"zip_password", OFFER_CHOOSE_ROM},
+    {"zip_unpack", OFFER_LOG},            {"rom_too_big", OFFER_CHOOSE_ROM},
+    {"not_ds", OFFER_CHOOSE_ROM},         {"other_game", OFFER_CHOOSE_ROM},
+    {"other_region", OFFER_CHOOSE_ROM},   {"list_too_big", OFFER_LOG},
+    {"game_missing", OFFER_LOG},          {"data_folder", OFFER_LOG},
+    {"no_space", OFFER_LOG},              {"rom_copy", OFFER_LOG},
+    {"game_copy", OFFER_LOG},             {"launcher_copy", OFFER_LOG},
+    {"copy_damaged", OFFER_LOG},          {"update_set_aside", OFFER_LOG},
+    {"update_undone", OFFER_LOG},         {"update_stuck", OFFER_LOG},
+    {"update_folder", OFFER_LOG},         {"update_undone_unbuilt", OFFER_LOG},
+    {"update_top_folder", OFFER_LOG},     {"update_no_version", OFFER_LOG},
+    {"update_other_version", OFFER_LOG},
+};
+
+const BuildFailure *build_failure(const char *word) {
+  if (!word) return nullptr;
+  for (const BuildFailure &f : BUILD_FAILURES)
+    if (strcmp(f.word, word) == 0) return &f;
+  return nullptr;
+}
+
 int parse_build_reason(const char *line, char *word, size_t wsize, char *arg, size_t asize) {
   copy_cut(word, wsize, "", 0);
   copy_cut(arg, asize, "", 0);

@@ -198,6 +198,19 @@ constexpr size_t BUILD_WORD_MAX = 31;
 // arg are cut to their size - 1 and always terminated (empty unless 1).
 int parse_build_reason(const char *line, char *word, size_t wsize, char *arg, size_t asize);
 
+// What a failure word of the build script brings: it is said with the text
+// key "bf_<word>", and the install bar offers CHOOSE THE ROM (the ROM was
+// refused: another one is needed) or the build log (anything else). The
+// rule is this table, not the words of a translation.
+struct BuildFailure {
+  const char *word;  // the script's word, e.g. "not_ds"
+  int offer;         // OFFER_CHOOSE_ROM or OFFER_LOG
+};
+
+// The row of the failure word, or null for a word this launcher does not
+// know (null included): the script's own English line is shown then.
+const BuildFailure *build_failure(const char *word);
+
 // The end of an HD pack run folded into 0..4: 4 when not wanted; by
 // run_result, the tool's exit status, PACK_EXIT_DONE (0) gives 0,
 // PACK_EXIT_BUSY (2) gives 3, other than 0..2 gives 2; PACK_EXIT_FAILED (1)

@@ -590,20 +590,20 @@ static int needed_regions(char *out, size_t size) {
 }
 
 // Shows the reason the build script named (g_reason) in the player's
-// language, at the bar's fraction at: 1 done; 0 the word is not one this
-// launcher knows (the script's English line is shown instead). A reason
-// that names CHOOSE THE ROM offers that button, any other the log.
+// language, at the bar's fraction at, with what its row of the failures
+// offers: 1 done; 0 the word is not one this launcher knows (the script's
+// English line is shown instead).
 static int show_reason(float at) {
+  const BuildFailure *failure = build_failure(g_reason);
+  if (!failure) return 0;
   char key[8 + sizeof g_reason];
   snprintf(key, sizeof key, "bf_%s", g_reason);
-  if (!g_reason[0] || tr_in(key, 1) == key) return 0;
   char regions[64] = "";
   if (strcmp(g_reason, "other_region") == 0) needed_regions(regions, sizeof regions);
   // The argument is the script's own text (a path, a tag): never a key.
   bar(key, "", 2, at, g_reason_arg, nullptr, regions);
-  int choose = strstr(tr_in(key, 1), tr_in("choose_rom", 1)) != nullptr;
   ModelLock l;
-  g_m.in.offer = choose ? OFFER_CHOOSE_ROM : OFFER_LOG;
+  g_m.in.offer = failure->offer;
   return 1;
 }
 

@@ -458,3 +458,46 @@ TEST(PackStatus, Outcome) {
         << " kind " << (c.status ? c.status->kind : 0) << " text "
         << (c.status ? c.status->text : "");
 }
+
+// ------------------------------------------------------- [build failures] --
+
+TEST(BuildFailures, EachWordOffersWhatItsRowSays) {
+  struct Case {
+    const char *word;
+    int offer;  // -1: no row, the script's English line is shown
+  } cases[] = {
+      {"not_ds", OFFER_CHOOSE_ROM},    {"other_region", OFFER_CHOOSE_ROM},
+      {"zip_password", OFFER_CHOOSE_ROM}, {"usage", OFFER_CHOOSE_ROM},
+      {"no_space", OFFER_LOG},         {"tool", OFFER_LOG},
+      {"zip_unpack", OFFER_LOG},       {"update_top_folder", OFFER_LOG},
+      {"update_undone_unbuilt", OFFER_LOG},
+      {"nonsense", -1},                {"", -1},
+      {"not_ds ", -1},                 {"NOT_DS", -1},
+      {nullptr, -1},
+  };
+  for (const Case &c : cases) {
+    const BuildFailure *f = build_failure(c.word);
+    EXPECT_EQ(c.offer, f ? f->offer : -1) << show(c.word);
+  }
+}
+
+TEST(BuildFailures, TheTableAndTheTextsKnowTheSameWords) {
+  // Every failure text has its row, and every row its text in every
+  // language; a text that offers CHOOSE THE ROM names that button, in the
+  // player's words, and one that offers the log does not.
+  int rows = 0;
+  for (int i = 0; i < TEXT_ROWS; i++) {
+    const char *key = tr_key(i);
+    if (strncmp(key, "bf_", 3) != 0) continue;
+    rows++;
+    const BuildFailure *f = build_failure(key + 3);
+    ASSERT_NE(f, nullptr) << key << " has no row in the failures' table";
+    for (int lang = 1; lang <= 5; lang++) {
+      const char *text = tr_in(key, lang);
+      ASSERT_TRUE(text != key && *text) << key << " in language " << lang;
+      EXPECT_EQ(f->offer == OFFER_CHOOSE_ROM, strstr(text, tr_in("choose_rom", lang)) != nullptr)
+          << key << " in language " << lang << ": " << text;
+    }
+  }
+  EXPECT_GT(rows, 0);
+}

@@ -14,6 +14,7 @@
 #include "lnch_log.h"
 #include "lnch_ini.h"
 #include "lnch_news.h"
+#include "lnch_speed.h"
 #include "lnch_text.h"
 #include "uitext.h"
 
@@ -99,10 +100,15 @@ static void base_state(void) {
 static void downloading(void) {
   g_m.st.pack_installed = 0;
   g_m.st.pack_job = JOB_RUNNING;
-  bar_set(&g_m.dl, "dl_pack",
-          g_lang == FRENCH ? "610 Mo / 1,4 Go · 8 Mo/s · 1 min 40"
-                           : "610 MB / 1.4 GB · 8 MB/s · 1 min 40",
-          0.44f, 0, "2", "3");
+  // 610 MB of 1.4 GB in, the last 40 MB of them in five seconds: the
+  // figures the launcher computes from such a download.
+  Speed speed;
+  speed_start(&speed);
+  speed_add(&speed, 0.0, 570000000);
+  speed_add(&speed, 5.0, 610000000);
+  char detail[80];
+  speed_figures(610000000, 1400000000, &speed, detail, sizeof detail);
+  bar_set(&g_m.dl, "dl_pack", detail, 0.44f, 0, "2", "3");
   bar_set(&g_m.in, "dl_waiting", "", 0, 0);
 }
 
@@ -111,8 +117,9 @@ static void downloading(void) {
 static void pack_install(void) {
   g_m.st.pack_installed = 0;
   g_m.st.pack_job = JOB_RUNNING;
-  bar_set(&g_m.dl, "dl_pack", g_lang == FRENCH ? "700 Mo / 1400 Mo" : "700 MB / 1400 MB", 0.5f, 0,
-          "1", "2");
+  char detail[80];
+  speed_figures(700000000, 1400000000, nullptr, detail, sizeof detail);
+  bar_set(&g_m.dl, "dl_pack", detail, 0.5f, 0, "1", "2");
   bar_set(&g_m.in, "in_pack", "", 0.3f, 0, "1", "2");
 }
 
@@ -120,8 +127,9 @@ static void building(void) {
   g_m.st.update_job = JOB_DONE;
   g_m.st.build_job = JOB_RUNNING;
   snprintf(g_m.st.latest, sizeof g_m.st.latest, "v3.3");
-  bar_set(&g_m.dl, "dl_update", g_lang == FRENCH ? "12 Mo" : "12 MB", g_m.dl.frac, g_m.dl.state,
-          "v3.3");
+  char detail[80];
+  speed_figures(12000000, 12000000, nullptr, detail, sizeof detail);
+  bar_set(&g_m.dl, "dl_update", detail, g_m.dl.frac, g_m.dl.state, "v3.3");
   bar_set(&g_m.in, "in_build", "41%", 0.41f, 0,
           "Compiling (the first time takes a while; later builds only redo what changed)");
 }

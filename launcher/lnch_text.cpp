@@ -682,6 +682,11 @@ static constexpr const char *T[][COLS] = {
      "Die runtime/version.h des Updates nennt %s statt der veröffentlichten Version: Es wurde zurückgestellt, deine Version bleibt. Drück später WIEDERHOLEN für einen neuen Versuch",
      "Il runtime/version.h dell'aggiornamento indica %s, non la versione pubblicata: è stato messo da parte e la tua versione resta. Premi RIPROVA per riprovare più tardi",
      "El runtime/version.h de la actualización indica %s, no la versión publicada: se ha apartado y se mantiene tu versión. Pulsa REINTENTAR para volver a intentarlo más tarde"},
+    // A download's figures (lnch_speed): the units below and above a
+    // megabyte, and the sign between a figure's whole part and its tenths.
+    {"size_kb", "%s kB", "%s ko", "%s kB", "%s kB", "%s kB"},
+    {"size_gb", "%s GB", "%s Go", "%s GB", "%s GB", "%s GB"},
+    {"decimal_point", ".", ",", ",", ",", ","},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

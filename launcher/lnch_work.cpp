@@ -31,6 +31,7 @@
 #include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "fetch.h"
@@ -39,6 +40,7 @@
 #include "lnch_news.h"
 #include "lnch_proc.h"
 #include "lnch_rom.h"
+#include "lnch_speed.h"
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "lnch_update.h"
@@ -107,6 +109,13 @@ static int g_cancel_fd = -1;        // readable once g_cancel is set, so that a 
 static int g_lock_fd = -1;          // the port's lock while the run holds it; work thread
 
 // -------------------------------------------------------------- [helpers] --
+
+// Seconds on a clock that only goes forward, for a download's speed.
+static double now_seconds(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
 
 static void set_build_job(JobState j) {
   ModelChange l;
@@ -915,13 +924,14 @@ static int build_if_needed(int locked) {
 
 // --------------------------------------------------------------- [update] --
 
-// The upper bar during the download: the tag, the share on disk and the
-// size. Work thread.
+// The upper bar during the download: the tag, the share on disk, and what
+// is in of the size, the speed and the time left. Work thread.
 static char g_fetch_tag[32];
+static Speed g_fetch_speed;  // the samples of the update's download
 static void fetch_progress(long long have, long long size) {
-  char mb[24], detail[40];
-  snprintf(mb, sizeof mb, "%lld", (size + 999999) / 1000000);
-  tr_fill(detail, sizeof detail, tr("size_mb"), mb);
+  char detail[80];
+  speed_add(&g_fetch_speed, now_seconds(), have);
+  speed_figures(have, size, &g_fetch_speed, detail, sizeof detail);
   ModelChange l;
   bar_set(&g_m.dl, "dl_update", detail, size > 0 ? (float)((double)have / (double)size) : 0.0f, 0,
           g_fetch_tag);
@@ -976,6 +986,7 @@ static int update_and_build(const UpdateAsset *asset) {
   set_update_job(JOB_RUNNING);
   if (asset && !file_own_regular(UPDATE_ZIP)) {
     text_copy(g_fetch_tag, sizeof g_fetch_tag, asset->tag);
+    speed_start(&g_fetch_speed);
     long long need = 0;
     int r = update_fetch(asset, fetch_progress, &need);
     if (r != DOWNLOAD_DONE) {
@@ -1035,13 +1046,6 @@ static int update_and_build(const UpdateAsset *asset) {
 
 // ----------------------------------------------------------------- [pack] --
 
-// "<n> MB" in the current language, n rounded up.
-static void size_text(long long bytes, char *out, size_t size) {
-  char mb[24];
-  snprintf(mb, sizeof mb, "%lld", (bytes + 999999) / 1000000);
-  tr_fill(out, size, tr("size_mb"), mb);
-}
-
 // The part of plan an install line that has done bytes of the pack's zips
 // laid end to end speaks of, 1..parts: a part's own end is still its own.
 static int part_at(const PackPlan *plan, long long at) {
@@ -1051,9 +1055,11 @@ static int part_at(const PackPlan *plan, long long at) {
   return k;
 }
 
+static Speed g_pack_speed;  // the samples of the pack's download, all parts as one
+
 // One status line of the tool on the bars: a download line moves the upper
-// bar (the part numbers, the share of the pack's bytes, "12 MB / 512 MB"),
-// an install line the lower one.
+// bar (the part numbers, the share of the pack's bytes, "12 MB / 512 MB ·
+// 8 MB/s · 1 min 40"), an install line the lower one.
 static void on_pack_status(const PackStatus &s, const PackPlan *plan) {
   if (s.kind != 'd' && s.kind != 'i') return;
   float frac = s.total > 0 ? (float)((double)s.done / (double)s.total) : 0.0f;
@@ -1065,10 +1071,9 @@ static void on_pack_status(const PackStatus &s, const PackPlan *plan) {
     bar_set(&g_m.in, "in_pack", "", frac, 0, part, parts);
     return;
   }
-  char done[32], total[32], detail[80];
-  size_text(s.done, done, sizeof done);
-  size_text(s.total, total, sizeof total);
-  snprintf(detail, sizeof detail, "%s / %s", done, total);
+  char detail[80];
+  speed_add(&g_pack_speed, now_seconds(), s.done);
+  speed_figures(s.done, s.total, &g_pack_speed, detail, sizeof detail);
   ModelChange l;
   bar_set(&g_m.dl, "dl_pack", detail, frac, 0, part, parts);
 }
@@ -1088,6 +1093,7 @@ static void pack_failed(const char *key, const char *text = nullptr, int missing
 // closed window like the build. Sets pack_job and the bars; the final texts
 // are the caller's. Caller does not hold g_m.lock.
 static void run_pack(const PackPlan *plan) {
+  speed_start(&g_pack_speed);
   if (!file_runnable(PACK_TOOL)) {
     pack_failed("err_hdpack_missing", nullptr, 1);
     return;

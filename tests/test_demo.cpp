@@ -113,8 +113,11 @@ TEST_F(DemoModel, EveryScene) {
       EXPECT_EQ(g_m.in.frac >= 1, lstate_can_play(&g_m.st) == 1 && !g_m.busy && g_m.in.state == 1) << where;
     }
     scene("download", lang);
-    EXPECT_STREQ(g_m.dl.detail, lang == 2 ? "610 Mo / 1,4 Go · 8 Mo/s · 1 min 40"
-                                          : "610 MB / 1.4 GB · 8 MB/s · 1 min 40")
+    // The figures the launcher computes from the scene's download, in each
+    // language's units and decimal sign.
+    EXPECT_STREQ(g_m.dl.detail, lang == 1   ? "610 MB / 1.4 GB · 8 MB/s · 1 min 39"
+                                : lang == 2 ? "610 Mo / 1,4 Go · 8 Mo/s · 1 min 39"
+                                            : "610 MB / 1,4 GB · 8 MB/s · 1 min 39")
         << LANGS[lang];
     EXPECT_FLOAT_EQ(g_m.dl.frac, 0.44f);
     scene("build", lang);

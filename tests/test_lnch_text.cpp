@@ -403,6 +403,9 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"bf_update_top_folder", "The update's zip has its files in a folder (%s) instead of at its top: it was set aside and your version kept. Press RETRY to try it again later"},
       {"bf_update_no_version", "The update holds no runtime/version.h naming its version: it was set aside and your version kept. Press RETRY to try it again later"},
       {"bf_update_other_version", "The update's runtime/version.h names %s, not the release it came as: it was set aside and your version kept. Press RETRY to try it again later"},
+      {"size_kb", "%s kB"},
+      {"size_gb", "%s GB"},
+      {"decimal_point", "."},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -554,7 +557,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "bf_update_other_version");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "decimal_point");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

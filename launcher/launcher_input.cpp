@@ -174,6 +174,14 @@ void size_set(int size) {
   size_apply();
 }
 
+void text_size_set(int size) {
+  if (!settings_update("launcher.ini", "text_size", TEXT_SIZE_WORDS[size == TEXT_LARGE ? TEXT_LARGE : TEXT_NORMAL])) {
+    show_install_error("err_settings");
+    return;
+  }
+  g_text_size = size == TEXT_LARGE ? TEXT_LARGE : TEXT_NORMAL;
+}
+
 static void reset_keys(void) {
   controls_defaults();
   g_shell.cap = -1;
@@ -476,7 +484,7 @@ int settings_set(const char *key, const char *value) {
 }
 
 void volume_from_mouse(int x) {
-  float v = ((x - OX) / S - VOLUME_X) / VOLUME_W * 100.0f + 0.5f;
+  float v = ((x - OX) / S - g_volume_x) / g_volume_w * 100.0f + 0.5f;
   g_volume = v < 0 ? 0 : v > 100 ? 100 : (int)v;
 }
 
@@ -557,6 +565,7 @@ void action(int id) {
     case ACT_CLOSE_KEYS: g_shell.keys = 0; break;
     case ACT_RESET_KEYS: reset_keys(); break;
     case ACT_APP_MENU: app_menu_toggle(); break;
+    case ACT_TEXT_SIZE: text_size_set(g_text_size == TEXT_NORMAL ? TEXT_LARGE : TEXT_NORMAL); break;
     default: break;
   }
 }
@@ -626,10 +635,11 @@ static void move(int dir) {
     return;
   }
   int id = focused_id();
-  if ((dir == DIR_LEFT || dir == DIR_RIGHT) && (id == ACT_VOLUME || id == ACT_SIZE || id == ACT_FULLSCREEN)) {
+  if ((dir == DIR_LEFT || dir == DIR_RIGHT) &&
+      (id == ACT_VOLUME || id == ACT_SIZE || id == ACT_FULLSCREEN || id == ACT_TEXT_SIZE)) {
     if (id == ACT_VOLUME) volume_step(dir == DIR_RIGHT);
     else if (id == ACT_SIZE) change_size(dir == DIR_RIGHT ? 1 : -1);
-    else action(ACT_FULLSCREEN);  // two values: either way is the other one
+    else action(id);  // two values: either way is the other one
     return;
   }
   focus_to(focus_step(dir));

@@ -398,6 +398,9 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"notes_news", "The notes of this version"},
       {"err_update_slow", "The server sent the update too slowly: the download goes on at the next start"},
       {"err_update_key", "The port's update key (runtime/update.pub) can't be read: no update is downloaded"},
+      {"text_size", "Text size"},
+      {"text_normal", "Normal"},
+      {"text_large", "Large"},
       {"Applying the update", "Applying the update"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);

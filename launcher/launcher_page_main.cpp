@@ -441,10 +441,10 @@ void draw(int W, int H) {
   int news = !g_shell.options && !g_shell.roms;
   // The pages laid out for large text so far; the others keep the design
   // layout scaled to the window.
-  int options = g_shell.options && !g_shell.keys;
+  int options = g_shell.options;
   if (text_large(W, H) && (news || options) && !g_shell.log) {
     design_space_large(W, H);
-    draw_large(&m, W, H, news ? nullptr : draw_options);
+    draw_large(&m, W, H, news ? nullptr : g_shell.keys ? draw_keys : draw_options);
     focus_draw();
     return;
   }

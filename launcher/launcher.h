@@ -153,6 +153,7 @@ constexpr int KEYS_TOP_MAX = CTL_COUNT - KEY_ROWS;
 // lines) and the lines it shows at once.
 constexpr const char LOG_FILE[] = "../build/build.log";
 constexpr int LOG_ROWS = 16;
+extern int g_log_rows;  // the lines the panel showed last: LOG_ROWS, fewer for large text
 
 // An input event (mouse, wheel, key, controller button, axis, hot-plug or a
 // dropped file): what it means on the page shown, done at once. Other events

@@ -235,7 +235,7 @@ void log_show(void) {
 void log_close(void) { g_shell.log = 0; }
 
 void log_scroll(int delta) {
-  g_shell.log_top = list_top((long long)g_shell.log_top + delta, log_lines(), LOG_ROWS);
+  g_shell.log_top = list_top((long long)g_shell.log_top + delta, log_lines(), g_log_rows);
 }
 
 static void log_open_file(void) {
@@ -862,8 +862,8 @@ static void drag_end(void) {
 static void navigate(int pad, int code) {
   if (g_shell.log) {
     if (pad ? code == pad_back_button() : code == SDLK_ESCAPE) log_close();
-    if (!pad && code == SDLK_PAGEUP) log_scroll(-LOG_ROWS);
-    if (!pad && code == SDLK_PAGEDOWN) log_scroll(LOG_ROWS);
+    if (!pad && code == SDLK_PAGEUP) log_scroll(-g_log_rows);
+    if (!pad && code == SDLK_PAGEDOWN) log_scroll(g_log_rows);
     if (pad ? code == SDL_CONTROLLER_BUTTON_DPAD_UP : code == SDLK_UP) log_scroll(-1);
     if (pad ? code == SDL_CONTROLLER_BUTTON_DPAD_DOWN : code == SDLK_DOWN) log_scroll(1);
     return;  // nothing under the panel moves

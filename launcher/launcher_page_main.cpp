@@ -442,9 +442,10 @@ void draw(int W, int H) {
   // The pages laid out for large text so far; the others keep the design
   // layout scaled to the window.
   int options = g_shell.options;
-  if (text_large(W, H) && !g_shell.log) {
+  if (text_large(W, H)) {
     design_space_large(W, H);
     draw_large(&m, W, H, news ? nullptr : !options ? draw_roms : g_shell.keys ? draw_keys : draw_options);
+    if (g_shell.log) draw_log();
     focus_draw();
     return;
   }

@@ -73,6 +73,10 @@ static void row(int a, float y) {
        c.name_w);
   if (g_shell.keys == 2) {
     cell(a, 2, c.cell_x[0], y, c.pad_w, h);
+  } else if (g_large && g_shell.cap == a) {
+    // Large text has no room for the prompt in one key's cell: the cell
+    // being captured takes both while it waits.
+    cell(a, g_shell.cap_slot, c.cell_x[0], y, c.pad_w, h);
   } else {
     cell(a, 0, c.cell_x[0], y, c.key_w, h);
     cell(a, 1, c.cell_x[1], y, c.key_w, h);

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "launcher.h"
+#include "launcher_hooks.h"
 #include "lnch_text.h"
 
 // ------------------------------------------------------------ [constants] --
@@ -28,6 +29,7 @@ float S = 1, OX = 0, OY = 0;  // pixels per unit and margins; set each frame
 float g_dw = DESIGN_W, g_dh = DESIGN_H;  // the frame's design space, set each frame
 int g_text_size;              // launcher.ini's text_size
 int g_large;                  // the frame is laid out for large text
+void (*g_text_drawn)(const TextDrawn *t);  // set by tests only
 float g_volume_x = VOLUME_X, g_volume_w = VOLUME_W;  // the slider's track as last drawn
 int g_text_switch;            // the options page offers the text-size switch
 Hit g_hits[MAX_HITS];         // the areas of the last drawn frame
@@ -165,6 +167,12 @@ float text(int font, uint32_t colour, const char *s, int align, float size, floa
            float max_w) {
   float drawn = ui_text(font, colour, s, align, px_len(size), px_x(x), px_y(y),
                         max_w > 0 ? px_len(max_w) : 0);
+  if (g_text_drawn && s && s[0]) {
+    float left = px_x(x) - (align == ALIGN_CENTER ? drawn / 2 : align == ALIGN_RIGHT ? drawn : 0);
+    int cut = max_w > 0 && ui_text_width(font, s, px_len(size)) > px_len(max_w);
+    TextDrawn t = {s, font, px_len(size), left, px_y(y), drawn, px_len(size), cut};
+    g_text_drawn(&t);
+  }
   return drawn / S;
 }
 
@@ -366,20 +374,27 @@ static void bar_track(const Bar *b, int style, float x, float y, float w, float 
 int draw_bar_large(const char *title, const Bar *b, int style, float x, float y, float w) {
   const float size = LARGE_BODY, bh = 24;
   float right = x + w;
+  // A failure's two buttons beside a long title on a narrow window: both
+  // step down to the smallest body type and tighter margins, so that all
+  // three stay whole on the line.
+  const char *offer = bar_offers(b) ? tr(OFFERS[b->offer].caption) : "";
+  float pad = 24, title_size = size, need = bold_width(title, size) + 8;
+  if (b->state == 2) need += bold_width(tr("retry"), size) + pad + 8;
+  if (offer[0]) need += bold_width(offer, size) + pad + 8;
+  if (need > w) pad = 14, title_size = size - 1;
   if (b->state == 2) {
-    float bw = bold_width(tr("retry"), size) + 24;
+    float bw = bold_width(tr("retry"), size) + pad;
     right -= bw;
     button_sized(tr("retry"), ACT_RETRY, FAIL_INK, FAIL_INK, col(0x0B1430FF), right, y, bw, bh, size);
     right -= 8;
   }
-  if (bar_offers(b)) {
-    const char *caption = tr(OFFERS[b->offer].caption);
-    float bw = bold_width(caption, size) + 24;
+  if (offer[0]) {
+    float bw = bold_width(offer, size) + pad;
     right -= bw;
-    button_sized(caption, OFFERS[b->offer].id, CELL_FILL, FAIL_INK, INK, right, y, bw, bh, size);
+    button_sized(offer, OFFERS[b->offer].id, CELL_FILL, FAIL_INK, INK, right, y, bw, bh, size);
     right -= 8;
   }
-  float title_w = text(FONT_BOLD, GOLD, title, ALIGN_LEFT, size, x, y + 3, right - x);
+  float title_w = text(FONT_BOLD, GOLD, title, ALIGN_LEFT, title_size, x, y + 3, right - x);
   if (b->detail[0])
     text(FONT_BODY, MUTE, b->detail, ALIGN_RIGHT, size, right, y + 3, right - x - title_w - 12);
   char label[512];

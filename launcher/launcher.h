@@ -489,9 +489,9 @@ int draw_bar(const char *title, const Bar *b, int style, float y);
 
 // The large-text layout's progress row, w wide from (x, y): title and detail
 // on its first line with RETRY and the offered button at its right end, the
-// label on up to three lines under it, the track under the label's room.
+// label on up to two lines under it, the track under the label's room.
 // BAR_LARGE_H units high. 1 when the whole label was drawn, else 0.
-constexpr float BAR_LARGE_H = 62;
+constexpr float BAR_LARGE_H = 68;
 constexpr float LARGE_BODY = 14, LARGE_SMALL = 11;  // body text and the smallest, units
 int draw_bar_large(const char *title, const Bar *b, int style, float x, float y, float w);
 // The note in the large-text layout, w wide from (x, y), on up to two lines.

@@ -298,7 +298,7 @@ static void draw_language_menu(float x, float y, float w, float row, float size)
 // and the pad move through it the same way.
 constexpr float LARGE_MARGIN = 12, LARGE_TOP_H = 44, LARGE_COLUMN_W = 150;
 constexpr float LARGE_NEWS_ROW = 34, LARGE_NEWS_HEAD = 32;
-constexpr float LARGE_BOTTOM_H = 172;  // from the hint bar to the window's foot
+constexpr float LARGE_BOTTOM_H = 180;  // from the hint bar to the window's foot
 constexpr float LARGE_LANG_W = 110, LARGE_LANG_ROW = 30;
 
 // The language button's left edge in the large top bar.
@@ -391,7 +391,7 @@ static void draw_bottom_large(const Model *m) {
   Bar in = m->in;
   if (in.state != 0) in.detail[0] = 0;
   draw_bar_large(tr("install"), &in, 1, LARGE_MARGIN, base + 22 + BAR_LARGE_H, bars_w);
-  draw_note_large(&g_note, LARGE_MARGIN, base + 26 + 2 * BAR_LARGE_H, bars_w);
+  draw_note_large(&g_note, LARGE_MARGIN, base + 25 + 2 * BAR_LARGE_H, bars_w);
   draw_play(m, PlayBox{colx, base + 18, LARGE_COLUMN_W, 56, 26, 20});
   button_sized(tr("verify"), ACT_VERIFY, CELL_FILL, BUTTON_EDGE, BOTTOM_TEXT, colx, base + 80,
                LARGE_COLUMN_W, 32, LARGE_BODY + 1);

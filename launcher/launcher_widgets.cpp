@@ -399,9 +399,10 @@ int draw_bar_large(const char *title, const Bar *b, int style, float x, float y,
     text(FONT_BODY, MUTE, b->detail, ALIGN_RIGHT, size, right, y + 3, right - x - title_w - 12);
   char label[512];
   bar_label(b, label, sizeof label);
-  static constexpr WrapFit FITS[] = {{LARGE_BODY, 2}, {13, 2}, {LARGE_SMALL + 0.5f, 3}};
-  int whole = draw_wrapped(bar_label_colour(b), label, FITS, 3, x, y + 27, w);
-  bar_track(b, style, x, y + BAR_LARGE_H - 7, w, 7);
+  // Two lines at most: a third would reach the track.
+  static constexpr WrapFit FITS[] = {{LARGE_BODY, 2}, {13, 2}, {12, 2}, {LARGE_SMALL + 0.5f, 2}};
+  int whole = draw_wrapped(bar_label_colour(b), label, FITS, 4, x, y + 25, w);
+  bar_track(b, style, x, y + BAR_LARGE_H - 6, w, 6);
   return whole;
 }
 

@@ -299,6 +299,10 @@ static void draw_language_menu(float x, float y, float w, float row, float size)
 constexpr float LARGE_MARGIN = 12, LARGE_TOP_H = 44, LARGE_COLUMN_W = 150;
 constexpr float LARGE_NEWS_ROW = 34, LARGE_NEWS_HEAD = 32;
 constexpr float LARGE_BOTTOM_H = 180;  // from the hint bar to the window's foot
+constexpr float LARGE_NOTE_H = 16;     // more of it while a note may take two lines
+
+// The bottom area's height: a note's second line takes room from the news.
+static float large_bottom_h(void) { return LARGE_BOTTOM_H + (g_note.key[0] ? LARGE_NOTE_H : 0); }
 constexpr float LARGE_LANG_W = 110, LARGE_LANG_ROW = 30;
 
 // The language button's left edge in the large top bar.
@@ -331,7 +335,7 @@ static void draw_top_bar_large(void) {
 // The news entries the large panel has room for, of the model's.
 static int large_news_count(const Model *m) {
   int count = m->news_count < 0 ? 0 : m->news_count > 3 ? 3 : m->news_count;
-  float room = g_dh - LARGE_BOTTOM_H - LARGE_TOP_H - 8 - LARGE_NEWS_HEAD - 6;
+  float room = g_dh - large_bottom_h() - LARGE_TOP_H - 8 - LARGE_NEWS_HEAD - 6;
   int fit = (int)(room / LARGE_NEWS_ROW);
   return count < fit ? count : fit < 0 ? 0 : fit;
 }
@@ -382,9 +386,9 @@ static void draw_news_large(const Model *m) {
 }
 
 static void draw_bottom_large(const Model *m) {
-  const float base = g_dh - LARGE_BOTTOM_H, colx = g_dw - LARGE_MARGIN - LARGE_COLUMN_W;
+  const float base = g_dh - large_bottom_h(), colx = g_dw - LARGE_MARGIN - LARGE_COLUMN_W;
   const float bars_w = colx - 2 * LARGE_MARGIN;
-  ui_vgrad(col(0x070D22F2), CLEAR, 0, px_y(base - 4), px_len(g_dw), px_len(LARGE_BOTTOM_H + 5));
+  ui_vgrad(col(0x070D22F2), CLEAR, 0, px_y(base - 4), px_len(g_dw), px_len(g_dh - base + 5));
   ui_fill(col(0xE8C46A55), 0, px_y(base - 4), px_len(g_dw), S);
   draw_hint_bar(LARGE_MARGIN, base, g_dw - LARGE_MARGIN);
   draw_bar_large(tr("download"), &m->dl, 0, LARGE_MARGIN, base + 18, bars_w);

@@ -55,6 +55,9 @@ class LargeText : public ScratchDir {
     shell_reset(lang);
     g_text_size = TEXT_AUTO;
     demo_setup(scene);
+    // "note": the main page with a note of the desktop's under the bars,
+    // long enough for two lines.
+    if (strcmp(scene, "note") == 0) show_note("err_open", "https://github.com/lumarka-modern/releases", 1);
     g_seen.clear();
     g_text_drawn = note_text;
     draw(W, H);
@@ -66,7 +69,7 @@ class LargeText : public ScratchDir {
 const char *const SCENES[] = {"",          "download",     "options",  "options-classic", "options-focus",
                               "keys",      "keys-wait",    "keys-pad", "keys-pad-nintendo", "keys-essential",
                               "log",       "build-failed", "roms",     "rom",             "language",
-                              "failed",    "build",        "pack",     "focus"};
+                              "failed",    "build",        "pack",     "focus",           "note"};
 const struct Size {
   int w, h;
   float body;  // least cap height of body text and headings, pixels

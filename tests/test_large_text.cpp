@@ -145,8 +145,9 @@ TEST_F(LargeText, NoTextLeavesTheWindowOrIsCut) {
 }
 
 // The design size and the launcher's larger sizes keep the design layout
-// whatever text_size says... unless it says large; a window smaller than
-// the design size takes large text unless text_size says normal.
+// unless text_size says large; a window smaller than the design size takes
+// large text unless text_size says normal, and then all of it, 4:3 and
+// 16:10 as 16:9, with no band at either side.
 TEST_F(LargeText, ChoiceByWindowAndTextSize) {
   NEED_CANVAS();
   const struct {
@@ -155,6 +156,7 @@ TEST_F(LargeText, ChoiceByWindowAndTextSize) {
       {DESIGN_W, DESIGN_H, TEXT_AUTO, 0}, {1375, 842, TEXT_AUTO, 0},    {1280, 800, TEXT_AUTO, 0},
       {1280, 800, TEXT_LARGE, 1},         {960, 588, TEXT_AUTO, 1},     {960, 588, TEXT_NORMAL, 0},
       {1100, 600, TEXT_AUTO, 1},          {640, 480, TEXT_NORMAL, 0},   {640, 480, TEXT_AUTO, 1},
+      {800, 600, TEXT_AUTO, 1},           {800, 480, TEXT_AUTO, 1},     {1024, 600, TEXT_AUTO, 1},
   };
   for (const auto &c : cases) {
     shell_reset();

@@ -39,6 +39,9 @@ static constexpr Geo DESIGN_GEO = {PLACE_X, PLACE_W, PLACE_H, PLACE_STEP, LIST_X
 // -------------------------------------------------------------- [globals] --
 
 static Geo g_geo = DESIGN_GEO;  // the layout of the frame being drawn
+// The identities leave out the game's title, which the files' names mostly
+// say, because one of them would be cut in the narrow column of large text.
+static int g_untitled;
 static int g_pointed;  // the refused entry focused or under the mouse this frame, or -1
 // The icons of the rows shown, made when a row first shows them: the
 // listing's serial and the entry each texture was made for.
@@ -98,14 +101,15 @@ static void entry_mark(const BrowseEntry &e, float y) {
   }
 }
 
-// What a ROM's header says it is: its title, game code and region, as a
-// player tells two files of one game apart.
-static void entry_identity(const BrowseEntry &e, char *out, size_t size) {
+// What a ROM's header says it is: its title (unless titled is 0), game code
+// and region, as a player tells two files of one game apart.
+static void entry_identity(const BrowseEntry &e, char *out, size_t size, int titled = 1) {
   out[0] = 0;
   if (e.kind != BROWSE_FILE || !e.rom.id.code[0]) return;
   const char *region = rom_region(&e.rom.id);
-  snprintf(out, size, "%s%s%s%s%s", e.rom.id.title, e.rom.id.title[0] ? " · " : "", e.rom.id.code,
-           region ? " · " : "", region ? tr(region) : "");
+  const char *title = titled ? e.rom.id.title : "";
+  snprintf(out, size, "%s%s%s%s%s", title, title[0] ? " · " : "", e.rom.id.code, region ? " · " : "",
+           region ? tr(region) : "");
 }
 
 // The texture of entry i's icon, made once for as long as the row shows
@@ -135,7 +139,7 @@ static void entry(int i, float y) {
   if (refused(e) && over) g_pointed = i;
   entry_mark(e, y);
   char identity[64];
-  entry_identity(e, identity, sizeof identity);
+  entry_identity(e, identity, sizeof identity, !g_untitled);
   float id_w = identity[0] ? g_geo.id_w : 0;
   // The game's own icon, as the DS menu shows it, before the name.
   float name_x = g_geo.list_x + 44 + (g_icon_column ? 32 : 0);
@@ -198,6 +202,12 @@ void draw_roms(void) {
   folder_heading(g_browse.folder, g_geo.list_w);
   g_pointed = -1;
   g_icon_column = 0;
+  g_untitled = 0;
+  for (int i = 0; g_large && i < g_browse.count && !g_untitled; i++) {
+    char identity[64];
+    entry_identity(g_browse.entries[i], identity, sizeof identity);
+    g_untitled = ui_text_width(FONT_BODY, identity, px_len(12)) > px_len(g_geo.id_w - 16);
+  }
   for (int i = 0; i < g_browse.count && !g_icon_column; i++) g_icon_column = g_browse.entries[i].has_icon;
   int shown = list_rows(g_geo.list, g_shell.roms_top, g_browse.count, 1, entry);
   // The focus on an entry, or on none yet: then on the listing's main

@@ -119,8 +119,8 @@ TEST_F(LargeText, CapHeightsOfEveryPageAtHandheldSizes) {
 }
 
 // Every text box of every scene lies inside the window and is drawn whole,
-// in all five languages. The build log's own lines and a ROM's identity
-// may be longer than any window: they alone end in "…".
+// in all five languages. The build log's own lines may be longer than any
+// window: they alone end in "…".
 TEST_F(LargeText, NoTextLeavesTheWindowOrIsCut) {
   NEED_CANVAS();
   for (const Size &sz : SIZES) {
@@ -134,8 +134,7 @@ TEST_F(LargeText, NoTextLeavesTheWindowOrIsCut) {
           EXPECT_TRUE(t.x >= -0.5f && t.x + t.w <= sz.w + 0.5f && t.y >= -0.5f && t.y + t.h <= sz.h + 0.5f)
               << where << " at (" << t.x << ", " << t.y << ") " << t.w << " x " << t.h;
           int log_line = strcmp(scene, "log") == 0 && t.font != FONT_TITLE;
-          int identity = strcmp(scene, "roms") == 0 && strstr(t.text.c_str(), " · ");
-          if (!log_line && !identity) {
+          if (!log_line) {
             EXPECT_FALSE(t.cut) << where << " is cut";
           }
         }

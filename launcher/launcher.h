@@ -145,6 +145,9 @@ void shell_rest(void);
 
 // Geometry that the drawing and the input both need, in design units.
 constexpr float VOLUME_X = 840, VOLUME_W = 170;  // the volume slider's track
+// The track where the options page drew it last (design units): VOLUME_X
+// and VOLUME_W in the design layout.
+extern float g_volume_x, g_volume_w;
 constexpr int KEY_ROWS = 8;                      // bindings rows shown at once, all whole
 constexpr int KEYS_TOP_MAX = CTL_COUNT - KEY_ROWS;
 
@@ -152,6 +155,7 @@ constexpr int KEYS_TOP_MAX = CTL_COUNT - KEY_ROWS;
 // lines) and the lines it shows at once.
 constexpr const char LOG_FILE[] = "../build/build.log";
 constexpr int LOG_ROWS = 16;
+extern int g_log_rows;  // the lines the panel showed last: LOG_ROWS, fewer for large text
 
 // An input event (mouse, wheel, key, controller button, axis, hot-plug or a
 // dropped file): what it means on the page shown, done at once. Other events
@@ -306,6 +310,29 @@ void desktop_stop(void);
 // --------------------------------------------------- [design and widgets] --
 
 extern float S, OX, OY;  // pixels per design unit and the centring margins
+// The frame's design space in units: DESIGN_W x DESIGN_H for the design
+// layout; for the large-text layout as wide and as tall as the window, so
+// that it uses the whole of it whatever its shape.
+extern float g_dw, g_dh;
+extern int g_text_size;  // launcher.ini's text_size: TEXT_AUTO, TEXT_NORMAL or TEXT_LARGE
+extern int g_large;      // the last frame was laid out for large text
+// The large-text layout's least design height and width: a window of any
+// shape shows at least this much, and its scale comes from them, so that
+// body text of 14 units is read at a cap height of 9 pixels on 640 x 480.
+constexpr float LARGE_H = 358, LARGE_MIN_W = 477;
+// 1 when a window of W x H output pixels (window units times g_px_per_x,
+// g_px_per_y) is laid out for large text: text_size large, or automatic and
+// the window smaller than the design size in either dimension. Sets
+// g_text_switch for the frame.
+int text_large(int W, int H);
+// 1 when the last frame's window has no size of the launcher's own (100,
+// 125 or 150 %): a full screen, or a size the player dragged. The options
+// page offers the text-size switch there; at the launcher's own sizes the
+// page stays as it always was.
+extern int g_text_switch;
+// Stores the text size (TEXT_NORMAL or TEXT_LARGE) in launcher.ini; on
+// failure the install bar says so and nothing changes.
+void text_size_set(int size);
 
 // A design x, y or length in window pixels for the current frame.
 inline float px_x(float x) { return x * S + OX; }
@@ -352,6 +379,7 @@ enum {
   ACT_CLOSE_KEYS = 25,
   ACT_RESET_KEYS = 26,
   ACT_APP_MENU = 27,
+  ACT_TEXT_SIZE = 28,  // the text-size switch: Normal or Large
   // The messages' own buttons and the build log panel.
   ACT_OPEN_ROM_FOLDER = 40,
   ACT_SHOW_LOG = 41,
@@ -402,6 +430,9 @@ float design_scale(int W, int H);
 // centre the design area) for an output of W x H pixels: the start of a
 // frame, so the hover questions of the frame before are forgotten.
 void design_space(int W, int H);
+// The same for the large-text layout: S from LARGE_H and LARGE_MIN_W, no
+// margins, and g_dw x g_dh the whole window.
+void design_space_large(int W, int H);
 // Records a clickable area given in design units, in window pixels. When a
 // frame already holds MAX_HITS areas the new one is dropped.
 void hit(int id, float x, float y, float w, float h);
@@ -435,8 +466,13 @@ float bold_width(const char *s, float size);
 // hovered it turns dark blue with a gold border. Records its area with id.
 void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
             float x, float y, float w, float h);
+// The same button with its label at size units.
+void button_sized(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
+                  float x, float y, float w, float h, float size);
 // A panel with shadow, body and edge whose left edge is at x = 22.
 void frame(float y, float w, float h);
+// The same panel with its left edge at x.
+void frame_at(float x, float y, float w, float h);
 // Shapes in design units: a rounded box of one colour, its outline, a plain
 // rectangle.
 void box(uint32_t c, float x, float y, float w, float h, float radius);
@@ -458,6 +494,16 @@ int draw_bar(const char *title, const Bar *b, int style, float y);
 // The length of a bar's fill in design units: its share of the track, 0 for
 // none (a NaN included), the whole track beyond 1. Pure.
 float bar_fill(const Bar *b);
+
+// The large-text layout's progress row, w wide from (x, y): title and detail
+// on its first line with RETRY and the offered button at its right end, the
+// label on up to two lines under it, the track under the label's room.
+// BAR_LARGE_H units high. 1 when the whole label was drawn, else 0.
+constexpr float BAR_LARGE_H = 68;
+constexpr float LARGE_BODY = 14, LARGE_SMALL = 11;  // body text and the smallest, units
+int draw_bar_large(const char *title, const Bar *b, int style, float x, float y, float w);
+// The note in the large-text layout, w wide from (x, y), on up to two lines.
+void draw_note_large(const Note *n, float x, float y, float w);
 
 // The note (g_note's copy) under the bars from row top y: one line of its
 // text, or two in smaller type, in the failure or the confirmation colour;
@@ -515,6 +561,9 @@ int main_text_sizes(int W, int H, UiSize out[MAIN_TEXT_SIZES]);
 // the visible lines from g_shell.log_top, the Open and Copy buttons, and the
 // panel's body recorded as ACT_LOG_PANEL under them.
 void draw_log(void);
+// The text-size switch at the right end r of a line at y, size units high:
+// "‹ Normal ›", "‹ Large ›", recorded as ACT_TEXT_SIZE. Returns its width.
+float text_size_switch(float r, float y, float size);
 // The options page, the bindings page and the ROM browser, drawn by draw()
 // in the middle.
 void draw_options(void);

@@ -21,3 +21,17 @@ extern void (*g_idle)(void);
 // anything changed, when 1 (a test compares the frames of both ways). 0 in
 // the launcher: frames are drawn only after a change.
 extern int g_draw_always;
+// One text a frame drew, in window pixels: its font, its pixel size, the
+// box of what was drawn (x, y its top left, w its width, h its pixel size)
+// and whether its end was cut to fit max_w.
+struct TextDrawn {
+  const char *text;
+  int font;
+  float px;
+  float x, y, w, h;
+  int cut;
+};
+// Called for every text the widgets draw when set; null in the launcher. A
+// test measures the type of each page and looks for text that leaves the
+// window or was cut.
+extern void (*g_text_drawn)(const TextDrawn *t);

@@ -174,6 +174,14 @@ void size_set(int size) {
   size_apply();
 }
 
+void text_size_set(int size) {
+  if (!settings_update("launcher.ini", "text_size", TEXT_SIZE_WORDS[size == TEXT_LARGE ? TEXT_LARGE : TEXT_NORMAL])) {
+    show_install_error("err_settings");
+    return;
+  }
+  g_text_size = size == TEXT_LARGE ? TEXT_LARGE : TEXT_NORMAL;
+}
+
 static void reset_keys(void) {
   controls_defaults();
   g_shell.cap = -1;
@@ -227,7 +235,7 @@ void log_show(void) {
 void log_close(void) { g_shell.log = 0; }
 
 void log_scroll(int delta) {
-  g_shell.log_top = list_top((long long)g_shell.log_top + delta, log_lines(), LOG_ROWS);
+  g_shell.log_top = list_top((long long)g_shell.log_top + delta, log_lines(), g_log_rows);
 }
 
 static void log_open_file(void) {
@@ -476,7 +484,7 @@ int settings_set(const char *key, const char *value) {
 }
 
 void volume_from_mouse(int x) {
-  float v = ((x - OX) / S - VOLUME_X) / VOLUME_W * 100.0f + 0.5f;
+  float v = ((x - OX) / S - g_volume_x) / g_volume_w * 100.0f + 0.5f;
   g_volume = v < 0 ? 0 : v > 100 ? 100 : (int)v;
 }
 
@@ -557,6 +565,7 @@ void action(int id) {
     case ACT_CLOSE_KEYS: g_shell.keys = 0; break;
     case ACT_RESET_KEYS: reset_keys(); break;
     case ACT_APP_MENU: app_menu_toggle(); break;
+    case ACT_TEXT_SIZE: text_size_set(g_text_size == TEXT_NORMAL ? TEXT_LARGE : TEXT_NORMAL); break;
     default: break;
   }
 }
@@ -626,10 +635,11 @@ static void move(int dir) {
     return;
   }
   int id = focused_id();
-  if ((dir == DIR_LEFT || dir == DIR_RIGHT) && (id == ACT_VOLUME || id == ACT_SIZE || id == ACT_FULLSCREEN)) {
+  if ((dir == DIR_LEFT || dir == DIR_RIGHT) &&
+      (id == ACT_VOLUME || id == ACT_SIZE || id == ACT_FULLSCREEN || id == ACT_TEXT_SIZE)) {
     if (id == ACT_VOLUME) volume_step(dir == DIR_RIGHT);
     else if (id == ACT_SIZE) change_size(dir == DIR_RIGHT ? 1 : -1);
-    else action(ACT_FULLSCREEN);  // two values: either way is the other one
+    else action(id);  // two values: either way is the other one
     return;
   }
   focus_to(focus_step(dir));
@@ -852,8 +862,8 @@ static void drag_end(void) {
 static void navigate(int pad, int code) {
   if (g_shell.log) {
     if (pad ? code == pad_back_button() : code == SDLK_ESCAPE) log_close();
-    if (!pad && code == SDLK_PAGEUP) log_scroll(-LOG_ROWS);
-    if (!pad && code == SDLK_PAGEDOWN) log_scroll(LOG_ROWS);
+    if (!pad && code == SDLK_PAGEUP) log_scroll(-g_log_rows);
+    if (!pad && code == SDLK_PAGEDOWN) log_scroll(g_log_rows);
     if (pad ? code == SDL_CONTROLLER_BUTTON_DPAD_UP : code == SDLK_UP) log_scroll(-1);
     if (pad ? code == SDL_CONTROLLER_BUTTON_DPAD_DOWN : code == SDLK_DOWN) log_scroll(1);
     return;  // nothing under the panel moves

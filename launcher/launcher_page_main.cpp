@@ -180,12 +180,18 @@ static SDL_Texture *base_ready(int W, int H, float panel_h) {
   return b->tex;
 }
 
+// The folder drawn on the button whose top left corner is at (x, y).
+static void folder_icon(float x, float y) {
+  box(GOLD, x + 11, y + 9, 8, 5, 1.5f);
+  ui_round_rect(GOLD, col(0xB8892FFF), px_x(x + 11), px_y(y + 11.5f), px_len(18), px_len(13),
+                px_len(2));
+}
+
 static void draw_top_bar(void) {
   text(FONT_TITLE, GOLD, "LUMARKA", ALIGN_LEFT, 24, 22, 12, 0);
   text(FONT_BOLD, col(0xCFE3FFFF), "M  O  D  E  R  N", ALIGN_LEFT, 10, 24, 42, 0);
   button("", ACT_FOLDER, BUTTON_FILL, CELL_EDGE, INK, 1038, 14, 40, 34);
-  box(GOLD, 1049, 23, 8, 5, 1.5f);
-  ui_round_rect(GOLD, col(0xB8892FFF), px_x(1049), px_y(25.5f), px_len(18), px_len(13), px_len(2));
+  folder_icon(1038, 14);
   button("GitHub", ACT_REPO, BUTTON_FILL, CELL_EDGE, INK, 948, 14, 82, 34);
   button("Discord", ACT_CHAT, col(0x3B4BB8FF), col(0x7E8CFFFF), INK, 846, 14, 94, 34);
   button("", ACT_LANG_MENU, BUTTON_FILL, CELL_EDGE, INK, 720, 14, 118, 34);
@@ -261,37 +267,53 @@ static void draw_news(const Model *m, int framed) {
 
 // --------------------------------------------------------------- [bottom] --
 
-static void draw_play(const Model *m) {
+// Where the PLAY area stands and the sizes of its two words.
+struct PlayBox {
+  float x, y, w, h;
+  float play_size, choose_size;
+};
+constexpr PlayBox PLAY_DESIGN = {PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 30, 22};
+
+// The largest size up to size, down to least, at which a title-font word
+// fits w units.
+static float title_fit(const char *word, float size, float least, float w) {
+  while (size > least && ui_text_width(FONT_TITLE, word, px_len(size)) > px_len(w)) size -= 1;
+  return size;
+}
+
+static void draw_play(const Model *m, const PlayBox &p) {
   const char *label = nullptr;
-  float size = 30;
+  float size = p.play_size;
   int id = 0;
   if (m->st.need_rom && !m->busy && m->st.build_job != JOB_RUNNING) {
-    label = tr("choose_rom"), size = 22, id = ACT_CHOOSE_ROM;
+    label = tr("choose_rom"), size = p.choose_size, id = ACT_CHOOSE_ROM;
   } else if (lstate_can_play(&m->st) == 1 && !m->busy) {
     label = tr("play"), id = ACT_PLAY;
   }
+  const float cx = p.x + p.w / 2, mid = p.y + p.h / 2, room = p.w - 20;
+  if (g_large) size = title_fit(label ? label : tr("play"), size, LARGE_BODY, room);
   if (!id) {  // nothing to press: a body without a hit area
-    box(col(0x141C36FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14);
-    edge(col(0x2A3558FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14, 2);
-    text(FONT_TITLE, col(0x6B7699FF), tr("play"), ALIGN_CENTER, 30, 968, 583 - 0.63f * 30, 200);
+    box(col(0x141C36FF), p.x, p.y, p.w, p.h, 14);
+    edge(col(0x2A3558FF), p.x, p.y, p.w, p.h, 14, 2);
+    text(FONT_TITLE, col(0x6B7699FF), tr("play"), ALIGN_CENTER, size, cx, mid - 0.63f * size, room);
     return;
   }
-  box(control(id, PLAY_X, PLAY_Y, PLAY_W, PLAY_H) ? col(0xE8C46A6E) : col(0xE8C46A46), 855, 543,
-      226, 80, 16);
-  ui_round_rect(col(0xFFE9A0FF), col(0xB8892FFF), px_x(PLAY_X), px_y(PLAY_Y), px_len(PLAY_W),
-                px_len(PLAY_H), px_len(14));
-  edge(col(0xFFF3C4FF), PLAY_X, PLAY_Y, PLAY_W, PLAY_H, 14, 2);
-  text(FONT_TITLE, col(0x1B1204FF), label, ALIGN_CENTER, size, 968, 583 - 0.63f * size, 200);
+  box(control(id, p.x, p.y, p.w, p.h) ? col(0xE8C46A6E) : col(0xE8C46A46), p.x - 3, p.y - 3,
+      p.w + 6, p.h + 6, 16);
+  ui_round_rect(col(0xFFE9A0FF), col(0xB8892FFF), px_x(p.x), px_y(p.y), px_len(p.w), px_len(p.h),
+                px_len(14));
+  edge(col(0xFFF3C4FF), p.x, p.y, p.w, p.h, 14, 2);
+  text(FONT_TITLE, col(0x1B1204FF), label, ALIGN_CENTER, size, cx, mid - 0.63f * size, room);
 }
 
-static void draw_footer(const Model *m) {
+static void draw_footer(const Model *m, float right, float y, float size) {
   char line[96];
   char version[sizeof m->st.version + 1], pack[sizeof m->pack + 1];
   snprintf(version, sizeof version, "%.*s", (int)sizeof m->st.version, m->st.version);
   snprintf(pack, sizeof pack, "%.*s", (int)sizeof m->pack, m->pack);
   if (pack[0]) snprintf(line, sizeof line, "%s  \xC2\xB7  %s", version, pack);
   else snprintf(line, sizeof line, "%s", version);
-  text(FONT_BODY, col(0x5C6A92FF), line, ALIGN_RIGHT, 12, 1090, 656, 0);
+  text(FONT_BODY, col(0x5C6A92FF), line, ALIGN_RIGHT, size, right, y, 0);
 }
 
 static void draw_bottom(const Model *m) {
@@ -306,20 +328,153 @@ static void draw_bottom(const Model *m) {
   draw_bar(tr("install"), &in, 1, 596);
   draw_note(&g_note, 637);
   draw_hint_bar(22, 504, 1078);
-  draw_play(m);
-  draw_footer(m);
+  draw_play(m, PLAY_DESIGN);
+  draw_footer(m, 1090, 656, 12);
 }
 
 // ----------------------------------------------------------------- [menu] --
 
-static void draw_language_menu(void) {
-  box(col(0x0B1638FA), 720, 52, 118, 168, 10);
-  edge(BUTTON_EDGE, 720, 52, 118, 168, 10, 1);
+// The menu from (x, y), w wide, its five rows row units high with their
+// names at size units.
+static void draw_language_menu(float x, float y, float w, float row, float size) {
+  float h = 5 * row + 8;
+  box(col(0x0B1638FA), x, y, w, h, 10);
+  edge(BUTTON_EDGE, x, y, w, h, 10, 1);
   for (int n = 1; n <= 5; n++) {
-    float r = 56 + 32.0f * (n - 1);
-    if (control(n + 1, 720, r, 118, 32) || n == g_lang) box(CELL_LIT, 724, r, 110, 32, 6);
-    text(FONT_BOLD, n == g_lang ? GOLD : INK, tr_in("lang_name", n), ALIGN_LEFT, 13, 734, r + 7, 0);
+    float r = y + 4 + row * (n - 1);
+    if (control(n + 1, x, r, w, row) || n == g_lang) box(CELL_LIT, x + 4, r, w - 8, row, 6);
+    text(FONT_BOLD, n == g_lang ? GOLD : INK, tr_in("lang_name", n), ALIGN_LEFT, size, x + 14,
+         r + row / 2 - size * 9 / 13, w - 20);
   }
+}
+
+// ---------------------------------------------------------------- [large] --
+
+// The main page laid out for large text in the whole window, g_dw x g_dh
+// units of at least LARGE_MIN_W x LARGE_H: the top bar, the news as a list of
+// titles, the bars under it beside a column of PLAY, VERIFY and OPTIONS.
+// Ids, order and looks are the design layout's, so the focus, the pointer
+// and the pad move through it the same way.
+constexpr float LARGE_MARGIN = 12, LARGE_TOP_H = 44, LARGE_COLUMN_W = 150;
+constexpr float LARGE_NEWS_ROW = 34, LARGE_NEWS_HEAD = 32;
+constexpr float LARGE_BOTTOM_H = 180;  // from the hint bar to the window's foot
+constexpr float LARGE_NOTE_H = 16;     // more of it while a note may take two lines
+
+// The bottom area's height: a note's second line takes room from the news.
+static float large_bottom_h(void) { return LARGE_BOTTOM_H + (g_note.key[0] ? LARGE_NOTE_H : 0); }
+constexpr float LARGE_LANG_W = 110, LARGE_LANG_ROW = 30;
+
+// The language button's left edge in the large top bar.
+static float large_lang_x(void) {
+  const float r = g_dw - LARGE_MARGIN;
+  float github = bold_width("GitHub", LARGE_BODY) + 24, discord = bold_width("Discord", LARGE_BODY) + 24;
+  return r - 38 - 8 - github - 8 - discord - 8 - LARGE_LANG_W;
+}
+
+static void draw_top_bar_large(void) {
+  const float r = g_dw - LARGE_MARGIN, y = 6, h = 32;
+  text(FONT_TITLE, GOLD, "LUMARKA", ALIGN_LEFT, 22, LARGE_MARGIN, 9, 0);
+  float x = r - 38;
+  button("", ACT_FOLDER, BUTTON_FILL, CELL_EDGE, INK, x, y, 38, h);
+  folder_icon(x - 1, y - 1);
+  float w = bold_width("GitHub", LARGE_BODY) + 24;
+  x -= 8 + w;
+  button_sized("GitHub", ACT_REPO, BUTTON_FILL, CELL_EDGE, INK, x, y, w, h, LARGE_BODY);
+  w = bold_width("Discord", LARGE_BODY) + 24;
+  x -= 8 + w;
+  button_sized("Discord", ACT_CHAT, col(0x3B4BB8FF), col(0x7E8CFFFF), INK, x, y, w, h, LARGE_BODY);
+  x = large_lang_x();
+  button("", ACT_LANG_MENU, BUTTON_FILL, CELL_EDGE, INK, x, y, LARGE_LANG_W, h);
+  text(FONT_BOLD, INK, tr("lang_name"), ALIGN_CENTER, LARGE_BODY, x + 46, y + h / 2 - LARGE_BODY * 9 / 13,
+       LARGE_LANG_W - 34);
+  float t = x + LARGE_LANG_W - 20, m = y + h / 2;
+  ui_triangle(INK, px_x(t), px_y(m - 3), px_x(t + 10), px_y(m - 3), px_x(t + 5), px_y(m + 3));
+}
+
+// The news entries the large panel has room for, of the model's.
+static int large_news_count(const Model *m) {
+  int count = m->news_count < 0 ? 0 : m->news_count > 3 ? 3 : m->news_count;
+  float room = g_dh - large_bottom_h() - LARGE_TOP_H - 8 - LARGE_NEWS_HEAD - 6;
+  int fit = (int)(room / LARGE_NEWS_ROW);
+  return count < fit ? count : fit < 0 ? 0 : fit;
+}
+
+static void draw_news_large(const Model *m) {
+  const float x = LARGE_MARGIN, y = LARGE_TOP_H, w = g_dw - 2 * LARGE_MARGIN;
+  int count = large_news_count(m);
+  float h = LARGE_NEWS_HEAD + (count ? LARGE_NEWS_ROW * count : LARGE_NEWS_ROW) + 6;
+  frame_at(x, y, w, h);
+  text(FONT_TITLE, GOLD, tr("news"), ALIGN_LEFT, 17, x + 14, y + 7, 0);
+  const float link_r = x + w - 12;
+  float link_w = bold_width(tr("nav_all"), LARGE_BODY);
+  int over = control(ACT_RELEASES, link_r - link_w - 12, y + 2, link_w + 16, 28);
+  text(FONT_BOLD, over ? INK : LINK, tr("nav_all"), ALIGN_RIGHT, LARGE_BODY, link_r, y + 8, 0);
+  ring_box(link_r - link_w - 4, y + 4, link_w + 8, 24);
+  rule(col(0xFFFFFF22), x, y + LARGE_NEWS_HEAD, w, 1);
+  float chip = 0;
+  for (int i = 0; i < count; i++) {
+    char tag[sizeof m->news[i].tag + 1];
+    snprintf(tag, sizeof tag, "%.*s", (int)sizeof m->news[i].tag, m->news[i].tag);
+    float cw = bold_width(tag, LARGE_SMALL + 1) + 12;
+    if (cw > chip) chip = cw;
+  }
+  for (int i = 0; i < count; i++) {
+    const NewsItem *n = &m->news[i];
+    float r = y + LARGE_NEWS_HEAD + LARGE_NEWS_ROW * i;
+    if (i > 0) rule(col(0xFFFFFF14), x, r, w, 1);
+    char tag[sizeof n->tag + 1], title[sizeof n->title + 1], date[24] = "";
+    snprintf(tag, sizeof tag, "%.*s", (int)sizeof n->tag, n->tag);
+    snprintf(title, sizeof title, "%.*s", (int)sizeof n->title, n->title);
+    size_t len = strnlen(n->date, sizeof n->date);
+    char day[3] = {date_at(n->date, len, 8), date_at(n->date, len, 9), 0};
+    if (day[0]) {
+      char month[8];
+      news_month(n->date, month);
+      snprintf(date, sizeof date, "%s %s", day[0] == '0' ? day + 1 : day, month);
+    }
+    float right = x + w - 12;
+    if (date[0]) right -= text(FONT_BODY, MUTE, date, ALIGN_RIGHT, LARGE_SMALL + 2, right, r + 9, 0) + 10;
+    box(GOLD, x + 14, r + 8, chip, 19, 4);
+    text(FONT_BOLD, NAVY, tag, ALIGN_CENTER, LARGE_SMALL + 1, x + 14 + chip / 2, r + 9, 0);
+    float tx = x + 14 + chip + 8;
+    text(FONT_BOLD, INK, title, ALIGN_LEFT, LARGE_BODY + 1, tx, r + 7, right - tx);
+  }
+  if (m->news_from_notes)
+    text(FONT_BODY, MUTE, tr(lstate_notes_key(&m->st)), ALIGN_LEFT, LARGE_SMALL + 1, x + 14,
+         y + h + 4, w - 28);
+}
+
+static void draw_bottom_large(const Model *m) {
+  const float base = g_dh - large_bottom_h(), colx = g_dw - LARGE_MARGIN - LARGE_COLUMN_W;
+  const float bars_w = colx - 2 * LARGE_MARGIN;
+  ui_vgrad(col(0x070D22F2), CLEAR, 0, px_y(base - 4), px_len(g_dw), px_len(g_dh - base + 5));
+  ui_fill(col(0xE8C46A55), 0, px_y(base - 4), px_len(g_dw), S);
+  draw_hint_bar(LARGE_MARGIN, base, g_dw - LARGE_MARGIN);
+  draw_bar_large(tr("download"), &m->dl, 0, LARGE_MARGIN, base + 18, bars_w);
+  Bar in = m->in;
+  if (in.state != 0) in.detail[0] = 0;
+  draw_bar_large(tr("install"), &in, 1, LARGE_MARGIN, base + 22 + BAR_LARGE_H, bars_w);
+  draw_note_large(&g_note, LARGE_MARGIN, base + 25 + 2 * BAR_LARGE_H, bars_w);
+  draw_play(m, PlayBox{colx, base + 18, LARGE_COLUMN_W, 56, 26, 20});
+  button_sized(tr("verify"), ACT_VERIFY, CELL_FILL, BUTTON_EDGE, BOTTOM_TEXT, colx, base + 80,
+               LARGE_COLUMN_W, 32, LARGE_BODY + 1);
+  button_sized(tr("options"), ACT_OPTIONS, CELL_FILL, g_shell.options ? GOLD : BUTTON_EDGE,
+               BOTTOM_TEXT, colx, base + 118, LARGE_COLUMN_W, 32, LARGE_BODY + 1);
+  draw_footer(m, g_dw - LARGE_MARGIN, g_dh - 16, LARGE_SMALL + 1);
+}
+
+// The main page, or a page over the whole window under the top bar.
+static void draw_large(const Model *m, int W, int H, void (*page)(void)) {
+  draw_background(W, H);
+  draw_top_bar_large();
+  if (page) {
+    page();
+  } else {
+    draw_news_large(m);
+    draw_bottom_large(m);
+  }
+  if (g_shell.lang_menu)
+    draw_language_menu(large_lang_x(), 40, LARGE_LANG_W, LARGE_LANG_ROW, LARGE_BODY);
 }
 
 // ----------------------------------------------------------------- [draw] --
@@ -354,7 +509,6 @@ void draw_forget(void) {
 
 void draw(int W, int H) {
   g_nhits = 0;
-  design_space(W, H);
   SDL_SetRenderDrawColor(R, 5, 9, 22, 255);
   SDL_RenderClear(R);
 
@@ -362,6 +516,17 @@ void draw(int W, int H) {
   Model m = model_copy();
 
   int news = !g_shell.options && !g_shell.roms;
+  // The pages laid out for large text so far; the others keep the design
+  // layout scaled to the window.
+  int options = g_shell.options;
+  if (text_large(W, H)) {
+    design_space_large(W, H);
+    draw_large(&m, W, H, news ? nullptr : !options ? draw_roms : g_shell.keys ? draw_keys : draw_options);
+    if (g_shell.log) draw_log();
+    focus_draw();
+    return;
+  }
+  design_space(W, H);
   float panel_h = news ? news_height(&m) : 0;
   SDL_Texture *base = !g_draw_direct && software_renderer() ? base_ready(W, H, panel_h) : nullptr;
   int based = base != nullptr;
@@ -374,7 +539,7 @@ void draw(int W, int H) {
   else draw_keys();
   if (!based) draw_band(W, H);
   draw_bottom(&m);
-  if (g_shell.lang_menu) draw_language_menu();
+  if (g_shell.lang_menu) draw_language_menu(720, 52, 118, 32, 13);
   if (g_shell.log) draw_log();
   focus_draw();
 }

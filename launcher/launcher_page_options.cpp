@@ -37,45 +37,57 @@ static void mode_card(int card) {
        c + 88, 186, 404);
 }
 
-static void volume_slider(float y, float r) {
-  const float t = VOLUME_X;
-  float fill = g_volume * VOLUME_W / 100;
-  box(col(0x38446BFF), t, y + 17, VOLUME_W, 6, 3);
-  box(GOLD, t, y + 17, fill, 6, 3);
-  box(INK, t + fill - 7, y + 13, 14, 14, 7);  // the knob, centred on the fill's end
+// Where a setting row stands: from (x, y), w x h, its caption and value at
+// size units, the value's click area hit_w wide at the right end.
+struct RowBox {
+  float x, y, w, h, size, hit_w;
+};
+
+static void volume_slider(const RowBox &b) {
+  const float r = b.x + b.w, mid = b.y + b.h / 2;
+  g_volume_x = r - b.hit_w, g_volume_w = b.hit_w - 50;
+  const float t = g_volume_x;
+  float fill = g_volume * g_volume_w / 100;
+  box(col(0x38446BFF), t, mid - 3, g_volume_w, 6, 3);
+  box(GOLD, t, mid - 3, fill, 6, 3);
+  box(INK, t + fill - 7, mid - 7, 14, 14, 7);  // the knob, centred on the fill's end
   char number[16];
   snprintf(number, sizeof number, "%d", g_volume);
-  text(FONT_BOLD, GOLD, number, ALIGN_RIGHT, 13, r, y + 11, 0);
-  hit(ACT_VOLUME, r - 228, y + 5, 186, 30);
+  text(FONT_BOLD, GOLD, number, ALIGN_RIGHT, b.size - 1, r, mid - 9, 0);
+  float hh = b.h < 30 ? b.h : 30;
+  hit(ACT_VOLUME, t - 8, mid - hh / 2, g_volume_w + 16, hh);
 }
 
 // The scale the window really has, in percent of the design size: the size
 // chosen, or whatever a drag of the window's edge made of it.
 static int shown_scale(void) {
-  float window_units = g_px_per_x > 0 ? S / g_px_per_x : S;
+  // The window's size in design frames: S itself in the design layout, the
+  // same for the large one, whose units are larger.
+  float sx = g_dw * S / DESIGN_W, sy = g_dh * S / DESIGN_H, fit = sx < sy ? sx : sy;
+  float window_units = g_px_per_x > 0 ? fit / g_px_per_x : fit;
   return (int)(window_units * 100 + 0.5f);
 }
 
 // The ring of a row's value hugs its text, w wide at the row's right end r:
 // the row's whole right half takes the click, but the player sees the text.
-static void value_ring(float r, float y, float w) { ring_box(r - w - 4, y + 5, w + 8, ROW_H - 10); }
+static void value_ring(const RowBox &b, float w) {
+  ring_box(b.x + b.w - w - 4, b.y + 5, w + 8, b.h - 10);
+}
 
-static void setting_row(int j) {
-  float x = 40 + 525 * (j % 2);
-  float y = 248 + 46 * (j / 2);
-  float r = x + ROW_W;
-  static constexpr const char *CAPTIONS[6] = {"window", "volume", "keys_pad", "keys_keyboard",
-                                              "launcher_size", "app_menu"};
-  rule(col(0xFFFFFF10), x, y + ROW_H, ROW_W, 1);
-  text(FONT_BODY, INK, tr(CAPTIONS[j]), ALIGN_LEFT, 14, x, y + 10, 0);
+static void setting_row(int j, const RowBox &b) {
+  const float x = b.x, y = b.y, r = x + b.w, ty = y + b.h / 2 - b.size * 10 / 14, hw = b.hit_w;
+  static constexpr const char *CAPTIONS[7] = {"window",        "volume",   "keys_pad", "keys_keyboard",
+                                              "launcher_size", "app_menu", "text_size"};
+  rule(col(0xFFFFFF10), x, y + b.h, b.w, 1);
+  text(FONT_BODY, INK, tr(CAPTIONS[j]), ALIGN_LEFT, b.size, x, ty, b.w - hw);
   char value[64];
   switch (j) {
     case 0:
       snprintf(value, sizeof value, "‹  %s  ›", tr(g_fullscreen ? "fullscreen" : "windowed"));
-      hit(ACT_FULLSCREEN, r - 220, y, 220, ROW_H);
-      value_ring(r, y, text(FONT_BOLD, GOLD, value, ALIGN_RIGHT, 14, r, y + 10, 0));
+      hit(ACT_FULLSCREEN, r - hw, y, hw, b.h);
+      value_ring(b, text(FONT_BOLD, GOLD, value, ALIGN_RIGHT, b.size, r, ty, 0));
       break;
-    case 1: volume_slider(y, r); break;  // the track starts at r - 220 = VOLUME_X
+    case 1: volume_slider(b); break;
     case 2:
     case 3:
     case 5: {
@@ -83,33 +95,95 @@ static void setting_row(int j) {
       // a click will do.
       static constexpr int IDS[6] = {0, 0, ACT_KEYS_PAD, ACT_KEYS_KEYBOARD, 0, ACT_APP_MENU};
       const char *label = j != 5 ? "configure" : app_menu_present() ? "app_menu_remove" : "app_menu_add";
-      uint32_t c = control(IDS[j], r - 220, y, 220, ROW_H) ? INK : GOLD;
-      value_ring(r, y, text(FONT_BOLD, c, tr(label), ALIGN_RIGHT, 14, r, y + 10, 0));
+      uint32_t c = control(IDS[j], r - hw, y, hw, b.h) ? INK : GOLD;
+      value_ring(b, text(FONT_BOLD, c, tr(label), ALIGN_RIGHT, b.size, r, ty, 0));
       break;
     }
     case 4: {
       char size[64];
       if (g_size == SIZE_FULL) snprintf(size, sizeof size, "‹  %s  ›", tr("fullscreen"));
       else snprintf(size, sizeof size, "‹  %d %%  ›", shown_scale());
-      float w = text(FONT_BOLD, GOLD, size, ALIGN_RIGHT, 14, r, y + 10, 0);
-      hit(ACT_SIZE, r - 220, y, 220, ROW_H);
-      value_ring(r, y, w);
+      float w = text(FONT_BOLD, GOLD, size, ALIGN_RIGHT, b.size, r, ty, 0);
+      hit(ACT_SIZE, r - hw, y, hw, b.h);
+      value_ring(b, w);
       // The arrows step down and up; a click on the value itself cycles.
-      float arrow = ui_text_width(FONT_BOLD, "‹", px_len(14)) / S;
-      hit(ACT_SIZE_DOWN, r - w - ARROW_PAD, y, arrow + 2 * ARROW_PAD, ROW_H);
-      hit(ACT_SIZE_UP, r - arrow - ARROW_PAD, y, arrow + 2 * ARROW_PAD, ROW_H);
+      float arrow = ui_text_width(FONT_BOLD, "‹", px_len(b.size)) / S;
+      hit(ACT_SIZE_DOWN, r - w - ARROW_PAD, y, arrow + 2 * ARROW_PAD, b.h);
+      hit(ACT_SIZE_UP, r - arrow - ARROW_PAD, y, arrow + 2 * ARROW_PAD, b.h);
       break;
     }
+    case 6: text_size_switch(r, ty, b.size); break;
   }
+}
+
+// The options page laid out for large text over the whole window under the
+// top bar: the mode as two cards with the chosen one's help under them, the
+// settings one to a row, reset beside the close mark.
+static void draw_options_large(void) {
+  const float x = 12, y = 46, w = g_dw - 24, h = g_dh - 52, in = x + 14, iw = w - 28;
+  const float size = LARGE_BODY;
+  frame_at(x, y, w, h);
+  text(FONT_TITLE, GOLD, tr("options_title"), ALIGN_LEFT, 17, in, y + 7, 0);
+  uint32_t c = control(ACT_CLOSE_OPTIONS, x + w - 36, y + 2, 32, 28) ? GOLD : INK;
+  text(FONT_BOLD, c, "×", ALIGN_CENTER, 20, x + w - 20, y + 3, 0);
+  float rw = bold_width(tr("reset_defaults"), size) + 24;
+  button_sized(tr("reset_defaults"), ACT_RESET_OPTIONS, CELL_FILL, BUTTON_EDGE, INK, x + w - 44 - rw,
+               y + 4, rw, 24, size);
+  rule(col(0xFFFFFF22), x, y + 32, w, 1);
+  const float cw = (iw - 10) / 2, cy = y + 38, ch = 34;
+  for (int card = 0; card < 2; card++) {
+    float cx = in + card * (cw + 10);
+    int selected = card == 0 ? g_classic : !g_classic;
+    int hovered = control(card == 0 ? ACT_MODE_CLASSIC : ACT_MODE_ENHANCED, cx, cy, cw, ch);
+    box(selected ? col(0x1A2A5EFF) : col(0x0B1638FF), cx, cy, cw, ch, 8);
+    edge(selected ? GOLD : hovered ? col(0x6A80C0FF) : CELL_EDGE, cx, cy, cw, ch, 8, 2);
+    text(FONT_TITLE, GOLD, tr(card == 0 ? "mode_classic" : "mode_modern"), ALIGN_CENTER, 17,
+         cx + cw / 2, cy + 7, cw - 12);
+  }
+  // The chosen mode's help, on two lines at most.
+  const char *help = tr(g_classic ? "mode_classic_help" : "mode_modern_help");
+  UiLine lines[2];
+  int n = ui_wrap(FONT_BODY, help, px_len(size), px_len(iw), lines, 2);
+  for (int i = 0; i < n; i++) {
+    char line[512];
+    snprintf(line, sizeof line, "%.*s", lines[i].len, help + lines[i].start);
+    text(FONT_BODY, MUTE, line, ALIGN_LEFT, size, in, cy + ch + 5 + i * 17, 0);
+  }
+  if (n == 0) text(FONT_BODY, MUTE, help, ALIGN_LEFT, size, in, cy + ch + 5, iw);
+  const float ry = cy + ch + 42, rh = (y + h - 4 - ry) / 7;
+  for (int j = 0; j < 7; j++) setting_row(j, RowBox{in, ry + rh * j, iw, rh, size, iw * 0.45f});
 }
 
 // --------------------------------------------------------------- [public] --
 
+float text_size_switch(float r, float y, float size) {
+  char value[64];
+  snprintf(value, sizeof value, "‹  %s  ›", tr(g_text_size == TEXT_NORMAL ? "text_normal" : "text_large"));
+  float w = bold_width(value, size);
+  int over = control(ACT_TEXT_SIZE, r - w - 8, y - 4, w + 16, size * 2);
+  ring_box(r - w - 4, y - 2, w + 8, size * 1.7f);
+  text(FONT_BOLD, over ? INK : GOLD, value, ALIGN_RIGHT, size, r, y, 0);
+  return w;
+}
+
 void draw_options(void) {
+  if (g_large) {
+    draw_options_large();
+    return;
+  }
   page_open(tr("options_title"), ACT_CLOSE_OPTIONS);
-  text(FONT_BODY, MUTE, tr("options_note"), ALIGN_RIGHT, 13, 1026, 88, 0);
+  // A full screen or a dragged size may want large text: the switch takes
+  // the note's place there, where no row is free; the launcher's own sizes
+  // keep the page as it always was.
+  if (g_text_switch) {
+    float w = text_size_switch(1026, 87, 14);
+    text(FONT_BODY, INK, tr("text_size"), ALIGN_RIGHT, 14, 1026 - w - 14, 87, 0);
+  } else {
+    text(FONT_BODY, MUTE, tr("options_note"), ALIGN_RIGHT, 13, 1026, 88, 0);
+  }
   mode_card(0);
   mode_card(1);
-  for (int j = 0; j < 6; j++) setting_row(j);
+  for (int j = 0; j < 6; j++)
+    setting_row(j, RowBox{40 + 525.0f * (j % 2), 248 + 46.0f * (j / 2), ROW_W, ROW_H, 14, 220});
   page_foot(tr("mode_note"), ACT_RESET_OPTIONS);
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "launcher.h"
+#include "launcher_hooks.h"
 #include "lnch_text.h"
 
 // ------------------------------------------------------------ [constants] --
@@ -25,6 +26,12 @@ constexpr uint32_t ROW_RULE = col(0xFFFFFF0E);  // between two rows of a list
 // -------------------------------------------------------------- [globals] --
 
 float S = 1, OX = 0, OY = 0;  // pixels per unit and margins; set each frame
+float g_dw = DESIGN_W, g_dh = DESIGN_H;  // the frame's design space, set each frame
+int g_text_size;              // launcher.ini's text_size
+int g_large;                  // the frame is laid out for large text
+void (*g_text_drawn)(const TextDrawn *t);  // set by tests only
+float g_volume_x = VOLUME_X, g_volume_w = VOLUME_W;  // the slider's track as last drawn
+int g_text_switch;            // the options page offers the text-size switch
 Hit g_hits[MAX_HITS];         // the areas of the last drawn frame
 int g_nhits;                  // how many of g_hits the frame recorded
 
@@ -59,8 +66,33 @@ void design_space(int W, int H) {
   S = design_scale(W, H);
   OX = (W - DESIGN_W * S) / 2;
   OY = (H - DESIGN_H * S) / 2;
+  g_dw = DESIGN_W, g_dh = DESIGN_H;
+  g_large = 0;
   g_nhovers = 0;
   g_hovers_lost = false;
+}
+
+void design_space_large(int W, int H) {
+  float sx = (float)W / LARGE_MIN_W, sy = (float)H / LARGE_H;
+  S = sx < sy ? sx : sy;
+  if (!(S > 0)) S = 1;
+  OX = OY = 0;
+  g_dw = W / S, g_dh = H / S;
+  g_large = 1;
+  g_nhovers = 0;
+  g_hovers_lost = false;
+}
+
+int text_large(int W, int H) {
+  // Compared in window units: a high-density display's extra pixels make
+  // the window no larger to the eye.
+  float w = g_px_per_x > 0 ? W / g_px_per_x : W, h = g_px_per_y > 0 ? H / g_px_per_y : H;
+  int own = 0;
+  for (int s : LAUNCHER_SIZES)
+    own |= (int)(w + 0.5f) == DESIGN_W * s / 100 && (int)(h + 0.5f) == DESIGN_H * s / 100;
+  g_text_switch = !own;
+  int small = w < DESIGN_W || h < DESIGN_H;
+  return g_text_size == TEXT_LARGE || (g_text_size == TEXT_AUTO && small);
 }
 
 // The drawing kit works in pixels; these take design units like text() and
@@ -139,6 +171,12 @@ float text(int font, uint32_t colour, const char *s, int align, float size, floa
            float max_w) {
   float drawn = ui_text(font, colour, s, align, px_len(size), px_x(x), px_y(y),
                         max_w > 0 ? px_len(max_w) : 0);
+  if (g_text_drawn && s && s[0]) {
+    float left = px_x(x) - (align == ALIGN_CENTER ? drawn / 2 : align == ALIGN_RIGHT ? drawn : 0);
+    int cut = max_w > 0 && ui_text_width(font, s, px_len(size)) > px_len(max_w);
+    TextDrawn t = {s, font, px_len(size), left, px_y(y), drawn, px_len(size), cut};
+    g_text_drawn(&t);
+  }
   return drawn / S;
 }
 
@@ -153,22 +191,32 @@ static uint32_t hover_fill(uint32_t fill) {
   return lift(r) | lift(g) << 8 | lift(b) << 16 | (fill & 0xFF000000u);
 }
 
-void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
-            float x, float y, float w, float h) {
+void button_sized(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
+                  float x, float y, float w, float h, float size) {
   int over = control(id, x, y, w, h);
   box(over ? hover_fill(fill) : fill, x, y, w, h, 10);
   edge(over ? GOLD : border, x, y, w, h, 10, 1);
+  // The label's top sits 9/13 of its size above the middle: its capitals
+  // centred.
   if (label && label[0])
-    text(FONT_BOLD, text_colour, label, ALIGN_CENTER, 13, x + w / 2, y + h / 2 - 9, w - 12);
+    text(FONT_BOLD, text_colour, label, ALIGN_CENTER, size, x + w / 2, y + h / 2 - size * 9 / 13,
+         w - 12);
 }
 
-void frame(float y, float w, float h) {
-  const uint32_t shadow = col(0x0B1430E6);
-  box(shadow, 20, y - 2, w + 4, h + 4, 14);
-  ui_round_rect(col(0x14275AD7), col(0x0B1638EE), px_x(22), px_y(y), px_len(w), px_len(h),
-                px_len(12));
-  edge(col(0xC9D6FFFF), 22, y, w, h, 12, 2);
+void button(const char *label, int id, uint32_t fill, uint32_t border, uint32_t text_colour,
+            float x, float y, float w, float h) {
+  button_sized(label, id, fill, border, text_colour, x, y, w, h, 13);
 }
+
+void frame_at(float x, float y, float w, float h) {
+  const uint32_t shadow = col(0x0B1430E6);
+  box(shadow, x - 2, y - 2, w + 4, h + 4, 14);
+  ui_round_rect(col(0x14275AD7), col(0x0B1638EE), px_x(x), px_y(y), px_len(w), px_len(h),
+                px_len(12));
+  edge(col(0xC9D6FFFF), x, y, w, h, 12, 2);
+}
+
+void frame(float y, float w, float h) { frame_at(22, y, w, h); }
 
 void page_open(const char *title, int close_id, float y, float h) {
   frame(y, 1056, h);
@@ -210,6 +258,43 @@ void scroll_bar(const ListView &v, int top, int count) {
   box(SCROLL_THUMB, v.bar_x, v.y + at, 4, thumb, 2);
 }
 
+// Lines [0, n) of a wrapped bold text, lh apart from (x, y).
+static void draw_lines(uint32_t colour, const char *s, const UiLine *lines, int n, float size,
+                       float x, float y, float lh) {
+  for (int i = 0; i < n; i++) {
+    char line[1024];
+    snprintf(line, sizeof line, "%.*s", lines[i].len, s + lines[i].start);
+    text(FONT_BOLD, colour, line, ALIGN_LEFT, size, x, y + i * lh, 0);
+  }
+}
+
+// Wraps a bold text into w units in the first of fits that holds it whole
+// and draws it from (x, y); what holds in none loses the end of its last
+// line of the last fit to "…". 1 when it was drawn whole.
+struct WrapFit {
+  float size;
+  int lines;
+};
+static int draw_wrapped(uint32_t colour, const char *s, const WrapFit *fits, int nfits, float x,
+                        float y, float w) {
+  UiLine lines[3];
+  for (int k = 0; k < nfits; k++) {
+    int n = ui_wrap(FONT_BOLD, s, px_len(fits[k].size), px_len(w), lines, fits[k].lines);
+    if (n <= 0) continue;
+    draw_lines(colour, s, lines, n, fits[k].size, x, y, fits[k].size * 1.15f);
+    return 1;
+  }
+  const WrapFit &last = fits[nfits - 1];
+  float lh = last.size * 1.15f;
+  int n = ui_wrap(FONT_BOLD, s, px_len(last.size), px_len(w), lines, last.lines - 1);
+  if (n <= 0) n = 0;
+  draw_lines(colour, s, lines, n, last.size, x, y, lh);
+  const char *rest = n > 0 ? s + lines[n - 1].start + lines[n - 1].len : s;
+  while (*rest == ' ') rest++;
+  text(FONT_BOLD, colour, rest, ALIGN_LEFT, last.size, x, y + n * lh, w);
+  return 0;
+}
+
 // The label of a bar row in the room left of its detail and buttons: one
 // line at the usual size when it fits; else, from the title's column on, two
 // or three lines in smaller type above the track. Only a text that fits in no
@@ -241,32 +326,108 @@ static int draw_bar_label(const char *label, uint32_t colour, float y, float rig
   float lh = fit.size * 1.15f, top = y + 14 - (n > 0 ? n : fit.lines) * lh;
   if (n == 0) {  // too long even so: the third line takes the rest, cut
     ui_wrap(FONT_BOLD, label, px_len(fit.size), px_len(right - BAR_TEXT_X), lines, 2);
-    for (int i = 0; i < 2; i++) {
-      char line[512];
-      snprintf(line, sizeof line, "%.*s", lines[i].len, label + lines[i].start);
-      text(FONT_BOLD, colour, line, ALIGN_LEFT, fit.size, BAR_TEXT_X, top + i * lh, 0);
-    }
+    draw_lines(colour, label, lines, 2, fit.size, BAR_TEXT_X, top, lh);
     const char *rest = label + lines[1].start + lines[1].len;
     while (*rest == ' ') rest++;
     text(FONT_BOLD, colour, rest, ALIGN_LEFT, fit.size, BAR_TEXT_X, top + 2 * lh, right - BAR_TEXT_X);
     return 0;
   }
-  for (int i = 0; i < n; i++) {
-    char line[512];
-    snprintf(line, sizeof line, "%.*s", lines[i].len, label + lines[i].start);
-    text(FONT_BOLD, colour, line, ALIGN_LEFT, fit.size, BAR_TEXT_X, top + i * lh, 0);
-  }
+  draw_lines(colour, label, lines, n, fit.size, BAR_TEXT_X, top, lh);
   return 1;
 }
 
-float bar_fill(const Bar *b) {
-  float f = b->frac;  // a NaN fails both tests and fills nothing
-  if (f > 1) return TRACK_W;
-  return f > 0 ? TRACK_W * f : 0;
+// The filled length of a track w long for the bar's share; a NaN fails
+// both tests and fills nothing.
+static float fill_of(const Bar *b, float w) {
+  float f = b->frac;
+  if (f > 1) return w;
+  return f > 0 ? w * f : 0;
+}
+
+float bar_fill(const Bar *b) { return fill_of(b, TRACK_W); }
+
+// The button a bar offers beside its text, by Bar::offer.
+static constexpr struct {
+  const char *caption;
+  int id;
+} OFFERS[] = {{"", 0},
+              {"open_folder", ACT_OPEN_ROM_FOLDER},
+              {"show_log", ACT_SHOW_LOG},
+              {"choose_rom", ACT_CHOOSE_ROM}};
+static int bar_offers(const Bar *b) {
+  return b->offer == OFFER_ROM_FOLDER || b->offer == OFFER_LOG || b->offer == OFFER_CHOOSE_ROM;
+}
+
+// The bar's colour for its label, by its state.
+static uint32_t bar_label_colour(const Bar *b) {
+  return b->state == 1 ? LABEL_DONE : b->state == 2 ? FAIL_INK : INK;
+}
+
+// A bar's track from (x, y), w x h, filled to its share in its style's
+// colours, red when it failed.
+static void bar_track(const Bar *b, int style, float x, float y, float w, float h) {
+  float tx = px_x(x), ty = px_y(y);
+  const uint32_t track = col(0x1A2547FF);
+  ui_round_rect(track, track, tx, ty, px_len(w), px_len(h), px_len(5));
+  const float fill = fill_of(b, w);
+  if (fill > 0) {
+    if (b->state == 2) {
+      const uint32_t red = col(0xC0453FFF);
+      ui_round_rect(red, red, tx, ty, px_len(fill), px_len(h), px_len(5));
+    } else if (fill > 4) {  // the gradient sits 2 units inside each end; less would run backwards
+      uint32_t left = style == 0 ? col(0xB8892FFF) : col(0x2B7FD0FF);
+      uint32_t right = style == 0 ? col(0xFFF3C4FF) : col(0xCFE9FFFF);
+      ui_hgrad(left, right, px_x(x + 2), ty, px_len(fill - 4), px_len(h));
+    }
+  }
+  ui_round_border(col(0x2C3B6AFF), tx, ty, px_len(w), px_len(h), px_len(5), S);
+}
+
+int draw_bar_large(const char *title, const Bar *b, int style, float x, float y, float w) {
+  const float size = LARGE_BODY, bh = 24;
+  float right = x + w;
+  // A failure's two buttons beside a long title on a narrow window: both
+  // step down to the smallest body type and tighter margins, so that all
+  // three stay whole on the line.
+  const char *offer = bar_offers(b) ? tr(OFFERS[b->offer].caption) : "";
+  float pad = 24, title_size = size, need = bold_width(title, size) + 8;
+  if (b->state == 2) need += bold_width(tr("retry"), size) + pad + 8;
+  if (offer[0]) need += bold_width(offer, size) + pad + 8;
+  if (need > w) pad = 14, title_size = size - 1;
+  if (b->state == 2) {
+    float bw = bold_width(tr("retry"), size) + pad;
+    right -= bw;
+    button_sized(tr("retry"), ACT_RETRY, FAIL_INK, FAIL_INK, col(0x0B1430FF), right, y, bw, bh, size);
+    right -= 8;
+  }
+  if (offer[0]) {
+    float bw = bold_width(offer, size) + pad;
+    right -= bw;
+    button_sized(offer, OFFERS[b->offer].id, CELL_FILL, FAIL_INK, INK, right, y, bw, bh, size);
+    right -= 8;
+  }
+  float title_w = text(FONT_BOLD, GOLD, title, ALIGN_LEFT, title_size, x, y + 3, right - x);
+  if (b->detail[0])
+    text(FONT_BODY, MUTE, b->detail, ALIGN_RIGHT, size, right, y + 3, right - x - title_w - 12);
+  char label[512];
+  bar_label(b, label, sizeof label);
+  // Two lines at most: a third would reach the track.
+  static constexpr WrapFit FITS[] = {{LARGE_BODY, 2}, {13, 2}, {12, 2}, {LARGE_SMALL + 0.5f, 2}};
+  int whole = draw_wrapped(bar_label_colour(b), label, FITS, 4, x, y + 25, w);
+  bar_track(b, style, x, y + BAR_LARGE_H - 6, w, 6);
+  return whole;
+}
+
+void draw_note_large(const Note *n, float x, float y, float w) {
+  if (!n->key[0]) return;
+  char note[1024];
+  tr_fill(note, sizeof note, tr(n->key), n->arg[0] ? tr(n->arg) : nullptr);
+  static constexpr WrapFit FITS[] = {{13, 1}, {LARGE_SMALL + 0.5f, 2}};
+  draw_wrapped(n->failed ? FAIL_INK : LABEL_DONE, note, FITS, 2, x, y, w);
 }
 
 int draw_bar(const char *title, const Bar *b, int style, float y) {
-  uint32_t label_colour = b->state == 1 ? LABEL_DONE : b->state == 2 ? FAIL_INK : INK;
+  uint32_t label_colour = bar_label_colour(b);
   float d = 0;  // room the detail takes at the label_end end of the row
   if (b->detail[0]) d = ui_text_width(FONT_BODY, b->detail, 12.5f * S) / S + 12;
   float label_end = TRACK_X + TRACK_W - d;  // the label's label_end end
@@ -275,14 +436,7 @@ int draw_bar(const char *title, const Bar *b, int style, float y) {
            100, 22);
     label_end -= 110;
   }
-  if (b->offer == OFFER_ROM_FOLDER || b->offer == OFFER_LOG || b->offer == OFFER_CHOOSE_ROM) {
-    static constexpr struct {
-      const char *caption;
-      int id;
-    } OFFERS[] = {{"", 0},
-                  {"open_folder", ACT_OPEN_ROM_FOLDER},
-                  {"show_log", ACT_SHOW_LOG},
-                  {"choose_rom", ACT_CHOOSE_ROM}};
+  if (bar_offers(b)) {
     const char *caption = tr(OFFERS[b->offer].caption);
     float w = bold_width(caption, 13) + 24;
     label_end -= w;
@@ -295,21 +449,7 @@ int draw_bar(const char *title, const Bar *b, int style, float y) {
   if (b->detail[0]) text(FONT_BODY, MUTE, b->detail, ALIGN_RIGHT, 12.5f, 834, y + 1, 0);
   text(FONT_BOLD, GOLD, title, ALIGN_LEFT, 12, 210, y + 18, 142);
 
-  float tx = px_x(TRACK_X), ty = px_y(y + 24);
-  const uint32_t track = col(0x1A2547FF);
-  ui_round_rect(track, track, tx, ty, px_len(TRACK_W), px_len(9), px_len(5));
-  const float fill = bar_fill(b);
-  if (fill > 0) {
-    if (b->state == 2) {
-      const uint32_t red = col(0xC0453FFF);
-      ui_round_rect(red, red, tx, ty, px_len(fill), px_len(9), px_len(5));
-    } else if (fill > 4) {  // the gradient sits 2 units inside each end; less would run backwards
-      uint32_t left = style == 0 ? col(0xB8892FFF) : col(0x2B7FD0FF);
-      uint32_t right = style == 0 ? col(0xFFF3C4FF) : col(0xCFE9FFFF);
-      ui_hgrad(left, right, px_x(TRACK_X + 2), ty, px_len(fill - 4), px_len(9));
-    }
-  }
-  ui_round_border(col(0x2C3B6AFF), tx, ty, px_len(TRACK_W), px_len(9), px_len(5), S);
+  bar_track(b, style, TRACK_X, y + 24, TRACK_W, 9);
   return whole;
 }
 
@@ -325,11 +465,7 @@ void draw_note(const Note *n, float y) {
   for (float size : SIZES) {
     int count = ui_wrap(FONT_BOLD, note, px_len(size), px_len(right - BAR_TEXT_X), lines, 2);
     if (count <= 0) continue;
-    for (int i = 0; i < count; i++) {
-      char line[1024];
-      snprintf(line, sizeof line, "%.*s", lines[i].len, note + lines[i].start);
-      text(FONT_BOLD, colour, line, ALIGN_LEFT, size, BAR_TEXT_X, y + i * size * 1.15f, 0);
-    }
+    draw_lines(colour, note, lines, count, size, BAR_TEXT_X, y, size * 1.15f);
     return;
   }
   text(FONT_BOLD, colour, note, ALIGN_LEFT, 10, BAR_TEXT_X, y, right - BAR_TEXT_X);

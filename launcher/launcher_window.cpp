@@ -306,10 +306,22 @@ static int start_window(int shot) {
   SDL_SetWindowMinimumSize(g_win, MIN_W, MIN_H);
   window_icon();
   g_size = read_size();
+  int min_w = MIN_W, min_h = MIN_H;
+  char *ini = nullptr;
+  (void)ini_load("launcher.ini", &ini);  // missing or unreadable: no key
+  g_text_size = text_size_read(ini);
+  int shot_w = 0, shot_h = 0, shot_pixels = shot && size_pixels_read(ini, &shot_w, &shot_h);
+  free(ini);
   Uint32 ren_flags = SDL_RENDERER_SOFTWARE;
   if (!shot) {
     size_apply();
     ren_flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
+  } else if (shot_pixels) {
+    // A handheld's screen, which no window of the launcher's own is made
+    // as small as.
+    min_w = shot_w, min_h = shot_h;
+    SDL_SetWindowMinimumSize(g_win, min_w, min_h);
+    SDL_SetWindowSize(g_win, shot_w, shot_h);
   } else if (g_size > 0 && g_size != SIZE_FULL) {
     // A picture of the size launcher.ini asks for, whatever the display:
     // the window is never shown, so nothing needs to fit.
@@ -335,7 +347,7 @@ static int start_window(int shot) {
   // A window made anew for the renderer has lost its minimum size, and under
   // a window manager the place it had: it would open where the design size
   // was centred, its larger size reaching off to the right and down.
-  SDL_SetWindowMinimumSize(g_win, MIN_W, MIN_H);
+  SDL_SetWindowMinimumSize(g_win, min_w, min_h);
   if (!shot) {
     window_centre();
     SDL_ShowWindow(g_win);

@@ -210,6 +210,27 @@ int size_read(const char *ini_text) {
   return 0;
 }
 
+int text_size_read(const char *ini_text) {
+  char value[16];
+  if (!ini_text || !ini_get(ini_text, "text_size", value, sizeof value)) return TEXT_AUTO;
+  for (int t = TEXT_NORMAL; t <= TEXT_LARGE; t++)
+    if (strcmp(value, TEXT_SIZE_WORDS[t]) == 0) return t;
+  return TEXT_AUTO;
+}
+
+int size_pixels_read(const char *ini_text, int *w, int *h) {
+  char value[32];
+  if (!ini_text || !ini_get(ini_text, "size", value, sizeof value)) return 0;
+  char *end = nullptr;
+  long pw = strtol(value, &end, 10);
+  if (end == value || *end != 'x') return 0;
+  const char *second = end + 1;
+  long ph = strtol(second, &end, 10);
+  if (end == second || *end || pw < 64 || pw > 8192 || ph < 64 || ph > 8192) return 0;
+  *w = (int)pw, *h = (int)ph;
+  return 1;
+}
+
 int size_fit_in(int wanted, int usable_w, int usable_h) {
   // The largest first.
   for (int k = (int)std::size(LAUNCHER_SIZES) - 1; k >= 0; k--) {

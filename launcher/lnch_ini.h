@@ -93,3 +93,18 @@ int size_read(const char *ini_text);
 // pixels: the largest size up to wanted that takes at most 85 % of the width
 // and 92 % of the height, else 100. Any thread.
 int size_fit_in(int wanted, int usable_w, int usable_h);
+
+// The text size launcher.ini asks for (its text_size): TEXT_NORMAL draws
+// every page as the design frame scaled to the window; TEXT_LARGE lays the
+// pages out again for a window smaller than the design frame, with text a
+// handheld's screen can be read at. TEXT_AUTO, for no value or any other
+// word: large on such a window, normal on a larger one.
+enum { TEXT_AUTO = 0, TEXT_NORMAL = 1, TEXT_LARGE = 2 };
+constexpr const char TEXT_SIZE_WORDS[3][8] = {"", "normal", "large"};
+// text_size as one of the three. Null text reads as TEXT_AUTO. Any thread.
+int text_size_read(const char *ini_text);
+// A size of "<w>x<h>" (decimal, each 64..8192) into *w and *h: the size in
+// pixels of the picture the screenshot mode draws, for looking at the
+// layout at a handheld's screen size. 1 when it reads so; else 0 and *w, *h
+// untouched (a window reads such a value as automatic). Any thread.
+int size_pixels_read(const char *ini_text, int *w, int *h);

@@ -653,6 +653,10 @@ static constexpr const char *T[][COLS] = {
      "Der Update-Schlüssel der Portierung (runtime/update.pub) ist nicht lesbar: Es wird kein Update heruntergeladen",
      "La chiave di aggiornamento del port (runtime/update.pub) non è leggibile: nessun aggiornamento viene scaricato",
      "La clave de actualización del port (runtime/update.pub) no se puede leer: no se descarga ninguna actualización"},
+    // The options page's text-size switch, on a window smaller than the design size.
+    {"text_size", "Text size", "Taille du texte", "Textgröße", "Dimensione del testo", "Tamaño del texto"},
+    {"text_normal", "Normal", "Normale", "Normal", "Normale", "Normal"},
+    {"text_large", "Large", "Grande", "Groß", "Grande", "Grande"},
     // The build script's progress line while it applies a downloaded update.
     {"Applying the update", "Applying the update", "Application de la mise à jour", "Update wird eingespielt",
      "Applicazione dell'aggiornamento", "Aplicando la actualización"},

@@ -309,6 +309,54 @@ TEST_F(Actions, SizeSwitchOnASmallDisplayStepsBetween100AndFullScreen) {
   EXPECT_EQ(g_m.in.state, 2);
 }
 
+// The text-size switch flips between Normal and Large (from automatic, the
+// large text a small window shows, to Normal), stores its word in
+// launcher.ini and keeps the other keys; what launcher.ini says reads back,
+// any other word as automatic; a refused write keeps the choice and says
+// so. A screenshot's size in pixels reads back from size alone.
+TEST_F(Actions, TextSizeSwitchStoresNormalOrLarge) {
+  ASSERT_TRUE(write_file("launcher.ini", "size = 100\n"));
+  g_text_size = TEXT_AUTO;
+  const struct {
+    int want;
+    const char *word;
+  } clicks[] = {{TEXT_NORMAL, "normal"}, {TEXT_LARGE, "large"}, {TEXT_NORMAL, "normal"}};
+  for (const auto &c : clicks) {
+    action(ACT_TEXT_SIZE);
+    EXPECT_EQ(g_text_size, c.want);
+    EXPECT_EQ(ini("launcher.ini", "text_size"), c.word);
+    EXPECT_EQ(ini("launcher.ini", "size"), "100") << "the other keys stay";
+  }
+  const struct {
+    const char *text;
+    int size;
+  } reads[] = {{"text_size = large\n", TEXT_LARGE}, {"text_size = normal\n", TEXT_NORMAL},
+               {"text_size = Large\n", TEXT_AUTO}, {"text_size = huge\n", TEXT_AUTO},
+               {"size = 100\n", TEXT_AUTO},        {"text_size = large\ntext_size = normal\n", TEXT_NORMAL}};
+  for (const auto &r : reads) EXPECT_EQ(text_size_read(r.text), r.size) << r.text;
+  EXPECT_EQ(text_size_read(nullptr), TEXT_AUTO);
+  const struct {
+    const char *text;
+    int ok, w, h;
+  } pixels[] = {{"size = 800x480\n", 1, 800, 480}, {"size = 640x480\n", 1, 640, 480},
+                {"size = 100\n", 0, 0, 0},        {"size = 800x\n", 0, 0, 0},
+                {"size = x480\n", 0, 0, 0},       {"size = 800x480p\n", 0, 0, 0},
+                {"size = 63x480\n", 0, 0, 0},     {"size = 800x9000\n", 0, 0, 0}};
+  for (const auto &p : pixels) {
+    int w = 0, h = 0;
+    EXPECT_EQ(size_pixels_read(p.text, &w, &h), p.ok) << p.text;
+    EXPECT_EQ(w, p.w) << p.text;
+    EXPECT_EQ(h, p.h) << p.text;
+    if (p.ok) {
+      EXPECT_EQ(size_read(p.text), 0) << p.text << ": a window reads it as automatic";
+    }
+  }
+  refuse_writes();
+  action(ACT_TEXT_SIZE);
+  EXPECT_EQ(g_text_size, TEXT_NORMAL);
+  EXPECT_EQ(install_label(), tr("err_settings"));
+}
+
 TEST(ActionMaths, VolumeFromMouse) {
   struct Case {
     float s, ox;

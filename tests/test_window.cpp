@@ -282,8 +282,9 @@ TEST(WindowOnDisplay, OpensAtTheLargestSizeThatFitsShrinksAndPlays) {
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
   put_recording_game(t);
-  // 150 % is wanted, but on 1920 x 1080 only 125 % fits.
-  write_file(t.game + "/launcher.ini", "size = 150\n");
+  // 150 % is wanted, but on 1920 x 1080 only 125 % fits. The smallest
+  // window keeps the design layout when asked to.
+  write_file(t.game + "/launcher.ini", "size = 150\ntext_size = normal\n");
   Desktop d;
   ASSERT_TRUE(d.start(1920, 1080));
   ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {"LMRK_LAUNCHER_DEMO=language"}, "^Lumarka Modern$"}));
@@ -398,17 +399,29 @@ TEST(WindowOnDisplay, OpensCentredUnderAWindowManager) {
 // A full-screen start under a window manager, on a handheld's small screen
 // and on a desktop's large one: the window manager gives the window the
 // screen after the launcher drew its first frame, and with no key pressed
-// and no pointer moved the picture is whole, from the top bar to PLAY.
+// and no pointer moved the picture is whole, from the top bar to PLAY. The
+// small screen gets the large-text layout unless the design one is asked
+// for; either reaches the screen's corners (Discord near the top right,
+// PLAY in the bottom right).
 TEST(WindowOnDisplay, FullScreenStartFitsTheScreenWithNoInput) {
   constexpr unsigned DISCORD = 0x3B4BB8;  // the Discord button's body
+  // Probes in design units for the design layout, in the screen's pixels
+  // for the large one, which has no design frame.
   const struct {
     int w, h;
-  } screens[] = {{800, 480}, {1920, 1080}};
+    const char *ini;
+    int large;
+    float discord_x, discord_y, play_x, play_y;
+  } screens[] = {
+      {800, 480, "size = full\ntext_size = normal\n", 0, 856, 24, PLAY_PROBE_X, PLAY_PROBE_Y},
+      {800, 480, "size = full\n", 1, 600, 15, 683, 282},
+      {1920, 1080, "size = full\n", 0, 856, 24, PLAY_PROBE_X, PLAY_PROBE_Y},
+  };
   for (const auto &sc : screens) {
-    SCOPED_TRACE(std::to_string(sc.w) + "x" + std::to_string(sc.h));
+    SCOPED_TRACE(std::to_string(sc.w) + "x" + std::to_string(sc.h) + " " + sc.ini);
     PortTree t = port_tree_make();
     ASSERT_FALSE(t.top.empty());
-    write_file(t.game + "/launcher.ini", "size = full\n");
+    write_file(t.game + "/launcher.ini", sc.ini);
     Desktop d;
     d.shots = LMRK_BUILD_DIR;
     ASSERT_TRUE(d.start(sc.w, sc.h));
@@ -417,7 +430,9 @@ TEST(WindowOnDisplay, FullScreenStartFitsTheScreenWithNoInput) {
     ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {"LMRK_LAUNCHER_DEMO="}, "^Lumarka Modern$"}));
     EXPECT_TRUE(d.wait_size(sc.w, sc.h));
     EXPECT_TRUE(d.wait_picture("the whole frame for the screen", [&](const Picture &p, std::string *seen) {
-      int top = p.at(856, 24), play = p.at(PLAY_PROBE_X, PLAY_PROBE_Y);
+      Picture q = p;
+      if (sc.large) q.s = 1, q.ox = q.oy = 0;
+      int top = q.at(sc.discord_x, sc.discord_y), play = q.at(sc.play_x, sc.play_y);
       char buf[64];
       snprintf(buf, sizeof buf, "Discord %06X, PLAY %06X", top, play);
       *seen = buf;

@@ -2,7 +2,8 @@
 # Renders the README's pictures from the demo scenes: the main page, the
 # options page, the keyboard bindings, the log of a failed build, the focus
 # on the main page, the ROM browser, the bars while the HD pack installs and
-# while an update is built, drawn by the real launcher of the installed
+# while an update is built, and the main page and the keyboard bindings at
+# 800 x 480, drawn by the real launcher of the installed
 # sample port into PNG files, without a display.
 #
 #   sh tools/shots.sh [build folder] [output folder]
@@ -29,9 +30,22 @@ mkdir "$tmp/shots"
 (cd "$tmp/game" &&
   SDL_VIDEODRIVER=offscreen LMRK_LAUNCHER_DEMO=",options,keys,log,focus,roms,pack,build" \
     LMRK_LAUNCHER_SHOT="$tmp/shots" XDG_DATA_HOME="$tmp/data" ./lmrk-launcher)
-for name in main options keys log focus roms pack build; do
+# The main page and the keyboard bindings on a handheld's 800 x 480 screen,
+# in the large-text layout such a screen gets: a second launch, its
+# launcher.ini asking for that size.
+mkdir "$tmp/small"
+printf 'size = 800x480\n' >"$tmp/game/launcher.ini"
+(cd "$tmp/game" &&
+  SDL_VIDEODRIVER=offscreen LMRK_LAUNCHER_DEMO=",keys" \
+    LMRK_LAUNCHER_SHOT="$tmp/small" XDG_DATA_HOME="$tmp/data" ./lmrk-launcher)
+mv "$tmp/small/main.png" "$tmp/shots/main-800x480.png"
+mv "$tmp/small/keys.png" "$tmp/shots/keys-800x480.png"
+for name in main options keys log focus roms pack build main-800x480 keys-800x480; do
   if command -v convert >/dev/null 2>&1; then
-    convert "$tmp/shots/$name.png" -resize 880x -colors 256 "PNG8:$out/$name.png"
+    case $name in
+      *-800x480) convert "$tmp/shots/$name.png" -colors 256 "PNG8:$out/$name.png" ;;
+      *) convert "$tmp/shots/$name.png" -resize 880x -colors 256 "PNG8:$out/$name.png" ;;
+    esac
   else
     cp "$tmp/shots/$name.png" "$out/$name.png"
   fi

@@ -12,6 +12,9 @@ inline void shell_reset(int lang = 1) {
   if (!g_m.lock) g_m.lock = SDL_CreateMutex();
   shell_rest();
   g_size = 0;
+  // The design layout unless a test asks for large text: most tests pin
+  // its geometry, at small sizes too.
+  g_text_size = TEXT_NORMAL;
   g_classic = g_fullscreen = 0;
   g_volume = 100;
   g_lang = lang;

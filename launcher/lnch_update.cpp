@@ -21,6 +21,7 @@
 #include "fetch.h"
 #include "files.h"
 #include "minisig.h"
+#include "signed_file.h"
 
 // ------------------------------------------------------------ [constants] --
 
@@ -155,39 +156,34 @@ int update_part_of_parse(const char *text, size_t len, PartOf *out) {
 
 int update_key_read(MinisigKey *key) { return port_key_load(UPDATE_KEY, key); }
 
+// The update's word in the trusted comment: "version:" and the release's tag.
+static int names_version(const Minisig *sig, void *ctx) {
+  const UpdateAsset *a = (const UpdateAsset *)ctx;
+  char version[32];
+  return minisig_comment_word(sig, "version:", version, sizeof version) &&
+         strcmp(version, a->tag) == 0;
+}
+
 int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, size_t sig_len,
                   const MinisigKey *key, const char **why) {
-  static thread_local Minisig sig;
-  *why = nullptr;
-  if (!minisig_parse(sig_text, sig_len, &sig)) {
-    *why = "the signature file cannot be read";
-    return 0;
-  }
+  static const char *const REASON[] = {
+      nullptr,
+      "the signature file cannot be read",
+      "the download cannot be read",
+      "the size is not the release's",
+      "signed with another key",
+      "the signature does not match the file",
+      "the trusted comment was altered",
+      "the download cannot be read",
+      "signed for another version",
+      "the digest is not the release's",
+  };
+  SignedWant want{a->size, a->has_digest, {}};
+  memcpy(want.sha256, a->sha256, 32);
   Fd fd(file_open_own(path, O_RDONLY));
-  struct stat st;
-  if (fd.fd < 0 || fstat(fd.fd, &st) != 0) *why = "the download cannot be read";
-  else if ((long long)st.st_size != a->size) *why = "the size is not the release's";
-  if (*why) return 0;
-  unsigned char sha[32];
-  // The digest costs a second hash of every byte: only when there is one to match.
-  switch (minisig_check(key, &sig, fd.fd, a->has_digest ? sha : nullptr)) {
-    case MINISIG_OK: break;
-    case MINISIG_OTHER_KEY: *why = "signed with another key"; return 0;
-    case MINISIG_BAD_FILE: *why = "the signature does not match the file"; return 0;
-    case MINISIG_BAD_COMMENT: *why = "the trusted comment was altered"; return 0;
-    default: *why = "the download cannot be read"; return 0;
-  }
-  char version[32];
-  if (!minisig_comment_word(&sig, "version:", version, sizeof version) ||
-      strcmp(version, a->tag) != 0) {
-    *why = "signed for another version";
-    return 0;
-  }
-  if (a->has_digest && memcmp(sha, a->sha256, 32) != 0) {
-    *why = "the digest is not the release's";
-    return 0;
-  }
-  return 1;
+  int r = signed_file_check(fd.fd, sig_text, sig_len, key, &want, names_version, (void *)a);
+  *why = REASON[r >= 0 && r <= SIGNED_WRONG_DIGEST ? r : SIGNED_UNREADABLE];
+  return r == SIGNED_OK;
 }
 
 // --------------------------------------------------------------- [public] --

@@ -164,8 +164,9 @@ static int names_version(const Minisig *sig, void *ctx) {
          strcmp(version, a->tag) == 0;
 }
 
-int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, size_t sig_len,
-                  const MinisigKey *key, const char **why) {
+int update_verify_hashed(const char *path, const UpdateAsset *a, const char *sig_text,
+                         size_t sig_len, const MinisigKey *key, SignedHash *hash,
+                         const char **why) {
   static const char *const REASON[] = {
       nullptr,
       "the signature file cannot be read",
@@ -181,9 +182,16 @@ int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, 
   SignedWant want{a->size, a->has_digest, {}};
   memcpy(want.sha256, a->sha256, 32);
   Fd fd(file_open_own(path, O_RDONLY));
-  int r = signed_file_check(fd.fd, sig_text, sig_len, key, &want, names_version, (void *)a);
+  int r = hash ? signed_file_check_hashed(fd.fd, sig_text, sig_len, key, &want, names_version,
+                                          (void *)a, hash)
+               : signed_file_check(fd.fd, sig_text, sig_len, key, &want, names_version, (void *)a);
   *why = REASON[r >= 0 && r <= SIGNED_WRONG_DIGEST ? r : SIGNED_UNREADABLE];
   return r == SIGNED_OK;
+}
+
+int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, size_t sig_len,
+                  const MinisigKey *key, const char **why) {
+  return update_verify_hashed(path, a, sig_text, sig_len, key, nullptr, why);
 }
 
 // --------------------------------------------------------------- [public] --
@@ -220,9 +228,15 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
   long sig_len = fetch_signature(a, sig, e);
   if (sig_len < 0) return e.curl == CURL_NOT_RUN ? DOWNLOAD_NO_CURL : DOWNLOAD_FAILED;
 
-  if (have < a->size) {
+  // The download is hashed as it is written, the part kept from before
+  // once as the transfer starts again: the file checked is the file on
+  // disk, and none of its bytes is read a second time to check it.
+  SignedHash hash;
+  signed_hash_start(&hash);
+  FetchSink sink{signed_hash_bytes, &hash};
+  {
     UpdateProgress shown{progress, a->size, 0};
-    int r = fetch_url(a->zip_url, UPDATE_PART, a->size, on_fetch, &shown, -1, &e);
+    int r = fetch_url_to(a->zip_url, UPDATE_PART, a->size, on_fetch, &shown, -1, &sink, &e);
     if (r == FETCH_TOO_MUCH) {
       fprintf(stderr, "launcher: update refused: the server sent more than %lld bytes\n",
               a->size);
@@ -238,11 +252,11 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
               e.curl, e.error ? ", " : "", e.error ? strerror(e.error) : "");
       return e.curl == CURL_NOT_RUN ? DOWNLOAD_NO_CURL : DOWNLOAD_FAILED;
     }
-    if (progress) progress(e.have, a->size);
+    if (progress && have < a->size) progress(e.have, a->size);
   }
 
   const char *why;
-  if (!update_verify(UPDATE_PART, a, sig, (size_t)sig_len, &key, &why)) {
+  if (!update_verify_hashed(UPDATE_PART, a, sig, (size_t)sig_len, &key, &hash, &why)) {
     fprintf(stderr, "launcher: update %s refused: %s\n", a->tag, why);
     file_remove_any(UPDATE_PART);
     file_remove_any(UPDATE_PART_OF);

@@ -12,6 +12,22 @@
 
 #include "minisig.h"
 
+#include <sodium.h>
+
+// The hashes of a file made as its bytes went by (fetch's sink), so that
+// the check reads none of them again.
+struct SignedHash {
+  crypto_generichash_state blake;   // BLAKE2b-512, what minisign's default form signs
+  crypto_hash_sha256_state sha;
+  long long bytes;                  // how many went in
+};
+
+// Starts h over no bytes.
+void signed_hash_start(SignedHash *h);
+
+// Adds n bytes at p to the SignedHash ctx: fetch's FetchSink::bytes.
+void signed_hash_bytes(const unsigned char *p, size_t n, void *ctx);
+
 // What the release says the file is.
 struct SignedWant {
   long long size;            // its length in bytes
@@ -46,3 +62,11 @@ typedef int (*SignedWord)(const Minisig *sig, void *ctx);
 // a digest to match.
 int signed_file_check(int fd, const char *sig_text, size_t sig_len, const MinisigKey *key,
                       const SignedWant *want, SignedWord word, void *ctx);
+
+// signed_file_check with the hashes of the file's bytes made as they were
+// written (h, not null, over all of them; it is consumed). The file is read
+// only for a legacy signature, which signs the bytes themselves; otherwise
+// fd is only asked its size, and h must have seen exactly that many bytes
+// (else SIGNED_WRONG_SIZE). The same results.
+int signed_file_check_hashed(int fd, const char *sig_text, size_t sig_len, const MinisigKey *key,
+                             const SignedWant *want, SignedWord word, void *ctx, SignedHash *h);

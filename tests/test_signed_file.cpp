@@ -82,3 +82,45 @@ TEST_F(SignedFile_, RefusesEachFaultInItsOrder) {
     EXPECT_EQ(c.word_asked, w.calls) << c.what;
   }
 }
+
+// With the hashes made while the file was written, the file's own bytes are
+// not what is checked: the hashes are, and they must cover exactly its size.
+// A legacy signature, over the bytes themselves, still reads the file.
+TEST_F(SignedFile_, HashesMadeWhileWritingStandForTheFile) {
+  Signer port;
+  std::string body(300000, 'h');
+  body[123456] = 'q';
+  std::string other = body;
+  other[7] ^= 1;
+  ASSERT_TRUE(write_file("update.zip", body));
+  ASSERT_TRUE(port.sign("update.zip", "ed.minisig", "version:v3.3"));
+  ASSERT_TRUE(port.sign("update.zip", "legacy.minisig", "version:v3.3", true));
+  std::string k = read_file(port.pub());
+  MinisigKey key;
+  ASSERT_TRUE(minisig_key_parse(k.data(), k.size(), &key));
+  SignedWant want{(long long)body.size(), 1, {}};
+  crypto_hash_sha256(want.sha256, (const unsigned char *)body.data(), body.size());
+  struct Case {
+    const char *what, *sig;
+    std::string hashed;  // the bytes the hashes were made over, in two writes
+    int expect;
+  } cases[] = {
+      {"the bytes written", "ed.minisig", body, SIGNED_OK},
+      {"other bytes than signed", "ed.minisig", other, SIGNED_BAD_FILE},
+      {"fewer bytes than the file", "ed.minisig", body.substr(0, 1000), SIGNED_WRONG_SIZE},
+      {"legacy: the file is read", "legacy.minisig", other, SIGNED_OK},
+  };
+  for (const Case &c : cases) {
+    SignedHash h;
+    signed_hash_start(&h);
+    size_t half = c.hashed.size() / 2;
+    signed_hash_bytes((const unsigned char *)c.hashed.data(), half, &h);
+    signed_hash_bytes((const unsigned char *)c.hashed.data() + half, c.hashed.size() - half, &h);
+    std::string s = read_file(c.sig);
+    Fd fd(file_open("update.zip"));
+    Word w{0};
+    EXPECT_EQ(c.expect, signed_file_check_hashed(fd.fd, s.data(), s.size(), &key, &want,
+                                                 names_v33, &w, &h))
+        << c.what;
+  }
+}

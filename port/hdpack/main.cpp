@@ -257,13 +257,14 @@ static void on_fetch(long long have, void *size) {
 }
 
 // Fetches url into path, up to size bytes in all, continuing from what path
-// already holds (fetch_url). 1 the file is whole; 0 failed, the reason in
-// why: "offline: ..." or "download: ..." for the network, anything else for
-// this machine.
-static int fetch(const char *url, const char *path, long long size, char *why, size_t ws) {
+// already holds (fetch_url_to, every byte given to sink when it is not
+// null). 1 the file is whole; 0 failed, the reason in why: "offline: ..."
+// or "download: ..." for the network, anything else for this machine.
+static int fetch(const char *url, const char *path, long long size, const FetchSink *sink,
+                 char *why, size_t ws) {
   note("fetching %s into %s (%lld bytes)", url, path, size);
   FetchEnd e;
-  int r = fetch_url(url, path, size, on_fetch, &size, g_log, &e);
+  int r = fetch_url_to(url, path, size, on_fetch, &size, g_log, sink, &e);
   note("curl ended with %d, %lld of %lld bytes", e.curl, e.have, size);
   if (r == FETCH_WHOLE) return 1;
   if (r == FETCH_DISK) return snprintf(why, ws, "cannot write %s: %s", path, strerror(e.error)), 0;
@@ -305,8 +306,10 @@ static int names_part(const Minisig *sig, void *ctx) {
 // comment says the part is (the pack's number, the part's place and the
 // count of parts), so that no part stands in for another and no plan that
 // leaves parts out makes a whole pack. 1 good.
+// hash (may be null: the file is read) holds the hashes of its bytes made
+// as they were downloaded.
 static int check_part(const MinisigKey *key, int k, const char *path, const char *sig_path,
-                      char *why, size_t ws) {
+                      SignedHash *hash, char *why, size_t ws) {
   const PackPart *p = &g_plan.part[k - 1];
   char *text = nullptr;
   size_t len = 0;
@@ -318,7 +321,8 @@ static int check_part(const MinisigKey *key, int k, const char *path, const char
   memcpy(want.sha256, p->sha256, 32);
   PartWord word{k, why, ws};
   Fd fd(file_open(path));
-  int r = signed_file_check(fd.fd, text, len, key, &want, names_part, &word);
+  int r = hash ? signed_file_check_hashed(fd.fd, text, len, key, &want, names_part, &word, hash)
+               : signed_file_check(fd.fd, text, len, key, &want, names_part, &word);
   free(text);
   switch (r) {
     case SIGNED_OK: return 1;
@@ -387,22 +391,27 @@ static int install_part(const MinisigKey *key, int k) {
   if (size_of(zip) != p->size) {
     progress('d', g_before + size_of(part), 1);
     remove(sig);
-    if (!fetch(p->sig_url, sig, p->sig_size, why, sizeof why) ||
-        !fetch(p->url, part, p->size, why, sizeof why)) {
+    // The part is hashed as it is written (what was kept from before once,
+    // as its transfer starts again), so that checking it reads none of it.
+    SignedHash hash;
+    signed_hash_start(&hash);
+    FetchSink sink{signed_hash_bytes, &hash};
+    if (!fetch(p->sig_url, sig, p->sig_size, nullptr, why, sizeof why) ||
+        !fetch(p->url, part, p->size, &sink, why, sizeof why)) {
       // The launcher offers RETRY for the network's failures: anything else
       // is this machine's disk.
       if (pack_failure_network(why)) return fail("%s", why);
       return fail("disk: %s", why);
     }
     progress('d', g_before + p->size, 1);
-    if (!check_part(key, k, part, sig, why, sizeof why)) {
+    if (!check_part(key, k, part, sig, &hash, why, sizeof why)) {
       // Refused: never kept, so the next run fetches it anew.
       remove(part);
       return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
     }
     if (rename(part, zip) != 0) return fail("disk: cannot rename %s: %s", part, strerror(errno));
     note("part %d checked", k);
-  } else if (!check_part(key, k, zip, sig, why, sizeof why)) {
+  } else if (!check_part(key, k, zip, sig, nullptr, why, sizeof why)) {
     remove(zip);
     return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
   }

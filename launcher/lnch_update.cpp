@@ -232,7 +232,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
   // once as the transfer starts again: the file checked is the file on
   // disk, and none of its bytes is read a second time to check it.
   SignedHash hash;
-  signed_hash_start(&hash);
+  signed_hash_start(&hash, a->has_digest);
   FetchSink sink{signed_hash_bytes, &hash};
   {
     UpdateProgress shown{progress, a->size, 0};

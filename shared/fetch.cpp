@@ -28,6 +28,7 @@ static constexpr long RATE_WINDOW = 30;
 static constexpr const char RATE_TEST_ENV[] = "LMRK_TEST_MIN_RATE";
 static constexpr const char *CONNECT_SECONDS = "20";
 static constexpr size_t CHUNK = 1 << 17;             // read from curl at once
+static constexpr size_t PIPE_ROOM = 1 << 20;         // what curl may send ahead of us
 
 // -------------------------------------------------------------- [helpers] --
 
@@ -134,6 +135,9 @@ int fetch_url_to(const char *url, const char *path, long long max,
     _exit(CURL_NOT_RUN);
   }
   close(pipefd[1]);
+  // Room for curl to go on receiving while this side writes and hashes a
+  // block; without it curl waits on every 64 KiB.
+  (void)fcntl(pipefd[0], F_SETPIPE_SZ, (int)PIPE_ROOM);
   unsigned char *buf = (unsigned char *)malloc(CHUNK);
   int too_much = 0, too_slow = 0;
   if (!buf) {

@@ -5,16 +5,17 @@
 #include <string.h>
 #include <sys/stat.h>
 
-void signed_hash_start(SignedHash *h) {
+void signed_hash_start(SignedHash *h, int with_sha) {
   crypto_generichash_init(&h->blake, nullptr, 0, 64);
-  crypto_hash_sha256_init(&h->sha);
+  h->with_sha = with_sha;
+  if (with_sha) crypto_hash_sha256_init(&h->sha);
   h->bytes = 0;
 }
 
 void signed_hash_bytes(const unsigned char *p, size_t n, void *ctx) {
   SignedHash *h = (SignedHash *)ctx;
   crypto_generichash_update(&h->blake, p, n);
-  crypto_hash_sha256_update(&h->sha, p, n);
+  if (h->with_sha) crypto_hash_sha256_update(&h->sha, p, n);
   h->bytes += (long long)n;
 }
 
@@ -31,10 +32,10 @@ static int check(int fd, const char *sig_text, size_t sig_len, const MinisigKey 
   if (h && h->bytes != want->size) return SIGNED_WRONG_SIZE;
   unsigned char sha[32];
   int r;
-  if (h && sig.prehashed) {
+  if (h && sig.prehashed && (h->with_sha || !want->has_digest)) {
     unsigned char blake[64];
     crypto_generichash_final(&h->blake, blake, sizeof blake);
-    crypto_hash_sha256_final(&h->sha, sha);
+    if (h->with_sha) crypto_hash_sha256_final(&h->sha, sha);
     r = minisig_check_hash(key, &sig, blake);
   } else {
     // The digest costs a second hash of every byte: only when there is one to match.

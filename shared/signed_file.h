@@ -18,12 +18,15 @@
 // the check reads none of them again.
 struct SignedHash {
   crypto_generichash_state blake;   // BLAKE2b-512, what minisign's default form signs
-  crypto_hash_sha256_state sha;
+  crypto_hash_sha256_state sha;     // kept only when with_sha
+  int with_sha;                     // 1 when there is a digest to match
   long long bytes;                  // how many went in
 };
 
-// Starts h over no bytes.
-void signed_hash_start(SignedHash *h);
+// Starts h over no bytes; with_sha: the SHA-256 as well, which costs more
+// than the signature's own hash and is only wanted when the release lists
+// a digest.
+void signed_hash_start(SignedHash *h, int with_sha);
 
 // Adds n bytes at p to the SignedHash ctx: fetch's FetchSink::bytes.
 void signed_hash_bytes(const unsigned char *p, size_t n, void *ctx);
@@ -64,7 +67,8 @@ int signed_file_check(int fd, const char *sig_text, size_t sig_len, const Minisi
                       const SignedWant *want, SignedWord word, void *ctx);
 
 // signed_file_check with the hashes of the file's bytes made as they were
-// written (h, not null, over all of them; it is consumed). The file is read
+// written (h, not null, over all of them, with its SHA-256 when want has a
+// digest; it is consumed). The file is read
 // only for a legacy signature, which signs the bytes themselves; otherwise
 // fd is only asked its size, and h must have seen exactly that many bytes
 // (else SIGNED_WRONG_SIZE). The same results.

@@ -112,7 +112,7 @@ TEST_F(SignedFile_, HashesMadeWhileWritingStandForTheFile) {
   };
   for (const Case &c : cases) {
     SignedHash h;
-    signed_hash_start(&h);
+    signed_hash_start(&h, 1);
     size_t half = c.hashed.size() / 2;
     signed_hash_bytes((const unsigned char *)c.hashed.data(), half, &h);
     signed_hash_bytes((const unsigned char *)c.hashed.data() + half, c.hashed.size() - half, &h);

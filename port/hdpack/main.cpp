@@ -394,7 +394,7 @@ static int install_part(const MinisigKey *key, int k) {
     // The part is hashed as it is written (what was kept from before once,
     // as its transfer starts again), so that checking it reads none of it.
     SignedHash hash;
-    signed_hash_start(&hash);
+    signed_hash_start(&hash, p->has_digest);
     FetchSink sink{signed_hash_bytes, &hash};
     if (!fetch(p->sig_url, sig, p->sig_size, nullptr, why, sizeof why) ||
         !fetch(p->url, part, p->size, &sink, why, sizeof why)) {

@@ -1,8 +1,10 @@
 // An update of 256 MiB from a local HTTP server: the launcher's download
-// (curl into the part file, watched for progress, then verified and put in
-// place) against a plain `curl -o` of the same file, and the launcher's
-// verification against `minisign -V` of it, each as a ratio measured in the
-// same run. The key is made now by minisign; nothing private is kept.
+// (curl into the part file, hashed as it is written, verified from those
+// hashes and put in place) against `curl -o` of the same file followed by
+// `sync --data`, and the launcher's verification of a file on disk against
+// `minisign -V` of it, each as a ratio measured in the same run, the median
+// and spread of interleaved rounds. The key is made now by minisign;
+// nothing private is kept.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

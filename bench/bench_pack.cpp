@@ -1,7 +1,7 @@
 // The HD pack, 512 MiB in two parts served from a local HTTP server:
 // 1. the port's tool lmrk-hdpack (download, signature check, unpack and the
 //    exchange of folders) against `curl -o` of both parts and `unzip` of
-//    them, the best of a few rounds of each;
+//    them, the median and spread of interleaved rounds;
 // 2. the main page's frame on the main thread while the launcher's work
 //    thread runs that install, against the same frame with no run going.
 // Each figure is a ratio of two times measured in this run. The key is made
@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr int PORT = 47754;   // a port no test tree uses
+constexpr int PORT = 47804;   // a port no test tree uses
 constexpr int PART_MB = 256;  // two parts of this many MiB of incompressible files
-constexpr int ROUNDS = 2;     // the best of these counts, for each side
+constexpr int ROUNDS = 5;     // interleaved rounds of each side: their median and spread
 constexpr int FRAMES = 20;    // frames per timed block
 
 double now_s(void) {
@@ -132,7 +132,7 @@ int main(void) {
     usleep(50000);
 
   // 1. The tool against curl and unzip.
-  double tool_best = 1e9, plain_best = 1e9;
+  std::vector<double> tool_s, plain_s, ratio;
   std::string plain = top + "/plain";
   for (int round = 0; round < ROUNDS; round++) {
     run({"rm", "-rf", plain, game + "/textures"}, "/");
@@ -146,18 +146,20 @@ int main(void) {
         return 1;
       }
     }
-    plain_best = std::min(plain_best, now_s() - t0);
+    plain_s.push_back(now_s() - t0);
     run({"rm", "-rf", plain}, "/");
     t0 = now_s();
     if (run({"./lmrk-hdpack", "bench.plan"}, game) != 0) {
       fprintf(stderr, "bench_pack: the tool failed; see %s/hd-pack.log\n", game.c_str());
       return 1;
     }
-    tool_best = std::min(tool_best, now_s() - t0);
+    tool_s.push_back(now_s() - t0);
+    ratio.push_back(tool_s.back() / plain_s.back());
   }
-  printf("HD pack of %d MiB in 2 parts: lmrk-hdpack %.2f s (download, signature, unpack, exchange), "
-         "curl -o + unzip %.2f s: ratio %.2f (goal <= 1.5)\n",
-         2 * PART_MB, tool_best, plain_best, tool_best / plain_best);
+  printf("HD pack of %d MiB in 2 parts: lmrk-hdpack %s s (download hashed as written, signature, "
+         "unpack, exchange), curl -o + unzip %s s: ratio %s (goal <= 1.0)\n",
+         2 * PART_MB, bench_text(bench_spread(tool_s)).c_str(),
+         bench_text(bench_spread(plain_s)).c_str(), bench_text(bench_spread(ratio)).c_str());
 
   // 2. The main thread's frame while the work thread installs the pack.
   run({"rm", "-rf", game + "/textures"}, "/");

@@ -1,8 +1,10 @@
 // An update of 256 MiB from a local HTTP server: the launcher's download
-// (curl into the part file, watched for progress, then verified and put in
-// place) against a plain `curl -o` of the same file, and the launcher's
-// verification against `minisign -V` of it, each as a ratio measured in the
-// same run. The key is made now by minisign; nothing private is kept.
+// (curl into the part file, hashed as it is written, verified from those
+// hashes and put in place) against `curl -o` of the same file followed by
+// `sync --data`, and the launcher's verification of a file on disk against
+// `minisign -V` of it, each as a ratio measured in the same run, the median
+// and spread of interleaved rounds. The key is made now by minisign;
+// nothing private is kept.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "bench_port.h"
 #include "files.h"
@@ -19,8 +22,8 @@
 namespace {
 
 constexpr long long SIZE = 256ll << 20;
-constexpr int PORT = 47753;  // a port no test tree uses
-constexpr int ROUNDS = 3;  // the best of these counts, for each side
+constexpr int PORT = 47803;  // a port no test tree uses
+constexpr int ROUNDS = 5;  // interleaved rounds of each side: their median and spread
 
 double now_s(void) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -76,19 +79,24 @@ int main(void) {
   a.sig_size = st.st_size;
   if (chdir(game.c_str()) != 0) return 1;
 
-  double curl_best = 1e9, fetch_best = 1e9, verify_best = 1e9, minisign_best = 1e9;
+  std::vector<double> curl_s, fetch_s, ratio, verify_s, minisign_s;
   for (int round = 0; round < ROUNDS; round++) {
-    remove("../update/plain.zip");
+    // The baseline writes the file to the disk as the launcher does
+    // (fdatasync before the part is renamed): curl -o, then sync --data.
+    std::string plain = top + "/update/plain.zip";
+    remove(plain.c_str());
     double t0 = now_s();
-    if (run({"curl", "-fsL", "-o", top + "/update/plain.zip", url}, game) != 0) return 1;
-    curl_best = std::min(curl_best, now_s() - t0);
-    remove("../update/plain.zip");
+    if (run({"curl", "-fsL", "-o", plain, url}, game) != 0 || run({"sync", "--data", plain}, game) != 0)
+      return 1;
+    curl_s.push_back(now_s() - t0);
+    remove(plain.c_str());
 
     remove(UPDATE_ZIP);
     long long need = 0;
     t0 = now_s();
     int r = update_fetch(&a, nullptr, &need);
-    fetch_best = std::min(fetch_best, now_s() - t0);
+    fetch_s.push_back(now_s() - t0);
+    ratio.push_back(fetch_s.back() / curl_s.back());
     if (r != DOWNLOAD_DONE) {
       fprintf(stderr, "bench_update: the launcher's download failed (%d)\n", r);
       return 1;
@@ -102,7 +110,7 @@ int main(void) {
     const char *why = nullptr;
     t0 = now_s();
     int ok = update_verify(UPDATE_ZIP, &a, sig, sig_len, &key, &why);
-    verify_best = std::min(verify_best, now_s() - t0);
+    verify_s.push_back(now_s() - t0);
     free(sig);
     if (!ok) return 1;
     t0 = now_s();
@@ -110,11 +118,11 @@ int main(void) {
              top + "/update/download.zip"},
             game) != 0)
       return 1;
-    minisign_best = std::min(minisign_best, now_s() - t0);
+    minisign_s.push_back(now_s() - t0);
   }
   // The same verification when the list gives a digest as well: a second
   // hash of every byte in the same pass.
-  double digest_best = 1e9;
+  std::vector<double> digest_s;
   {
     UpdateAsset d = a;
     d.has_digest = 1;
@@ -132,18 +140,21 @@ int main(void) {
       const char *why = nullptr;
       double t0 = now_s();
       if (!update_verify(UPDATE_ZIP, &d, sig, sig_len, &key, &why)) return 1;
-      digest_best = std::min(digest_best, now_s() - t0);
+      digest_s.push_back(now_s() - t0);
     }
     free(sig);
   }
-  printf("download of 256 MiB: launcher %.3f s (download, verification and rename), curl -o %.3f s: "
-         "ratio %.2f (goal <= 1.1); without its verification %.3f s: ratio %.2f\n",
-         fetch_best, curl_best, fetch_best / curl_best, fetch_best - verify_best,
-         (fetch_best - verify_best) / curl_best);
-  printf("verification of 256 MiB: launcher %.3f s, minisign -V %.3f s: ratio %.2f (goal <= 1.0)\n",
-         verify_best, minisign_best, verify_best / minisign_best);
-  printf("verification with the release's SHA-256 digest as well: %.3f s: ratio %.2f\n",
-         digest_best, digest_best / minisign_best);
+  BenchSpread v = bench_spread(verify_s), m = bench_spread(minisign_s);
+  printf("download of 256 MiB, hashed as it is written, verified and renamed: launcher %s s, "
+         "curl -o and sync --data %s s: ratio %s (goal <= 1.1)\n",
+         bench_text(bench_spread(fetch_s), "%.3f").c_str(),
+         bench_text(bench_spread(curl_s), "%.3f").c_str(), bench_text(bench_spread(ratio)).c_str());
+  printf("verification of 256 MiB read from the disk: launcher %s s, minisign -V %s s: ratio "
+         "%.2f\n",
+         bench_text(v, "%.3f").c_str(), bench_text(m, "%.3f").c_str(), v.median / m.median);
+  printf("the same with the release's SHA-256 digest as well: %s s: ratio %.2f\n",
+         bench_text(bench_spread(digest_s), "%.3f").c_str(),
+         bench_spread(digest_s).median / m.median);
   bench_end(server);
   run({"rm", "-rf", top}, "/");
   return 0;

@@ -23,6 +23,7 @@
 
 #include "files.h"
 #include "lnch_text.h"
+#include "zip.h"
 
 // ------------------------------------------------------------ [constants] --
 
@@ -32,14 +33,8 @@ constexpr int CRC_AT = 0x15E;
 constexpr int BANNER_BITMAP_AT = 0x20;   // the icon's tiles in the banner
 constexpr int BANNER_PALETTE_AT = 0x220; // its 16 colours of 15 bits
 
-// Zip records (all numbers little-endian).
-constexpr uint32_t ZIP_END_SIG = 0x06054b50;    // end of the central directory
-constexpr uint32_t ZIP_ENTRY_SIG = 0x02014b50;  // an entry of the central directory
-constexpr uint32_t ZIP_LOCAL_SIG = 0x04034b50;  // a member's own header
-constexpr int ZIP_END_SIZE = 22, ZIP_ENTRY_SIZE = 46, ZIP_LOCAL_SIZE = 30;
-constexpr int ZIP_COMMENT_MAX = 65535;
-constexpr uint32_t ZIP64_MARK = 0xFFFFFFFF;  // "the real value is in the zip64 record"
-constexpr int ZIP_STORED = 0, ZIP_DEFLATED = 8;
+// A zip member's methods (the shared zip reader reads the table).
+constexpr unsigned ZIP_DEFLATED = 8;
 constexpr int INFLATE_CHUNK = 4096;
 
 // Region letters (the code's last character) and the word for each, as a
@@ -117,20 +112,6 @@ int rom_header_parse(const unsigned char *bytes, size_t len, RomId *id) {
 
 // ------------------------------------------------------------------ [zip] --
 
-// The offset of the end record of the zip fd of size bytes, or -1. It is
-// the last signature in the file's tail, which a comment may follow.
-static long long zip_end(int fd, long long size) {
-  long long span = size < ZIP_END_SIZE + ZIP_COMMENT_MAX ? size : ZIP_END_SIZE + ZIP_COMMENT_MAX;
-  if (span < ZIP_END_SIZE) return -1;
-  unsigned char *tail = (unsigned char *)malloc((size_t)span);
-  long long found = -1;
-  if (tail && read_exact(fd, tail, (size_t)span, size - span) == 1)
-    for (long long at = span - ZIP_END_SIZE; at >= 0 && found < 0; at--)
-      if (le32(tail + at) == ZIP_END_SIG) found = size - span + at;
-  free(tail);
-  return found;
-}
-
 // Inflates the raw deflate stream of packed bytes at offset into header.
 static long inflate_head(int fd, long long offset, long long packed,
                          unsigned char header[ROM_HEADER_SIZE]) {
@@ -181,35 +162,35 @@ int rom_zip_name(const char *name, size_t len) {
 static long zip_header(int fd, unsigned char header[ROM_HEADER_SIZE]) {
   struct stat st;
   if (fstat(fd, &st) != 0) return -1;
-  long long end = zip_end(fd, (long long)st.st_size);
-  unsigned char rec[ZIP_ENTRY_SIZE];
-  if (end < 0 || read_exact(fd, rec, ZIP_END_SIZE, end) != 1) return 0;
-  uint32_t entries = le16(rec + 10), dir = le32(rec + 16);
-  if (entries == 0xFFFF || dir == ZIP64_MARK) return -2;
-  long long at = dir;
-  thread_local char member[65536];  // a name's length is 16 bits; any thread
-  for (uint32_t i = 0; i < entries; i++) {
-    if (read_exact(fd, rec, ZIP_ENTRY_SIZE, at) != 1 || le32(rec) != ZIP_ENTRY_SIG) return 0;
-    uint32_t flags = le16(rec + 8), method = le16(rec + 10), packed = le32(rec + 20);
-    uint32_t size = le32(rec + 24), name_len = le16(rec + 28), local = le32(rec + 42);
-    long long name_at = at + ZIP_ENTRY_SIZE;
-    at = name_at + name_len + le16(rec + 30) + le16(rec + 32);
-    if (read_exact(fd, (unsigned char *)member, name_len, name_at) != 1) return 0;
-    int kind = rom_zip_name(member, name_len);
+  ZipTable t;
+  int got = zip_table_read(fd, (long long)st.st_size, &t);
+  // An archive whose figures are elsewhere: the build's unzip may still read it.
+  if (got == ZIP_ZIP64 || got == ZIP_IN_PIECES) return -2;
+  if (got != ZIP_TABLE_READ) return 0;
+  long result = 0;
+  long long pos = 0;
+  ZipEntry m;
+  for (unsigned i = 0; i < t.count && zip_member_next(&t, &pos, &m); i++) {
+    int kind = rom_zip_name(m.name, m.name_len);
     if (kind == ZIP_SKIP) continue;
     // The first member the rule takes is the ROM, as for the build script.
-    if (kind == ZIP_UNNAMEABLE) return -3;
-    if ((flags & 1) || packed == ZIP64_MARK || local == ZIP64_MARK || size == ZIP64_MARK)
-      return -2;
-    if ((long long)size > ROM_MAX) return -4;  // refused before a byte is copied
-    if (method != ZIP_STORED && method != ZIP_DEFLATED) return -2;
-    if (read_exact(fd, rec, ZIP_LOCAL_SIZE, local) != 1 || le32(rec) != ZIP_LOCAL_SIG) return 0;
-    long long data = (long long)local + ZIP_LOCAL_SIZE + le16(rec + 26) + le16(rec + 28);
-    if (method == ZIP_DEFLATED) return inflate_head(fd, data, packed, header);
-    size_t n = packed < (uint32_t)ROM_HEADER_SIZE ? packed : ROM_HEADER_SIZE;
-    return file_read_at(fd, header, n, data);
+    int unreadable = zip_member_unreadable(&m);
+    if (kind == ZIP_UNNAMEABLE) result = -3;
+    else if (unreadable == ZIP_MEMBER_ENCRYPTED || unreadable == ZIP_MEMBER_ZIP64) result = -2;
+    else if (m.usize > ROM_MAX) result = -4;  // refused before a byte is copied
+    else if (unreadable == ZIP_MEMBER_METHOD) result = -2;
+    else {
+      long long data = zip_member_data(fd, &m);
+      if (data < 0) result = 0;
+      else if (m.method == ZIP_DEFLATED) result = inflate_head(fd, data, m.csize, header);
+      else
+        result = file_read_at(fd, header, m.csize < ROM_HEADER_SIZE ? (size_t)m.csize : ROM_HEADER_SIZE,
+                              data);
+    }
+    break;
   }
-  return 0;
+  zip_table_free(&t);
+  return result;
 }
 
 long rom_header_read(int fd, int zip, unsigned char header[ROM_HEADER_SIZE]) {

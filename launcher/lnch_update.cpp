@@ -21,6 +21,7 @@
 #include "fetch.h"
 #include "files.h"
 #include "minisig.h"
+#include "signed_file.h"
 
 // ------------------------------------------------------------ [constants] --
 
@@ -155,39 +156,42 @@ int update_part_of_parse(const char *text, size_t len, PartOf *out) {
 
 int update_key_read(MinisigKey *key) { return port_key_load(UPDATE_KEY, key); }
 
+// The update's word in the trusted comment: "version:" and the release's tag.
+static int names_version(const Minisig *sig, void *ctx) {
+  const UpdateAsset *a = (const UpdateAsset *)ctx;
+  char version[32];
+  return minisig_comment_word(sig, "version:", version, sizeof version) &&
+         strcmp(version, a->tag) == 0;
+}
+
+int update_verify_hashed(const char *path, const UpdateAsset *a, const char *sig_text,
+                         size_t sig_len, const MinisigKey *key, SignedHash *hash,
+                         const char **why) {
+  static const char *const REASON[] = {
+      nullptr,
+      "the signature file cannot be read",
+      "the download cannot be read",
+      "the size is not the release's",
+      "signed with another key",
+      "the signature does not match the file",
+      "the trusted comment was altered",
+      "the download cannot be read",
+      "signed for another version",
+      "the digest is not the release's",
+  };
+  SignedWant want{a->size, a->has_digest, {}};
+  memcpy(want.sha256, a->sha256, 32);
+  Fd fd(file_open_own(path, O_RDONLY));
+  int r = hash ? signed_file_check_hashed(fd.fd, sig_text, sig_len, key, &want, names_version,
+                                          (void *)a, hash)
+               : signed_file_check(fd.fd, sig_text, sig_len, key, &want, names_version, (void *)a);
+  *why = REASON[r >= 0 && r <= SIGNED_WRONG_DIGEST ? r : SIGNED_UNREADABLE];
+  return r == SIGNED_OK;
+}
+
 int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, size_t sig_len,
                   const MinisigKey *key, const char **why) {
-  static thread_local Minisig sig;
-  *why = nullptr;
-  if (!minisig_parse(sig_text, sig_len, &sig)) {
-    *why = "the signature file cannot be read";
-    return 0;
-  }
-  Fd fd(file_open_own(path, O_RDONLY));
-  struct stat st;
-  if (fd.fd < 0 || fstat(fd.fd, &st) != 0) *why = "the download cannot be read";
-  else if ((long long)st.st_size != a->size) *why = "the size is not the release's";
-  if (*why) return 0;
-  unsigned char sha[32];
-  // The digest costs a second hash of every byte: only when there is one to match.
-  switch (minisig_check(key, &sig, fd.fd, a->has_digest ? sha : nullptr)) {
-    case MINISIG_OK: break;
-    case MINISIG_OTHER_KEY: *why = "signed with another key"; return 0;
-    case MINISIG_BAD_FILE: *why = "the signature does not match the file"; return 0;
-    case MINISIG_BAD_COMMENT: *why = "the trusted comment was altered"; return 0;
-    default: *why = "the download cannot be read"; return 0;
-  }
-  char version[32];
-  if (!minisig_comment_word(&sig, "version:", version, sizeof version) ||
-      strcmp(version, a->tag) != 0) {
-    *why = "signed for another version";
-    return 0;
-  }
-  if (a->has_digest && memcmp(sha, a->sha256, 32) != 0) {
-    *why = "the digest is not the release's";
-    return 0;
-  }
-  return 1;
+  return update_verify_hashed(path, a, sig_text, sig_len, key, nullptr, why);
 }
 
 // --------------------------------------------------------------- [public] --
@@ -224,9 +228,15 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
   long sig_len = fetch_signature(a, sig, e);
   if (sig_len < 0) return e.curl == CURL_NOT_RUN ? DOWNLOAD_NO_CURL : DOWNLOAD_FAILED;
 
-  if (have < a->size) {
+  // The download is hashed as it is written, the part kept from before
+  // once as the transfer starts again: the file checked is the file on
+  // disk, and none of its bytes is read a second time to check it.
+  SignedHash hash;
+  signed_hash_start(&hash, a->has_digest);
+  FetchSink sink{signed_hash_bytes, &hash};
+  {
     UpdateProgress shown{progress, a->size, 0};
-    int r = fetch_url(a->zip_url, UPDATE_PART, a->size, on_fetch, &shown, -1, &e);
+    int r = fetch_url_to(a->zip_url, UPDATE_PART, a->size, on_fetch, &shown, -1, &sink, &e);
     if (r == FETCH_TOO_MUCH) {
       fprintf(stderr, "launcher: update refused: the server sent more than %lld bytes\n",
               a->size);
@@ -242,11 +252,11 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
               e.curl, e.error ? ", " : "", e.error ? strerror(e.error) : "");
       return e.curl == CURL_NOT_RUN ? DOWNLOAD_NO_CURL : DOWNLOAD_FAILED;
     }
-    if (progress) progress(e.have, a->size);
+    if (progress && have < a->size) progress(e.have, a->size);
   }
 
   const char *why;
-  if (!update_verify(UPDATE_PART, a, sig, (size_t)sig_len, &key, &why)) {
+  if (!update_verify_hashed(UPDATE_PART, a, sig, (size_t)sig_len, &key, &hash, &why)) {
     fprintf(stderr, "launcher: update %s refused: %s\n", a->tag, why);
     file_remove_any(UPDATE_PART);
     file_remove_any(UPDATE_PART_OF);

@@ -8,6 +8,7 @@
 #include "lnch_assets.h"
 #include "minisig.h"
 #include "port_key.h"
+#include "signed_file.h"
 
 constexpr const char UPDATE_PART[] = "../update/download.zip.part";
 constexpr const char UPDATE_SIG[] = "../update/download.zip.minisig";  // while it is checked
@@ -85,3 +86,10 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long have, long lon
 // names the reason for the log. Any thread.
 int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, size_t sig_len,
                   const MinisigKey *key, const char **why);
+
+// update_verify with the hashes of the file made while it was downloaded
+// (hash over all of its bytes, consumed; null: the file is read as by
+// update_verify). Any thread.
+int update_verify_hashed(const char *path, const UpdateAsset *a, const char *sig_text,
+                         size_t sig_len, const MinisigKey *key, SignedHash *hash,
+                         const char **why);

@@ -47,6 +47,9 @@ LIST_MAX_BYTES=1048576
 LIST_MAX_CODES=1024
 # The longest member name unzip can be given back.
 ZIP_NAME_MAX=255
+# The longest name, in bytes, of a member of an update, as of an HD pack's
+# part: the port's own names are far shorter.
+MEMBER_NAME_MAX=1000
 
 saved_ifs=$IFS
 
@@ -448,6 +451,8 @@ update_members() {
     esac
     [ -z "$why" ] || return 1
   done <update/members
+  long=$(LC_ALL=C awk -v max="$MEMBER_NAME_MAX" 'length($0) > max { print; exit }' update/members)
+  [ -z "$long" ] || { why="it holds a file name over $MEMBER_NAME_MAX bytes long"; return 1; }
   # Links are refused by the type zipinfo reads in each member's mode.
   name=$(unzip -Z -s update/download.zip 2>>"$LOG" </dev/null |
     sed -n 's/^l[^ ]*  *[^ ]*  *[^ ]*  *[^ ]*  *[^ ]*  *[^ ]*  *[^ ]*  *[^ ]*  *//p' | sed -n 1p)

@@ -28,6 +28,7 @@ static constexpr long RATE_WINDOW = 30;
 static constexpr const char RATE_TEST_ENV[] = "LMRK_TEST_MIN_RATE";
 static constexpr const char *CONNECT_SECONDS = "20";
 static constexpr size_t CHUNK = 1 << 17;             // read from curl at once
+static constexpr size_t PIPE_ROOM = 1 << 20;         // what curl may send ahead of us
 
 // -------------------------------------------------------------- [helpers] --
 
@@ -50,9 +51,36 @@ static void rate_rule(long *rate, long *window) {
 
 // --------------------------------------------------------------- [public] --
 
+// Gives sink the first n bytes of fd, read once. 1 done; 0 a read failed
+// (errno).
+static int feed_kept(int fd, long long n, const FetchSink *sink) {
+  unsigned char *buf = n > 0 ? (unsigned char *)malloc(CHUNK) : nullptr;
+  if (n > 0 && !buf) return errno = ENOMEM, 0;
+  (void)posix_fadvise(fd, 0, n, POSIX_FADV_SEQUENTIAL);
+  long long at = 0;
+  while (at < n) {
+    size_t want = n - at < (long long)CHUNK ? (size_t)(n - at) : CHUNK;
+    long r = file_read_at(fd, buf, want, at);
+    if (r <= 0) {
+      if (r == 0) errno = EIO;
+      break;
+    }
+    sink->bytes(buf, (size_t)r, sink->ctx);
+    at += r;
+  }
+  free(buf);
+  return at == n;
+}
+
 int fetch_url(const char *url, const char *path, long long max,
               void (*progress)(long long have, void *ctx), void *ctx, int log_fd,
               FetchEnd *end) {
+  return fetch_url_to(url, path, max, progress, ctx, log_fd, nullptr, end);
+}
+
+int fetch_url_to(const char *url, const char *path, long long max,
+                 void (*progress)(long long have, void *ctx), void *ctx, int log_fd,
+                 const FetchSink *sink, FetchEnd *end) {
   FetchEnd e{0, 0, 0};
   auto done = [&](int r) {
     if (end) *end = e;
@@ -60,7 +88,8 @@ int fetch_url(const char *url, const char *path, long long max,
   };
   // Only ever a regular file of ours: a link, a pipe or a folder planted
   // there is removed, never written through or waited on.
-  Fd out(file_open_own(path, O_WRONLY | O_CREAT));
+  // Read as well when the kept part is to be given to the sink.
+  Fd out(file_open_own(path, (sink ? O_RDWR : O_WRONLY) | O_CREAT));
   struct stat st;
   if (out.fd < 0 || fstat(out.fd, &st) != 0) {
     e.error = errno;
@@ -71,6 +100,7 @@ int fetch_url(const char *url, const char *path, long long max,
     if (ftruncate(out.fd, 0) != 0) return e.error = errno, done(FETCH_DISK);
     e.have = 0;
   }
+  if (sink && !feed_kept(out.fd, e.have, sink)) return e.error = errno, done(FETCH_DISK);
   if (e.have == max) return done(FETCH_WHOLE);
   if (lseek(out.fd, e.have, SEEK_SET) < 0) return e.error = errno, done(FETCH_DISK);
 
@@ -105,6 +135,9 @@ int fetch_url(const char *url, const char *path, long long max,
     _exit(CURL_NOT_RUN);
   }
   close(pipefd[1]);
+  // Room for curl to go on receiving while this side writes and hashes a
+  // block; without it curl waits on every 64 KiB.
+  (void)fcntl(pipefd[0], F_SETPIPE_SZ, (int)PIPE_ROOM);
   unsigned char *buf = (unsigned char *)malloc(CHUNK);
   int too_much = 0, too_slow = 0;
   if (!buf) {
@@ -143,6 +176,7 @@ int fetch_url(const char *url, const char *path, long long max,
         e.error = k == 0 ? ENOSPC : errno;
         break;
       }
+      if (sink) sink->bytes(buf + w, (size_t)k, sink->ctx);
       w += k;
       e.have += k;
     }

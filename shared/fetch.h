@@ -6,6 +6,7 @@
 // pack tool both fetch through it. Any thread (it forks: the child only
 // sets up descriptors and execs).
 #pragma once
+#include <stddef.h>
 
 // What a fetch ended with, beyond its result.
 struct FetchEnd {
@@ -43,3 +44,17 @@ enum {
 int fetch_url(const char *url, const char *path, long long max,
               void (*progress)(long long have, void *ctx), void *ctx, int log_fd,
               FetchEnd *end);
+
+// What sees every byte of the file once, in order: the part kept from an
+// earlier transfer, read once as this one starts, then each block as it is
+// written. A hash of the download is thus made without reading it again.
+struct FetchSink {
+  void (*bytes)(const unsigned char *p, size_t n, void *ctx);
+  void *ctx;
+};
+
+// fetch_url, with sink (may be null) given the file's bytes. Its state is
+// the whole file's only when the result is FETCH_WHOLE.
+int fetch_url_to(const char *url, const char *path, long long max,
+                 void (*progress)(long long have, void *ctx), void *ctx, int log_fd,
+                 const FetchSink *sink, FetchEnd *end);

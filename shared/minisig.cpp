@@ -150,17 +150,30 @@ int minisig_parse(const char *text, size_t len, Minisig *out) {
   return ok;
 }
 
-int minisig_check(const MinisigKey *key, const Minisig *sig, int fd, unsigned char *sha256) {
+// The key id and the trusted comment's signature: MINISIG_OK or why not.
+static int check_key_and_comment(const MinisigKey *key, const Minisig *sig) {
   if (sodium_init() < 0) return MINISIG_UNREADABLE;
   if (memcmp(key->id, sig->id, 8) != 0) return MINISIG_OTHER_KEY;
-  // The comment first: it is cheap, and a file whose comment was swapped is
-  // refused without reading it.
   unsigned char signed_comment[64 + MINISIG_COMMENT_MAX];
   memcpy(signed_comment, sig->sig, 64);
   memcpy(signed_comment + 64, sig->comment, sig->comment_len);
   if (crypto_sign_verify_detached(sig->global, signed_comment, 64 + sig->comment_len, key->pk) !=
       0)
     return MINISIG_BAD_COMMENT;
+  return MINISIG_OK;
+}
+
+int minisig_check_hash(const MinisigKey *key, const Minisig *sig, const unsigned char hash[64]) {
+  if (int r = check_key_and_comment(key, sig)) return r;
+  if (!sig->prehashed) return MINISIG_UNREADABLE;
+  if (crypto_sign_verify_detached(sig->sig, hash, 64, key->pk) != 0) return MINISIG_BAD_FILE;
+  return MINISIG_OK;
+}
+
+int minisig_check(const MinisigKey *key, const Minisig *sig, int fd, unsigned char *sha256) {
+  // The comment first: it is cheap, and a file whose comment was swapped is
+  // refused without reading it.
+  if (int r = check_key_and_comment(key, sig)) return r;
   if (!sig->prehashed) {
     int r = check_legacy(key, sig, fd, sha256);
     return r < 0 ? MINISIG_UNREADABLE : r ? MINISIG_OK : MINISIG_BAD_FILE;

@@ -60,6 +60,13 @@ enum {
 // file, so a big file is read once.
 int minisig_check(const MinisigKey *key, const Minisig *sig, int fd, unsigned char *sha256);
 
+// Checks sig as minisig_check does, with the file's BLAKE2b-512 hash already
+// made (while it was downloaded, say) instead of the file: key id, trusted
+// comment, then the file's signature over hash. The same results;
+// MINISIG_UNREADABLE for a legacy signature, which signs the bytes
+// themselves and needs the file.
+int minisig_check_hash(const MinisigKey *key, const Minisig *sig, const unsigned char hash[64]);
+
 // The value of the first blank-separated word of the trusted comment that
 // begins with prefix ("version:" gives "v3.3" for "version:v3.3"), into out
 // (terminated). 1 found; 0 not there or longer than size - 1 (a cut value

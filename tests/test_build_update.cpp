@@ -3,6 +3,7 @@
 // build, refused whole when it is unsafe, undone when its build fails, and
 // left whole whenever the script is killed.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 
 #include "support/build_tree.h"
 #include "support/port_tree.h"
+#include "files.h"
+#include "pack_zip.h"
 #include "support/zip_file.h"
 
 namespace {
@@ -174,6 +177,57 @@ TEST(BuildUpdate, AnUpdateGoesInWholeOrNotAtAll) {
       EXPECT_FALSE(exists(p.t.top + "/update/download.zip") || exists(p.t.top + "/update/download.tag") ||
                    exists(p.t.top + "/update/applied"));
     }
+    remove(outside.c_str());
+  }
+}
+
+// The two unpackers of the port, the build script's for an update (unzip
+// with its own checks) and the HD pack's C++ reader, given the same zips
+// with one hostile name each, take or refuse each alike: what one would
+// unpack the other must too, and neither takes what the other refuses.
+TEST(BuildUpdate, ScriptAndPackReaderGiveHostileNamesOneVerdict) {
+  const std::string outside = "/tmp/lmrk-agree-outside-" + std::to_string(getpid());
+  const std::string deep = "game/notes/" + [] {
+    std::string d;
+    while (d.size() < 1000) d += std::string(99, 'd') + "/";
+    return d;
+  }() + "x.md";
+  struct Case {
+    const char *name;
+    std::vector<ZipMember> more;  // members beside those of new_version()
+    bool taken;
+  } cases[] = {
+      {"plain names", {{"game/notes/extra.md", "x"}}, true},
+      {"an absolute path", {{outside, "x"}}, false},
+      {"a member under ../", {{"../escaped.txt", "x"}}, false},
+      {"a .. further in", {{"game/../../escaped.txt", "x"}}, false},
+      {"a link", {{"game/notes/passwd", "/etc/passwd", 0120777}}, false},
+      {"a back slash", {{"game\\notes\\x.md", "x"}}, false},
+      {"a line feed", {{"game/notes/a\nb.md", "x"}}, false},
+      {"a control byte", {{"game/notes/a\x01b.md", "x"}}, false},
+      {"a member under a file", {{"game/notes/v3.3.md/inner.md", "x"}}, false},
+      {"a name twice", {{"game/notes/twice.md", "x"}, {"game/notes/twice.md", "y"}}, false},
+      {"a part too long for a file system", {{"game/notes/" + std::string(300, 'n'), "x"}}, false},
+      {"a name over a thousand bytes", {{deep, "x"}}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    p.put_update(new_version(c.more));
+    // The C++ reader first, on the very zip the script is about to take.
+    std::string zip = read_file(p.t.top + "/update/download.zip");
+    char out[] = "/tmp/lmrk-agree-XXXXXX";
+    ASSERT_NE(mkdtemp(out), nullptr);
+    Fd fd(file_open((p.t.top + "/update/download.zip").c_str()));
+    char why[600];
+    bool pack_took = pack_zip_unpack(fd.fd, (long long)zip.size(), out, nullptr, nullptr, why,
+                                     sizeof why) == 1;
+    run_prog({"rm", "-rf", out}, "/");
+    RunResult r = p.build();
+    bool script_took = r.out.find("BUILD FAILED") == std::string::npos &&
+                       read_file(p.t.top + "/runtime/version.h") == NEW_VERSION;
+    EXPECT_EQ(c.taken, pack_took) << "the pack's reader: " << why;
+    EXPECT_EQ(c.taken, script_took) << "the build script: " << r.out;
     remove(outside.c_str());
   }
 }

@@ -49,6 +49,7 @@
 #include "pack_status.h"
 #include "pack_zip.h"
 #include "port_key.h"
+#include "signed_file.h"
 
 // ------------------------------------------------------------ [constants] --
 
@@ -256,13 +257,14 @@ static void on_fetch(long long have, void *size) {
 }
 
 // Fetches url into path, up to size bytes in all, continuing from what path
-// already holds (fetch_url). 1 the file is whole; 0 failed, the reason in
-// why: "offline: ..." or "download: ..." for the network, anything else for
-// this machine.
-static int fetch(const char *url, const char *path, long long size, char *why, size_t ws) {
+// already holds (fetch_url_to, every byte given to sink when it is not
+// null). 1 the file is whole; 0 failed, the reason in why: "offline: ..."
+// or "download: ..." for the network, anything else for this machine.
+static int fetch(const char *url, const char *path, long long size, const FetchSink *sink,
+                 char *why, size_t ws) {
   note("fetching %s into %s (%lld bytes)", url, path, size);
   FetchEnd e;
-  int r = fetch_url(url, path, size, on_fetch, &size, g_log, &e);
+  int r = fetch_url_to(url, path, size, on_fetch, &size, g_log, sink, &e);
   note("curl ended with %d, %lld of %lld bytes", e.curl, e.have, size);
   if (r == FETCH_WHOLE) return 1;
   if (r == FETCH_DISK) return snprintf(why, ws, "cannot write %s: %s", path, strerror(e.error)), 0;
@@ -278,45 +280,66 @@ static int fetch(const char *url, const char *path, long long size, char *why, s
                   size, e.curl), 0;
 }
 
+// The part's word in the trusted comment: "hd-pack:<N> part:<k>/<n>" for
+// this plan's pack and this part, the reason kept in the caller's buffer.
+struct PartWord {
+  int k;
+  char *why;
+  size_t ws;
+};
+static int names_part(const Minisig *sig, void *ctx) {
+  PartWord *w = (PartWord *)ctx;
+  PackPartName name;
+  if (!pack_part_name(sig, &name))
+    return snprintf(w->why, w->ws, "its signature does not say which part of which pack it is"), 0;
+  if (name.number != g_plan.number)
+    return snprintf(w->why, w->ws, "it is signed for another pack than hd-pack-%d",
+                    g_plan.number), 0;
+  if (name.part != w->k || name.parts != g_plan.parts)
+    return snprintf(w->why, w->ws, "it is signed as part %d of %d, not part %d of %d", name.part,
+                    name.parts, w->k, g_plan.parts), 0;
+  return 1;
+}
+
 // Checks the zip at path, part k of the plan, against its signature at
 // sig_path: the port's key, the size, the digest, and what the trusted
 // comment says the part is (the pack's number, the part's place and the
 // count of parts), so that no part stands in for another and no plan that
 // leaves parts out makes a whole pack. 1 good.
+// hash (may be null: the file is read) holds the hashes of its bytes made
+// as they were downloaded.
 static int check_part(const MinisigKey *key, int k, const char *path, const char *sig_path,
-                      char *why, size_t ws) {
+                      SignedHash *hash, char *why, size_t ws) {
   const PackPart *p = &g_plan.part[k - 1];
   char *text = nullptr;
   size_t len = 0;
-  Minisig sig;
-  if (file_read_all(sig_path, MINISIG_FILE_MAX, &text, &len) != 1 ||
-      !minisig_parse(text, len, &sig)) {
+  if (file_read_all(sig_path, MINISIG_FILE_MAX, &text, &len) != 1) {
     free(text);
     return snprintf(why, ws, "its signature cannot be read"), 0;
   }
-  free(text);
+  SignedWant want{p->size, p->has_digest, {}};
+  memcpy(want.sha256, p->sha256, 32);
+  PartWord word{k, why, ws};
   Fd fd(file_open(path));
-  struct stat st;
-  if (fd.fd < 0 || fstat(fd.fd, &st) != 0 || st.st_size != p->size)
-    return snprintf(why, ws, "it is not %lld bytes long", p->size), 0;
-  unsigned char sha[32];
-  int r = minisig_check(key, &sig, fd.fd, sha);
-  static const char *const REASON[] = {"", "it is signed with another key",
-                                       "its signature does not hold",
-                                       "its trusted comment's signature does not hold",
-                                       "it cannot be read"};
-  if (r != MINISIG_OK) return snprintf(why, ws, "%s", REASON[r >= 1 && r <= 4 ? r : 2]), 0;
-  PackPartName name;
-  if (!pack_part_name(&sig, &name))
-    return snprintf(why, ws, "its signature does not say which part of which pack it is"), 0;
-  if (name.number != g_plan.number)
-    return snprintf(why, ws, "it is signed for another pack than hd-pack-%d", g_plan.number), 0;
-  if (name.part != k || name.parts != g_plan.parts)
-    return snprintf(why, ws, "it is signed as part %d of %d, not part %d of %d", name.part,
-                    name.parts, k, g_plan.parts), 0;
-  if (p->has_digest && memcmp(sha, p->sha256, 32) != 0)
-    return snprintf(why, ws, "its digest is not the listed one"), 0;
-  return 1;
+  int r = hash ? signed_file_check_hashed(fd.fd, text, len, key, &want, names_part, &word, hash)
+               : signed_file_check(fd.fd, text, len, key, &want, names_part, &word);
+  free(text);
+  switch (r) {
+    case SIGNED_OK: return 1;
+    case SIGNED_BAD_SIGNATURE: snprintf(why, ws, "its signature cannot be read"); break;
+    case SIGNED_NO_FILE:
+    case SIGNED_WRONG_SIZE: snprintf(why, ws, "it is not %lld bytes long", p->size); break;
+    case SIGNED_OTHER_KEY: snprintf(why, ws, "it is signed with another key"); break;
+    case SIGNED_BAD_COMMENT:
+      snprintf(why, ws, "its trusted comment's signature does not hold");
+      break;
+    case SIGNED_UNREADABLE: snprintf(why, ws, "it cannot be read"); break;
+    case SIGNED_WRONG_WORD: break;  // names_part said why
+    case SIGNED_WRONG_DIGEST: snprintf(why, ws, "its digest is not the listed one"); break;
+    case SIGNED_BAD_FILE:
+    default: snprintf(why, ws, "its signature does not hold"); break;
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------- [steps] --
@@ -368,22 +391,27 @@ static int install_part(const MinisigKey *key, int k) {
   if (size_of(zip) != p->size) {
     progress('d', g_before + size_of(part), 1);
     remove(sig);
-    if (!fetch(p->sig_url, sig, p->sig_size, why, sizeof why) ||
-        !fetch(p->url, part, p->size, why, sizeof why)) {
+    // The part is hashed as it is written (what was kept from before once,
+    // as its transfer starts again), so that checking it reads none of it.
+    SignedHash hash;
+    signed_hash_start(&hash, p->has_digest);
+    FetchSink sink{signed_hash_bytes, &hash};
+    if (!fetch(p->sig_url, sig, p->sig_size, nullptr, why, sizeof why) ||
+        !fetch(p->url, part, p->size, &sink, why, sizeof why)) {
       // The launcher offers RETRY for the network's failures: anything else
       // is this machine's disk.
       if (pack_failure_network(why)) return fail("%s", why);
       return fail("disk: %s", why);
     }
     progress('d', g_before + p->size, 1);
-    if (!check_part(key, k, part, sig, why, sizeof why)) {
+    if (!check_part(key, k, part, sig, &hash, why, sizeof why)) {
       // Refused: never kept, so the next run fetches it anew.
       remove(part);
       return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
     }
     if (rename(part, zip) != 0) return fail("disk: cannot rename %s: %s", part, strerror(errno));
     note("part %d checked", k);
-  } else if (!check_part(key, k, zip, sig, why, sizeof why)) {
+  } else if (!check_part(key, k, zip, sig, nullptr, why, sizeof why)) {
     remove(zip);
     return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
   }

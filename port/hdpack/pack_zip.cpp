@@ -1,9 +1,10 @@
-// pack_zip: a zip reader for the HD pack, on zlib. The central directory is
-// the one source of truth: every name, kind and size is judged there before
-// anything is written, and each member is then read from its local header
-// with its compressed bytes bounded by the directory's figures and its
-// output bounded by the stated size, so a doctored archive can neither
-// write outside the folder nor write more than it announced. Any thread.
+// pack_zip: the HD pack's unpacking, on the shared zip reader and zlib. The
+// central directory is the one source of truth: every name, kind and size is
+// judged there before anything is written, and each member is then read from
+// its local header with its compressed bytes bounded by the directory's
+// figures and its output bounded by the stated size, so a doctored archive
+// can neither write outside the folder nor write more than it announced.
+// Any thread.
 #include "pack_zip.h"
 
 #include <errno.h>
@@ -20,22 +21,19 @@
 #include <string>
 
 #include "files.h"
+#include "zip.h"
 
 // ------------------------------------------------------------ [constants] --
 
-static constexpr unsigned SIG_END = 0x06054b50;      // end of central directory
-static constexpr unsigned SIG_CENTRAL = 0x02014b50;  // a central directory entry
-static constexpr unsigned SIG_LOCAL = 0x04034b50;    // a local file header
-static constexpr long long TABLE_MAX = 64LL << 20;   // largest central directory read
 static constexpr size_t NAME_MAX_BYTES = 1000;       // longest member name taken
 static constexpr size_t BLOCK = 1 << 18;             // one read or write
 
 // ---------------------------------------------------------------- [types] --
 
-// One member as the central directory gives it.
+// One member as the central directory gives it, its name terminated.
 struct Member {
   char name[NAME_MAX_BYTES + 1];
-  int folder;           // 1 for a name ending in "/"
+  int folder;           // 1 for a folder (a name ending in "/", or its mode)
   unsigned method;      // 0 stored, 8 deflated
   unsigned crc;
   long long csize, usize;
@@ -43,9 +41,6 @@ struct Member {
 };
 
 // -------------------------------------------------------------- [helpers] --
-
-static unsigned u16(const unsigned char *p) { return p[0] | (unsigned)p[1] << 8; }
-static unsigned u32(const unsigned char *p) { return u16(p) | (unsigned)u16(p + 2) << 16; }
 
 static int say(char *why, size_t size, const char *fmt, ...) {
   if (size) {
@@ -76,80 +71,45 @@ static int name_ok(const char *name, size_t n) {
   return 1;
 }
 
-// The central directory of fd into a new buffer (freed by the caller), with
-// its offset in the file and its entry count. 1 read; 0 refused (why set).
-static int read_table(int fd, long long size, unsigned char **table, long long *tlen,
-                      long long *start, unsigned *count, char *why, size_t ws) {
-  *table = nullptr;
-  unsigned char tail[22 + 65535];
-  long long n = size < (long long)sizeof tail ? size : (long long)sizeof tail;
-  if (n < 22 || file_read_at(fd, tail, (size_t)n, size - n) != n)
-    return say(why, ws, "not a zip archive");
-  long long at = -1;
-  for (long long i = n - 22; i >= 0; i--)
-    if (u32(tail + i) == SIG_END) { at = i; break; }
-  if (at < 0) return say(why, ws, "not a zip archive");
-  const unsigned char *e = tail + at;
-  unsigned entries = u16(e + 10);
-  long long cd_size = u32(e + 12), cd_at = u32(e + 16);
-  if (u16(e + 4) != 0 || u16(e + 6) != 0 || entries != u16(e + 8))
-    return say(why, ws, "a zip archive in several pieces");
-  if (entries == 0xffff || cd_size == 0xffffffffLL || cd_at == 0xffffffffLL)
-    return say(why, ws, "a zip64 archive");
-  if (cd_size > TABLE_MAX || cd_at + cd_size > size - n + at)
-    return say(why, ws, "a damaged zip directory");
-  *table = (unsigned char *)malloc((size_t)cd_size + 1);
-  if (!*table) return say(why, ws, "out of memory");
-  if (file_read_at(fd, *table, (size_t)cd_size, cd_at) != cd_size) {
-    free(*table);
-    *table = nullptr;
-    return say(why, ws, "a damaged zip directory");
+// The central directory of fd into *t. 1 read; 0 refused (why set).
+static int read_table(int fd, long long size, ZipTable *t, char *why, size_t ws) {
+  switch (zip_table_read(fd, size, t)) {
+    case ZIP_TABLE_READ: return 1;
+    case ZIP_IN_PIECES: return say(why, ws, "a zip archive in several pieces");
+    case ZIP_ZIP64: return say(why, ws, "a zip64 archive");
+    case ZIP_DAMAGED_TABLE: return say(why, ws, "a damaged zip directory");
+    case ZIP_NO_MEMORY: return say(why, ws, "out of memory");
+    default: return say(why, ws, "not a zip archive");
   }
-  *tlen = cd_size;
-  *start = cd_at;
-  *count = entries;
-  return 1;
 }
 
-// The entry of table at *pos into *m, judged; *pos moves past it. 1 taken;
-// 0 refused (why set). data_end: where the central directory begins.
-static int take_member(const unsigned char *t, long long tlen, long long *pos, long long data_end,
-                       Member *m, char *why, size_t ws) {
-  const unsigned char *p = t + *pos;
-  if (*pos + 46 > tlen || u32(p) != SIG_CENTRAL) return say(why, ws, "a damaged zip directory");
-  size_t nlen = u16(p + 28);
-  long long next = *pos + 46 + (long long)nlen + u16(p + 30) + u16(p + 32);
-  if (next > tlen) return say(why, ws, "a damaged zip directory");
-  *pos = next;
-  if (nlen > NAME_MAX_BYTES) return say(why, ws, "a member with a name too long");
+// The entry of t at *pos into *m, judged; *pos moves past it. 1 taken;
+// 0 refused (why set).
+static int take_member(const ZipTable *t, long long *pos, Member *m, char *why, size_t ws) {
+  ZipEntry z;
+  if (!zip_member_next(t, pos, &z)) return say(why, ws, "a damaged zip directory");
+  if (z.name_len > NAME_MAX_BYTES) return say(why, ws, "a member with a name too long");
   *m = Member{};
-  memcpy(m->name, p + 46, nlen);
+  size_t nlen = z.name_len;
+  memcpy(m->name, z.name, nlen);
   if (memchr(m->name, '\0', nlen) || !name_ok(m->name, nlen))
     return say(why, ws, "member \"%.*s\" would land outside the pack", (int)nlen, m->name);
-  m->folder = m->name[nlen - 1] == '/';
-  unsigned host = u16(p + 4) >> 8;
-  unsigned mode = u32(p + 38) >> 16;
-  if (host == 3 && mode != 0) {
-    unsigned kind = mode & S_IFMT;
-    if (kind == S_IFLNK) return say(why, ws, "member \"%s\" is a link", m->name);
-    if (kind != 0 && kind != S_IFREG && kind != S_IFDIR)
-      return say(why, ws, "member \"%s\" is not a file", m->name);
-    if (kind == S_IFDIR) m->folder = 1;
+  m->folder = z.kind == ZIP_KIND_FOLDER;
+  m->method = z.method;
+  m->crc = z.crc;
+  m->csize = z.csize;
+  m->usize = z.usize;
+  m->local = z.local;
+  switch (zip_member_refusal(t, &z)) {
+    case ZIP_MEMBER_OK: return 1;
+    case ZIP_MEMBER_LINK: return say(why, ws, "member \"%s\" is a link", m->name);
+    case ZIP_MEMBER_NOT_FILE: return say(why, ws, "member \"%s\" is not a file", m->name);
+    case ZIP_MEMBER_ENCRYPTED: return say(why, ws, "member \"%s\" is encrypted", m->name);
+    case ZIP_MEMBER_ZIP64: return say(why, ws, "member \"%s\" needs zip64", m->name);
+    case ZIP_MEMBER_METHOD:
+      return say(why, ws, "member \"%s\" uses compression method %u", m->name, m->method);
+    default: return say(why, ws, "member \"%s\" is damaged", m->name);
   }
-  if (u16(p + 8) & 1) return say(why, ws, "member \"%s\" is encrypted", m->name);
-  m->method = u16(p + 10);
-  m->crc = u32(p + 16);
-  m->csize = u32(p + 20);
-  m->usize = u32(p + 24);
-  m->local = u32(p + 42);
-  if (m->csize == 0xffffffffLL || m->usize == 0xffffffffLL || m->local == 0xffffffffLL)
-    return say(why, ws, "member \"%s\" needs zip64", m->name);
-  if (m->method != 0 && m->method != 8)
-    return say(why, ws, "member \"%s\" uses compression method %u", m->name, m->method);
-  if ((m->method == 0 && m->csize != m->usize) || m->local + 30 + m->csize > data_end ||
-      (m->folder && m->usize != 0))
-    return say(why, ws, "member \"%s\" is damaged", m->name);
-  return 1;
 }
 
 // Walks the checked table, calling each(m, ctx) for every member once all
@@ -157,16 +117,15 @@ static int take_member(const unsigned char *t, long long tlen, long long *pos, l
 template <typename Each>
 static int walk(int fd, long long size, PackZip *out, char *why, size_t ws, Each each) {
   *out = PackZip{};
-  unsigned char *table;
-  long long tlen = 0, cd_at = 0;  // the members' data must end where the directory starts
-  unsigned count = 0;
-  if (!read_table(fd, size, &table, &tlen, &cd_at, &count, why, ws)) return 0;
+  ZipTable table;
+  if (!read_table(fd, size, &table, why, ws)) return 0;
+  unsigned count = table.count;
   std::set<std::string> names, folders;  // every member's name, without a folder's "/"
   Member m;
   long long pos = 0;
   int ok = 1;
   for (unsigned i = 0; ok && i < count; i++) {
-    ok = take_member(table, tlen, &pos, cd_at, &m, why, ws);
+    ok = take_member(&table, &pos, &m, why, ws);
     std::string key(m.name);
     if (ok && key.back() == '/') key.pop_back();
     if (ok && !names.insert(key).second) ok = say(why, ws, "member \"%s\" is there twice", m.name);
@@ -176,11 +135,11 @@ static int walk(int fd, long long size, PackZip *out, char *why, size_t ws, Each
       out->bytes += m.usize;
     }
   }
-  if (ok && pos != tlen) ok = say(why, ws, "a damaged zip directory");
+  if (ok && pos != table.len) ok = say(why, ws, "a damaged zip directory");
   // A file that another member's path goes through: no unpacking could make
   // both, and the disk is not to blame.
   for (long long i = 0, at = 0; ok && i < (long long)count; i++) {
-    take_member(table, tlen, &at, cd_at, &m, why, ws);
+    take_member(&table, &at, &m, why, ws);
     std::string name(m.name);
     for (size_t s = name.find('/'); ok && s != std::string::npos && s + 1 < name.size();
          s = name.find('/', s + 1))
@@ -189,10 +148,10 @@ static int walk(int fd, long long size, PackZip *out, char *why, size_t ws, Each
                  name.substr(0, s).c_str());
   }
   for (long long i = 0, at = 0; ok && i < (long long)count; i++) {
-    take_member(table, tlen, &at, cd_at, &m, why, ws);
+    take_member(&table, &at, &m, why, ws);
     ok = each(m);
   }
-  free(table);
+  zip_table_free(&table);
   if (!ok) *out = PackZip{};
   return ok;
 }
@@ -251,10 +210,10 @@ static int unpack_member(Unpack *u, const Member &m) {
       return say(why, ws, "cannot make \"%s\": %s", m.name, strerror(errno));
     return 1;
   }
-  unsigned char head[30];
-  if (file_read_at(u->fd, head, 30, m.local) != 30 || u32(head) != SIG_LOCAL)
-    return say(why, ws, "member \"%s\" is damaged", m.name);
-  long long at = m.local + 30 + u16(head + 26) + u16(head + 28);
+  ZipEntry entry{};
+  entry.local = m.local;
+  long long at = zip_member_data(u->fd, &entry);
+  if (at < 0) return say(why, ws, "member \"%s\" is damaged", m.name);
   Fd out(openat(u->dirfd, m.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (out.fd < 0) return say(why, ws, "cannot write \"%s\": %s", m.name, strerror(errno));
   static thread_local unsigned char in[BLOCK], buf[BLOCK];

@@ -61,7 +61,7 @@ class Work : public ::testing::Test {
   }
 
   void wait_done() {
-    for (int i = 0; i < 12000 && SDL_AtomicGet(&g_done) == 0; i++) usleep(5000);
+    EXPECT_TRUE(wait_until("the run to end", [](std::string *) { return SDL_AtomicGet(&g_done) != 0; }));
     work_stop();
   }
   void script(const std::string &body) { write_file(t.top + "/BUILD.sh", "#!/bin/sh\n" + body); }
@@ -557,8 +557,7 @@ TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {
   offline();
   work_init("");
   work_start();
-  for (int i = 0; i < 2000 && copy().st.build_job != JOB_RUNNING; i++) usleep(5000);
-  ASSERT_EQ(copy().st.build_job, JOB_RUNNING);
+  ASSERT_TRUE(wait_until("the build to run", [&](std::string *) { return copy().st.build_job == JOB_RUNNING; }));
   SDL_Thread *running = g_thread;
   work_set_rom("/elsewhere/b.nds");
   work_start();
@@ -686,12 +685,10 @@ TEST_F(Work, RestartStartsTheNewLauncher) {
   EXPECT_EQ(getenv("LMRK_LAUNCHER_RESTARTED"), nullptr) << "only the new launcher has it";
   EXPECT_EQ(SDL_AtomicGet(&g_restart), 0);
   EXPECT_EQ(work_poll(), 0) << "once";
-  std::string env;
-  for (int i = 0; i < 200 && env.find("LMRK_LAUNCHER_RESTARTED=1\n") == std::string::npos; i++) {
-    usleep(10000);
-    env = read_file(t.game + "/restarted.env");
-  }
-  EXPECT_NE(env.find("LMRK_LAUNCHER_RESTARTED=1\n"), std::string::npos) << env;
+  EXPECT_TRUE(wait_until("the new launcher's environment", [&](std::string *seen) {
+    *seen = read_file(t.game + "/restarted.env");
+    return seen->find("LMRK_LAUNCHER_RESTARTED=1\n") != std::string::npos;
+  }));
   EXPECT_EQ(read_file(t.game + "/restarted.args"), "./lmrk-launcher|0\n");
   std::string session = read_file(t.game + "/restarted.session");
   size_t blank = session.find(' ');
@@ -775,13 +772,10 @@ TEST_F(Work, RunWaitsWhileAnotherLauncherWorksOnThePort) {
   offline();
   work_init("");
   work_start();
-  std::string shown;
-  for (int i = 0; i < 6000 && SDL_AtomicGet(&g_done) == 0; i++) {
-    shown = label(copy().in);
-    if (shown == tr("st_port_busy")) break;
-    usleep(5000);
-  }
-  EXPECT_EQ(shown, tr("st_port_busy"));
+  EXPECT_TRUE(wait_until("the port said busy", [&](std::string *seen) {
+    *seen = label(copy().in);
+    return *seen == tr("st_port_busy");
+  }));
   EXPECT_EQ(copy().busy, 1);
   EXPECT_FALSE(exists("rom/lmk-rom.nds")) << "copied beside the other launcher";
   // The other launcher finishes the game and lets go.

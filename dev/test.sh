@@ -42,7 +42,8 @@ suite_start() {
   (
     start=$(date +%s)
     cd "$dir"
-    if ctest -j "$suite_jobs" --output-on-failure "$@" >ctest.log 2>&1; then
+    # A test that hangs fails after ten minutes instead of holding the run.
+    if ctest -j "$suite_jobs" --timeout 600 --output-on-failure "$@" >ctest.log 2>&1; then
       echo 0 >ctest.status
     else
       echo 1 >ctest.status

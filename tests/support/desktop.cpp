@@ -66,7 +66,18 @@ void Desktop::stop() {
   win_ = 0;
   if (xvfb_ > 0) {
     kill(xvfb_, SIGTERM);
-    waitpid(xvfb_, nullptr, 0);
+    // A TERM that lands just before the server goes back to its wait is
+    // seen only at its next event, which may never come: a server that has
+    // not gone within a few seconds is killed, not waited for without end.
+    const long long end = now_ms() + 5000;
+    while (waitpid(xvfb_, nullptr, WNOHANG) == 0) {
+      if (now_ms() >= end) {
+        kill(xvfb_, SIGKILL);
+        waitpid(xvfb_, nullptr, 0);
+        break;
+      }
+      usleep(10 * 1000);
+    }
   }
   xvfb_ = -1;
   if (!dir_.empty()) run_prog({"rm", "-rf", dir_}, "/");

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -402,4 +403,93 @@ TEST_F(Work, CancelEndsTheBuildAndAllItStarted) {
   EXPECT_TRUE(exists("rom/lmk-rom.nds")) << "the ROM was set aside for a build that was only stopped";
   EXPECT_EQ(read_file(t.top + "/lock-held"), "1\n") << "the script did not hold the port's lock";
   EXPECT_TRUE(wait_until("the build's child ended", [&](std::string *) { return process_gone(grandchild); }));
+}
+
+// What a run decides from the facts it reads, before its update or build
+// step (ready 0) and after it (the pack): every rule that can go wrong on
+// its own, each case a change of one ready port.
+TEST(RunPlan, DecidesFromTheFactsAlone) {
+  auto port = [] {
+    RunFacts f{};
+    f.st.updates_here = 1;
+    f.st.online = 1;
+    f.st.update_check = 1;
+    f.st.pack_wanted = 1;
+    f.st.built = 1;
+    strcpy(f.st.version, "v3.2");
+    strcpy(f.st.latest, "v3.2");
+    f.has_pack = 1;
+    f.pack_wants = 1;
+    f.ready = 1;
+    return f;
+  };
+  struct Case {
+    const char *name;
+    void (*edit)(RunFacts &);
+    int fetch, apply, build, pack;
+  } cases[] = {
+      {"up to date, pack wanted", [](RunFacts &) {}, 0, 0, 0, 1},
+      {"a newer release", [](RunFacts &f) { strcpy(f.st.latest, "v3.3"); }, 1, 1, 0, 1},
+      {"an older release", [](RunFacts &f) { strcpy(f.st.latest, "v3.1"); }, 0, 0, 0, 1},
+      {"a newer release, check off",
+       [](RunFacts &f) {
+         strcpy(f.st.latest, "v3.3");
+         f.st.update_check = 0;
+       },
+       0, 0, 0, 1},
+      {"a newer release set aside",
+       [](RunFacts &f) {
+         strcpy(f.st.latest, "v3.3");
+         f.st.update_aside = 1;
+       },
+       0, 0, 0, 1},
+      {"a newer release, offline",
+       [](RunFacts &f) {
+         strcpy(f.st.latest, "v3.3");
+         f.st.online = 0;
+       },
+       0, 0, 0, 1},
+      {"a newer release, the port takes no updates",
+       [](RunFacts &f) {
+         strcpy(f.st.latest, "v3.3");
+         f.st.updates_here = 0;
+       },
+       0, 0, 0, 0},
+      {"no release known", [](RunFacts &f) { f.st.latest[0] = 0; }, 0, 0, 0, 1},
+      {"an update left in place", [](RunFacts &f) { f.st.update_zip = 1; }, 0, 1, 0, 1},
+      {"an update left in place, offline",
+       [](RunFacts &f) {
+         f.st.update_zip = 1;
+         f.st.online = 0;
+       },
+       0, 1, 0, 1},
+      {"an update left where none are taken",
+       [](RunFacts &f) {
+         f.st.update_zip = 1;
+         f.st.updates_here = 0;
+       },
+       0, 0, 0, 0},
+      {"not built", [](RunFacts &f) { f.st.built = 0; }, 0, 0, 1, 1},
+      {"not built, a newer release",
+       [](RunFacts &f) {
+         f.st.built = 0;
+         strcpy(f.st.latest, "v3.3");
+       },
+       1, 1, 0, 1},
+      {"the step left the game unready", [](RunFacts &f) { f.ready = 0; }, 0, 0, 0, 0},
+      {"no pack published", [](RunFacts &f) { f.has_pack = 0; }, 0, 0, 0, 0},
+      {"the pack is not wanted (Classic, or the setting)", [](RunFacts &f) { f.st.pack_wanted = 0; },
+       0, 0, 0, 0},
+      {"the pack installed is that one or newer", [](RunFacts &f) { f.pack_wants = 0; }, 0, 0, 0,
+       0},
+  };
+  for (const Case &c : cases) {
+    RunFacts f = port();
+    c.edit(f);
+    RunPlan p = run_plan(&f);
+    EXPECT_EQ(p.fetch, c.fetch) << c.name;
+    EXPECT_EQ(p.apply, c.apply) << c.name;
+    EXPECT_EQ(p.build, c.build) << c.name;
+    EXPECT_EQ(p.pack, c.pack) << c.name;
+  }
 }

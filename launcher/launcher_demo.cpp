@@ -100,6 +100,7 @@ static void base_state(void) {
 static void downloading(void) {
   g_m.st.pack_installed = 0;
   g_m.st.pack_job = JOB_RUNNING;
+  g_m.st.downloading = DOWNLOADING_PACK;
   // 610 MB of 1.4 GB in, the last 40 MB of them in five seconds: the
   // figures the launcher computes from such a download.
   Speed speed;
@@ -117,6 +118,7 @@ static void downloading(void) {
 static void pack_install(void) {
   g_m.st.pack_installed = 0;
   g_m.st.pack_job = JOB_RUNNING;
+  g_m.st.downloading = DOWNLOADING_PACK;
   char detail[80];
   speed_figures(700000000, 1400000000, nullptr, detail, sizeof detail);
   bar_set(&g_m.dl, "dl_pack", detail, 0.5f, 0, "1", "2");

@@ -409,6 +409,11 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"size_kb", "%s kB"},
       {"size_gb", "%s GB"},
       {"decimal_point", "."},
+      {"later", "Later"},
+      {"skip_pack", "Play without the HD pack"},
+      {"dl_later", "Download paused: it goes on at the next start"},
+      {"dl_pack_without", "No HD pack for now: Modern plays without it"},
+      {"hint_later", "Later"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -560,7 +565,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "decimal_point");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "hint_later");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -237,10 +237,11 @@ TEST(HdPackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
     p.install_old();
     ASSERT_TRUE(p.serve());
     RunResult r = p.run();
-    EXPECT_EQ(r.code, 1) << r.err;
-    EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=0");
-    // The upper bar stays where the download stopped: all of both parts.
-    EXPECT_EQ(line_of(r.out, 1).rfind("download: " + en("dl_pack", "2", "2") + " | ", 0), 0u) << r.out;
+    // A failed pack never takes PLAY away: Modern plays without it, and the
+    // upper bar says so.
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=1");
+    EXPECT_EQ(line_of(r.out, 1), "download: " + en("dl_pack_without") + " | ") << r.out;
     EXPECT_EQ(line_of(r.out, 2), "install: " + en("err_hdpack", c.says) + " | " + DETAIL_OLD);
     EXPECT_EQ(p.pack_in_place(), "old");
   }
@@ -257,7 +258,7 @@ TEST(HdPackRun, EveryReasonForNoNewPackIsSaid) {
     std::string jobs, dl, in;
   } cases[] = {
       {"the tool missing", "", [](PackPort &p) { remove((p.t.game + "/lmrk-hdpack").c_str()); }, false,
-       "update=skipped build=skipped pack=failed online=1 can_play=0", en("dl_done"),
+       "update=skipped build=skipped pack=failed online=1 can_play=1", en("dl_pack_without"),
        en("err_hdpack_missing")},
       {"no pack published: Modern plays without", "", [](PackPort &p) { p.list(0); }, false,
        "update=skipped build=skipped pack=skipped online=1 can_play=1", en("dl_done"), en("st_no_pack")},
@@ -294,8 +295,8 @@ TEST(HdPackRun, BusyWhileTheGameHoldsThePack) {
   ASSERT_EQ(flock(lock, LOCK_SH), 0);
   RunResult r = p.run();
   close(lock);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=0");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=1");
   EXPECT_EQ(line_of(r.out, 2), "install: " + en("err_hdpack_busy") + " | " + DETAIL_OLD);
   EXPECT_EQ(p.pack_in_place(), "old");
   // Once the game is gone the next start installs it.

@@ -409,7 +409,12 @@ int draw_bar_large(const char *title, const Bar *b, int style, float x, float y,
                  size);
     right -= 8;
   }
-  float title_w = text(FONT_BOLD, GOLD, title, ALIGN_LEFT, title_size, x, y + 3, right - x);
+  // A download's figures beside its Later on a narrow window say more than
+  // the bar's title, which gives way to them.
+  float detail_w = b->detail[0] ? ui_text_width(FONT_BODY, b->detail, px_len(size)) / S : 0;
+  int titled = !(detail_w > 0 && bold_width(title, title_size) + 12 + detail_w > right - x);
+  float title_w =
+      titled ? text(FONT_BOLD, GOLD, title, ALIGN_LEFT, title_size, x, y + 3, right - x) : -12;
   if (b->detail[0])
     text(FONT_BODY, MUTE, b->detail, ALIGN_RIGHT, size, right, y + 3, right - x - title_w - 12);
   char label[512];

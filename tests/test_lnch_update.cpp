@@ -948,29 +948,6 @@ TEST(UpdateOnDisplay, ARefusedUpdateNeverFillsTheUpperBar) {
 
 namespace {
 
-// The upper bar's row in a picture of the design layout: the label, the
-// offer beside it and the download's figures, as one number that changes
-// when any of them is drawn otherwise.
-unsigned long long upper_row(const Picture &p) {
-  unsigned long long h = 1469598103934665603ull;
-  for (float y = 534; y < 556; y += 1)
-    for (float x = 200; x < 840; x += 1) h = (h ^ (unsigned)p.at(x, y)) * 1099511628211ull;
-  return h;
-}
-
-// The middle of the button a bar at row top y offers (edged in a plain
-// button's colour), found in the picture; false when there is none.
-bool offered_button(const Picture &p, float y, float *x) {
-  float left = -1, right = -1;
-  for (float at = 300; at < 840; at += 1)
-    if (colour_near(p.at(at, y + 7), 0x3A4F86, 12)) {
-      if (left < 0) left = at;
-      right = at;
-    }
-  *x = (left + right) / 2;
-  return left >= 0 && right - left > 20;
-}
-
 long long file_size_of(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
@@ -1012,22 +989,13 @@ TEST(UpdateOnDisplay, ADownloadLeavesPlayAndLaterOrPlayStopsIt) {
       << d.out_and_err();
   // Three seconds of the bar while the bytes come in: it changes at least
   // once a second.
-  unsigned long long row = upper_row(d.picture());
-  long long start = now_ms(), changed = start, longest = 0;
-  while (now_ms() - start < 3000) {
-    unsigned long long now_row = upper_row(d.picture());
-    if (now_row == row) continue;
-    row = now_row;
-    longest = std::max(longest, now_ms() - changed);
-    changed = now_ms();
-  }
-  longest = std::max(longest, now_ms() - changed);
-  EXPECT_LE(longest, 1000) << "ms without a change of the upper bar while bytes arrive";
+  EXPECT_LE(bar_longest_still(d, UPPER_BAR_Y, 3000), 1000)
+      << "ms without a change of the upper bar while bytes arrive";
   EXPECT_LT(file_size_of(part), whole) << "the download ended before Later could stop it";
 
   float later_x = 0;
-  ASSERT_TRUE(offered_button(d.picture("later-offered"), 538, &later_x)) << "no Later beside the bar";
-  d.click(later_x, 545);
+  ASSERT_TRUE(bar_offer_x(d.picture("later-offered"), UPPER_BAR_Y, &later_x)) << "no Later beside the bar";
+  d.click(later_x, UPPER_BAR_Y + 7);
   ASSERT_TRUE(wait_until("the download stopped", [&](std::string *seen) {
     *seen = std::to_string(processes_in(u.t.game, "curl")) + " curl";
     return processes_in(u.t.game, "curl") == 0 && processes_in(u.t.top, "curl") == 0;

@@ -20,6 +20,7 @@
 #include "lnch_text.h"
 #include "lnch_work.h"
 #include "support/bar_text.h"
+#include "support/hd_pack.h"
 #include "support/work_fixture.h"
 
 namespace {
@@ -502,19 +503,12 @@ TEST(RunPlan, DecidesFromTheFactsAlone) {
 TEST_F(Work, LaterAndPlayStopThePacksDownloadButNotItsExchange) {
   built();
   write_file(t.top + "/runtime/update.pub", "key");
-  const std::string url = "http://127.0.0.1/dl/hd-pack-3-1.zip";
-  write_file(t.top + "/releases.json",
-             R"([{"tag_name":"v3.2","draft":false,"prerelease":false,"assets":[)"
-             R"({"name":"hd-pack-3-1.zip","size":1000,"browser_download_url":")" + url + R"("},)"
-             R"({"name":"hd-pack-3-1.zip.minisig","size":100,"browser_download_url":")" + url +
-                 R"(.minisig"}]}])");
   // It downloads for ever, or, with swap in the top folder, says every part
   // is in and puts the pack in place once go is there.
-  write_file(t.game + "/lmrk-hdpack",
-             "#!/bin/sh\nif [ -e ../swap ]; then\n  echo 'install 1000 1000'\n"
-             "  while [ ! -e ../go ]; do sleep 0.02; done\n  echo done\n  exit 0\nfi\n"
-             "while :; do echo 'download 10 1000 1 1'; sleep 0.05; done\n");
-  chmod((t.game + "/lmrk-hdpack").c_str(), 0755);
+  ASSERT_TRUE(hd_pack_stand_in(t.top, t.game,
+                               "if [ -e ../swap ]; then\n  echo 'install 1000 1000'\n"
+                               "  while [ ! -e ../go ]; do sleep 0.02; done\n  echo done\n"
+                               "  exit 0\nfi\nwhile :; do echo 'download 10 1000 1 1'; sleep 0.05; done\n"));
   setenv("LMRK_UPDATE_SOURCE", t.top.c_str(), 1);
   struct Case {
     const char *name;

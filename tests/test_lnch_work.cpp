@@ -1,7 +1,7 @@
 // The work module with real files, a real sh build script and the real work
 // thread, in temporary copies of the sample port. The process works inside
 // the copy's game folder, as the launcher does. These tests also run under
-// ThreadSanitizer (ctest -R Work).
+// ThreadSanitizer (ctest -R LnchWork).
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@
 
 namespace {
 
-class Work : public ::testing::Test {
+class LnchWork : public ::testing::Test {
  protected:
   PortTree t;
   std::string home;  // our folder before the test
@@ -102,7 +102,7 @@ std::string framed(const char *key, const std::string &arg) {
 
 }  // namespace
 
-TEST(WorkRange, InstallShareAndFrac) {
+TEST(LnchWorkRange, InstallShareAndFrac) {
   struct Share {
     int weight, after;
     float start, lo, hi;
@@ -126,7 +126,7 @@ TEST(WorkRange, InstallShareAndFrac) {
     EXPECT_FLOAT_EQ(install_frac(c.lo, c.hi, c.x), c.want) << "[" << c.lo << "," << c.hi << "] x=" << c.x;
 }
 
-TEST_F(Work, BuildLinesMoveTheLowerBar) {
+TEST_F(LnchWork, BuildLinesMoveTheLowerBar) {
   struct Case {
     const char *line;
     float lo, hi;
@@ -166,7 +166,7 @@ TEST_F(Work, BuildLinesMoveTheLowerBar) {
   tr_set_language(1);
 }
 
-TEST_F(Work, BuildOutcomes) {
+TEST_F(LnchWork, BuildOutcomes) {
   const std::string x(3000, 'x');
   struct Case {
     const char *name;
@@ -200,7 +200,7 @@ TEST_F(Work, BuildOutcomes) {
   }
 }
 
-TEST_F(Work, BuildCommandLineEnvironmentAndUpdateFiles) {
+TEST_F(LnchWork, BuildCommandLineEnvironmentAndUpdateFiles) {
   script("printf '%s|' \"$@\" > args\npwd > where\nprintf '%s' \"$LMRK_NOPAUSE\" > nopause\n"
          "[ -e fail ] && exit 1\nexit 0\n");
   mkdir((t.top + "/update").c_str(), 0755);
@@ -221,7 +221,7 @@ TEST_F(Work, BuildCommandLineEnvironmentAndUpdateFiles) {
   EXPECT_EQ(label(copy().in), framed("err_build_rollback", tr("err_build")));
 }
 
-TEST_F(Work, BuildThatReplacesTheLauncherAsksForARestart) {
+TEST_F(LnchWork, BuildThatReplacesTheLauncherAsksForARestart) {
   struct Case {
     const char *name;
     const char *body;
@@ -240,7 +240,7 @@ TEST_F(Work, BuildThatReplacesTheLauncherAsksForARestart) {
   }
 }
 
-TEST_F(Work, ScanReadsTheInstallation) {
+TEST_F(LnchWork, ScanReadsTheInstallation) {
   demo_rom(t.top + "/demo.nds");
   const std::string rom = read_file(t.top + "/demo.nds");
   struct Case {
@@ -301,7 +301,7 @@ TEST_F(Work, ScanReadsTheInstallation) {
   }
 }
 
-TEST_F(Work, CopyRomFindsAndCopies) {
+TEST_F(LnchWork, CopyRomFindsAndCopies) {
   demo_rom(t.top + "/demo.nds");
   ASSERT_TRUE(make_zip(t.top + "/demo.zip", {t.top + "/demo.nds"}, 1));
   const std::string rom = read_file(t.top + "/demo.nds"), zipped = read_file(t.top + "/demo.zip");
@@ -348,7 +348,7 @@ TEST_F(Work, CopyRomFindsAndCopies) {
   g_rom_src[0] = 0;
 }
 
-TEST_F(Work, FailedCopyLeavesNothingHalfDone) {
+TEST_F(LnchWork, FailedCopyLeavesNothingHalfDone) {
   demo_rom(t.top + "/rom/lmk-rom.nds");
   const std::string old = read_file(t.top + "/rom/lmk-rom.nds");
   std::string big = t.top + "/Big.nds";
@@ -385,7 +385,7 @@ TEST_F(Work, FailedCopyLeavesNothingHalfDone) {
   g_rom_src[0] = 0;
 }
 
-TEST_F(Work, CopyCreatesTheRomFolder) {
+TEST_F(LnchWork, CopyCreatesTheRomFolder) {
   run_prog({"rm", "-rf", t.top + "/rom"}, "/");
   demo_rom(t.top + "/Mine.nds");
   snprintf(g_rom_src, sizeof g_rom_src, "%s/Mine.nds", t.top.c_str());
@@ -395,7 +395,7 @@ TEST_F(Work, CopyCreatesTheRomFolder) {
   g_rom_src[0] = 0;
 }
 
-TEST_F(Work, RunsEndWithTheRightBars) {
+TEST_F(LnchWork, RunsEndWithTheRightBars) {
   const char *version = "v3.2";
   write_file(t.top + "/runtime/version.h", "#define LMRK_VERSION \"v3.2\"\n");
   struct Case {
@@ -467,7 +467,7 @@ TEST_F(Work, RunsEndWithTheRightBars) {
 
 // VERIFY answers when all is well; a run not asked for by VERIFY keeps
 // its usual status line.
-TEST_F(Work, VerifySaysWhatItFound) {
+TEST_F(LnchWork, VerifySaysWhatItFound) {
   built();
   offline();
   work_init("");
@@ -489,7 +489,7 @@ TEST_F(Work, VerifySaysWhatItFound) {
 // cannot be had for want of curl (not the network's), or names a release
 // nobody signed, in every language; a port that takes updates says it in
 // both bars, one that does not in the upper one.
-TEST_F(Work, NoCurlAndUnsignedReleaseInTheBars) {
+TEST_F(LnchWork, NoCurlAndUnsignedReleaseInTheBars) {
   built();
   write_file(t.top + "/runtime/version.h", "#define LMRK_VERSION \"v3.2\"\n");
   write_file(t.game + "/settings.ini", "mode = classic\n");
@@ -551,7 +551,7 @@ TEST_F(Work, NoCurlAndUnsignedReleaseInTheBars) {
   tr_set_language(1);
 }
 
-TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {
+TEST_F(LnchWork, ChoiceDuringABuildStartsNoSecondRun) {
   script("echo 'progress 0.2 Compiling'\nwhile [ ! -e go ]; do sleep 0.02; done\nexit 1\n");
   demo_rom(t.top + "/rom/a.nds");
   offline();
@@ -580,7 +580,7 @@ TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {
 
 // Every bar text follows a language change at once: finished lines, the
 // offline line (not a finished one) and an error line with its arguments.
-TEST_F(Work, LanguageChangeRetranslatesEveryBar) {
+TEST_F(LnchWork, LanguageChangeRetranslatesEveryBar) {
   built();
   offline();
   work_init("");
@@ -614,7 +614,7 @@ static std::string notes_title(const std::string &lang, const char *tag) {
   return title;
 }
 
-TEST_F(Work, LanguageChangeKeepsTheNewsSourceAndWaitsForTheRun) {
+TEST_F(LnchWork, LanguageChangeKeepsTheNewsSourceAndWaitsForTheRun) {
   built();
   write_file(t.top + "/releases.json",
              "[{\"tag_name\":\"v3.2\",\"name\":\"From the server\",\"published_at\":\"2026-01-02T00:00:00Z\"},"
@@ -673,7 +673,7 @@ TEST_F(Work, LanguageChangeKeepsTheNewsSourceAndWaitsForTheRun) {
   tr_set_language(1);
 }
 
-TEST_F(Work, RestartStartsTheNewLauncher) {
+TEST_F(LnchWork, RestartStartsTheNewLauncher) {
   // It records how it was started: argument zero and count, its own process
   // id beside its session's (a session leader has both the same), then env.
   write_file(t.game + "/lmrk-launcher",
@@ -699,7 +699,7 @@ TEST_F(Work, RestartStartsTheNewLauncher) {
 // Entries of ../rom that only look like ROMs are passed over, and the scan
 // goes on to the next: the player's ROM is found even when the system lists
 // it after all of them.
-TEST_F(Work, RomFolderScanPassesOverWhatIsNotAFile) {
+TEST_F(LnchWork, RomFolderScanPassesOverWhatIsNotAFile) {
   std::string rom_dir = t.top + "/rom";
   mkdir((rom_dir + "/a folder.nds").c_str(), 0755);
   symlink("nowhere.nds", (rom_dir + "/dangling.nds").c_str());
@@ -716,7 +716,7 @@ TEST_F(Work, RomFolderScanPassesOverWhatIsNotAFile) {
 
 // No DS cartridge holds more than 512 MiB: a larger file is refused before a
 // byte of it is copied, whether chosen or found in ../rom.
-TEST_F(Work, RomLargerThanAnyCartridgeIsRefused) {
+TEST_F(LnchWork, RomLargerThanAnyCartridgeIsRefused) {
   struct Case {
     const char *name;
     std::string file;  // made sparse, from the top folder
@@ -763,7 +763,7 @@ TEST_F(Work, RomLargerThanAnyCartridgeIsRefused) {
 
 // While another launcher copies or builds on this port, a run waits with a
 // word to the player, and then finds the game that launcher built.
-TEST_F(Work, RunWaitsWhileAnotherLauncherWorksOnThePort) {
+TEST_F(LnchWork, RunWaitsWhileAnotherLauncherWorksOnThePort) {
   script("touch build-ran\nexit 1\n");
   demo_rom(t.top + "/rom/Game.nds");
   int lock = open((t.top + "/.lmrk.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -809,7 +809,7 @@ static std::vector<int> children_named(const char *name) {
   return found;
 }
 
-TEST_F(Work, TooLargeReleaseListLeavesNoChildBehind) {
+TEST_F(LnchWork, TooLargeReleaseListLeavesNoChildBehind) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   built();
@@ -824,7 +824,7 @@ TEST_F(Work, TooLargeReleaseListLeavesNoChildBehind) {
 
 // A refused choice is forgotten: the next run looks in rom/ again, where the
 // player has put the right ROM meanwhile.
-TEST_F(Work, RefusedChoiceGivesWayToTheRomFolder) {
+TEST_F(LnchWork, RefusedChoiceGivesWayToTheRomFolder) {
   RunResult r = run_prog({LMRK_DEMO_ROM, t.top + "/Japan.nds", "ZLMJ", "LMRK DEMO"}, "/");
   ASSERT_EQ(r.code, 0) << r.err;
   offline();
@@ -849,7 +849,7 @@ TEST_F(Work, RefusedChoiceGivesWayToTheRomFolder) {
 // Something other than a file under the lock's name would let a second
 // launcher work beside one: a link, a folder or a pipe there make the port
 // busy, and no copy or build starts.
-TEST_F(Work, ALockThatIsNoFileMakesThePortBusy) {
+TEST_F(LnchWork, ALockThatIsNoFileMakesThePortBusy) {
   const std::string lock = t.top + "/.lmrk.lock";
   struct Case {
     const char *name;
@@ -886,7 +886,7 @@ TEST_F(Work, ALockThatIsNoFileMakesThePortBusy) {
 // while it runs: the run still ends within a few seconds, and nothing of the
 // build is left. Before, the run waited on the pipe for as long as the
 // build went on.
-TEST_F(Work, CancelEndsABuildThatOutlastsItsTerm) {
+TEST_F(LnchWork, CancelEndsABuildThatOutlastsItsTerm) {
   struct Case {
     const char *when;
     bool running;  // cancelled once the build runs, else right after the start
@@ -927,7 +927,7 @@ TEST_F(Work, CancelEndsABuildThatOutlastsItsTerm) {
 // Temporary files that killed copies and builds left are removed by the
 // next run that holds the port, and only those: names of other patterns
 // stay, whatever they look like.
-TEST_F(Work, ARunHoldingThePortSweepsWhatKilledRunsLeft) {
+TEST_F(LnchWork, ARunHoldingThePortSweepsWhatKilledRunsLeft) {
   const char *debris[] = {"rom/lmk-rom.nds.Ab3xYz", "rom/lmk-rom.zip.000000", "build/rom.qwErty",
                           "build/rom-header.a1b2c3", "build/said.Q1w2E3",        "game/data/lmrk.nds.ZZZZZZ",
                           "game/lmrk.k9k9k9",        "game/lmrk-launcher.abcdef"};
@@ -951,7 +951,7 @@ TEST_F(Work, ARunHoldingThePortSweepsWhatKilledRunsLeft) {
 
 // A chosen ROM that was moved away is forgotten as a refused one is, with
 // its name on the bar; the next run takes the ROM in rom/.
-TEST_F(Work, AVanishedChoiceIsForgottenAndNamed) {
+TEST_F(LnchWork, AVanishedChoiceIsForgottenAndNamed) {
   script("echo \"$2\" > build-ran\nexit 1\n");
   demo_rom(t.top + "/rom/Good.nds");
   snprintf(g_rom_src, sizeof g_rom_src, "%s", (t.top + "/Moved away.nds").c_str());
@@ -974,7 +974,7 @@ TEST_F(Work, AVanishedChoiceIsForgottenAndNamed) {
 // and no program of the build runs on. The script holds the port's lock
 // while it runs, so that even one outliving a killed launcher keeps others
 // away.
-TEST_F(Work, CancelEndsTheBuildAndAllItStarted) {
+TEST_F(LnchWork, CancelEndsTheBuildAndAllItStarted) {
   script("touch temp-file\ntrap 'rm -f temp-file; exit 1' TERM\n"
          "for f in /proc/$$/fd/*; do readlink \"$f\"; done | grep -c '/.lmrk.lock$' > lock-held\n"
          "echo 'progress 0.4 Compiling'\n\"" LMRK_CHILD_PROC "\" sleep:600000 &\necho $! > grandchild\nwait\n");

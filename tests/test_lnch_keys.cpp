@@ -198,15 +198,26 @@ TEST(LnchKeysOnDisplay, GamePlaysWithTheSavedKeys) {
     if (!answered_g()) {
       d.key_down("g");
       d.key_up("g");
-      usleep(300 * 1000);
+      // Pressed again once this press has had a while to be answered.
+      (void)wait_until("the game to answer this press", [&](std::string *) { return answered_g(); }, 300);
     }
     *seen = d.out();
     return answered_g();
   }));
   ASSERT_TRUE(d.wait_output("lmrk: held 0x000\n"));
-  usleep(300 * 1000);  // the answer to a press sent twice comes before the keys below
-  const std::string held = d.out();
-  const size_t answered = held.size();
+  // The answer to a press sent twice may still be on its way. The game takes
+  // keys in order: once B (Z), held until the game shows it, is let go and
+  // seen so, every press of G before it has been answered.
+  d.key_down("z");
+  ASSERT_TRUE(d.wait_output("lmrk: held 0x002\n"));
+  d.key_up("z");
+  ASSERT_TRUE(wait_until("the game to see B let go", [&](std::string *seen) {
+    *seen = d.out();
+    return seen->ends_with("lmrk: held 0x002\nlmrk: held 0x000\n");
+  }));
+  const std::string settled = d.out();
+  const std::string held = settled.substr(0, settled.find("lmrk: held 0x002\n"));
+  const size_t answered = settled.size();
   for (size_t at = 0; at < held.size(); at += 17)
     EXPECT_TRUE(held.compare(at, 17, "lmrk: held 0x001\n") == 0 || held.compare(at, 17, "lmrk: held 0x000\n") == 0)
         << held;

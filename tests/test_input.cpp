@@ -420,18 +420,23 @@ class InputPicker : public InputActions {
 // The chooser started and followed to its end, as the main loop follows it.
 int pick_to_end(char *path, size_t size) {
   if (rom_pick_start() < 0) return -1;
-  int r;
-  while ((r = rom_pick_poll(path, size)) == 2) usleep(2000);
+  int r = 2;
+  EXPECT_TRUE(wait_until("the chooser's answer",
+                         [&](std::string *) { return (r = rom_pick_poll(path, size)) != 2; }));
   return r;
 }
 
-// Follows the chooser the way the main loop does until it has ended.
-void follow_chooser() {
-  while (rom_pick_open()) {
-    desktop_poll();
-    usleep(2000);
-  }
+// Polls the desktop's children the way the main loop does until left()
+// says that none of them is left.
+void follow(const char *what, int (*left)(void)) {
+  EXPECT_TRUE(wait_until(what, [&](std::string *) {
+    if (left()) desktop_poll();
+    return !left();
+  }));
 }
+
+// Follows the chooser the way the main loop does until it has ended.
+void follow_chooser() { follow("the chooser to end", rom_pick_open); }
 
 TEST_F(InputPicker, ExitCodesAndLines) {
   struct Case {
@@ -571,10 +576,7 @@ TEST_F(InputPicker, AnOpenerThatFailsIsSaidInTheNote) {
     bar_set(&g_m.in, BAR_AS_IS, "", 0, 2, "before");
     g_m.in.offer = OFFER_LOG;
     action(ACT_REPO);
-    while (desktop_waiting()) {
-      desktop_poll();
-      usleep(2000);
-    }
+    follow("the opener to end", desktop_waiting);
     EXPECT_STREQ(g_note.key, c.said ? "err_open" : "") << c.name;
     EXPECT_STREQ(g_note.arg, c.said ? LMRK_REPO_URL : "") << c.name;
     EXPECT_EQ(install_label(), "before") << c.name;
@@ -630,10 +632,7 @@ TEST_F(InputPicker, EveryOpenerIsWaitedFor) {
   EXPECT_STREQ(g_note.key, "err_open_many");
   EXPECT_STREQ(g_note.arg, LMRK_REPO_URL);
   ASSERT_TRUE(write_file(bin + "/xdg-open.go", ""));
-  for (int turns = 0; desktop_waiting() && turns < 10000; turns++) {
-    desktop_poll();
-    usleep(2000);
-  }
+  follow("every opener to end", desktop_waiting);
   EXPECT_EQ(desktop_waiting(), 0);
   EXPECT_EQ(defunct_children(), 0);
   EXPECT_STREQ(g_note.key, "err_open_many") << "none of them failed";

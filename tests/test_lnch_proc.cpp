@@ -29,12 +29,13 @@ struct Outcome {
 Outcome drain(Proc *p, size_t size) {
   Outcome o;
   std::vector<char> buf(size);
-  for (;;) {
-    int r = proc_read_line(p, buf.data(), size);
-    if (r == 1) o.lines.emplace_back(buf.data());
-    else if (r == 0) { o.polls++; usleep(2000); }
-    else break;
-  }
+  EXPECT_TRUE(wait_until("the child's output to end", [&](std::string *seen) {
+    int r;
+    while ((r = proc_read_line(p, buf.data(), size)) == 1) o.lines.emplace_back(buf.data());
+    if (r == 0) o.polls++;
+    *seen = std::to_string(o.lines.size()) + " lines";
+    return r < 0;
+  }));
   o.code = proc_exit_code(p);
   proc_free(p);
   return o;
@@ -188,8 +189,9 @@ TEST(LnchProc, AfterTheEndReadingAgainKeepsTheExitCode) {
   Proc *p = proc_start(argv.data(), nullptr, nullptr);
   ASSERT_NE(p, nullptr);
   char buf[16];
-  int r;
-  while ((r = proc_read_line(p, buf, sizeof buf)) == 0) usleep(1000);
+  int r = 0;
+  ASSERT_TRUE(wait_until("the child's end",
+                         [&](std::string *) { return (r = proc_read_line(p, buf, sizeof buf)) != 0; }));
   EXPECT_EQ(r, -1);
   EXPECT_EQ(proc_read_line(p, buf, sizeof buf), -1);
   EXPECT_EQ(proc_exit_code(p), 7);

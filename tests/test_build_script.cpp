@@ -275,7 +275,7 @@ TEST(BuildScript, ZipsAndLargeFilesAreCheckedBeforeTheyCostTheDisk) {
 // each write their own temporary files, so what they publish is whole. A
 // suite of its own: its two threads put it under ThreadSanitizer, where the
 // rest of the script's tests, with none, have nothing to show.
-TEST(BuildsAtOnce, NeverPublishHalfAFile) {
+TEST(BuildScriptBuildsAtOnce, NeverPublishHalfAFile) {
   for (int round = 0; round < 3; round++) {
     SCOPED_TRACE("round " + std::to_string(round));
     Tree p;

@@ -540,7 +540,7 @@ TEST_F(Controls, HeldKeysAndDsMask) {
 
 namespace {
 
-class Pads : public Controls {
+class ControlsPads : public Controls {
  protected:
   void SetUp() override {
     Controls::SetUp();
@@ -555,7 +555,7 @@ class Pads : public Controls {
 
 }  // namespace
 
-TEST_F(Pads, FamilyDetection) {
+TEST_F(ControlsPads, FamilyDetection) {
   struct Label {
     int button;
     const char *label;
@@ -589,7 +589,7 @@ TEST_F(Pads, FamilyDetection) {
   EXPECT_STREQ(g_ctl_pad_label, "");
 }
 
-TEST_F(Pads, ButtonsTriggersAndDsMask) {
+TEST_F(ControlsPads, ButtonsTriggersAndDsMask) {
   VirtualPad v(0x054c, 0x05c4, "Wireless Controller");
   ASSERT_TRUE(v.pad) << SDL_GetError();
   EXPECT_EQ(controls_ds_pad(v.pad), 0u);

@@ -329,7 +329,7 @@ TEST_F(DemoShots, SceneListDrawsEachAsItsOwnLaunchWould) {
   EXPECT_NE(bad.err.find("'../keys'"), std::string::npos) << bad.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Language, DemoShotsIn, ::testing::Range(1, 6),
+INSTANTIATE_TEST_SUITE_P(DemoLanguage, DemoShotsIn, ::testing::Range(1, 6),
                          [](const ::testing::TestParamInfo<int> &param) {
                            return std::string(LANGS[param.param]);
                          });

@@ -29,7 +29,7 @@ namespace {
 
 // A game folder whose path holds every character the Exec line must quote,
 // and a data folder of its own; g_m ready for the install bar.
-class MenuEntry : public ScratchDir {
+class DesktopMenuEntry : public ScratchDir {
  protected:
   std::string game, data;
   std::string old_xdg;
@@ -116,7 +116,7 @@ std::string exec_program(const std::string &value) {
 
 }  // namespace
 
-TEST_F(MenuEntry, AddedValidWithTheRomsIconThenRemoved) {
+TEST_F(DesktopMenuEntry, AddedValidWithTheRomsIconThenRemoved) {
   mkdir("data", 0755);
   RunResult made = run_prog({LMRK_DEMO_ROM, game + "/data/lmrk.nds"}, "/");
   ASSERT_EQ(made.code, 0) << made.err;
@@ -190,7 +190,7 @@ TEST_F(MenuEntry, AddedValidWithTheRomsIconThenRemoved) {
 // A data folder that cannot be made says so in the install bar.
 // The failure is the note's: the install bar keeps its own message and
 // offers no RETRY for it.
-TEST_F(MenuEntry, NoRomNoIconAndAFailureShown) {
+TEST_F(DesktopMenuEntry, NoRomNoIconAndAFailureShown) {
   action(ACT_APP_MENU);
   ASSERT_NE(entry_path(), "");
   RunResult check = run_prog({"desktop-file-validate", entry_path()}, "/");
@@ -217,7 +217,7 @@ TEST_F(MenuEntry, NoRomNoIconAndAFailureShown) {
 // Two ports each keep their own entry: each offers to add its own, and
 // removes only its own. An entry of the older name counts as this port's
 // only when its Exec line starts this launcher.
-TEST_F(MenuEntry, EachPortKeepsItsOwnEntry) {
+TEST_F(DesktopMenuEntry, EachPortKeepsItsOwnEntry) {
   std::string other = dir + "/Other port";
   ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
   action(ACT_APP_MENU);  // port A's
@@ -247,7 +247,7 @@ TEST_F(MenuEntry, EachPortKeepsItsOwnEntry) {
 
 // A folder whose path no desktop could start the launcher from: refused
 // with the note, nothing written.
-TEST_F(MenuEntry, AFolderNoExecLineCanStartIsRefused) {
+TEST_F(DesktopMenuEntry, AFolderNoExecLineCanStartIsRefused) {
   for (const char *name : {"100% done", "bell\a", "bad \xff byte"}) {
     std::string odd = dir + "/" + name;
     ASSERT_EQ(mkdir(odd.c_str(), 0755), 0) << name;

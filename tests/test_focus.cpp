@@ -581,7 +581,7 @@ TEST_F(FocusInput, ClearingAnEssentialBindingWarns) {
 }
 
 // Help texts name a face button as the controller in hand labels it.
-TEST(PadNames, FaceButtonsByFamilyAndLanguage) {
+TEST(FocusPadNames, FaceButtonsByFamilyAndLanguage) {
   struct Case {
     int family, button, language;
     const char *want;
@@ -967,7 +967,7 @@ bool story_child_start(const Desktop &d, const std::string &game) {
 // language, the volume and a binding (taken, then cleared with X), back to
 // where each page was opened from, and START plays.
 // Every input waits until the frame shows the previous one's effect.
-TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
+TEST(FocusControllerStoryOnDisplay, EveryActionFromTheController) {
   Desktop d;
   ASSERT_TRUE(d.start(1920, 1080));
   PortTree t = port_tree_make();
@@ -1068,7 +1068,7 @@ TEST(ControllerStoryOnDisplay, EveryActionFromTheController) {
 // launcher's own loop on a real X display: its right face button, which it
 // labels A, chooses; its bottom one, B, goes back; the hint bar names them
 // so. Every input waits until the frame shows the previous one's effect.
-TEST(ControllerStoryOnDisplay, NintendoControllerChoosesWithItsRightButton) {
+TEST(FocusControllerStoryOnDisplay, NintendoControllerChoosesWithItsRightButton) {
   Desktop d;
   ASSERT_TRUE(d.start(1100, 674));
   PortTree t = port_tree_make();
@@ -1130,7 +1130,7 @@ void note_later_hint(const TextDrawn *t) {
 // own loop with its real work and a stand-in for the port's pack tool that
 // downloads for ever: the hint bar names X for Later, X stops the download,
 // and PLAY stays.
-TEST(ControllerStoryOnDisplay, XStopsADownloadForLater) {
+TEST(FocusControllerStoryOnDisplay, XStopsADownloadForLater) {
   Desktop d;
   ASSERT_TRUE(d.start(1100, 674));
   PortTree t = port_tree_make();

@@ -128,7 +128,7 @@ std::string last_line(const std::string &out) {
 
 }  // namespace
 
-TEST(HdPackTool, InstallsTwoPartsOverTheOldPackThenIsUpToDate) {
+TEST(Hdpack, InstallsTwoPartsOverTheOldPackThenIsUpToDate) {
   NEED_SERVER();
   Pack p;
   p.both_parts();
@@ -200,7 +200,7 @@ TEST(HdPackTool, InstallsTwoPartsOverTheOldPackThenIsUpToDate) {
   waitpid(game, nullptr, 0);
 }
 
-TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
+TEST(Hdpack, RefusesABadPartAndKeepsTheOldPack) {
   NEED_SERVER();
   Signer stranger;
   struct Case {
@@ -298,7 +298,7 @@ TEST(HdPackTool, RefusesABadPartAndKeepsTheOldPack) {
 // laid by another user or left by anything: a link to someone's folder or
 // file, a pipe, another user's folder. The tool removes what it finds (a
 // link itself), installs the pack, and what a link pointed to is untouched.
-TEST(HdPackTool, TakesOnlyItsOwnFilesAndFoldersAndNeverGoesThroughALink) {
+TEST(Hdpack, TakesOnlyItsOwnFilesAndFoldersAndNeverGoesThroughALink) {
   NEED_SERVER();
   struct Case {
     const char *name;
@@ -371,7 +371,7 @@ TEST(HdPackTool, TakesOnlyItsOwnFilesAndFoldersAndNeverGoesThroughALink) {
   }
 }
 
-TEST(HdPackTool, ResumesACutTransferWhereItStopped) {
+TEST(Hdpack, ResumesACutTransferWhereItStopped) {
   NEED_SERVER();
   Pack p;
   p.both_parts();
@@ -397,7 +397,7 @@ TEST(HdPackTool, ResumesACutTransferWhereItStopped) {
   EXPECT_EQ(p.pack_in_place(), "new");
 }
 
-TEST(HdPackTool, SecondRunIsBusyAndAKillMidPartLeavesTheOldPack) {
+TEST(Hdpack, SecondRunIsBusyAndAKillMidPartLeavesTheOldPack) {
   NEED_SERVER();
   Pack p;
   p.both_parts();
@@ -423,7 +423,7 @@ TEST(HdPackTool, SecondRunIsBusyAndAKillMidPartLeavesTheOldPack) {
   EXPECT_EQ(p.pack_in_place(), "new");
 }
 
-TEST(HdPackTool, SaysHowMuchRoomItNeedsOnAFullDisk) {
+TEST(Hdpack, SaysHowMuchRoomItNeedsOnAFullDisk) {
   NEED_SERVER();
   Pack p;
   p.both_parts();
@@ -444,7 +444,7 @@ TEST(HdPackTool, SaysHowMuchRoomItNeedsOnAFullDisk) {
   EXPECT_EQ(p.pack_in_place(), "none");
 }
 
-TEST(HdPackTool, NeedsNoSdl) {
+TEST(Hdpack, NeedsNoSdl) {
   // The tool stands on the shared modules alone: it runs where no desktop
   // library is installed.
   RunResult r = run_prog({"readelf", "-d", LMRK_BUILD_DIR "/port/hdpack/lmrk-hdpack"}, "/");

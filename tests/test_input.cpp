@@ -35,7 +35,7 @@ namespace {
 
 // A fresh empty folder as the current one, g_m with its lock, and the
 // shell's globals at their start values.
-class Actions : public ScratchDir {
+class InputActions : public ScratchDir {
  protected:
   std::string old_path, old_home;  // a test may set PATH and HOME: back after it
 
@@ -77,7 +77,7 @@ class Actions : public ScratchDir {
 
 int quit_pending() { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0; }
 
-TEST_F(Actions, OpenLanguageMenuOnlyClosesOnAClickElsewhere) {
+TEST_F(InputActions, OpenLanguageMenuOnlyClosesOnAClickElsewhere) {
   struct Case {
     int id;
     int options, lang, menu;  // after the click
@@ -108,7 +108,7 @@ TEST_F(Actions, OpenLanguageMenuOnlyClosesOnAClickElsewhere) {
 // PLAY closes the launcher only when the game really started; a game the
 // system refuses to run leaves the launcher open with the reason, and a game
 // the model does not call installed is not started at all.
-TEST_F(Actions, PlayClosesOnlyWhenTheGameRuns) {
+TEST_F(InputActions, PlayClosesOnlyWhenTheGameRuns) {
   struct Case {
     const char *name;
     std::string game;
@@ -141,7 +141,7 @@ TEST_F(Actions, PlayClosesOnlyWhenTheGameRuns) {
   }
 }
 
-TEST_F(Actions, LanguageChangeWritesBothKeysAndFollowsEvenWhenRefused) {
+TEST_F(InputActions, LanguageChangeWritesBothKeysAndFollowsEvenWhenRefused) {
   action(ACT_LANG_GERMAN);
   EXPECT_EQ(g_lang, 3);
   EXPECT_EQ(ini("settings.ini", "language"), "german");
@@ -168,7 +168,7 @@ TEST_F(Actions, LanguageChangeWritesBothKeysAndFollowsEvenWhenRefused) {
   EXPECT_EQ(g_m.in.state, 2);
 }
 
-TEST_F(Actions, SettingsFlipOnlyAfterTheWriteLanded) {
+TEST_F(InputActions, SettingsFlipOnlyAfterTheWriteLanded) {
   struct Case {
     int id;
     bool refused;
@@ -201,7 +201,7 @@ TEST_F(Actions, SettingsFlipOnlyAfterTheWriteLanded) {
   EXPECT_EQ(ini("settings.ini", "fullscreen"), "0");
 }
 
-TEST_F(Actions, OptionsResetWritesInOrderAndRereads) {
+TEST_F(InputActions, OptionsResetWritesInOrderAndRereads) {
   const char *start = "mode = classic\nfullscreen = 1\nvolume = 30\n";
   // Writable: all three keys, and the globals follow.
   ASSERT_TRUE(write_file("settings.ini", start));
@@ -250,7 +250,7 @@ TEST_F(Actions, OptionsResetWritesInOrderAndRereads) {
 // run: the rereads after a refused options reset or volume drag give the
 // other settings back from the file, not the language, which the texts on
 // screen already follow.
-TEST_F(Actions, RefusedLanguageHoldsThroughLaterRereads) {
+TEST_F(InputActions, RefusedLanguageHoldsThroughLaterRereads) {
   ASSERT_TRUE(write_file("settings.ini", "language = english\nvolume = 30\n"));
   refuse_writes();
   action(ACT_LANG_FRENCH);
@@ -276,7 +276,7 @@ TEST_F(Actions, RefusedLanguageHoldsThroughLaterRereads) {
 // the switch goes between 100 % and Full screen, and its arrows stop at the
 // ends. The steps on a large display are driven through the real window in
 // test_story.cpp.
-TEST_F(Actions, SizeSwitchOnASmallDisplayStepsBetween100AndFullScreen) {
+TEST_F(InputActions, SizeSwitchOnASmallDisplayStepsBetween100AndFullScreen) {
   ASSERT_EQ(size_fit(0), 100) << "the test display is expected to fit only 100 %";
   struct Case {
     int id;
@@ -319,7 +319,7 @@ TEST_F(Actions, SizeSwitchOnASmallDisplayStepsBetween100AndFullScreen) {
 // launcher.ini and keeps the other keys; what launcher.ini says reads back,
 // any other word as automatic; a refused write keeps the choice and says
 // so. A screenshot's size in pixels reads back from size alone.
-TEST_F(Actions, TextSizeSwitchStoresNormalOrLarge) {
+TEST_F(InputActions, TextSizeSwitchStoresNormalOrLarge) {
   ASSERT_TRUE(write_file("launcher.ini", "size = 100\n"));
   g_text_size = TEXT_AUTO;
   const struct {
@@ -362,7 +362,7 @@ TEST_F(Actions, TextSizeSwitchStoresNormalOrLarge) {
   EXPECT_EQ(install_label(), tr("err_settings"));
 }
 
-TEST(ActionMaths, VolumeFromMouse) {
+TEST(InputActionMaths, VolumeFromMouse) {
   struct Case {
     float s, ox;
     int x, volume;
@@ -383,7 +383,7 @@ TEST(ActionMaths, VolumeFromMouse) {
   OX = 0;
 }
 
-TEST(ActionMaths, ScrollStaysInsideTheList) {
+TEST(InputActionMaths, ScrollStaysInsideTheList) {
   struct Case {
     int top, delta, expected;
   } cases[] = {
@@ -404,12 +404,12 @@ TEST(ActionMaths, ScrollStaysInsideTheList) {
 // ----------------------------------------------------------- [ROM picker] --
 
 // Stand-in choosers: each named program prints and exits as its script says.
-class Picker : public Actions {
+class InputPicker : public InputActions {
  protected:
   std::string bin;
 
   void SetUp() override {
-    Actions::SetUp();
+    InputActions::SetUp();
     bin = dir + "/bin";
     ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
     setenv("PATH", bin.c_str(), 1);  // no real chooser is found
@@ -425,20 +425,25 @@ class Picker : public Actions {
 // The chooser started and followed to its end, as the main loop follows it.
 int pick_to_end(char *path, size_t size) {
   if (rom_pick_start() < 0) return -1;
-  int r;
-  while ((r = rom_pick_poll(path, size)) == 2) usleep(2000);
+  int r = 2;
+  EXPECT_TRUE(wait_until("the chooser's answer",
+                         [&](std::string *) { return (r = rom_pick_poll(path, size)) != 2; }));
   return r;
 }
 
-// Follows the chooser the way the main loop does until it has ended.
-void follow_chooser() {
-  while (rom_pick_open()) {
-    desktop_poll();
-    usleep(2000);
-  }
+// Polls the desktop's children the way the main loop does until left()
+// says that none of them is left.
+void follow(const char *what, int (*left)(void)) {
+  EXPECT_TRUE(wait_until(what, [&](std::string *) {
+    if (left()) desktop_poll();
+    return !left();
+  }));
 }
 
-TEST_F(Picker, ExitCodesAndLines) {
+// Follows the chooser the way the main loop does until it has ended.
+void follow_chooser() { follow("the chooser to end", rom_pick_open); }
+
+TEST_F(InputPicker, ExitCodesAndLines) {
   struct Case {
     const char *name;
     const char *zenity;   // script body, null: not installed
@@ -484,7 +489,7 @@ TEST_F(Picker, ExitCodesAndLines) {
 
 // Both choosers open in Downloads at first, then where the last ROM was
 // chosen from, which launcher.ini keeps for the next start.
-TEST_F(Picker, ChoosersOpenWhereTheLastRomWasChosen) {
+TEST_F(InputPicker, ChoosersOpenWhereTheLastRomWasChosen) {
   std::string home = dir + "/home";
   for (const std::string &f : {home, home + "/Downloads", dir + "/game", dir + "/my roms"})
     ASSERT_EQ(mkdir(f.c_str(), 0755), 0);
@@ -522,7 +527,7 @@ TEST_F(Picker, ChoosersOpenWhereTheLastRomWasChosen) {
   arguments(home + "/Downloads");
 }
 
-TEST_F(Picker, WhatTheInstallBarSays) {
+TEST_F(InputPicker, WhatTheInstallBarSays) {
   struct Case {
     const char *name, *zenity;
     const char *label;  // key of the text, null: the bar is left alone
@@ -559,7 +564,7 @@ TEST_F(Picker, WhatTheInstallBarSays) {
 
 // Links and folders go to xdg-open; when it is missing or fails, the note
 // says what could not be opened, and the install bar keeps its message.
-TEST_F(Picker, AnOpenerThatFailsIsSaidInTheNote) {
+TEST_F(InputPicker, AnOpenerThatFailsIsSaidInTheNote) {
   struct Case {
     const char *name, *opener;  // script body, null: not installed
     bool said;
@@ -576,10 +581,7 @@ TEST_F(Picker, AnOpenerThatFailsIsSaidInTheNote) {
     bar_set(&g_m.in, BAR_AS_IS, "", 0, 2, "before");
     g_m.in.offer = OFFER_LOG;
     action(ACT_REPO);
-    while (desktop_waiting()) {
-      desktop_poll();
-      usleep(2000);
-    }
+    follow("the opener to end", desktop_waiting);
     EXPECT_STREQ(g_note.key, c.said ? "err_open" : "") << c.name;
     EXPECT_STREQ(g_note.arg, c.said ? LMRK_REPO_URL : "") << c.name;
     EXPECT_EQ(install_label(), "before") << c.name;
@@ -623,7 +625,7 @@ int defunct_children(void) {
 // Every opener is followed until it ends and is waited for, however many
 // links the player opens while the desktop is slow; past what can be
 // followed at once a link is not opened, and the note says so.
-TEST_F(Picker, EveryOpenerIsWaitedFor) {
+TEST_F(InputPicker, EveryOpenerIsWaitedFor) {
   chooser("xdg-open", "while [ ! -e \"$0.go\" ]; do sleep 0.02; done");
   ASSERT_EQ(symlink("/bin/sh", (bin + "/sh").c_str()), 0);
   ASSERT_EQ(symlink("/bin/sleep", (bin + "/sleep").c_str()), 0);
@@ -635,10 +637,7 @@ TEST_F(Picker, EveryOpenerIsWaitedFor) {
   EXPECT_STREQ(g_note.key, "err_open_many");
   EXPECT_STREQ(g_note.arg, LMRK_REPO_URL);
   ASSERT_TRUE(write_file(bin + "/xdg-open.go", ""));
-  for (int turns = 0; desktop_waiting() && turns < 10000; turns++) {
-    desktop_poll();
-    usleep(2000);
-  }
+  follow("every opener to end", desktop_waiting);
   EXPECT_EQ(desktop_waiting(), 0);
   EXPECT_EQ(defunct_children(), 0);
   EXPECT_STREQ(g_note.key, "err_open_many") << "none of them failed";
@@ -647,7 +646,7 @@ TEST_F(Picker, EveryOpenerIsWaitedFor) {
 // Neither zenity nor kdialog: the launcher's own browser opens on the port's
 // rom folder instead of an error, and a file chosen there goes the chooser's
 // way.
-TEST_F(Picker, WithoutAChooserTheBrowserOpens) {
+TEST_F(InputPicker, WithoutAChooserTheBrowserOpens) {
   ASSERT_EQ(mkdir("game", 0755), 0);
   ASSERT_EQ(mkdir("rom", 0755), 0);
   ASSERT_TRUE(write_file("rom/Game.nds", "rom"));
@@ -683,7 +682,7 @@ TEST_F(Picker, WithoutAChooserTheBrowserOpens) {
 
 // The browser keeps the folder it was closed in, and opens there again;
 // a folder since removed is forgotten for the next best.
-TEST_F(Picker, TheBrowserOpensWhereItWasLeft) {
+TEST_F(InputPicker, TheBrowserOpensWhereItWasLeft) {
   for (const char *f : {"game", "rom", "elsewhere"}) ASSERT_EQ(mkdir(f, 0755), 0);
   ASSERT_TRUE(write_file("rom/Game.nds", "rom"));
   ASSERT_EQ(chdir("game"), 0);
@@ -711,7 +710,7 @@ TEST_F(Picker, TheBrowserOpensWhereItWasLeft) {
 
 // The real file chooser, driven as a player would: type the ROM's path into
 // its location field and press OK.
-class ChooserOnDisplay : public Actions {
+class InputChooserOnDisplay : public InputActions {
  protected:
   static constexpr unsigned ACCENT = 0x3584E4;
   Desktop d;
@@ -811,7 +810,7 @@ class ChooserOnDisplay : public Actions {
   }
 };
 
-TEST_F(ChooserOnDisplay, RealZenityPicksAFile) {
+TEST_F(InputChooserOnDisplay, RealZenityPicksAFile) {
   if (access("/usr/bin/zenity", X_OK) != 0) GTEST_SKIP() << "zenity is not installed";
   std::string rom = dir + "/My Game.nds";
   ASSERT_TRUE(write_file(rom, "not really a ROM"));
@@ -822,7 +821,7 @@ TEST_F(ChooserOnDisplay, RealZenityPicksAFile) {
 }
 
 // It opens in Downloads, the ROM there listed first and lit: OK takes it.
-TEST_F(ChooserOnDisplay, RealZenityPicksAFileWhereItOpens) {
+TEST_F(InputChooserOnDisplay, RealZenityPicksAFileWhereItOpens) {
   if (access("/usr/bin/zenity", X_OK) != 0) GTEST_SKIP() << "zenity is not installed";
   std::string home = dir + "/home";
   for (const std::string &f : {home, home + "/Downloads"}) ASSERT_EQ(mkdir(f.c_str(), 0755), 0);
@@ -845,7 +844,7 @@ TEST_F(ChooserOnDisplay, RealZenityPicksAFileWhereItOpens) {
 
 // ------------------------------------------------------------- [bindings] --
 
-TEST_F(Actions, BindingsThatCannotBeSavedAreReloadedFromTheFile) {
+TEST_F(InputActions, BindingsThatCannotBeSavedAreReloadedFromTheFile) {
   // controls.ini taken by a folder: neither written nor read.
   ASSERT_EQ(mkdir("controls.ini", 0755), 0);
   controls_defaults();
@@ -874,7 +873,7 @@ TEST_F(Actions, BindingsThatCannotBeSavedAreReloadedFromTheFile) {
   EXPECT_NE(file("controls.ini"), "");
 }
 
-TEST_F(Actions, PagesAndCells) {
+TEST_F(InputActions, PagesAndCells) {
   action(ACT_OPTIONS);
   EXPECT_EQ(g_shell.options, 1);
   action(ACT_KEYS_KEYBOARD);

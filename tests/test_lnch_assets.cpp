@@ -30,7 +30,7 @@ static std::string sig_asset(const std::string &name) {
   return "{\"name\":\"" + name + "\",\"size\":300,\"browser_download_url\":\"https://d/s\"}";
 }
 
-TEST(Assets, TheNewestLinuxReleaseSignedOrNot) {
+TEST(LnchAssets, TheNewestLinuxReleaseSignedOrNot) {
   const std::string digest = "sha256:" + std::string(62, '0') + "aB";
   const int NONE = ASSETS_NONE, SIGNED = ASSETS_SIGNED, UNSIGNED = ASSETS_UNSIGNED;
   struct Case {
@@ -104,7 +104,7 @@ static std::string pack_part(int n, int k, bool sig = true, const std::string &e
   return s;
 }
 
-TEST(Assets, TheNewestPublishedHdPack) {
+TEST(LnchAssets, TheNewestPublishedHdPack) {
   const std::string two = pack_part(3, 1) + "," + pack_part(3, 2);
   struct Case {
     const char *what;
@@ -153,7 +153,7 @@ TEST(Assets, TheNewestPublishedHdPack) {
   EXPECT_EQ(300, plan.part[1].sig_size);
 }
 
-TEST(Assets, EveryTextOfTheListIsCleanedByOneRule) {
+TEST(LnchAssets, EveryTextOfTheListIsCleanedByOneRule) {
   struct Case {
     const char *what, *in;
     size_t size;

@@ -21,7 +21,7 @@
 
 namespace {
 
-class Browsing : public ScratchDir {
+class LnchBrowseFolders : public ScratchDir {
  protected:
   void folder(const std::string &path) { ASSERT_EQ(mkdir((dir + "/" + path).c_str(), 0755), 0); }
   void file(const std::string &path) { ASSERT_TRUE(write_file(dir + "/" + path, "x")); }
@@ -41,7 +41,7 @@ using Names = std::vector<std::string>;
 
 }  // namespace
 
-TEST_F(Browsing, FoldersThenRomsSortedWithoutRegardToCase) {
+TEST_F(LnchBrowseFolders, FoldersThenRomsSortedWithoutRegardToCase) {
   folder("roms");
   for (const char *f : {"roms/zeta", "roms/Alpha", "roms/.hidden", "roms/beta.nds"}) folder(f);
   for (const char *f : {"roms/b.NDS", "roms/A.zip", "roms/c.nds", "roms/readme.txt", "roms/.x.nds",
@@ -68,7 +68,7 @@ TEST_F(Browsing, FoldersThenRomsSortedWithoutRegardToCase) {
   EXPECT_EQ(browse_find(".."), -1) << "the parent is not a folder of that name";
 }
 
-TEST_F(Browsing, RootHasNoParentAndAFolderThatWontOpenChangesNothing) {
+TEST_F(LnchBrowseFolders, RootHasNoParentAndAFolderThatWontOpenChangesNothing) {
   ASSERT_EQ(browse_list("/"), 1);
   EXPECT_STREQ(g_browse.folder, "/");
   ASSERT_GT(g_browse.count, 0);
@@ -88,7 +88,7 @@ TEST_F(Browsing, RootHasNoParentAndAFolderThatWontOpenChangesNothing) {
   EXPECT_EQ(browse_list(nullptr), 0);
 }
 
-TEST(Browse, ParentOfAPath) {
+TEST(LnchBrowse, ParentOfAPath) {
   struct Case {
     const char *path, *parent;
   } cases[] = {{"/a/b/c", "/a/b"}, {"/a", "/"}, {"/", "/"}, {"", "/"}, {"/a/b/", "/a/b"}};
@@ -99,7 +99,7 @@ TEST(Browse, ParentOfAPath) {
   }
 }
 
-TEST(Browse, DownloadsFolderFromUserDirs) {
+TEST(LnchBrowse, DownloadsFolderFromUserDirs) {
   struct Case {
     const char *text;
     int found;
@@ -130,7 +130,7 @@ TEST(Browse, DownloadsFolderFromUserDirs) {
   EXPECT_EQ(browse_downloads_in(nullptr, "/home/p", small, sizeof small), 0);
 }
 
-TEST_F(Browsing, PlacesThatExistInOrder) {
+TEST_F(LnchBrowseFolders, PlacesThatExistInOrder) {
   for (const char *f : {"port", "port/game", "port/rom", "home", "home/Téléchargements", "home/Downloads", "media",
                         "media/player", "media/player/SD card", "media/player/USB", "media/cdrom",
                         "media/.hidden", "run", "run/deck", "run/deck/mmcblk0p1", "run/other"})
@@ -171,7 +171,7 @@ TEST_F(Browsing, PlacesThatExistInOrder) {
 
 // A folder with more entries than a listing keeps: those that sort first
 // are kept, whatever order the folder gives them in, and the rest counted.
-TEST_F(Browsing, SortedBeforeCapped) {
+TEST_F(LnchBrowseFolders, SortedBeforeCapped) {
   folder("many");
   const int files = BROWSE_MAX + 199;
   // Made in reverse, so that the folder's own order is far from the sorted one.
@@ -200,7 +200,7 @@ TEST_F(Browsing, SortedBeforeCapped) {
 
 // Each file listed carries what the copy would say of it, judged against
 // the port's list as the copy reads it from the game folder.
-TEST_F(Browsing, FilesCarryTheCopysVerdict) {
+TEST_F(LnchBrowseFolders, FilesCarryTheCopysVerdict) {
   for (const char *f : {"runtime", "game", "roms", "roms/sub"}) folder(f);
   ASSERT_TRUE(write_file(dir + "/runtime/roms.txt", "ALMP europe\nALME america\n"));
   ASSERT_TRUE(write_file(dir + "/roms/Lumarka (Europe).nds", header("LUMARKA", "ALMP")));
@@ -246,7 +246,7 @@ TEST_F(Browsing, FilesCarryTheCopysVerdict) {
 // Where a picker opens: the first of the remembered folder, the rom folder
 // when it holds something, Downloads, the rom folder, home, that the
 // player can enter.
-TEST_F(Browsing, PickersOpenWhereTheRomIsLikely) {
+TEST_F(LnchBrowseFolders, PickersOpenWhereTheRomIsLikely) {
   for (const char *f : {"home", "home/Downloads", "home/Fichiers", "rom", "full", "full/a", "last"})
     folder(f);
   file("full/Game.nds");
@@ -288,13 +288,13 @@ TEST_F(Browsing, PickersOpenWhereTheRomIsLikely) {
 // The listing read on a thread of its own comes out as browse_list's; one
 // asked for after it wins over it, and a folder that will not open changes
 // nothing.
-class BrowseThread : public Browsing {
+class LnchBrowseThread : public LnchBrowseFolders {
  protected:
   static void count_done(void) { done_calls++; }
   static inline std::atomic<int> done_calls{0};
 };
 
-TEST_F(BrowseThread, ListedOffTheCallersThread) {
+TEST_F(LnchBrowseThread, ListedOffTheCallersThread) {
   folder("a");
   file("a/one.nds");
   folder("b");
@@ -329,7 +329,7 @@ TEST_F(BrowseThread, ListedOffTheCallersThread) {
 
 // The places looked for on a thread of their own are browse_places's, the
 // user-dirs text read there; a search let go for a newer one is never taken.
-TEST_F(BrowseThread, PlacesLookedForOffTheCallersThread) {
+TEST_F(LnchBrowseThread, PlacesLookedForOffTheCallersThread) {
   for (const char *f : {"config", "home", "home/Fichiers", "rom", "media", "media/SD"}) folder(f);
   ASSERT_TRUE(write_file(dir + "/config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Fichiers\"\n"));
   setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
@@ -357,7 +357,7 @@ TEST_F(BrowseThread, PlacesLookedForOffTheCallersThread) {
 // The XDG rule, one reading for every caller: the variable when absolute,
 // else the fallback under an absolute home; refused, never cut, when it
 // does not fit.
-TEST(Browse, XdgPaths) {
+TEST(LnchBrowse, XdgPaths) {
   const std::string long_value = "/" + std::string(BROWSE_PATH, 'c');
   struct Case {
     const char *value, *home, *leaf;
@@ -386,7 +386,7 @@ TEST(Browse, XdgPaths) {
 // user-dirs.dirs under a configuration folder whose path is longer than
 // the browser's paths is still read whole; a place whose path does not fit
 // is left out rather than cut.
-TEST_F(Browsing, LongPathsAreReadWholeOrLeftOut) {
+TEST_F(LnchBrowseFolders, LongPathsAreReadWholeOrLeftOut) {
   std::string deep = "";
   while (deep.size() < BROWSE_PATH + 100) {
     deep += (deep.empty() ? "" : "/") + std::string(200, 'd');

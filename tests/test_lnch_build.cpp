@@ -15,11 +15,11 @@
 
 namespace {
 
-class Build : public WorkFixture {};
+class LnchBuild : public WorkFixture {};
 
 }  // namespace
 
-TEST(BuildRange, InstallShareAndFrac) {
+TEST(LnchBuildRange, InstallShareAndFrac) {
   struct Share {
     int weight, after;
     float start, lo, hi;
@@ -43,7 +43,7 @@ TEST(BuildRange, InstallShareAndFrac) {
     EXPECT_FLOAT_EQ(install_frac(c.lo, c.hi, c.x), c.want) << "[" << c.lo << "," << c.hi << "] x=" << c.x;
 }
 
-TEST_F(Build, BuildLinesMoveTheLowerBar) {
+TEST_F(LnchBuild, BuildLinesMoveTheLowerBar) {
   struct Case {
     const char *line;
     float lo, hi;
@@ -83,7 +83,7 @@ TEST_F(Build, BuildLinesMoveTheLowerBar) {
   tr_set_language(1);
 }
 
-TEST_F(Build, BuildOutcomes) {
+TEST_F(LnchBuild, BuildOutcomes) {
   const std::string x(3000, 'x');
   struct Case {
     const char *name;
@@ -117,7 +117,7 @@ TEST_F(Build, BuildOutcomes) {
   }
 }
 
-TEST_F(Build, BuildCommandLineEnvironmentAndUpdateFiles) {
+TEST_F(LnchBuild, BuildCommandLineEnvironmentAndUpdateFiles) {
   script("printf '%s|' \"$@\" > args\npwd > where\nprintf '%s' \"$LMRK_NOPAUSE\" > nopause\n"
          "[ -e fail ] && exit 1\nexit 0\n");
   mkdir((t.top + "/update").c_str(), 0755);
@@ -138,7 +138,7 @@ TEST_F(Build, BuildCommandLineEnvironmentAndUpdateFiles) {
   EXPECT_EQ(label(copy().in), framed("err_build_rollback", tr("err_build")));
 }
 
-TEST_F(Build, BuildThatReplacesTheLauncherAsksForARestart) {
+TEST_F(LnchBuild, BuildThatReplacesTheLauncherAsksForARestart) {
   struct Case {
     const char *name;
     const char *body;

@@ -23,11 +23,11 @@
 
 namespace {
 
-class Copy : public WorkFixture {};
+class LnchCopy : public WorkFixture {};
 
 }  // namespace
 
-TEST_F(Copy, CopyRomFindsAndCopies) {
+TEST_F(LnchCopy, CopyRomFindsAndCopies) {
   demo_rom(t.top + "/demo.nds");
   ASSERT_TRUE(make_zip(t.top + "/demo.zip", {t.top + "/demo.nds"}, 1));
   const std::string rom = read_file(t.top + "/demo.nds"), zipped = read_file(t.top + "/demo.zip");
@@ -74,7 +74,7 @@ TEST_F(Copy, CopyRomFindsAndCopies) {
   g_rom_src[0] = 0;
 }
 
-TEST_F(Copy, FailedCopyLeavesNothingHalfDone) {
+TEST_F(LnchCopy, FailedCopyLeavesNothingHalfDone) {
   demo_rom(t.top + "/rom/lmk-rom.nds");
   const std::string old = read_file(t.top + "/rom/lmk-rom.nds");
   std::string big = t.top + "/Big.nds";
@@ -111,7 +111,7 @@ TEST_F(Copy, FailedCopyLeavesNothingHalfDone) {
   g_rom_src[0] = 0;
 }
 
-TEST_F(Copy, CopyCreatesTheRomFolder) {
+TEST_F(LnchCopy, CopyCreatesTheRomFolder) {
   run_prog({"rm", "-rf", t.top + "/rom"}, "/");
   demo_rom(t.top + "/Mine.nds");
   snprintf(g_rom_src, sizeof g_rom_src, "%s/Mine.nds", t.top.c_str());
@@ -124,7 +124,7 @@ TEST_F(Copy, CopyCreatesTheRomFolder) {
 // Entries of ../rom that only look like ROMs are passed over, and the scan
 // goes on to the next: the player's ROM is found even when the system lists
 // it after all of them.
-TEST_F(Copy, RomFolderScanPassesOverWhatIsNotAFile) {
+TEST_F(LnchCopy, RomFolderScanPassesOverWhatIsNotAFile) {
   std::string rom_dir = t.top + "/rom";
   mkdir((rom_dir + "/a folder.nds").c_str(), 0755);
   symlink("nowhere.nds", (rom_dir + "/dangling.nds").c_str());
@@ -141,7 +141,7 @@ TEST_F(Copy, RomFolderScanPassesOverWhatIsNotAFile) {
 
 // No DS cartridge holds more than 512 MiB: a larger file is refused before a
 // byte of it is copied, whether chosen or found in ../rom.
-TEST_F(Copy, RomLargerThanAnyCartridgeIsRefused) {
+TEST_F(LnchCopy, RomLargerThanAnyCartridgeIsRefused) {
   struct Case {
     const char *name;
     std::string file;  // made sparse, from the top folder
@@ -188,7 +188,7 @@ TEST_F(Copy, RomLargerThanAnyCartridgeIsRefused) {
 
 // A refused choice is forgotten: the next run looks in rom/ again, where the
 // player has put the right ROM meanwhile.
-TEST_F(Copy, RefusedChoiceGivesWayToTheRomFolder) {
+TEST_F(LnchCopy, RefusedChoiceGivesWayToTheRomFolder) {
   RunResult r = run_prog({LMRK_DEMO_ROM, t.top + "/Japan.nds", "ZLMJ", "LMRK DEMO"}, "/");
   ASSERT_EQ(r.code, 0) << r.err;
   offline();
@@ -212,7 +212,7 @@ TEST_F(Copy, RefusedChoiceGivesWayToTheRomFolder) {
 
 // A chosen ROM that was moved away is forgotten as a refused one is, with
 // its name on the bar; the next run takes the ROM in rom/.
-TEST_F(Copy, AVanishedChoiceIsForgottenAndNamed) {
+TEST_F(LnchCopy, AVanishedChoiceIsForgottenAndNamed) {
   script("echo \"$2\" > build-ran\nexit 1\n");
   demo_rom(t.top + "/rom/Good.nds");
   snprintf(g_rom_src, sizeof g_rom_src, "%s", (t.top + "/Moved away.nds").c_str());

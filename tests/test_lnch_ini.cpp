@@ -75,7 +75,7 @@ std::string in_child(bool as_nobody, const std::function<std::string()> &fn,
 
 // ----------------------------------------------------------------- [text] --
 
-TEST(IniText, GetFindsTheLastLineSettingExactlyTheKey) {
+TEST(LnchIniText, GetFindsTheLastLineSettingExactlyTheKey) {
   struct Case {
     const char *text, *key;
     int found;
@@ -108,7 +108,7 @@ TEST(IniText, GetFindsTheLastLineSettingExactlyTheKey) {
   EXPECT_STREQ("abc", small);
 }
 
-TEST(IniText, SetRewritesOnlyTheValueOfTheLastLine) {
+TEST(LnchIniText, SetRewritesOnlyTheValueOfTheLastLine) {
   struct Case {
     const char *text, *key, *value, *expected;
   } cases[] = {
@@ -133,7 +133,7 @@ TEST(IniText, SetRewritesOnlyTheValueOfTheLastLine) {
   }
 }
 
-TEST(IniText, SetRefusesWhatCouldNotBeReadBack) {
+TEST(LnchIniText, SetRefusesWhatCouldNotBeReadBack) {
   // Each of these would either be lost or would change another key.
   struct Case {
     const char *key, *value;
@@ -146,7 +146,7 @@ TEST(IniText, SetRefusesWhatCouldNotBeReadBack) {
         << "key " << show(c.key) << " value " << show(c.value);
 }
 
-TEST(IniText, IntegersReadLikeTheGameReadsThem) {
+TEST(LnchIniText, IntegersReadLikeTheGameReadsThem) {
   struct Case {
     const char *text;
     long long expected;
@@ -160,7 +160,7 @@ TEST(IniText, IntegersReadLikeTheGameReadsThem) {
 
 // -------------------------------------------------------- [settings_read] --
 
-TEST(SettingsRead, FillsTheShellsGlobals) {
+TEST(LnchIniSettingsRead, FillsTheShellsGlobals) {
   struct Case {
     const char *content;  // null: no file
     int lang, classic, fullscreen, volume;
@@ -203,7 +203,7 @@ TEST(SettingsRead, FillsTheShellsGlobals) {
   }
 }
 
-TEST(SettingsRead, UnreadableFilesGiveDefaults) {
+TEST(LnchIniSettingsRead, UnreadableFilesGiveDefaults) {
   TempDir dir;
   const std::string settings = "mode = classic\nvolume = 5\nmenu_language = german\n";
   auto read_globals = [] {
@@ -236,7 +236,7 @@ TEST(SettingsRead, UnreadableFilesGiveDefaults) {
 
 // ------------------------------------------------------------- [ini_load] --
 
-TEST(IniLoad, SizesKindsAndMissingFiles) {
+TEST(LnchIniLoad, SizesKindsAndMissingFiles) {
   TempDir dir;
   char *text = nullptr;
 
@@ -275,7 +275,7 @@ TEST(IniLoad, SizesKindsAndMissingFiles) {
 
 // --------------------------------------------------------------- [writes] --
 
-TEST(SettingsUpdate, CreatesAndRewritesFiles) {
+TEST(LnchIniSettingsUpdate, CreatesAndRewritesFiles) {
   TempDir dir;
   EXPECT_EQ(1, settings_update("launcher.ini", "size", "125"));
   EXPECT_EQ("settings_version = 5\nsize = 125\n", read_file("launcher.ini"));
@@ -310,7 +310,7 @@ TEST(SettingsUpdate, CreatesAndRewritesFiles) {
   EXPECT_EQ(1, ini_save(fits.c_str(), "x = 1\n"));
 }
 
-TEST(SettingsUpdate, FailedWritesLeaveTheOldFileAsItWas) {
+TEST(LnchIniSettingsUpdate, FailedWritesLeaveTheOldFileAsItWas) {
   TempDir dir;
   const std::string old = "mode = classic\r\nvolume = 5\nunknown_game_key = keep me";
   auto update_volume = [](const std::string &path) {

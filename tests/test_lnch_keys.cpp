@@ -17,7 +17,7 @@
 namespace {
 
 // A fresh folder with the defaults; saving is on.
-class Keys : public ScratchDir {
+class LnchKeys : public ScratchDir {
  protected:
   void SetUp() override {
     ScratchDir::SetUp();
@@ -40,7 +40,7 @@ std::string all_lines() {
 
 }  // namespace
 
-TEST_F(Keys, TakeKey) {
+TEST_F(LnchKeys, TakeKey) {
   struct Case {
     const char *what;
     int action, slot, scancode;
@@ -89,7 +89,7 @@ TEST_F(Keys, TakeKey) {
   }
 }
 
-TEST_F(Keys, TakePadAndTriggers) {
+TEST_F(LnchKeys, TakePadAndTriggers) {
   EXPECT_EQ(keys_take_pad(28, SDL_CONTROLLER_BUTTON_GUIDE), 1);
   EXPECT_EQ(g_ctl_pad[28], SDL_CONTROLLER_BUTTON_GUIDE);
   EXPECT_EQ(g_ctl_pad[27], SDL_CONTROLLER_BUTTON_LEFTSTICK);
@@ -107,7 +107,7 @@ TEST_F(Keys, TakePadAndTriggers) {
     EXPECT_EQ(keys_trigger(c.axis, c.value), c.button) << "axis " << c.axis << ", value " << c.value;
 }
 
-TEST_F(Keys, SaveAfterACapture) {
+TEST_F(LnchKeys, SaveAfterACapture) {
   ASSERT_EQ(keys_save(), 1);
   std::string before = read_file("controls.ini");
   // Pressing the key the slot already holds saves the file unchanged.
@@ -164,7 +164,7 @@ struct GameTree {
 
 // A binding taken by the glue and saved in a port's game folder is what the
 // stand-in game loads there, and the language of settings.ini reaches it.
-TEST(KeysAndGame, GameReadsWhatTheLauncherSaved) {
+TEST(LnchKeysAndGame, GameReadsWhatTheLauncherSaved) {
   GameTree g;
   ASSERT_FALSE(g.t.top.empty());
   ASSERT_TRUE(write_file(g.t.game + "/settings.ini", "settings_version = 5\nmenu_language = german\nvolume = 30\n"));
@@ -183,7 +183,7 @@ TEST(KeysAndGame, GameReadsWhatTheLauncherSaved) {
 
 // The same, played: in a real X window the game answers the keys the player
 // chose in the launcher, and no longer the ones they replaced.
-TEST(KeysOnDisplay, GamePlaysWithTheSavedKeys) {
+TEST(LnchKeysOnDisplay, GamePlaysWithTheSavedKeys) {
   GameTree g;
   ASSERT_FALSE(g.t.top.empty());
   ASSERT_EQ(g.bind({{24, 0, SDL_SCANCODE_K, KMOD_LCTRL}, {0, 1, SDL_SCANCODE_G, 0}}), 3);
@@ -198,15 +198,26 @@ TEST(KeysOnDisplay, GamePlaysWithTheSavedKeys) {
     if (!answered_g()) {
       d.key_down("g");
       d.key_up("g");
-      usleep(300 * 1000);
+      // Pressed again once this press has had a while to be answered.
+      (void)wait_until("the game to answer this press", [&](std::string *) { return answered_g(); }, 300);
     }
     *seen = d.out();
     return answered_g();
   }));
   ASSERT_TRUE(d.wait_output("lmrk: held 0x000\n"));
-  usleep(300 * 1000);  // the answer to a press sent twice comes before the keys below
-  const std::string held = d.out();
-  const size_t answered = held.size();
+  // The answer to a press sent twice may still be on its way. The game takes
+  // keys in order: once B (Z), held until the game shows it, is let go and
+  // seen so, every press of G before it has been answered.
+  d.key_down("z");
+  ASSERT_TRUE(d.wait_output("lmrk: held 0x002\n"));
+  d.key_up("z");
+  ASSERT_TRUE(wait_until("the game to see B let go", [&](std::string *seen) {
+    *seen = d.out();
+    return seen->ends_with("lmrk: held 0x002\nlmrk: held 0x000\n");
+  }));
+  const std::string settled = d.out();
+  const std::string held = settled.substr(0, settled.find("lmrk: held 0x002\n"));
+  const size_t answered = settled.size();
   for (size_t at = 0; at < held.size(); at += 17)
     EXPECT_TRUE(held.compare(at, 17, "lmrk: held 0x001\n") == 0 || held.compare(at, 17, "lmrk: held 0x000\n") == 0)
         << held;
@@ -223,7 +234,7 @@ TEST(KeysOnDisplay, GamePlaysWithTheSavedKeys) {
 
 // Started the way the launcher starts it, the game notes that in played.log,
 // opens its window and ends by itself after the time it was given.
-TEST(KeysAndGame, LauncherStartIsLogged) {
+TEST(LnchKeysAndGame, LauncherStartIsLogged) {
   PortTree t = port_tree_make();
   ASSERT_FALSE(t.top.empty());
   ASSERT_EQ(run_prog({"cp", t.top + "/runtime/lmrk", t.game + "/lmrk"}, "/").code, 0);

@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(Link, FolderUrlsReadBackAsTheSamePath) {
+TEST(LnchLink, FolderUrlsReadBackAsTheSamePath) {
   struct Case {
     const char *path, *url;  // url null: refused
   } cases[] = {
@@ -44,7 +44,7 @@ TEST(Link, FolderUrlsReadBackAsTheSamePath) {
   EXPECT_STREQ(small, "");
 }
 
-TEST(Link, UrlsAndDropsGiveLocalPathsOnly) {
+TEST(LnchLink, UrlsAndDropsGiveLocalPathsOnly) {
   struct Case {
     const char *text;
     int url;           // link_url_path's result
@@ -87,7 +87,7 @@ TEST(Link, UrlsAndDropsGiveLocalPathsOnly) {
 // An Exec value must name the launcher for every desktop: first read as a
 // string, then as one quoted argument. Desktops check the program before
 // they turn "%%" into "%", so a path with "%" can be written by no rule.
-TEST(Link, ExecLinesStartTheLauncherOrAreRefused) {
+TEST(LnchLink, ExecLinesStartTheLauncherOrAreRefused) {
   struct Case {
     const char *path;
     int result;        // link_exec_arg's
@@ -141,7 +141,7 @@ TEST(Link, ExecLinesStartTheLauncherOrAreRefused) {
 
 // The chooser's answer is one path whatever it holds; the pipe's lines
 // only carry it. What cannot be kept whole is no answer at all.
-TEST(Link, AChoosersAnswerIsExactlyOnePath) {
+TEST(LnchLink, AChoosersAnswerIsExactlyOnePath) {
   const std::string longest = "/" + std::string(PATH_MAX - 2, 'a');  // PATH_MAX - 1 bytes
   struct Case {
     const char *name;
@@ -175,7 +175,7 @@ TEST(Link, AChoosersAnswerIsExactlyOnePath) {
   }
 }
 
-TEST(Link, EachFolderHasItsOwnId) {
+TEST(LnchLink, EachFolderHasItsOwnId) {
   char a[9], b[9], again[9];
   link_folder_id("/games/Port A/game", a);
   link_folder_id("/games/Port B/game", b);

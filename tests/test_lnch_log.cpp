@@ -26,11 +26,11 @@ std::string numbered(int n) {
   return s;
 }
 
-class LogFiles : public ScratchDir {};
+class LnchLog : public ScratchDir {};
 
 }  // namespace
 
-TEST_F(LogFiles, LastLinesAsShownAndCopied) {
+TEST_F(LnchLog, LastLinesAsShownAndCopied) {
   const std::string big_line(LOG_TAIL + 5000, 'x');  // one line longer than the tail
   const std::string cut_end = "BUILD FAILED: the end of a very long line";
   struct Case {

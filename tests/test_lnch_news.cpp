@@ -52,7 +52,7 @@ std::string rel(const std::string &members) {
 }
 
 // A temporary folder that is the working folder for the test's duration.
-class NotesDir : public ::testing::Test {
+class LnchNewsNotesDir : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
@@ -82,7 +82,7 @@ class NotesDir : public ::testing::Test {
 // The release list
 // ---------------------------------------------------------------------------
 
-TEST(NewsGithub, ReleasesTheListGives) {
+TEST(LnchNewsGithub, ReleasesTheListGives) {
   std::string ten = "[";
   for (int i = 10; i >= 1; i--)
     ten += (i < 10 ? "," : "") + rel("\"tag_name\":\"v1." + std::to_string(i) + "\",\"name\":\"R" +
@@ -180,7 +180,7 @@ TEST(NewsGithub, ReleasesTheListGives) {
   }
 }
 
-TEST(NewsGithub, NothingWrittenForNoTextOrNoRoom) {
+TEST(LnchNewsGithub, NothingWrittenForNoTextOrNoRoom) {
   NewsItem it;
   memset(&it, 0x5A, sizeof it);
   const std::string one = "[" + rel("\"tag_name\":\"v1\"") + "]";
@@ -193,7 +193,7 @@ TEST(NewsGithub, NothingWrittenForNoTextOrNoRoom) {
 
 // The reading never goes past the text's length: the text is placed so that
 // the next byte is an unreadable page.
-TEST(NewsGithub, ReadsNoBytePastTheText) {
+TEST(LnchNewsGithub, ReadsNoBytePastTheText) {
   std::string text = "[";
   for (int i = 5; i >= 2; i--) text += (i < 5 ? "," : "") + rel("\"tag_name\":\"v" + std::to_string(i) + "\"");
   text += "]";
@@ -214,7 +214,7 @@ TEST(NewsGithub, ReadsNoBytePastTheText) {
 // The title line of a notes file
 // ---------------------------------------------------------------------------
 
-TEST(NewsTitle, FirstLineRules) {
+TEST(LnchNewsTitle, FirstLineRules) {
   const std::string long_line(200, 'a');
   struct Case {
     std::string text;
@@ -260,7 +260,7 @@ TEST(NewsTitle, FirstLineRules) {
 // The notes folder
 // ---------------------------------------------------------------------------
 
-TEST_F(NotesDir, LocalNewsNewestFirstByVersion) {
+TEST_F(LnchNewsNotesDir, LocalNewsNewestFirstByVersion) {
   NewsItem items[3];
   EXPECT_EQ(news_local("notes", "", items, 3), 0) << "no folder";
 
@@ -287,7 +287,7 @@ TEST_F(NotesDir, LocalNewsNewestFirstByVersion) {
   EXPECT_EQ(show(all + 3, 2), "v1.1||One; vzzzzzzzzzzzzzzzzzzz||vzzzzzzzzzzzzzzzzzzz");
 }
 
-TEST_F(NotesDir, LocalNewsLanguageFallback) {
+TEST_F(LnchNewsNotesDir, LocalNewsLanguageFallback) {
   put("notes/v1.4.md", "Lumarka Modern v1.4: faster saves");
   put("notes/fr/v1.4.md", "Lumarka Modern v1.4 : sauvegardes plus rapides");
   put("notes/v1.3.md", "Lumarka Modern v1.3: english only");
@@ -310,7 +310,7 @@ TEST_F(NotesDir, LocalNewsLanguageFallback) {
   }
 }
 
-TEST_F(NotesDir, TitlesForAListFromTheService) {
+TEST_F(LnchNewsNotesDir, TitlesForAListFromTheService) {
   put("notes/v1.4.md", "Lumarka Modern v1.4: faster saves");
   put("notes/fr/v1.4.md", "Lumarka Modern v1.4 : sauvegardes plus rapides");
   put("notes/v1.3.md", "Lumarka Modern v1.3: english");
@@ -358,7 +358,7 @@ TEST_F(NotesDir, TitlesForAListFromTheService) {
 
 // The notes that ship with the port: newest first, every version in every
 // language, English titles as the main page shows them.
-TEST(NewsShipped, NotesOfThePort) {
+TEST(LnchNewsShipped, NotesOfThePort) {
   const std::string dir = std::string(LMRK_SOURCE_DIR) + "/port/notes";
   NewsItem en[8];
   ASSERT_EQ(news_local(dir.c_str(), "", en, 3), 3);

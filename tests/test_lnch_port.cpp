@@ -20,13 +20,13 @@
 
 namespace {
 
-class Port : public WorkFixture {};
+class LnchPort : public WorkFixture {};
 
 }  // namespace
 
 // While another launcher copies or builds on this port, a run waits with a
 // word to the player, and then finds the game that launcher built.
-TEST_F(Port, RunWaitsWhileAnotherLauncherWorksOnThePort) {
+TEST_F(LnchPort, RunWaitsWhileAnotherLauncherWorksOnThePort) {
   script("touch build-ran\nexit 1\n");
   demo_rom(t.top + "/rom/Game.nds");
   int lock = open((t.top + "/.lmrk.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -56,7 +56,7 @@ TEST_F(Port, RunWaitsWhileAnotherLauncherWorksOnThePort) {
 // Something other than a file under the lock's name would let a second
 // launcher work beside one: a link, a folder or a pipe there make the port
 // busy, and no copy or build starts.
-TEST_F(Port, ALockThatIsNoFileMakesThePortBusy) {
+TEST_F(LnchPort, ALockThatIsNoFileMakesThePortBusy) {
   const std::string lock = t.top + "/.lmrk.lock";
   struct Case {
     const char *name;
@@ -91,7 +91,7 @@ TEST_F(Port, ALockThatIsNoFileMakesThePortBusy) {
 // Temporary files that killed copies and builds left are removed by the
 // next run that holds the port, and only those: names of other patterns
 // stay, whatever they look like.
-TEST_F(Port, ARunHoldingThePortSweepsWhatKilledRunsLeft) {
+TEST_F(LnchPort, ARunHoldingThePortSweepsWhatKilledRunsLeft) {
   const char *debris[] = {"rom/lmk-rom.nds.Ab3xYz", "rom/lmk-rom.zip.000000", "build/rom.qwErty",
                           "build/rom-header.a1b2c3", "build/said.Q1w2E3",        "game/data/lmrk.nds.ZZZZZZ",
                           "game/lmrk.k9k9k9",        "game/lmrk-launcher.abcdef"};

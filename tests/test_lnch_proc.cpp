@@ -29,12 +29,13 @@ struct Outcome {
 Outcome drain(Proc *p, size_t size) {
   Outcome o;
   std::vector<char> buf(size);
-  for (;;) {
-    int r = proc_read_line(p, buf.data(), size);
-    if (r == 1) o.lines.emplace_back(buf.data());
-    else if (r == 0) { o.polls++; usleep(2000); }
-    else break;
-  }
+  EXPECT_TRUE(wait_until("the child's output to end", [&](std::string *seen) {
+    int r;
+    while ((r = proc_read_line(p, buf.data(), size)) == 1) o.lines.emplace_back(buf.data());
+    if (r == 0) o.polls++;
+    *seen = std::to_string(o.lines.size()) + " lines";
+    return r < 0;
+  }));
   o.code = proc_exit_code(p);
   proc_free(p);
   return o;
@@ -56,7 +57,7 @@ std::string show(const std::vector<std::string> &lines) {
 
 }  // namespace
 
-TEST(Proc, LinesAndExitCodes) {
+TEST(LnchProc, LinesAndExitCodes) {
   const std::string x1023(1023, 'x');
   struct Case {
     const char *name;
@@ -87,7 +88,7 @@ TEST(Proc, LinesAndExitCodes) {
   }
 }
 
-TEST(Proc, LongLineComesInChunksOfTheBuffer) {
+TEST(LnchProc, LongLineComesInChunksOfTheBuffer) {
   // 8192 + 100 bytes and a newline, read with a buffer large enough to see
   // the chunks whole: the first piece is exactly one pipe buffer.
   std::vector<std::string> steps = {"flood:8292", "out:\\n"};
@@ -98,7 +99,7 @@ TEST(Proc, LongLineComesInChunksOfTheBuffer) {
   EXPECT_EQ(o.lines[1].size(), 100u);
 }
 
-TEST(Proc, WhatCannotRunEndsWith127) {
+TEST(LnchProc, WhatCannotRunEndsWith127) {
   struct Case {
     const char *name;
     const char *program;
@@ -117,7 +118,7 @@ TEST(Proc, WhatCannotRunEndsWith127) {
   }
 }
 
-TEST(Proc, EnvironmentFolderAndSignalsOfTheChild) {
+TEST(LnchProc, EnvironmentFolderAndSignalsOfTheChild) {
   char extra[] = "LMRK_PROC_TEST=hello there";
   char *env[] = {extra, nullptr};
   // The launcher ignores SIGXFSZ, and SDL's threads block TERM and others;
@@ -142,7 +143,7 @@ TEST(Proc, EnvironmentFolderAndSignalsOfTheChild) {
   EXPECT_EQ(getenv("LMRK_PROC_TEST"), nullptr) << "the entry leaked into our own environment";
 }
 
-TEST(Proc, NeverBlocksWhileTheChildIsQuiet) {
+TEST(LnchProc, NeverBlocksWhileTheChildIsQuiet) {
   std::vector<std::string> steps = {"sleep:3000", "out:late\\n"};
   std::vector<char *> argv = child_argv(steps);
   Proc *p = proc_start(argv.data(), nullptr, nullptr);
@@ -160,7 +161,7 @@ TEST(Proc, NeverBlocksWhileTheChildIsQuiet) {
 // A wait for the next line also ends when the caller is asked to stop (a
 // closed window), however long the child stays quiet, and keeps ending so
 // while the request stands; the child runs on until it is ended.
-TEST(Proc, WaitEndsWhenAskedToStop) {
+TEST(LnchProc, WaitEndsWhenAskedToStop) {
   std::vector<std::string> steps = {"out:first\\n", "sleep:600000"};
   std::vector<char *> argv = child_argv(steps);
   int stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -182,14 +183,15 @@ TEST(Proc, WaitEndsWhenAskedToStop) {
   close(stop);
 }
 
-TEST(Proc, AfterTheEndReadingAgainKeepsTheExitCode) {
+TEST(LnchProc, AfterTheEndReadingAgainKeepsTheExitCode) {
   std::vector<std::string> steps = {"exit:7"};
   std::vector<char *> argv = child_argv(steps);
   Proc *p = proc_start(argv.data(), nullptr, nullptr);
   ASSERT_NE(p, nullptr);
   char buf[16];
-  int r;
-  while ((r = proc_read_line(p, buf, sizeof buf)) == 0) usleep(1000);
+  int r = 0;
+  ASSERT_TRUE(wait_until("the child's end",
+                         [&](std::string *) { return (r = proc_read_line(p, buf, sizeof buf)) != 0; }));
   EXPECT_EQ(r, -1);
   EXPECT_EQ(proc_read_line(p, buf, sizeof buf), -1);
   EXPECT_EQ(proc_exit_code(p), 7);
@@ -202,7 +204,7 @@ TEST(Proc, AfterTheEndReadingAgainKeepsTheExitCode) {
 // end of that unrelated child. One thread keeps starting children that sleep
 // long past the deadline, the other starts short ones and reads each to its
 // end; the short ones must all be read while every sleeper still runs.
-TEST(Proc, ChildrenOfTwoThreadsNeverHoldEachOthersPipes) {
+TEST(LnchProc, ChildrenOfTwoThreadsNeverHoldEachOthersPipes) {
   std::atomic<bool> reading{true};
   std::atomic<int> read_rounds{0};
   std::vector<Proc *> sleepers;
@@ -245,7 +247,7 @@ TEST(Proc, ChildrenOfTwoThreadsNeverHoldEachOthersPipes) {
 // A child started in a group of its own: it keeps the descriptor it was
 // given (and only that one), and proc_end gives the whole group a chance to
 // clean up, then ends it, grandchildren included.
-TEST(Proc, GroupEndsWholeAndKeepsTheGivenDescriptor) {
+TEST(LnchProc, GroupEndsWholeAndKeepsTheGivenDescriptor) {
   int kept = open("/dev/null", O_RDONLY | O_CLOEXEC);
   int other = open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(kept, 0);
@@ -281,7 +283,7 @@ TEST(Proc, GroupEndsWholeAndKeepsTheGivenDescriptor) {
 
 // A detached program that the system will not run is reported to the caller
 // with the reason, instead of vanishing in the child.
-TEST(Proc, DetachReportsAProgramThatCannotRun) {
+TEST(LnchProc, DetachReportsAProgramThatCannotRun) {
   char tmpl[] = "/tmp/lmrk-detach-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string dir = tmpl;

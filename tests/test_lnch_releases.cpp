@@ -17,7 +17,7 @@
 
 namespace {
 
-class Releases : public WorkFixture {};
+class LnchReleases : public WorkFixture {};
 
 }  // namespace
 
@@ -40,7 +40,7 @@ static std::vector<int> children_named(const char *name) {
   return found;
 }
 
-TEST_F(Releases, TooLargeReleaseListLeavesNoChildBehind) {
+TEST_F(LnchReleases, TooLargeReleaseListLeavesNoChildBehind) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   built();

@@ -1,10 +1,13 @@
 // A ROM's identity: the DS header and its check, the header of the first
 // .nds member of a zip, the port's list of game codes, the verdict and the
-// player's line for a refused file.
+// player's line for a refused file; and the banner the window's icon comes
+// from, read out of a ROM file, its 4-bit tiles and 15-bit palette decoded
+// into a doubled picture.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -46,13 +49,13 @@ void demo_rom(const std::string &path, const char *code = "ZLMD", const char *ti
 }
 
 // Tests that make files run in a folder of their own.
-class RomFiles : public ScratchDir {};
+class LnchRomFiles : public ScratchDir {};
 
 }  // namespace
 
 // One answer to "is this a ROM's name", for a chosen file, a file in the rom
 // folder and a zip member alike: the build script's *.nds and *.zip.
-TEST(RomName, ByItsEndInAnyCase) {
+TEST(LnchRomName, ByItsEndInAnyCase) {
   struct Case {
     const char *name;
     int kind;
@@ -67,7 +70,7 @@ TEST(RomName, ByItsEndInAnyCase) {
     EXPECT_EQ(rom_name_kind(c.name), c.kind) << (c.name ? c.name : "(null)");
 }
 
-TEST(RomHeader, ChecksumTitleAndCode) {
+TEST(LnchRomHeader, ChecksumTitleAndCode) {
   // The check value of CRC-16 with this polynomial and start ("MODBUS").
   EXPECT_EQ(rom_crc16((const unsigned char *)"123456789", 9), 0x4B37u);
 
@@ -99,7 +102,7 @@ TEST(RomHeader, ChecksumTitleAndCode) {
 
 // The header comes from the file itself, or from the first .nds member of a
 // zip, stored or deflated, whatever comes before or after it.
-TEST_F(RomFiles, HeaderFromFilesAndZips) {
+TEST_F(LnchRomFiles, HeaderFromFilesAndZips) {
   const std::string d = dir;
   demo_rom(d + "/First.nds", "ZLMJ", "FIRST");
   demo_rom(d + "/Second.NDS", "ZLMD", "SECOND");
@@ -147,7 +150,7 @@ TEST_F(RomFiles, HeaderFromFilesAndZips) {
 }
 
 // What a refusal says is needed: the regions of the list's codes, each once.
-TEST(RomList, RegionsTheListTakes) {
+TEST(LnchRomList, RegionsTheListTakes) {
   struct Case {
     const char *text;
     size_t size;  // of the output
@@ -171,7 +174,7 @@ TEST(RomList, RegionsTheListTakes) {
   EXPECT_STREQ(out, "");
 }
 
-TEST(RomList, OneCodeALineCommentsAndBadLines) {
+TEST(LnchRomList, OneCodeALineCommentsAndBadLines) {
   struct Case {
     const char *name, *text;
     std::vector<std::string> codes;
@@ -214,7 +217,7 @@ TEST(RomList, OneCodeALineCommentsAndBadLines) {
 
 // The member of a zip taken as the ROM, by the rule the build script
 // follows with what unzip shows of each name.
-TEST(RomZipName, JunkFoldersAndNamesUnzipCannotGiveBack) {
+TEST(LnchRomZipName, JunkFoldersAndNamesUnzipCannotGiveBack) {
   struct Case {
     std::string name;
     int kind;
@@ -244,7 +247,7 @@ TEST(RomZipName, JunkFoldersAndNamesUnzipCannotGiveBack) {
   }
 }
 
-TEST_F(RomFiles, MissingOrEmptyListTakesAnyRom) {
+TEST_F(LnchRomFiles, MissingOrEmptyListTakesAnyRom) {
   struct Case {
     const char *name;
     const char *text;  // null: no file
@@ -265,7 +268,7 @@ TEST_F(RomFiles, MissingOrEmptyListTakesAnyRom) {
   }
 }
 
-TEST(RomVerdict, JudgedAgainstTheList) {
+TEST(LnchRomVerdict, JudgedAgainstTheList) {
   RomList lumarka = list_of("ALMP europe\nALME america\n");
   RomList empty = list_of("");
   struct Case {
@@ -294,7 +297,7 @@ TEST(RomVerdict, JudgedAgainstTheList) {
 
 // The whole check of a file, and the line that names it: in English and in
 // German, for every kind of refusal.
-TEST_F(RomFiles, RefusalNamesTheFileAndWhy) {
+TEST_F(LnchRomFiles, RefusalNamesTheFileAndWhy) {
   const std::string d = dir;
   RomList lumarka = list_of("ALMP europe\nALME america\n");
   demo_rom(d + "/Good.nds", "ALMP", "LUMARKA");
@@ -355,4 +358,122 @@ TEST_F(RomFiles, RefusalNamesTheFileAndWhy) {
   EXPECT_EQ(errno, EISDIR);
   EXPECT_EQ(rom_check((d + "/gone.nds").c_str(), &lumarka, &check), -1);
   EXPECT_EQ(errno, ENOENT);
+}
+
+// --------------------------------------------------------------- [banner] --
+
+namespace {
+
+constexpr int BANNER = 0x240;
+
+// A banner whose icon pixel (x, y) uses palette entry (x + y) % 16, and whose
+// palette gives entry i the 15-bit colour of `colours[i]`.
+std::vector<unsigned char> make_banner(const uint16_t colours[16]) {
+  std::vector<unsigned char> b(BANNER, 0);
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      int at = 0x20 + 32 * ((y / 8) * 4 + x / 8) + 4 * (y % 8) + (x % 8) / 2;
+      int v = (x + y) % 16;
+      b[at] |= (unsigned char)(x % 2 == 0 ? v : v << 4);
+    }
+  for (int i = 0; i < 16; i++) {
+    b[0x220 + 2 * i] = (unsigned char)(colours[i] & 0xFF);
+    b[0x220 + 2 * i + 1] = (unsigned char)(colours[i] >> 8);
+  }
+  return b;
+}
+
+uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+std::string temp_path(const char *name) {
+  char dir[] = "/tmp/lmrk-icon-XXXXXX";
+  if (!mkdtemp(dir)) return "";
+  return std::string(dir) + "/" + name;
+}
+
+}  // namespace
+
+TEST(LnchRomBanner, DecodesPaletteAndDoublesPixels) {
+  uint16_t colours[16];
+  for (int i = 0; i < 16; i++) colours[i] = (uint16_t)(i * 2 | (31 - i) << 5 | i << 10);
+  colours[0] = 0x7FFF;           // white, yet entry 0 must stay see-through
+  colours[1] = 0x001F;           // pure red
+  colours[2] = 0x801F;           // red again with bit 15 set
+  colours[3] = 0x7C00;           // pure blue
+  std::vector<unsigned char> banner = make_banner(colours);
+  static uint32_t px[64 * 64];
+  rom_banner_icon(banner.data(), px);
+
+  struct Case {
+    int entry;
+    uint32_t want;
+  } cases[] = {
+      {0, argb(0, 255, 255, 255)},
+      {1, argb(255, 255, 0, 0)},
+      {2, argb(255, 255, 0, 0)},
+      {3, argb(255, 0, 0, 255)},
+      // 8 red (c = 16 -> 128 | 4), 23 green (c = 23 -> 184 | 5), 8 blue
+      {8, argb(255, 132, 189, 66)},
+  };
+  for (const Case &c : cases) {
+    // The icon pixel at (c.entry, 0) uses palette entry c.entry.
+    uint32_t got = px[0 * 64 + 2 * c.entry];
+    EXPECT_EQ(got, c.want) << "palette entry " << c.entry << ": expected " << std::hex << c.want
+                           << ", got " << got;
+  }
+  // Every source pixel is a 2 x 2 block of one colour, in tile order.
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) {
+      uint32_t want = px[(y & ~1) * 64 + (x & ~1)];
+      ASSERT_EQ(px[y * 64 + x], want) << "pixel " << x << "," << y;
+      int entry = (x / 2 + y / 2) % 16;
+      uint32_t expect = px[0 * 64 + 2 * entry];
+      ASSERT_EQ(px[y * 64 + x], expect) << "pixel " << x << "," << y << " wants entry " << entry;
+    }
+}
+
+TEST(LnchRomBanner, ReadsTheBannerOrNothing) {
+  uint16_t colours[16] = {};
+  std::vector<unsigned char> banner = make_banner(colours);
+  std::string dir_file = temp_path("x");
+  ASSERT_FALSE(dir_file.empty());
+  std::string dir = dir_file.substr(0, dir_file.size() - 2);
+
+  // A ROM: 0x200 bytes of header, banner offset 0x300, then the banner.
+  auto rom = [&](uint32_t offset, size_t banner_bytes) {
+    std::string s(0x300, '\0');
+    s[0x68] = (char)(offset & 0xFF);
+    s[0x69] = (char)(offset >> 8 & 0xFF);
+    s[0x6A] = (char)(offset >> 16 & 0xFF);
+    s[0x6B] = (char)(offset >> 24 & 0xFF);
+    s.append((const char *)banner.data(), banner_bytes);
+    return s;
+  };
+  struct Case {
+    const char *name;
+    std::string bytes;
+    int want;
+  } cases[] = {
+      {"whole", rom(0x300, BANNER), 1},
+      {"offset_zero", rom(0, BANNER), 0},
+      {"banner_short", rom(0x300, BANNER - 1), 0},
+      {"header_short", std::string(107, '\0'), 0},
+      {"offset_past_end", rom(0x7FFFFFF0, BANNER), 0},
+  };
+  for (const Case &c : cases) {
+    std::string path = dir + "/" + c.name + ".nds";
+    ASSERT_TRUE(write_file(path, c.bytes));
+    unsigned char got[BANNER];
+    int r = rom_banner_read(path.c_str(), got);
+    EXPECT_EQ(r, c.want) << c.name << ": expected " << c.want << ", got " << r;
+    if (r == 1) {
+      EXPECT_EQ(0, memcmp(got, banner.data(), BANNER)) << c.name;
+    }
+    unlink(path.c_str());
+  }
+  unsigned char got[BANNER];
+  EXPECT_EQ(rom_banner_read((dir + "/missing.nds").c_str(), got), 0) << "missing file";
+  rmdir(dir.c_str());
 }

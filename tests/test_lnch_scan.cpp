@@ -13,11 +13,11 @@
 
 namespace {
 
-class Scan : public WorkFixture {};
+class LnchScan : public WorkFixture {};
 
 }  // namespace
 
-TEST_F(Scan, ScanReadsTheInstallation) {
+TEST_F(LnchScan, ScanReadsTheInstallation) {
   demo_rom(t.top + "/demo.nds");
   const std::string rom = read_file(t.top + "/demo.nds");
   struct Case {

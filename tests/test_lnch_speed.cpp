@@ -24,7 +24,7 @@ std::string size_in(int lang, long long bytes) {
 
 }  // namespace
 
-TEST(SpeedFigures, SizesRoundAsPlayersReadThem) {
+TEST(LnchSpeed, SizesRoundAsPlayersReadThem) {
   struct Case {
     long long bytes;
     const char *en, *fr, *de;
@@ -51,7 +51,7 @@ TEST(SpeedFigures, SizesRoundAsPlayersReadThem) {
   }
 }
 
-TEST(SpeedFigures, TimesLeft) {
+TEST(LnchSpeed, TimesLeft) {
   struct Case {
     long long seconds;
     const char *text;
@@ -67,7 +67,7 @@ TEST(SpeedFigures, TimesLeft) {
   }
 }
 
-TEST(SpeedFigures, SpeedIsSmoothedOverTheLastSecondsOfWhatCameIn) {
+TEST(LnchSpeed, SpeedIsSmoothedOverTheLastSecondsOfWhatCameIn) {
   Speed s;
   speed_start(&s);
   EXPECT_EQ(speed_rate(&s), 0.0) << "no sample";
@@ -103,7 +103,7 @@ TEST(SpeedFigures, SpeedIsSmoothedOverTheLastSecondsOfWhatCameIn) {
   EXPECT_NEAR(speed_rate(&s), 1e6, 1.0);
 }
 
-TEST(SpeedFigures, TheUpperBarsLine) {
+TEST(LnchSpeed, TheUpperBarsLine) {
   Speed s;
   speed_start(&s);
   char out[80];

@@ -44,7 +44,7 @@ Lstate ready_with_updates(void) {
 
 // ---------------------------------------------------------------- [rules] --
 
-TEST(StatusRules, PlayAndStatusLine) {
+TEST(LnchStateStatusRules, PlayAndStatusLine) {
   struct Case {
     const char *name;
     Lstate (*base)(void);
@@ -311,7 +311,7 @@ TEST(StatusRules, PlayAndStatusLine) {
   }
 }
 
-TEST(StatusRules, SettingsOfTheWork) {
+TEST(LnchStateStatusRules, SettingsOfTheWork) {
   struct Case {
     const char *text;
     int enhanced, pack_wanted, update_check;
@@ -348,7 +348,7 @@ TEST(StatusRules, SettingsOfTheWork) {
 // The texts a run leaves in both bars at its end, from the model alone:
 // what the upper bar says of the release list, which failure stays on show
 // in either bar, and the lower bar's status line with what is installed.
-TEST(StatusRules, TheRunsFinishedBars) {
+TEST(LnchStateStatusRules, TheRunsFinishedBars) {
   auto ended = [] {
     Model m{};
     m.st = built_here();
@@ -481,7 +481,7 @@ TEST(StatusRules, TheRunsFinishedBars) {
 
 // A failed copy's errno as the player reads it: a word for the common ones,
 // the number for any other.
-TEST(StatusRules, CopyErrorWords) {
+TEST(LnchStateStatusRules, CopyErrorWords) {
   struct Case {
     long err;
     const char *key;
@@ -503,7 +503,7 @@ TEST(StatusRules, CopyErrorWords) {
 
 // ---------------------------------------------------------- [build lines] --
 
-TEST(BuildLine, ProtocolLines) {
+TEST(LnchStateBuildLine, ProtocolLines) {
   struct Case {
     const char *line;
     int result;
@@ -548,7 +548,7 @@ TEST(BuildLine, ProtocolLines) {
   }
 }
 
-TEST(BuildLine, TextIsCutToTheBuffer) {
+TEST(LnchStateBuildLine, TextIsCutToTheBuffer) {
   float frac = 0;
   char text[5];
   EXPECT_EQ(1, parse_build_line("progress 0.5 abcdefgh", &frac, text, sizeof text));
@@ -564,7 +564,7 @@ TEST(BuildLine, TextIsCutToTheBuffer) {
 
 // The reason line the script prints before its "BUILD FAILED" line: one
 // word the launcher can look up, then an argument that may hold anything.
-TEST(BuildLine, ReasonLines) {
+TEST(LnchStateBuildLine, ReasonLines) {
   const std::string longest(BUILD_WORD_MAX, 'w');
   struct Case {
     std::string line;
@@ -605,7 +605,7 @@ TEST(BuildLine, ReasonLines) {
 
 // A bar's third conversion is a list of text keys, said in the language of
 // the moment.
-TEST(BarLabel, ListOfKeysInTheCurrentLanguage) {
+TEST(LnchStateBarLabel, ListOfKeysInTheCurrentLanguage) {
   struct Case {
     const char *keys;
     int lang;
@@ -638,7 +638,7 @@ TEST(BarLabel, ListOfKeysInTheCurrentLanguage) {
 
 // --------------------------------------------------------- [pack outcome] --
 
-TEST(PackStatus, Outcome) {
+TEST(LnchStatePackStatus, Outcome) {
   PackStatus offline{}, download_err{}, other_err{}, progress{}, install{};
   parse_pack_status("failed   offline: no route\r\n", &offline);
   parse_pack_status("failed download interrupted", &download_err);
@@ -665,7 +665,7 @@ TEST(PackStatus, Outcome) {
 
 // ------------------------------------------------------- [build failures] --
 
-TEST(BuildFailures, EachWordOffersWhatItsRowSays) {
+TEST(LnchStateBuildFailures, EachWordOffersWhatItsRowSays) {
   struct Case {
     const char *word;
     int offer;  // -1: no row, the script's English line is shown
@@ -685,7 +685,7 @@ TEST(BuildFailures, EachWordOffersWhatItsRowSays) {
   }
 }
 
-TEST(BuildFailures, TheTableAndTheTextsKnowTheSameWords) {
+TEST(LnchStateBuildFailures, TheTableAndTheTextsKnowTheSameWords) {
   // Every failure text has its row, and every row its text in every
   // language; a text that offers CHOOSE THE ROM names that button, in the
   // player's words, and one that offers the log does not.

@@ -60,7 +60,7 @@ std::string cell(int row, int lang) { return tr_in(tr_key(row), lang); }
 
 }  // namespace
 
-TEST(Text, EveryCellIsPresentDrawableAndKeepsTheFormat) {
+TEST(LnchText, EveryCellIsPresentDrawableAndKeepsTheFormat) {
   for (int row = 0; row < TEXT_ROWS; row++) {
     const char *key = tr_key(row);
     ASSERT_NE(key, nullptr) << "row " << row;
@@ -82,7 +82,7 @@ TEST(Text, EveryCellIsPresentDrawableAndKeepsTheFormat) {
   }
 }
 
-TEST(Text, FrenchPutsASpaceBeforeColonsAndMarks) {
+TEST(LnchText, FrenchPutsASpaceBeforeColonsAndMarks) {
   for (int row = 0; row < TEXT_ROWS; row++) {
     std::string fr = cell(row, 2);
     for (size_t i = 0; i < fr.size(); i++) {
@@ -95,7 +95,7 @@ TEST(Text, FrenchPutsASpaceBeforeColonsAndMarks) {
 
 // Texts that send the player to a button or a choice must name it as the
 // screen shows it in the same language.
-TEST(Text, TextsNameButtonsByTheirOwnCaptions) {
+TEST(LnchText, TextsNameButtonsByTheirOwnCaptions) {
   struct Case {
     const char *text_key, *caption_key;
   } cases[] = {
@@ -115,7 +115,7 @@ TEST(Text, TextsNameButtonsByTheirOwnCaptions) {
 // Every reason the build script can name, and every message that asks for
 // something, says the next step with the button that does it, in each
 // language by that language's caption.
-TEST(Text, FailuresNameTheButtonOfTheNextStep) {
+TEST(LnchText, FailuresNameTheButtonOfTheNextStep) {
   std::vector<std::string> keys = {"err_no_space", "rom_copy_damaged"};
   for (int row = 0; row < TEXT_ROWS; row++)
     if (strncmp(tr_key(row), "bf_", 3) == 0) keys.push_back(tr_key(row));
@@ -137,7 +137,7 @@ TEST(Text, FailuresNameTheButtonOfTheNextStep) {
 // The two bindings pages each speak of what they bind: the keyboard page's
 // Esc hint of keys, the controller page's help and Esc hint of buttons and
 // never of keyboard keys (the German word for a button holds the one for a key).
-TEST(Text, BindingsHelpSpeaksOfKeysOrButtons) {
+TEST(LnchText, BindingsHelpSpeaksOfKeysOrButtons) {
   static const char *const KEY[6] = {"", "key", "touche", "Taste", "tasto", "tecla"};
   static const char *const BUTTON[6] = {"", "button", "bouton", "Controller-Taste", "pulsante", "botón"};
   for (int lang = 1; lang <= 5; lang++) {
@@ -155,7 +155,7 @@ TEST(Text, BindingsHelpSpeaksOfKeysOrButtons) {
   EXPECT_NE(std::string(tr_in("keys_pad_help", 1)).find("button"), std::string::npos);
 }
 
-TEST(Text, QuotedCellsAndNamesStayExact) {
+TEST(LnchText, QuotedCellsAndNamesStayExact) {
   struct Case {
     const char *key;
     int lang;
@@ -189,7 +189,7 @@ TEST(Text, QuotedCellsAndNamesStayExact) {
 
 // The keys in table order with their English texts, exactly as the
 // window, the headless report and the build script's lines use them.
-TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
+TEST(LnchText, EveryKeyAndEnglishTextInTableOrder) {
   static const char *const rows[][2] = {
       {"news", "News"},
       {"nav_all", "see all ›"},
@@ -423,7 +423,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
 }
 
 // Every cell of the rows whose five languages are fixed.
-TEST(Text, FixedRowsInEveryLanguage) {
+TEST(LnchText, FixedRowsInEveryLanguage) {
   static const char *const rows[][6] = {
       {"play", "PLAY", "JOUER", "SPIELEN", "GIOCA", "JUGAR"},
       {"lang_name", "English", "Français", "Deutsch", "Italiano", "Español"},
@@ -442,7 +442,7 @@ TEST(Text, FixedRowsInEveryLanguage) {
 }
 // Wordings that native speakers settled, each in its one language ("%s"
 // where the controller's buttons are named as the pad in hand labels them).
-TEST(Text, SettledWordings) {
+TEST(LnchText, SettledWordings) {
   struct Case {
     const char *key;
     int lang;
@@ -487,7 +487,7 @@ TEST(Text, SettledWordings) {
 // the launcher is played from a keyboard or a controller as often as with a
 // mouse. German says the same thing one way: its short imperatives, never
 // "Wähle" beside "Wähl".
-TEST(Text, TextsSayChooseOrPressNeverClick) {
+TEST(LnchText, TextsSayChooseOrPressNeverClick) {
   static const char *const CLICK[] = {"click", "clic", "klick"};
   static const char *const LONG_GERMAN[] = {"Wähle ", "wähle ", "Drücke ", "drücke "};
   for (int row = 0; row < TEXT_ROWS; row++)
@@ -506,7 +506,7 @@ TEST(Text, TextsSayChooseOrPressNeverClick) {
 // Every progress text the build script prints (its steps, and the line it
 // says while it applies an update) has its row, so that no player sees an
 // English line in another language.
-TEST(Text, EveryProgressLineOfTheBuildScriptIsTranslated) {
+TEST(LnchText, EveryProgressLineOfTheBuildScriptIsTranslated) {
   FILE *f = fopen(LMRK_SOURCE_DIR "/port/BUILD.sh", "r");
   ASSERT_NE(f, nullptr);
   char line[1024];
@@ -538,7 +538,7 @@ TEST(Text, EveryProgressLineOfTheBuildScriptIsTranslated) {
   }
 }
 
-TEST(Text, LookupEdges) {
+TEST(LnchText, LookupEdges) {
   static const char unknown[] = "no_such_key";
   tr_set_language(1);
   EXPECT_EQ(tr(unknown), unknown) << "an unknown key comes back as the same pointer";
@@ -580,7 +580,7 @@ TEST(Text, LookupEdges) {
 
 // Frames with arguments are filled by one helper that never hands a text to
 // printf: a translation with a stray directive reads nothing it should not.
-TEST(Text, FramesAreFilledWithoutPrintf) {
+TEST(LnchText, FramesAreFilledWithoutPrintf) {
   struct Case {
     const char *frame, *a, *b;
     size_t size;

@@ -44,7 +44,7 @@ std::string kit_hex(uint32_t c) {
   return s;
 }
 
-class Ui : public ::testing::Test {
+class LnchUi : public ::testing::Test {
  protected:
   static SDL_Surface *surface;
   static SDL_Renderer *ren;
@@ -93,14 +93,14 @@ class Ui : public ::testing::Test {
     return false;
   }
 };
-SDL_Surface *Ui::surface;
-SDL_Renderer *Ui::ren;
+SDL_Surface *LnchUi::surface;
+SDL_Renderer *LnchUi::ren;
 
 // ---------------------------------------------------------------------------
 // Fonts and the atlas cache
 // ---------------------------------------------------------------------------
 
-TEST_F(Ui, FaceSizesRoundAndClamp) {
+TEST_F(LnchUi, FaceSizesRoundAndClamp) {
   struct Case {
     float size;
     int px;
@@ -123,7 +123,7 @@ TEST_F(Ui, FaceSizesRoundAndClamp) {
   EXPECT_EQ(face(-1, 13), nullptr);
 }
 
-TEST_F(Ui, ThirtyThirdPairEmptiesTheCacheOnce) {
+TEST_F(LnchUi, ThirtyThirdPairEmptiesTheCacheOnce) {
   ui_forget_fonts();
   ASSERT_EQ(g_nfaces, 0);
   // 32 distinct pairs: three fonts at small sizes.
@@ -156,8 +156,8 @@ TEST_F(Ui, ThirtyThirdPairEmptiesTheCacheOnce) {
 // An atlas packed ahead on another thread draws exactly as one packed on
 // first use; a size asked twice is packed once, an unknown font not at all,
 // and what no face() took is freed.
-class UiAhead : public Ui {};
-TEST_F(UiAhead, AtlasesPackedAheadDrawAsThosePackedOnUse) {
+class LnchUiAhead : public LnchUi {};
+TEST_F(LnchUiAhead, AtlasesPackedAheadDrawAsThosePackedOnUse) {
   const UiSize asked[] = {{FONT_TITLE, 24}, {FONT_BOLD, 13.2f}, {FONT_BOLD, 12.8f},
                           {FONT_BODY, 31}, {3, 13}, {FONT_BODY, 9}};
   const UiSize shown[] = {{FONT_TITLE, 24}, {FONT_BOLD, 13}, {FONT_BODY, 31}};
@@ -185,7 +185,7 @@ TEST_F(UiAhead, AtlasesPackedAheadDrawAsThosePackedOnUse) {
   EXPECT_EQ(ui_drop_ahead(), 0);
 }
 
-TEST_F(Ui, CodepointsTheFontLacksGetItsMissingGlyph) {
+TEST_F(LnchUi, CodepointsTheFontLacksGetItsMissingGlyph) {
   for (int font = 0; font < 3; font++)
     for (float size : {6.0f, 13.0f, 39.0f, 40.0f, 100.0f}) {
       Face *f = face(font, size);
@@ -202,7 +202,7 @@ TEST_F(Ui, CodepointsTheFontLacksGetItsMissingGlyph) {
     }
 }
 
-TEST_F(Ui, InitReadsFontsFromHereOrTheFolderAbove) {
+TEST_F(LnchUi, InitReadsFontsFromHereOrTheFolderAbove) {
   std::string top = temp_dir();
   ASSERT_FALSE(top.empty());
   std::string game = top + "/game";
@@ -216,7 +216,7 @@ TEST_F(Ui, InitReadsFontsFromHereOrTheFolderAbove) {
   };
   auto init_in = [&](const std::string &dir) {
     EXPECT_EQ(chdir(dir.c_str()), 0);
-    int r = ui_init(Ui::ren);
+    int r = ui_init(LnchUi::ren);
     EXPECT_EQ(chdir(here), 0);
     return r;
   };
@@ -241,7 +241,7 @@ TEST_F(Ui, InitReadsFontsFromHereOrTheFolderAbove) {
 // UTF-8
 // ---------------------------------------------------------------------------
 
-TEST(Utf8, DecodesAndRecovers) {
+TEST(LnchUiUtf8, DecodesAndRecovers) {
   struct Case {
     const char *name;
     const char *bytes;
@@ -272,7 +272,7 @@ TEST(Utf8, DecodesAndRecovers) {
 // Measuring, cutting and drawing text
 // ---------------------------------------------------------------------------
 
-TEST_F(Ui, CutsWithTheEllipsis) {
+TEST_F(LnchUi, CutsWithTheEllipsis) {
   const float size = 16;
   auto width = [&](const std::string &s) { return ui_text_width(FONT_BODY, s.c_str(), size); };
   const float e = width("\xE2\x80\xA6");
@@ -317,7 +317,7 @@ TEST_F(Ui, CutsWithTheEllipsis) {
   EXPECT_TRUE(matched) << "drawn width " << got << " matches no start of the text plus the ellipsis";
 }
 
-TEST_F(Ui, BoldShiftAndAlignment) {
+TEST_F(LnchUi, BoldShiftAndAlignment) {
   struct Case {
     int font;
     float size;
@@ -346,7 +346,7 @@ TEST_F(Ui, BoldShiftAndAlignment) {
   EXPECT_TRUE(pixels() == left) << "an unknown alignment acts as left";
 }
 
-TEST_F(Ui, GlyphChoice) {
+TEST_F(LnchUi, GlyphChoice) {
   const std::vector<uint32_t> question = drawn(FONT_BODY, "?", 24);
   ASSERT_TRUE(has_ink(question));
   struct Case {
@@ -387,7 +387,7 @@ TEST_F(Ui, GlyphChoice) {
 // cell, apart from its neighbours ("6 10 MB", "3 8%"); the kit spaces them by
 // their ink. Each character is drawn alone where the measured width of the
 // text before it puts it, and its ink columns are read back.
-class UiDigits : public Ui {
+class LnchUiDigits : public LnchUi {
  protected:
   // The first and last columns of the target holding at least a quarter
   // of coverage (the faint rim of the filtered glyphs aside); false when
@@ -436,7 +436,7 @@ class UiDigits : public Ui {
 // did more than that: near the size of the news dates in a full-screen
 // window on a 4K screen (21 units of 3.2 pixels), where they left a "1"
 // three to four pixels further from its neighbours than two zeros are.
-TEST_F(UiDigits, NeighboursKeepTheGapOfZeros) {
+TEST_F(LnchUiDigits, NeighboursKeepTheGapOfZeros) {
   const char *const texts[] = {"610 MB", "41%", "1710", "2026-11-22", "100%"};
   for (int font : {FONT_BODY, FONT_BOLD})
     for (float size : {56.0f, 64.0f}) {
@@ -465,7 +465,7 @@ TEST_F(UiDigits, NeighboursKeepTheGapOfZeros) {
 // (its first ink where the first character's is, its last where the last
 // character's is), and all of it within the width ui_text returns: what
 // centring, cutting, wrapping and the focus ring count on.
-TEST_F(UiDigits, TextIsDrawnWhereItIsMeasured) {
+TEST_F(LnchUiDigits, TextIsDrawnWhereItIsMeasured) {
   const char *const texts[] = {"610 MB", "38%", "41%", "1710", "2026-11-22", "v3.1 19"};
   const float x = 10.25f;
   for (int font : {FONT_BODY, FONT_BOLD})
@@ -492,7 +492,7 @@ TEST_F(UiDigits, TextIsDrawnWhereItIsMeasured) {
       }
 }
 
-TEST_F(Ui, TextTakesItsColourFromModulation) {
+TEST_F(LnchUi, TextTakesItsColourFromModulation) {
   clear();
   ui_text(FONT_BOLD, col(0xE8C46AFF), "MMMM", ALIGN_LEFT, 40, 10, 10, 0);
   std::vector<uint32_t> px = pixels();
@@ -506,7 +506,7 @@ TEST_F(Ui, TextTakesItsColourFromModulation) {
 // read_all
 // ---------------------------------------------------------------------------
 
-TEST(ReadAll, SizeLimits) {
+TEST(LnchUiReadAll, SizeLimits) {
   std::string dir = temp_dir();
   ASSERT_FALSE(dir.empty());
   struct Case {
@@ -545,7 +545,7 @@ TEST(ReadAll, SizeLimits) {
 // Shapes
 // ---------------------------------------------------------------------------
 
-TEST_F(Ui, FillsAndGradients) {
+TEST_F(LnchUi, FillsAndGradients) {
   const uint32_t red = col(0xFF0000FF), blue = col(0x0000FFFF);
   ui_fill(red, 10, 10, 20, 20);
   EXPECT_EQ(pixel(10, 10), red);
@@ -575,7 +575,7 @@ TEST_F(Ui, FillsAndGradients) {
   EXPECT_EQ(pixel(202, 158), BACKGROUND);
 }
 
-TEST_F(Ui, RoundRectangles) {
+TEST_F(LnchUi, RoundRectangles) {
   const uint32_t c = col(0x336699FF);
   // A 100 x 20 box asking for radius 50 gets radius 10: a pill.
   ui_round_rect(c, c, 20, 20, 100, 20, 50);
@@ -603,7 +603,7 @@ TEST_F(Ui, RoundRectangles) {
   EXPECT_GT((bottom >> 16) & 0xFF, 230u) << kit_hex(bottom);
 }
 
-TEST_F(Ui, RoundBorderInnerCorners) {
+TEST_F(LnchUi, RoundBorderInnerCorners) {
   const uint32_t c = col(0xFFFFFFFF);
   struct Case {
     float radius, thickness;
@@ -632,7 +632,7 @@ TEST_F(Ui, RoundBorderInnerCorners) {
 // Star sky
 // ---------------------------------------------------------------------------
 
-TEST_F(Ui, StarSky) {
+TEST_F(LnchUi, StarSky) {
   ui_stars(0, 0, TW, TH);
   std::vector<uint32_t> first = pixels();
   clear();
@@ -683,7 +683,7 @@ TEST_F(Ui, StarSky) {
 // Pictures
 // ---------------------------------------------------------------------------
 
-TEST(Cover, SourceRectangle) {
+TEST(LnchUiCover, SourceRectangle) {
   struct Case {
     int tw, th;
     float w, h;
@@ -714,7 +714,7 @@ static void put_bytes(void *ctx, void *data, int size) {
   out->insert(out->end(), (unsigned char *)data, (unsigned char *)data + size);
 }
 
-TEST_F(Ui, PictureLoadsAndCovers) {
+TEST_F(LnchUi, PictureLoadsAndCovers) {
   // A 4 x 2 picture: columns red, green, blue, white.
   const uint32_t colours[4] = {col(0xFF0000FF), col(0x00FF00FF), col(0x0000FFFF), col(0xFFFFFFFF)};
   uint32_t px[8];
@@ -751,7 +751,7 @@ TEST_F(Ui, PictureLoadsAndCovers) {
   }
 }
 
-TEST(BackPicture, IsABaselineJpegOfTheRightSize) {
+TEST(LnchUiBackPicture, IsABaselineJpegOfTheRightSize) {
   int w = 0, h = 0, comp = 0;
   ASSERT_TRUE(stbi_info_from_memory(LAUNCHER_BACK, (int)LAUNCHER_BACK_SIZE, &w, &h, &comp));
   EXPECT_EQ(w, 1376);
@@ -763,7 +763,7 @@ TEST(BackPicture, IsABaselineJpegOfTheRightSize) {
   EXPECT_EQ(bytes.find("\xFF\xC2"), std::string::npos);
 }
 
-TEST_F(Ui, SavePngRoundTrip) {
+TEST_F(LnchUi, SavePngRoundTrip) {
   ui_vgrad(col(0x102030FF), col(0xF0E0D0FF), 0, 0, TW, TH);
   ui_round_rect(col(0xE8C46AFF), col(0xB8892FFF), 40, 40, 120, 60, 14);
   ui_text(FONT_TITLE, col(0x1B1204FF), "PLAY", ALIGN_CENTER, 30, 100, 50, 0);
@@ -788,7 +788,7 @@ TEST_F(Ui, SavePngRoundTrip) {
 
 // Where a text breaks: widths are measured with the kit itself, so each
 // case says which pieces must share a line.
-TEST_F(Ui, WrapBreaksAtSpacesAfterSlashesAndInsideLongWordsOnly) {
+TEST_F(LnchUi, WrapBreaksAtSpacesAfterSlashesAndInsideLongWordsOnly) {
   const float size = 14;
   auto w = [&](const char *s) { return ui_text_width(FONT_BOLD, s, size); };
   struct Case {

@@ -194,7 +194,7 @@ const std::string REFUSED_JOBS = "update=failed build=skipped pack=skipped onlin
 
 }  // namespace
 
-TEST(Update, AppliedEndToEndThenNothingLeftBehind) {
+TEST(LnchUpdate, AppliedEndToEndThenNothingLeftBehind) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
@@ -213,7 +213,7 @@ TEST(Update, AppliedEndToEndThenNothingLeftBehind) {
                                  en("dl_done"), en("st_no_pack"), "v3.3"));
 }
 
-TEST(Update, ThePortsOwnScriptAppliesOrSetsAside) {
+TEST(LnchUpdate, ThePortsOwnScriptAppliesOrSetsAside) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   {
@@ -243,7 +243,7 @@ TEST(Update, ThePortsOwnScriptAppliesOrSetsAside) {
   }
 }
 
-TEST(Update, EveryRefusalRemovesTheFileAndKeepsTheGame) {
+TEST(LnchUpdate, EveryRefusalRemovesTheFileAndKeepsTheGame) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Signer stranger;
@@ -315,7 +315,7 @@ TEST(Update, EveryRefusalRemovesTheFileAndKeepsTheGame) {
   }
 }
 
-TEST(Update, TextsOfTheListReachTheReportAndTheLogCleaned) {
+TEST(LnchUpdate, TextsOfTheListReachTheReportAndTheLogCleaned) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
@@ -342,7 +342,7 @@ TEST(Update, TextsOfTheListReachTheReportAndTheLogCleaned) {
   EXPECT_NE(r.out.find("news: v3.3 update=done can_pl 2026-12-01 Fixes"), std::string::npos) << r.out;
 }
 
-TEST(Update, ABadKeyIsSaidBeforeAnythingIsFetched) {
+TEST(LnchUpdate, ABadKeyIsSaidBeforeAnythingIsFetched) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   struct Case {
@@ -374,7 +374,7 @@ TEST(Update, ABadKeyIsSaidBeforeAnythingIsFetched) {
   }
 }
 
-TEST(Update, CutTransferContinuesWhereItStopped) {
+TEST(LnchUpdate, CutTransferContinuesWhereItStopped) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
@@ -399,7 +399,7 @@ TEST(Update, CutTransferContinuesWhereItStopped) {
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
 }
 
-TEST(Update, AMemberTwiceIsReadOneWayByTheNewsAndTheUpdate) {
+TEST(LnchUpdate, AMemberTwiceIsReadOneWayByTheNewsAndTheUpdate) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
@@ -415,7 +415,7 @@ TEST(Update, AMemberTwiceIsReadOneWayByTheNewsAndTheUpdate) {
   EXPECT_EQ(r.out.find("v9"), std::string::npos) << r.out;
 }
 
-TEST(Update, ATricklingServerIsGivenUpAndThePartKept) {
+TEST(LnchUpdate, ATricklingServerIsGivenUpAndThePartKept) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
@@ -437,7 +437,7 @@ TEST(Update, ATricklingServerIsGivenUpAndThePartKept) {
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
 }
 
-TEST(Update, ItsOwnFilesAreOnlyEverRegularFiles) {
+TEST(LnchUpdate, ItsOwnFilesAreOnlyEverRegularFiles) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   enum Kind { FIFO, FOLDER, LINK, DANGLING };
@@ -476,7 +476,7 @@ TEST(Update, ItsOwnFilesAreOnlyEverRegularFiles) {
   }
 }
 
-TEST(UpdatePartNote, ReadsOnlyWhatItWrites) {
+TEST(LnchUpdatePartNote, ReadsOnlyWhatItWrites) {
   UpdateAsset a{};
   snprintf(a.tag, sizeof a.tag, "v3.3 beta");
   a.size = 48213371;
@@ -523,7 +523,7 @@ TEST(UpdatePartNote, ReadsOnlyWhatItWrites) {
   }
 }
 
-TEST(Update, APartOfAnotherReleaseIsStartedAgain) {
+TEST(LnchUpdate, APartOfAnotherReleaseIsStartedAgain) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   struct Case {
@@ -557,7 +557,7 @@ TEST(Update, APartOfAnotherReleaseIsStartedAgain) {
   }
 }
 
-TEST(Update, DiskFullMidDownloadKeepsThePartForLater) {
+TEST(LnchUpdate, DiskFullMidDownloadKeepsThePartForLater) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
@@ -594,7 +594,7 @@ TEST(Update, DiskFullMidDownloadKeepsThePartForLater) {
   umount(folder.c_str());
 }
 
-TEST(Update, SetAsideAfterAFailedBuildUntilANewerReleaseOrRetry) {
+TEST(LnchUpdate, SetAsideAfterAFailedBuildUntilANewerReleaseOrRetry) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
@@ -625,7 +625,7 @@ TEST(Update, SetAsideAfterAFailedBuildUntilANewerReleaseOrRetry) {
 // and the update is set aside until a newer release. When the version
 // before does not build again either, PLAY stays away and the lower bar
 // says so.
-TEST(Update, ABrokenUpdateIsUndoneByTheVersionBefore) {
+TEST(LnchUpdate, ABrokenUpdateIsUndoneByTheVersionBefore) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   struct Case {
@@ -696,7 +696,7 @@ TEST(Update, ABrokenUpdateIsUndoneByTheVersionBefore) {
 // anything moves: the lower bar says why in the player's language, the
 // version installed plays on, and the release is not fetched again until a
 // newer one comes.
-TEST(Update, AMaintainersMistakeIsSaidAndSetAside) {
+TEST(LnchUpdate, AMaintainersMistakeIsSaidAndSetAside) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   const std::string v33 = "#define LMRK_VERSION \"v3.3\"\n";
@@ -740,7 +740,7 @@ TEST(Update, AMaintainersMistakeIsSaidAndSetAside) {
   }
 }
 
-TEST(Update, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {
+TEST(LnchUpdate, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   {
@@ -772,7 +772,7 @@ TEST(Update, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {
 
 // A release whose zip nobody signed is named and never fetched, whatever
 // the mode (Modern's status line speaks of the pack first).
-TEST(Update, UnsignedReleaseIsNamedAndNotFetched) {
+TEST(LnchUpdate, UnsignedReleaseIsNamedAndNotFetched) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   struct Case {
@@ -798,7 +798,7 @@ TEST(Update, UnsignedReleaseIsNamedAndNotFetched) {
 
 // With the release list at hand (an update source folder) but no curl, the
 // update is not said to have failed to download: curl must be installed.
-TEST(Update, NoCurlToFetchTheUpdateSaysSo) {
+TEST(LnchUpdate, NoCurlToFetchTheUpdateSaysSo) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
@@ -813,7 +813,7 @@ TEST(Update, NoCurlToFetchTheUpdateSaysSo) {
   EXPECT_EQ(u.version(), "v3.2");
 }
 
-TEST(Update, KilledLauncherTakesItsTransferAlong) {
+TEST(LnchUpdate, KilledLauncherTakesItsTransferAlong) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
@@ -842,7 +842,7 @@ TEST(Update, KilledLauncherTakesItsTransferAlong) {
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
 }
 
-TEST(Update, WhatAKilledRunLeftIsFinishedWithoutFetchingAgain) {
+TEST(LnchUpdate, WhatAKilledRunLeftIsFinishedWithoutFetchingAgain) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   struct Case {
@@ -869,7 +869,7 @@ TEST(Update, WhatAKilledRunLeftIsFinishedWithoutFetchingAgain) {
   }
 }
 
-TEST(Update, PortWithoutAKeyKeepsTodaysReport) {
+TEST(LnchUpdate, PortWithoutAKeyKeepsTodaysReport) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
@@ -885,7 +885,7 @@ TEST(Update, PortWithoutAKeyKeepsTodaysReport) {
   EXPECT_FALSE(u.exists("update"));
 }
 
-TEST(UpdateOnDisplay, TheWindowRestartsIntoTheNewLauncher) {
+TEST(LnchUpdateOnDisplay, TheWindowRestartsIntoTheNewLauncher) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;
@@ -909,7 +909,7 @@ TEST(UpdateOnDisplay, TheWindowRestartsIntoTheNewLauncher) {
 // bar names the update with an empty track, since a full one says that
 // everything came in: refused on arrival (one byte changed) or set aside by
 // the build.
-TEST(UpdateOnDisplay, ARefusedUpdateNeverFillsTheUpperBar) {
+TEST(LnchUpdateOnDisplay, ARefusedUpdateNeverFillsTheUpperBar) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   const struct {
@@ -960,7 +960,7 @@ long long file_size_of(const std::string &path) {
 // Later stops the download and leaves PLAY; the next start goes on from the
 // part kept, and PLAY during that download stops it and starts the game;
 // the start after that finishes the same part.
-TEST(UpdateOnDisplay, ADownloadLeavesPlayAndLaterOrPlayStopsIt) {
+TEST(LnchUpdateOnDisplay, ADownloadLeavesPlayAndLaterOrPlayStopsIt) {
   std::string skip = release_server_unusable();
   if (!skip.empty()) GTEST_SKIP() << skip;
   Update u;

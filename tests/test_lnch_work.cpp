@@ -25,11 +25,11 @@
 
 namespace {
 
-class Work : public WorkFixture {};
+class LnchWork : public WorkFixture {};
 
 }  // namespace
 
-TEST_F(Work, RunsEndWithTheRightBars) {
+TEST_F(LnchWork, RunsEndWithTheRightBars) {
   const char *version = "v3.2";
   write_file(t.top + "/runtime/version.h", "#define LMRK_VERSION \"v3.2\"\n");
   struct Case {
@@ -101,7 +101,7 @@ TEST_F(Work, RunsEndWithTheRightBars) {
 
 // VERIFY answers when all is well; a run not asked for by VERIFY keeps
 // its usual status line.
-TEST_F(Work, VerifySaysWhatItFound) {
+TEST_F(LnchWork, VerifySaysWhatItFound) {
   built();
   offline();
   work_init("");
@@ -123,7 +123,7 @@ TEST_F(Work, VerifySaysWhatItFound) {
 // cannot be had for want of curl (not the network's), or names a release
 // nobody signed, in every language; a port that takes updates says it in
 // both bars, one that does not in the upper one.
-TEST_F(Work, NoCurlAndUnsignedReleaseInTheBars) {
+TEST_F(LnchWork, NoCurlAndUnsignedReleaseInTheBars) {
   built();
   write_file(t.top + "/runtime/version.h", "#define LMRK_VERSION \"v3.2\"\n");
   write_file(t.game + "/settings.ini", "mode = classic\n");
@@ -185,7 +185,7 @@ TEST_F(Work, NoCurlAndUnsignedReleaseInTheBars) {
   tr_set_language(1);
 }
 
-TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {
+TEST_F(LnchWork, ChoiceDuringABuildStartsNoSecondRun) {
   script("echo 'progress 0.2 Compiling'\nwhile [ ! -e go ]; do sleep 0.02; done\nexit 1\n");
   demo_rom(t.top + "/rom/a.nds");
   offline();
@@ -214,7 +214,7 @@ TEST_F(Work, ChoiceDuringABuildStartsNoSecondRun) {
 
 // Every bar text follows a language change at once: finished lines, the
 // offline line (not a finished one) and an error line with its arguments.
-TEST_F(Work, LanguageChangeRetranslatesEveryBar) {
+TEST_F(LnchWork, LanguageChangeRetranslatesEveryBar) {
   built();
   offline();
   work_init("");
@@ -248,7 +248,7 @@ static std::string notes_title(const std::string &lang, const char *tag) {
   return title;
 }
 
-TEST_F(Work, LanguageChangeKeepsTheNewsSourceAndWaitsForTheRun) {
+TEST_F(LnchWork, LanguageChangeKeepsTheNewsSourceAndWaitsForTheRun) {
   built();
   write_file(t.top + "/releases.json",
              "[{\"tag_name\":\"v3.2\",\"name\":\"From the server\",\"published_at\":\"2026-01-02T00:00:00Z\"},"
@@ -307,7 +307,7 @@ TEST_F(Work, LanguageChangeKeepsTheNewsSourceAndWaitsForTheRun) {
   tr_set_language(1);
 }
 
-TEST_F(Work, RestartStartsTheNewLauncher) {
+TEST_F(LnchWork, RestartStartsTheNewLauncher) {
   // It records how it was started: argument zero and count, its own process
   // id beside its session's (a session leader has both the same), then env.
   write_file(t.game + "/lmrk-launcher",
@@ -335,7 +335,7 @@ TEST_F(Work, RestartStartsTheNewLauncher) {
 // while it runs: the run still ends within a few seconds, and nothing of the
 // build is left. Before, the run waited on the pipe for as long as the
 // build went on.
-TEST_F(Work, CancelEndsABuildThatOutlastsItsTerm) {
+TEST_F(LnchWork, CancelEndsABuildThatOutlastsItsTerm) {
   struct Case {
     const char *when;
     bool running;  // cancelled once the build runs, else right after the start
@@ -378,7 +378,7 @@ TEST_F(Work, CancelEndsABuildThatOutlastsItsTerm) {
 // and no program of the build runs on. The script holds the port's lock
 // while it runs, so that even one outliving a killed launcher keeps others
 // away.
-TEST_F(Work, CancelEndsTheBuildAndAllItStarted) {
+TEST_F(LnchWork, CancelEndsTheBuildAndAllItStarted) {
   script("touch temp-file\ntrap 'rm -f temp-file; exit 1' TERM\n"
          "for f in /proc/$$/fd/*; do readlink \"$f\"; done | grep -c '/.lmrk.lock$' > lock-held\n"
          "echo 'progress 0.4 Compiling'\n\"" LMRK_CHILD_PROC "\" sleep:600000 &\necho $! > grandchild\nwait\n");
@@ -409,7 +409,7 @@ TEST_F(Work, CancelEndsTheBuildAndAllItStarted) {
 // What a run decides from the facts it reads, before its update or build
 // step (ready 0) and after it (the pack): every rule that can go wrong on
 // its own, each case a change of one ready port.
-TEST(RunPlan, DecidesFromTheFactsAlone) {
+TEST(LnchWorkRunPlan, DecidesFromTheFactsAlone) {
   auto port = [] {
     RunFacts f{};
     f.st.updates_here = 1;
@@ -500,7 +500,7 @@ TEST(RunPlan, DecidesFromTheFactsAlone) {
 // returning once the run has let go of everything), keeps the run's end
 // playable and says the download waits for the next start; once it puts
 // the pack in place, neither stops it and PLAY is off until it is done.
-TEST_F(Work, LaterAndPlayStopThePacksDownloadButNotItsExchange) {
+TEST_F(LnchWork, LaterAndPlayStopThePacksDownloadButNotItsExchange) {
   built();
   write_file(t.top + "/runtime/update.pub", "key");
   // It downloads for ever, or, with swap in the top folder, says every part

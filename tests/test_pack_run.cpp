@@ -143,7 +143,7 @@ const std::string DETAIL_NEW = "v3.2 \xC2\xB7 hd-pack-3";
 
 }  // namespace
 
-TEST(HdPackRun, InstalledOverTheOldPackThenLeftAlone) {
+TEST(PackRun, InstalledOverTheOldPackThenLeftAlone) {
   NEED_SERVER();
   PackPort p;
   ASSERT_TRUE(p.over_old_pack());
@@ -167,7 +167,7 @@ TEST(HdPackRun, InstalledOverTheOldPackThenLeftAlone) {
 // An older tool marked a pack whole without checking its parts against one
 // another, so a list that left part 2 out made "hd-pack 3" of part 1 alone:
 // the full list now puts the whole pack in its place.
-TEST(HdPackRun, APackMarkedWithoutItsPartsIsInstalledAgainWhole) {
+TEST(PackRun, APackMarkedWithoutItsPartsIsInstalledAgainWhole) {
   NEED_SERVER();
   PackPort p;
   p.both_parts();
@@ -184,7 +184,7 @@ TEST(HdPackRun, APackMarkedWithoutItsPartsIsInstalledAgainWhole) {
 // A later release that publishes an older pack, validly signed, neither
 // makes the launcher run the tool nor, in a plan handed to the tool, takes
 // the player back to it.
-TEST(HdPackRun, AnOlderPackPublishedLaterNeverReplacesTheNewerOne) {
+TEST(PackRun, AnOlderPackPublishedLaterNeverReplacesTheNewerOne) {
   NEED_SERVER();
   PackPort p;
   ASSERT_TRUE(p.over_old_pack());
@@ -211,7 +211,7 @@ TEST(HdPackRun, AnOlderPackPublishedLaterNeverReplacesTheNewerOne) {
             std::string::npos);
 }
 
-TEST(HdPackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
+TEST(PackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
   NEED_SERVER();
   struct Case {
     const char *what;
@@ -248,7 +248,7 @@ TEST(HdPackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
 }
 
 // What keeps a pack from being installed, and what the player is told.
-TEST(HdPackRun, EveryReasonForNoNewPackIsSaid) {
+TEST(PackRun, EveryReasonForNoNewPackIsSaid) {
   NEED_SERVER();
   struct Case {
     const char *what;
@@ -285,7 +285,7 @@ TEST(HdPackRun, EveryReasonForNoNewPackIsSaid) {
   }
 }
 
-TEST(HdPackRun, BusyWhileTheGameHoldsThePack) {
+TEST(PackRun, BusyWhileTheGameHoldsThePack) {
   NEED_SERVER();
   PackPort p;
   ASSERT_TRUE(p.over_old_pack());
@@ -308,7 +308,7 @@ TEST(HdPackRun, BusyWhileTheGameHoldsThePack) {
 // kill -9 of the launcher or of the tool at a moment of the install leaves
 // the old pack whole, ends everything the run started, and the next start
 // finishes the same pack, continuing the part it was fetching.
-TEST(HdPackRun, AKillLeavesTheOldPackAndTheNextStartResumes) {
+TEST(PackRun, AKillLeavesTheOldPackAndTheNextStartResumes) {
   NEED_SERVER();
   struct Case {
     const char *what;
@@ -380,7 +380,7 @@ TEST(HdPackRun, AKillLeavesTheOldPackAndTheNextStartResumes) {
 
 // Choosing Modern in the window, with the pack download on, fetches the
 // pack at once; PLAY comes back once it is in place.
-TEST(HdPackOnDisplay, ChoosingModernInstallsThePack) {
+TEST(PackRunOnDisplay, ChoosingModernInstallsThePack) {
   NEED_SERVER();
   PackPort p("classic");
   p.both_parts();
@@ -415,7 +415,7 @@ TEST(HdPackOnDisplay, ChoosingModernInstallsThePack) {
 // close or by a TERM -- on a machine whose every core is busy, a few times
 // each: within 5 s the tool and its transfer have ended with the launcher,
 // as a build is ended, and the old pack stays.
-TEST(HdPackOnDisplay, ClosedOrTermedDuringTheDownloadStopsTheTool) {
+TEST(PackRunOnDisplay, ClosedOrTermedDuringTheDownloadStopsTheTool) {
   NEED_SERVER();
   constexpr int ROUNDS = 6, END_MS = 5000;
   Desktop d;
@@ -454,7 +454,7 @@ TEST(HdPackOnDisplay, ClosedOrTermedDuringTheDownloadStopsTheTool) {
 // the pack off in settings.ini; with the pack wanted again, PLAY during the
 // download stops it and starts the game; the start after that finishes the
 // same part and installs the pack.
-TEST(HdPackOnDisplay, ItsDownloadLeavesPlayAndLaterOrPlayWithoutItStopsIt) {
+TEST(PackRunOnDisplay, ItsDownloadLeavesPlayAndLaterOrPlayWithoutItStopsIt) {
   NEED_SERVER();
   PackPort p;
   write_script(p.t.game + "/lmrk", "#!/bin/sh\necho started > game-ran\n");

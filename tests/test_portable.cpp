@@ -37,12 +37,12 @@ std::string compile(const Program &p, const std::string &dir) {
   return r.code == 0 ? "" : r.out + r.err;
 }
 
-class ElfCheck : public ScratchDir {};
+class PortableElfCheck : public ScratchDir {};
 class PortableBuild : public ScratchDir {};
 
 }  // namespace
 
-TEST_F(ElfCheck, JudgesEachProgramByItsLibrariesAndGlibcVersions) {
+TEST_F(PortableElfCheck, JudgesEachProgramByItsLibrariesAndGlibcVersions) {
   struct Case {
     Program program;
     int code;
@@ -82,7 +82,7 @@ TEST_F(ElfCheck, JudgesEachProgramByItsLibrariesAndGlibcVersions) {
   }
 }
 
-TEST_F(ElfCheck, SearchesFoldersForProgramsAndRefusesWrongCalls) {
+TEST_F(PortableElfCheck, SearchesFoldersForProgramsAndRefusesWrongCalls) {
   ASSERT_EQ(mkdir("port", 0755), 0);
   ASSERT_EQ(mkdir("port/game", 0755), 0);
   ASSERT_EQ(compile({"good", "exit(0);", ""}, dir + "/port"), "");

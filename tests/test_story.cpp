@@ -365,7 +365,7 @@ constexpr unsigned RING = 0xFFFFFF;
 constexpr float ENTRY_X = 256;
 constexpr float entry_row(int n) { return 148 + 30 * n + 15; }
 
-class PointerlessStoryOnDisplay : public StoryOnDisplay {
+class StoryPointerlessOnDisplay : public StoryOnDisplay {
  protected:
   // A fresh port whose ROM waits in the player's Downloads folder, and a PATH
   // without zenity or kdialog, as on a handheld in game mode.
@@ -408,7 +408,7 @@ class PointerlessStoryOnDisplay : public StoryOnDisplay {
 // volume and a binding are changed, and the game is played. Every move waits
 // for the frame that shows the page it lands on, since a move is measured on
 // the frame the player sees.
-TEST_F(PointerlessStoryOnDisplay, KeyboardAloneChoosesTheRomAndSetsEverything) {
+TEST_F(StoryPointerlessOnDisplay, KeyboardAloneChoosesTheRomAndSetsEverything) {
   port_without_chooser();
   launch_keyboard_only();
   // Beside the ROM, a file the copy would refuse, which sorts first.

@@ -22,7 +22,7 @@
 namespace {
 
 // Every test runs in a fresh folder with an empty lang/ of its own.
-class UiText : public ScratchDir {
+class Uitext : public ScratchDir {
  protected:
   void SetUp() override {
     ScratchDir::SetUp();
@@ -42,7 +42,7 @@ class UiText : public ScratchDir {
 
 }  // namespace
 
-TEST_F(UiText, EnglishAndOutOfRangeReadNothing) {
+TEST_F(Uitext, EnglishAndOutOfRangeReadNothing) {
   ASSERT_TRUE(write_file("lang/english.txt", "en = Start\nxx = Never\n"));
   ASSERT_TRUE(write_file("lang/german.txt", "en = Start\nde = Los\n"));
   load(3);
@@ -56,7 +56,7 @@ TEST_F(UiText, EnglishAndOutOfRangeReadNothing) {
   EXPECT_EQ(ui_tr(nullptr), nullptr);
 }
 
-TEST_F(UiText, MissingFile) {
+TEST_F(Uitext, MissingFile) {
   EXPECT_EQ(load(3), "uitext: no lang/german.txt, the menus stay in English\n");
   EXPECT_EQ(ui_lang(), 3);
   EXPECT_STREQ(ui_tr("Pause"), "Pause");
@@ -64,7 +64,7 @@ TEST_F(UiText, MissingFile) {
   EXPECT_EQ(ui_lang(), 5);
 }
 
-TEST_F(UiText, FileRules) {
+TEST_F(Uitext, FileRules) {
   const char *file =
       "\xEF\xBB\xBF"
       "en = Start\r\n"                             // 1 BOM, CRLF
@@ -130,13 +130,13 @@ TEST_F(UiText, FileRules) {
   EXPECT_EQ(ui_lang(), 3);
 }
 
-TEST_F(UiText, CountWithoutSkips) {
+TEST_F(Uitext, CountWithoutSkips) {
   ASSERT_TRUE(write_file("lang/italian.txt", "en = Pause\nit = Pausa\nen = Journal %s\nit = Diario %s"));
   EXPECT_EQ(load(4), "uitext: lang/italian.txt, 2 texts\n");
   EXPECT_STREQ(ui_tr("Journal %s"), "Diario %s");
 }
 
-TEST_F(UiText, LongLinesArriveInPieces) {
+TEST_F(Uitext, LongLinesArriveInPieces) {
   // A line past the buffer: its first piece is the English line (cut), the
   // rest is a line of another shape; the translation then pairs with the cut.
   std::string en(20000, 'e');
@@ -146,7 +146,7 @@ TEST_F(UiText, LongLinesArriveInPieces) {
   EXPECT_STREQ(ui_tr(en.c_str()), en.c_str());
 }
 
-TEST_F(UiText, GrowsAndKeepsEveryText) {
+TEST_F(Uitext, GrowsAndKeepsEveryText) {
   // 1500 pairs go through two growths (past 512 and past 1024 entries).
   std::string file;
   for (int i = 0; i < 1500; i++) file += "en = text " + std::to_string(i) + "\nes = texto " + std::to_string(i) + "\n";
@@ -195,7 +195,7 @@ static bool has_words(const char *label) {
 // The shipped menu texts load without a refused line, translate every action
 // and every worded controller label of the bindings pages, and fit there:
 // action names in 440 units at 14 px, cells in 248 units at 13.5 px.
-TEST_F(UiText, ShippedFilesCoverTheBindingsPages) {
+TEST_F(Uitext, ShippedFilesCoverTheBindingsPages) {
   std::string font_bytes = read_file(std::string(LMRK_BUILD_DIR) + "/fonts/Nunito.ttf");
   stbtt_fontinfo font;
   ASSERT_FALSE(font_bytes.empty()) << "the build fetches fonts/Nunito.ttf";

@@ -4,7 +4,7 @@
 
 #include "update.h"
 
-TEST(VersionOrder, Newer) {
+TEST(UpdateVersionOrder, Newer) {
   struct Case {
     const char *a, *b;
     int newer;
@@ -32,7 +32,7 @@ TEST(VersionOrder, Newer) {
         << (c.a ? c.a : "(null)") << " newer than " << (c.b ? c.b : "(null)");
 }
 
-TEST(VersionOrder, Keys) {
+TEST(UpdateVersionOrder, Keys) {
   struct Case {
     const char *tag;
     long long key;

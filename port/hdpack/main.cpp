@@ -379,62 +379,75 @@ static int parts_in_fresh(void) {
   return 0;
 }
 
-// Fetches, checks and unpacks part k (1-based) into hd-pack.new/. 0 done,
-// else the exit status after the status line.
-static int install_part(const MinisigKey *key, int k) {
+// Fetches part k into zip (through its .part file, the signature beside
+// it as sig) unless it is there already, and checks it against its
+// signature either way. 0 done, else the exit status after the status line;
+// a part refused is removed, so that the next run fetches it anew.
+static int fetch_part(const MinisigKey *key, int k, const char *zip, const char *sig) {
   const PackPart *p = &g_plan.part[k - 1];
-  char zip[200], part[256], sig[256], why[600];
-  snprintf(zip, sizeof zip, "%s/hd-pack-%d-%d.zip", DL, g_plan.number, k);
+  char part[256], why[600];
   snprintf(part, sizeof part, "%s.part", zip);
-  snprintf(sig, sizeof sig, "%s.minisig", zip);
-  g_part = k;
-  if (size_of(zip) != p->size) {
-    progress('d', g_before + size_of(part), 1);
-    remove(sig);
-    // The part is hashed as it is written (what was kept from before once,
-    // as its transfer starts again), so that checking it reads none of it.
-    SignedHash hash;
-    signed_hash_start(&hash, p->has_digest);
-    FetchSink sink{signed_hash_bytes, &hash};
-    if (!fetch(p->sig_url, sig, p->sig_size, nullptr, why, sizeof why) ||
-        !fetch(p->url, part, p->size, &sink, why, sizeof why)) {
-      // The launcher offers RETRY for the network's failures: anything else
-      // is this machine's disk.
-      if (pack_failure_network(why)) return fail("%s", why);
-      return fail("disk: %s", why);
-    }
-    progress('d', g_before + p->size, 1);
-    if (!check_part(key, k, part, sig, &hash, why, sizeof why)) {
-      // Refused: never kept, so the next run fetches it anew.
-      remove(part);
-      return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
-    }
-    if (rename(part, zip) != 0) return fail("disk: cannot rename %s: %s", part, strerror(errno));
-    note("part %d checked", k);
-  } else if (!check_part(key, k, zip, sig, nullptr, why, sizeof why)) {
+  if (size_of(zip) == p->size) {
+    if (check_part(key, k, zip, sig, nullptr, why, sizeof why)) return 0;
     remove(zip);
     return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
   }
-  Fd fd(file_open(zip));
-  PackZip z;
-  if (fd.fd < 0 || !pack_zip_check(fd.fd, p->size, &z, why, sizeof why)) {
+  progress('d', g_before + size_of(part), 1);
+  remove(sig);
+  // The part is hashed as it is written (what was kept from before once,
+  // as its transfer starts again), so that checking it reads none of it.
+  SignedHash hash;
+  signed_hash_start(&hash, p->has_digest);
+  FetchSink sink{signed_hash_bytes, &hash};
+  if (!fetch(p->sig_url, sig, p->sig_size, nullptr, why, sizeof why) ||
+      !fetch(p->url, part, p->size, &sink, why, sizeof why)) {
+    // The launcher offers RETRY for the network's failures: anything else
+    // is this machine's disk.
+    if (pack_failure_network(why)) return fail("%s", why);
+    return fail("disk: %s", why);
+  }
+  progress('d', g_before + p->size, 1);
+  if (!check_part(key, k, part, sig, &hash, why, sizeof why)) {
+    // Refused: never kept, so the next run fetches it anew.
+    remove(part);
+    return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
+  }
+  if (rename(part, zip) != 0) return fail("disk: cannot rename %s: %s", part, strerror(errno));
+  note("part %d checked", k);
+  return 0;
+}
+
+// Unpacks the checked zip of part k, open as fd, into hd-pack.unpack/ once
+// its table is sound and there is room for what it holds (*z). 0 done, else
+// the exit status after the status line.
+static int unpack_part(int k, int fd, const char *zip, PackZip *z) {
+  const PackPart *p = &g_plan.part[k - 1];
+  char why[600];
+  if (fd < 0 || !pack_zip_check(fd, p->size, z, why, sizeof why)) {
     remove(zip);
     return fail("part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
   }
   long long room = free_bytes("textures");
-  if (room >= 0 && room < z.bytes + SLACK)
+  if (room >= 0 && room < z->bytes + SLACK)
     return fail("no space: part %d of the HD pack needs %lld MB free in textures, %lld MB are",
-                k, (z.bytes + SLACK + MB - 1) / MB, room / MB);
+                k, (z->bytes + SLACK + MB - 1) / MB, room / MB);
   remove_tree(UNPACK);
   if (mkdir(UNPACK, 0755) != 0) return fail("disk: cannot make %s: %s", UNPACK, strerror(errno));
-  g_unpacked = z.bytes;
+  g_unpacked = z->bytes;
   progress('i', g_before, 1);
-  if (!pack_zip_unpack(fd.fd, p->size, UNPACK, on_unpack, nullptr, why, sizeof why)) {
+  if (!pack_zip_unpack(fd, p->size, UNPACK, on_unpack, nullptr, why, sizeof why)) {
     remove_tree(UNPACK);
     if (strstr(why, "cannot")) return fail("disk: part %d: %s", k, why);
     remove(zip);
     return fail("part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
   }
+  return 0;
+}
+
+// Moves the unpacked part k into hd-pack.new/ and notes it there, unless a
+// name in it is a file where an earlier part has a folder or the other way
+// round. 0 done, else the exit status after the status line.
+static int merge_part(int k, const char *zip) {
   if (mkdir(FRESH, 0755) != 0 && errno != EEXIST)
     return fail("disk: cannot make %s: %s", FRESH, strerror(errno));
   char name[4096];
@@ -452,9 +465,26 @@ static int install_part(const MinisigKey *key, int k) {
   int n = snprintf(mark, sizeof mark, "hd-pack %d %d/%d\n", g_plan.number, k, g_plan.parts);
   if (!file_write("textures/hd-pack.new/.parts", mark, (size_t)n))
     return fail("disk: cannot note part %d: %s", k, strerror(errno));
+  return 0;
+}
+
+// Fetches, checks and unpacks part k (1-based) into hd-pack.new/. 0 done,
+// else the exit status after the status line.
+static int install_part(const MinisigKey *key, int k) {
+  char zip[200], sig[256];
+  snprintf(zip, sizeof zip, "%s/hd-pack-%d-%d.zip", DL, g_plan.number, k);
+  snprintf(sig, sizeof sig, "%s.minisig", zip);
+  g_part = k;
+  if (int r = fetch_part(key, k, zip, sig)) return r;
+  PackZip z;
+  {
+    Fd fd(file_open(zip));
+    if (int r = unpack_part(k, fd.fd, zip, &z)) return r;
+  }
+  if (int r = merge_part(k, zip)) return r;
   remove(zip);
   remove(sig);
-  g_before += p->size;
+  g_before += g_plan.part[k - 1].size;
   progress('i', g_before, 1);
   note("part %d installed (%lld files and folders, %lld bytes)", k, z.members, z.bytes);
   return 0;

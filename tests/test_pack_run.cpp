@@ -224,9 +224,9 @@ TEST(HdPackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
          z[z.size() / 2] ^= 1;
          write_file(p.zip(2), z);
        },
-       "download: part 2 of hd-pack-3 refused: its signature does not hold"},
+       "damaged 2: part 2 of hd-pack-3 refused: its signature does not hold"},
       {"signed for another pack number", [](PackPort &p) { p.part(2, hd_part_two(), hd_part_comment(4, 2)); },
-       "download: part 2 of hd-pack-3 refused: it is signed for another pack than hd-pack-3"},
+       "signature 2: part 2 of hd-pack-3 refused: it is signed for another pack than hd-pack-3"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -172,7 +172,7 @@ static constexpr BuildFailure BUILD_FAILURES[] = {
     {"update_undone", OFFER_LOG},         {"update_stuck", OFFER_LOG},
     {"update_folder", OFFER_LOG},         {"update_undone_unbuilt", OFFER_LOG},
     {"update_top_folder", OFFER_LOG},     {"update_no_version", OFFER_LOG},
-    {"update_other_version", OFFER_LOG},
+    {"update_other_version", OFFER_LOG},  {"update_tool", OFFER_LOG},
 };
 
 const BuildFailure *build_failure(const char *word) {

@@ -691,6 +691,14 @@ static constexpr const char *T[][COLS] = {
     {"size_kb", "%s kB", "%s ko", "%s kB", "%s kB", "%s kB"},
     {"size_gb", "%s GB", "%s Go", "%s GB", "%s GB", "%s GB"},
     {"decimal_point", ".", ",", ",", ",", ","},
+    // The build script's word for an update that needs a program this
+    // machine lacks, to be applied or to build: its tag, then the program.
+    {"bf_update_tool",
+     "The update %s needs the program %s, so your version was kept: install it, then press RETRY to apply the update",
+     "La mise à jour %s a besoin du programme %s, votre version a donc été gardée : installez-le, puis appuyez sur RÉESSAYER pour appliquer la mise à jour",
+     "Das Update %s braucht das Programm %s, deshalb bleibt deine Version: Installier es und drück dann WIEDERHOLEN, um das Update einzuspielen",
+     "L'aggiornamento %s ha bisogno del programma %s, quindi resta la tua versione: installalo, poi premi RIPROVA per applicare l'aggiornamento",
+     "La actualización %s necesita el programa %s, así que se mantiene tu versión: instálalo y pulsa REINTENTAR para aplicar la actualización"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

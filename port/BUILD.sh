@@ -107,7 +107,10 @@ fail() {
   [ $# -ge 3 ] || set -- "" "" "$1"
   [ -z "$1" ] || reason "$1" "$2"
   say "BUILD FAILED: $3"
-  [ -z "$update_tag" ] || update_failed "$update_tag" "$rom" "$3"
+  if [ -n "$update_tag" ]; then
+    [ "$1" = tool ] || set -- "$1" "" "$3"
+    update_failed "$update_tag" "$rom" "$3" "$2"
+  fi
   finish 1
 }
 
@@ -347,9 +350,12 @@ update_players() {
 
 # Sets the update $1 aside: its tag noted first, then its zip kept under
 # another name and the journal cleared, so a stop half-way is finished by
-# the next run.
+# the next run. $2, when given, is why, on the note's second line: "tool
+# <program>" for a program this machine lacks, which tells the launcher
+# that RETRY may apply the kept zip again once the player installed it.
 update_set_aside() {
-  update_note update/set-aside "$1"
+  update_note update/set-aside "$1${2:+
+$2}"
   update_own update/set-aside.zip
   mv -f update/download.zip update/set-aside.zip 2>>"$LOG"
   rm -f update/download.tag update/applied update/applying update/plan update/staged update/members
@@ -357,13 +363,19 @@ update_set_aside() {
 }
 
 # Undoes the files of the update $1 (all, some or none of them in) and sets
-# it aside. 1 when the way back failed.
+# it aside, why it was as $2 (update_set_aside). 1 when the way back failed.
 update_undo() {
-  update_note update/set-aside "$1"
+  update_note update/set-aside "$1${2:+
+$2}"
   update_hook undo
   sh update/rollback.sh >>"$LOG" 2>&1 || return 1
   update_hook undone
-  update_set_aside "$1"
+  update_set_aside "$1" "$2"
+}
+
+# Why the update set aside was, the second line of its note (update_set_aside).
+update_aside_why() {
+  sed -n 2p update/set-aside 2>/dev/null
 }
 
 # Says that the way back of the update $1 failed.
@@ -374,17 +386,19 @@ update_say_stuck() {
 
 # Refuses the update $1 before anything of it has moved, and sets it aside:
 # the reason word $2 with its argument $3 for the launcher, the English
-# reason $4.
+# reason $4, why it was set aside $5 (update_set_aside).
 update_refuse() {
   reason "$2" "$3"
   say "BUILD FAILED: the update $1 was set aside and your version kept: $4"
-  update_set_aside "$1"
+  update_set_aside "$1" "${5:-}"
 }
 
 # Runs "sh ./BUILD.sh --prepare <the ROM $1>" here, with the variables
 # (NAME=value) that follow for it alone, its lines passed on as they come:
 # its exit status in $built, the reason of its last BUILD FAILED line in
-# $said ("" when it gave none; a script of another version may keep no log).
+# $said ("" when it gave none; a script of another version may keep no log),
+# and the program its last reason line said is missing in $said_tool ("" when
+# that line named no missing program).
 update_run_build() {
   from=$1
   shift
@@ -395,14 +409,16 @@ update_run_build() {
       tee -- "$t" >&4; } 3>&1)
   } 4>&1
   said=$(sed -n 's/^BUILD FAILED: //p' "$t" 2>/dev/null | sed -n '$p')
+  said_tool=$(sed -n 's/^failed //p' "$t" 2>/dev/null | sed -n '$s/^tool //p')
 }
 
-# The build of the update $1 failed with the reason $3 (already said): the
-# version before comes back and is built again from the ROM $2, so that it
-# stays playable, and the last line says how far that went; the log keeps
-# the failed build's lines ahead of those of the build again. Never returns.
+# The build of the update $1 failed with the reason $3 (already said), for
+# want of the program $4 when that is not empty: the version before comes
+# back and is built again from the ROM $2, so that it stays playable, and
+# the last line says how far that went; the log keeps the failed build's
+# lines ahead of those of the build again. Never returns.
 update_failed() {
-  if ! update_undo "$1"; then
+  if ! update_undo "$1" "${4:+tool $4}"; then
     reason update_stuck "$1"
     say "BUILD FAILED: the update $1 did not build and could not be undone (run update/rollback.sh): $3"
     finish 1
@@ -418,7 +434,10 @@ update_failed() {
   if [ -n "$saved" ]; then
     cat -- "$LOG" >>"$saved" 2>/dev/null && mv -f -- "$saved" "$LOG"
   fi
-  if [ "$built" = 0 ]; then
+  if [ "$built" = 0 ] && [ -n "${4:-}" ]; then
+    reason update_tool "$1 $4"
+    say "BUILD FAILED: the update $1 needs the program $4 to build, so your version before it is back: $3"
+  elif [ "$built" = 0 ]; then
     reason update_undone "$1"
     say "BUILD FAILED: the update $1 did not build, so your version before it is back: $3"
   else
@@ -434,7 +453,7 @@ update_failed() {
 update_build() {
   update_run_build "$2" LMRK_UPDATE_APPLIED="$1" LMRK_UPDATE_CALLER_UNDOES=1
   [ "$built" != 0 ] || finish 0
-  update_failed "$1" "$2" "${said:-its build script ended with status $built}"
+  update_failed "$1" "$2" "${said:-its build script ended with status $built}" "$said_tool"
 }
 
 # The names in the zip, one a line, on standard output; a refusal's reason
@@ -614,7 +633,7 @@ update_resume() {
   applied=$(update_line update/applied)
   if [ -f update/applied ]; then
     if [ -f update/set-aside ] && [ "$(update_line update/set-aside)" = "$applied" ]; then
-      update_undo "$applied" || update_say_stuck "$applied"
+      update_undo "$applied" "$(update_aside_why)" || update_say_stuck "$applied"
       return 1
     fi
     rm -f update/applying
@@ -649,7 +668,7 @@ update_apply() {
   why_word=update_set_aside
   why_arg=$1
   if ! command -v unzip >/dev/null 2>&1; then
-    update_refuse "$1" update_set_aside "$1" "the program unzip is needed to apply it; please install unzip"
+    update_refuse "$1" update_tool "$1 unzip" "the program unzip is needed to apply it; please install unzip" "tool unzip"
     return 0
   fi
   if ! { update_members && update_unpack && update_layout "$1"; }; then
@@ -696,7 +715,7 @@ apply_update() {
   update_resume "$1" || return 0
   [ -f update/download.zip ] && [ -z "${LMRK_UPDATE_APPLIED:-}" ] || return 0
   if [ -f update/set-aside ] && [ "$(update_line update/set-aside)" = "$tag" ]; then
-    update_set_aside "$tag"
+    update_set_aside "$tag" "$(update_aside_why)"
     return 0
   fi
   update_apply "$tag" "$1"

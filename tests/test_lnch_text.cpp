@@ -409,6 +409,7 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"size_kb", "%s kB"},
       {"size_gb", "%s GB"},
       {"decimal_point", "."},
+      {"bf_update_tool", "The update %s needs the program %s, so your version was kept: install it, then press RETRY to apply the update"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -560,7 +561,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "decimal_point");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "bf_update_tool");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -2,8 +2,11 @@
 // launcher, sharing this one header. Two prefixes name the files of
 // launcher/: an lnch_* file is a module with a header of its own and a job
 // that stands alone (settings files, texts, the model, child processes, the
-// work thread, ROMs, news, the release list's assets (lnch_assets), the
-// update's download and check (lnch_update), the drawing kit, key capture,
+// background work (lnch_work, the run flow and the face the shell uses; its
+// steps lnch_releases, lnch_scan, lnch_copy, lnch_build, lnch_port,
+// lnch_update_run and lnch_pack_run), ROMs, news, the release list's assets
+// (lnch_assets), the update's download and check (lnch_update), the drawing
+// kit, key capture,
 // the browser's folders, the build log; what the launcher shares with the game and the HD
 // pack tool, such as the pack's plan, status lines and mark, the download
 // rule and the port's key, lives in shared/); a launcher_* file is a

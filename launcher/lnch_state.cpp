@@ -7,6 +7,7 @@
 // g_m is touched only with g_m.lock held.
 #include "lnch_state.h"
 
+#include <errno.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -110,6 +111,64 @@ const char *lstate_status_key(const Lstate *st) {
   if (st->online == 0) return offline_key(st);
   // Not up to date: the newest release is one that is never installed.
   return lstate_unsigned_newer(st) ? "st_playable" : "st_ready";
+}
+
+const char *lstate_ready_key(const Lstate *st, int verify) {
+  static const char *const READY[] = {"st_no_updates_here", "st_ready",   "st_offline",
+                                      "st_no_pack",         "st_no_curl", "st_playable"};
+  const char *status = lstate_status_key(st);
+  int ready = 0;
+  for (const char *key : READY) ready |= strcmp(status, key) == 0;
+  if (ready && st->repairing) return "st_repaired";
+  return ready && verify ? "st_verified" : status;
+}
+
+void model_finish(Model *m, int ready, int verify) {
+  if (!ready) {
+    // A failure on show stays: the copy's, the build's, or the word that
+    // another launcher has the port.
+    if (m->st.need_rom && m->in.state != 2)
+      bar_set(&m->in, m->st.repairing ? "rom_copy_damaged" : "st_rom", "", 0.0f, 0);
+    return;
+  }
+  const Lstate &st = m->st;
+  int online = st.online == 1;
+  // A failed update keeps its line in the upper bar, a failed pack the
+  // download it stopped in.
+  int pack_stopped = st.pack_job == JOB_FAILED && strcmp(m->dl.key, "dl_pack") == 0;
+  if (m->dl.state != 2 && st.update_job != JOB_FAILED && !pack_stopped) {
+    if (online && lstate_unsigned_newer(&st))
+      bar_set(&m->dl, "dl_unsigned", "", 0.0f, 1, st.unsigned_tag);
+    else if (online && st.update_check == 0 && st.latest[0] && update_newer(st.latest, st.version))
+      bar_set(&m->dl, "update_available", "", 1.0f, 1, st.latest);
+    else if (online)
+      bar_set(&m->dl, "dl_done", "", 1.0f, 1);
+    else
+      bar_set(&m->dl, st.no_curl ? "st_no_curl" : "st_offline", "", 0.0f, 0);
+  }
+  char detail[80];
+  snprintf(detail, sizeof detail, "%s%s%s", st.version, m->pack[0] ? " \xC2\xB7 " : "", m->pack);
+  // A failed update leaves the installed game playable, a failed pack the
+  // pack that was there; the failure stays on show beside what is installed.
+  if ((st.update_job == JOB_FAILED || st.pack_job == JOB_FAILED) && m->in.state == 2)
+    text_copy(m->in.detail, sizeof m->in.detail, detail);
+  else
+    bar_set(&m->in, lstate_ready_key(&st, verify), detail, 1.0f, 1);
+}
+
+const char *copy_error_key(long err, char *number, size_t size) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT: return "why_disk_full";
+    case ENOENT: return "why_gone";
+    case EACCES:
+    case EPERM: return "why_denied";
+    case EROFS: return "why_read_only";
+    case EIO: return "why_io";
+    case EFBIG: return "why_too_large";
+  }
+  snprintf(number, size, "error %ld", err);
+  return number;
 }
 
 const char *lstate_notes_key(const Lstate *st) {

@@ -43,6 +43,7 @@ struct Lstate {
   char unsigned_tag[32];  // the newest release's Linux zip carries no signature: its tag
   int update_undone;      // this run undid an update whose build failed and built the
                           // version before again
+  int repairing;          // this run found data/lmrk.nds damaged and removed it
 };
 
 // What a bar offers beside its label, besides RETRY.
@@ -161,6 +162,29 @@ int lstate_unsigned_newer(const Lstate *st);
 // "st_playable" (ready, but a newer unsigned release is out) or "st_ready".
 // A constant string.
 const char *lstate_status_key(const Lstate *st);
+
+// The status line of a run that ends with the game ready: the status of st
+// (lstate_status_key), but a ready one ("st_ready", "st_offline", ...) says
+// "st_repaired" when the run repaired the game (st->repairing) and
+// "st_verified" when VERIFY asked for the run (verify). A constant string.
+const char *lstate_ready_key(const Lstate *st, int verify);
+
+// The texts a run leaves in both bars of m at its end; m is g_m with its lock
+// held, or a copy. ready: the game is ready. The upper bar then says what
+// the release list brought (an unsigned newer release, an update to fetch,
+// up to date, offline or no curl) unless a failure stays on show there (its
+// state 2, a failed update, a pack stopped in its download); the lower bar
+// the ready status line with the version and the pack as detail, or, after
+// a failed update or pack, keeps its failure with that detail. Not ready:
+// the lower bar asks for a ROM (st_rom, or rom_copy_damaged when the run
+// removed a damaged copy) when the game has none and no failure is on show.
+void model_finish(Model *m, int ready, int verify);
+
+// What a failed ROM copy's errno means for the player: the text key of a
+// common one (why_disk_full, why_gone, why_denied, why_read_only, why_io,
+// why_too_large), else "error <n>" written into number (size bytes) and
+// number returned. Any thread.
+const char *copy_error_key(long err, char *number, size_t size);
 
 // The text key of the line under news taken from the release notes:
 // "notes_news" when there is no release list for want of curl (the bars say

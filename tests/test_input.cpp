@@ -22,6 +22,7 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 #include "support/bar_text.h"
+#include "lnch_copy.h"
 #include "lnch_work.h"
 #include "support/desktop.h"
 #include "support/port_tree.h"

@@ -71,6 +71,26 @@ void update_aside_tag(char out[32]) { update_own_line(UPDATE_ASIDE, out); }
 
 void update_aside_forget(void) { file_remove_any(UPDATE_ASIDE); }
 
+int update_aside_retry(void) {
+  char note[96];
+  Fd f(file_open_own(UPDATE_ASIDE, O_RDONLY));
+  long n = f.fd < 0 ? -1 : file_read_at(f.fd, note, sizeof note - 1, 0);
+  note[n > 0 ? n : 0] = 0;
+  // "<tag>\ntool <program>": set aside for want of a program, its zip kept.
+  char *nl = strchr(note, '\n');
+  size_t tag_len = nl ? (size_t)(nl - note) : 0;
+  int kept = nl && tag_len > 0 && tag_len < 32 && strncmp(nl + 1, "tool ", 5) == 0 &&
+             file_own_regular(UPDATE_ASIDE_ZIP) && !file_own_regular(UPDATE_ZIP);
+  if (kept) {
+    // The tag first: a zip in place is applied as the update its tag names.
+    file_own_regular(UPDATE_TAG);
+    kept = file_write(UPDATE_TAG, note, tag_len + 1) && rename(UPDATE_ASIDE_ZIP, UPDATE_ZIP) == 0;
+    if (!kept) file_remove_any(UPDATE_TAG);
+  }
+  update_aside_forget();
+  return kept;
+}
+
 // The download's progress, passed on at most 4 times a second.
 struct UpdateProgress {
   void (*to)(long long have, long long size);
@@ -164,6 +184,10 @@ static int names_version(const Minisig *sig, void *ctx) {
          strcmp(version, a->tag) == 0;
 }
 
+// The text key of why the last update_verify_hashed refused its file, for
+// the player; work thread.
+static const char *g_refused_key;
+
 int update_verify_hashed(const char *path, const UpdateAsset *a, const char *sig_text,
                          size_t sig_len, const MinisigKey *key, SignedHash *hash,
                          const char **why) {
@@ -179,6 +203,13 @@ int update_verify_hashed(const char *path, const UpdateAsset *a, const char *sig
       "signed for another version",
       "the digest is not the release's",
   };
+  // The same for the player: the signature is not the port's, or the file
+  // is not the one the release lists.
+  static const char *const KEY[] = {
+      nullptr,         "why_signature",   "why_not_release", "why_not_release",
+      "why_other_key", "why_signature",   "why_signature",   "why_not_release",
+      "why_signature", "why_not_release",
+  };
   SignedWant want{a->size, a->has_digest, {}};
   memcpy(want.sha256, a->sha256, 32);
   Fd fd(file_open_own(path, O_RDONLY));
@@ -186,6 +217,7 @@ int update_verify_hashed(const char *path, const UpdateAsset *a, const char *sig
                                           (void *)a, hash)
                : signed_file_check(fd.fd, sig_text, sig_len, key, &want, names_version, (void *)a);
   *why = REASON[r >= 0 && r <= SIGNED_WRONG_DIGEST ? r : SIGNED_UNREADABLE];
+  g_refused_key = KEY[r >= 0 && r <= SIGNED_WRONG_DIGEST ? r : SIGNED_UNREADABLE];
   return r == SIGNED_OK;
 }
 
@@ -196,8 +228,10 @@ int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, 
 
 // --------------------------------------------------------------- [public] --
 
-int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), long long *need) {
+int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), long long *need,
+                 const char **refusal) {
   *need = 0;
+  if (refusal) *refusal = nullptr;
   // A key that cannot be read would refuse whatever came, at every start:
   // found before a byte is fetched, and said as what it is.
   MinisigKey key;
@@ -240,6 +274,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     if (r == FETCH_TOO_MUCH) {
       fprintf(stderr, "launcher: update refused: the server sent more than %lld bytes\n",
               a->size);
+      if (refusal) *refusal = "why_not_release";
       return DOWNLOAD_REFUSED;
     }
     if (r == FETCH_SLOW) {
@@ -260,6 +295,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     fprintf(stderr, "launcher: update %s refused: %s\n", a->tag, why);
     file_remove_any(UPDATE_PART);
     file_remove_any(UPDATE_PART_OF);
+    if (refusal) *refusal = g_refused_key;
     return DOWNLOAD_REFUSED;
   }
   char tag[40];

@@ -374,8 +374,9 @@ void pad_text(char *dst, size_t size, const char *key, int a, int b = -1);
 // The hint bar from (x, y) in design units, no further right than max_x:
 // the buttons (of the controller or the keyboard, as g_shell.hints says)
 // that act on the page shown, each with what it does; nothing before the
-// first navigation input. Returns the width drawn.
-float draw_hint_bar(float x, float y, float max_x);
+// first navigation input. later: a download goes on, which the controller's
+// X button stops (on the main page). Returns the width drawn.
+float draw_hint_bar(float x, float y, float max_x, int later = 0);
 
 // ------------------------------------------------- [headless, demo, icon] --
 

@@ -35,6 +35,14 @@ static Speed g_pack_speed;  // the samples of the pack's download, all parts as 
 // One status line of the tool on the bars: a download line moves the upper
 // bar (the part numbers, the share of the pack's bytes, "12 MB / 512 MB ·
 // 8 MB/s · 1 min 40"), an install line the lower one.
+// While it fetches and unpacks beside the installed pack, PLAY and Later may
+// stop the tool; once every part is in, it puts the new pack in place.
+// Caller holds g_m.lock.
+static void pack_phase(int swap) {
+  g_m.st.pack_swap = swap;
+  g_m.st.downloading = swap ? DOWNLOADING_NONE : DOWNLOADING_PACK;
+}
+
 static void on_pack_status(const PackStatus &s, const PackPlan *plan) {
   if (s.kind != 'd' && s.kind != 'i') return;
   float frac = s.total > 0 ? (float)((double)s.done / (double)s.total) : 0.0f;
@@ -43,6 +51,7 @@ static void on_pack_status(const PackStatus &s, const PackPlan *plan) {
   snprintf(parts, sizeof parts, "%d", s.kind == 'd' ? s.parts : plan->parts);
   if (s.kind == 'i') {
     ModelChange l;
+    pack_phase(s.done >= s.total);
     bar_set(&g_m.in, "in_pack", "", frac, 0, part, parts);
     return;
   }
@@ -50,6 +59,7 @@ static void on_pack_status(const PackStatus &s, const PackPlan *plan) {
   speed_add(&g_pack_speed, run_seconds(), s.done);
   speed_figures(s.done, s.total, &g_pack_speed, detail, sizeof detail);
   ModelChange l;
+  pack_phase(0);
   bar_set(&g_m.dl, "dl_pack", detail, frac, 0, part, parts);
 }
 
@@ -90,8 +100,16 @@ void run_pack(const PackPlan *plan) {
     return;
   }
   {
+    // PLAY and Later stop a run under this lock: once they have, the tool
+    // never starts. Until its first line it may be finishing an install a
+    // killed run left, and PLAY waits.
     ModelChange l;
+    if (SDL_AtomicGet(&g_cancel)) {
+      remove(PACK_PLAN);
+      return;
+    }
     g_m.st.pack_job = JOB_RUNNING;
+    pack_phase(1);
     char parts[12];
     snprintf(parts, sizeof parts, "%d", plan->parts);
     bar_set(&g_m.dl, "dl_pack", "", 0.0f, 0, "1", parts);
@@ -111,6 +129,17 @@ void run_pack(const PackPlan *plan) {
     });
   }
   remove(PACK_PLAN);
+  {
+    ModelChange l;
+    pack_phase(0);
+    g_m.st.downloading = DOWNLOADING_NONE;
+    if (SDL_AtomicGet(&g_cancel)) {
+      // Stopped: what it fetched stays for the next start, which goes on.
+      g_m.st.pack_job = JOB_SKIPPED;
+      g_m.st.later = DOWNLOADING_PACK;
+      return;
+    }
+  }
   switch (pack_outcome(1, code, has_status, &last)) {
     case 0: {
       ModelChange l;

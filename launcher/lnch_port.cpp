@@ -48,6 +48,13 @@ static int g_lock_fd = -1;  // the port's lock while the run holds it; work thre
 
 // ----------------------------------------------------------------- [lock] --
 
+// The other launcher may be changing the game while this run waits: PLAY
+// waits too.
+static void port_busy(int waiting) {
+  ModelChange l;
+  g_m.st.port_busy = waiting;
+}
+
 // Takes the port's lock for this run's copy and build, into lock. 1 the run
 // may go on: the lock is held, or this port has no place for a lock file
 // (then the copy and the build report their own errors). 0 another launcher
@@ -70,10 +77,12 @@ static int port_lock(Fd &lock) {
   if (errno != EWOULDBLOCK) return 1;
   if (!g_port_wait) return 0;
   bar("st_port_busy", "", 0, 0.0f);
+  port_busy(1);
   // Looked at again and again rather than waited for in the kernel: a
   // closed window must not wait for the other launcher.
   while ((r = flock(lock.fd, LOCK_EX | LOCK_NB)) != 0 && !SDL_AtomicGet(&g_cancel))
     SDL_Delay(LOCK_POLL_MS);
+  port_busy(0);
   return r == 0 ? 2 : 0;
 }
 

@@ -69,20 +69,14 @@ static int update_pending(const Lstate *st) {
 // ---------------------------------------------------------------- [rules] --
 
 int lstate_can_play(const Lstate *st) {
-  if (st->need_rom || st->update_zip) return 0;
-  if (st->pack_tool_missing && st->enhanced) return 0;
-  if (st->update_job == JOB_RUNNING || st->build_job == JOB_RUNNING) return 0;
+  if (st->need_rom || st->update_zip || !st->built) return 0;
+  // The ROM's copy and the build, an update's apply among them.
+  if (st->build_job == JOB_RUNNING || st->port_busy) return 0;
+  if (st->pack_job == JOB_RUNNING && st->pack_swap) return 0;
   // A failed, refused or set-aside update leaves the installed game as it
   // was: a failed build takes PLAY away unless it was the update's, undone
   // and the version before built again, whole.
   if (st->build_job == JOB_FAILED && !(st->update_undone && st->built)) return 0;
-  if (st->pack_job == JOB_RUNNING || st->pack_job == JOB_FAILED) return 0;
-  if (!st->built) return 0;
-  if (update_pending(st)) return 0;
-  // A pack that no release publishes is not waited for.
-  if (st->updates_here && st->pack_wanted && !st->pack_installed && st->online != 0 &&
-      !st->pack_none)
-    return 0;
   return 1;
 }
 
@@ -100,6 +94,8 @@ const char *lstate_status_key(const Lstate *st) {
     return "st_failed";
   if (st->pack_tool_missing && st->enhanced) return "st_failed";
   if (st->need_rom && st->build_job != JOB_RUNNING) return "st_rom";
+  // A download stopped for later: the game as installed plays meanwhile.
+  if (st->later && st->built && !st->update_zip) return "st_playable";
   if (st->update_job == JOB_RUNNING || update_pending(st)) return "st_updating";
   if (st->build_job == JOB_RUNNING || !st->built || st->update_zip) return "st_building";
   if (st->pack_job == JOB_RUNNING) return "st_pack";
@@ -133,11 +129,17 @@ void model_finish(Model *m, int ready, int verify) {
   }
   const Lstate &st = m->st;
   int online = st.online == 1;
-  // A failed update keeps its line in the upper bar, a failed pack the
-  // download it stopped in.
-  int pack_stopped = st.pack_job == JOB_FAILED && strcmp(m->dl.key, "dl_pack") == 0;
-  if (m->dl.state != 2 && st.update_job != JOB_FAILED && !pack_stopped) {
-    if (online && lstate_unsigned_newer(&st))
+  // A failed update keeps its line in the upper bar. A download stopped for
+  // later, or a pack that failed or was skipped, stays where it stopped and
+  // says what the game does meanwhile.
+  int paused = st.later && !(st.later == DOWNLOADING_PACK && !st.pack_wanted);
+  int without_pack = st.pack_job == JOB_FAILED || st.later == DOWNLOADING_PACK;
+  if (m->dl.state != 2 && st.update_job != JOB_FAILED) {
+    if (paused)
+      bar_set(&m->dl, "dl_later", "", m->dl.frac, 0);
+    else if (without_pack)
+      bar_set(&m->dl, "dl_pack_without", "", m->dl.frac, 0);
+    else if (online && lstate_unsigned_newer(&st))
       bar_set(&m->dl, "dl_unsigned", "", 0.0f, 1, st.unsigned_tag);
     else if (online && st.update_check == 0 && st.latest[0] && update_newer(st.latest, st.version))
       bar_set(&m->dl, "update_available", "", 1.0f, 1, st.latest);
@@ -248,19 +250,19 @@ const BuildFailure *build_failure(const char *word) { return row_of(BUILD_FAILUR
 // Every failure word of the HD pack tool that the player can act on: what
 // the network, this machine's disk or a missing program stopped goes again
 // with RETRY once it is set right; a pack that is not the port's, or cannot
-// be installed as it is, leaves Classic to play now.
+// be installed as it is, leaves PLAY, which plays without it.
 static constexpr PackFailure PACK_FAILURES[] = {
     {"offline", "pk_offline", 0, PACK_NEXT_RETRY},
     {"download_cut", "pk_download_cut", 2, PACK_NEXT_RETRY},
     {"download_restart", "pk_download_restart", 0, PACK_NEXT_RETRY},
     {"tool", "pk_tool", 1, PACK_NEXT_RETRY},
     {"damaged", "pk_damaged", 1, PACK_NEXT_RETRY},
-    {"signature", "pk_signature", 1, PACK_NEXT_CLASSIC},
-    {"malformed", "pk_malformed", 1, PACK_NEXT_CLASSIC},
+    {"signature", "pk_signature", 1, PACK_NEXT_PLAY},
+    {"malformed", "pk_malformed", 1, PACK_NEXT_PLAY},
     {"no_space", "pk_no_space", 2, PACK_NEXT_RETRY},
     {"disk_full", "pk_disk_full", 1, PACK_NEXT_RETRY},
     {"folder", "pk_folder", 1, PACK_NEXT_RETRY},
-    {"key", "pk_key", 0, PACK_NEXT_CLASSIC},
+    {"key", "pk_key", 0, PACK_NEXT_PLAY},
 };
 
 const PackFailure *pack_failure(const char *word) { return row_of(PACK_FAILURES, word); }

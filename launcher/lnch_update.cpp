@@ -229,7 +229,7 @@ int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, 
 // --------------------------------------------------------------- [public] --
 
 int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), long long *need,
-                 const char **refusal) {
+                 int stop_fd, const char **refusal) {
   *need = 0;
   if (refusal) *refusal = nullptr;
   // A key that cannot be read would refuse whatever came, at every start:
@@ -270,12 +270,18 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
   FetchSink sink{signed_hash_bytes, &hash};
   {
     UpdateProgress shown{progress, a->size, 0};
-    int r = fetch_url_to(a->zip_url, UPDATE_PART, a->size, on_fetch, &shown, -1, &sink, &e);
+    int r = fetch_url_until(a->zip_url, UPDATE_PART, a->size, on_fetch, &shown, -1, &sink,
+                            stop_fd, &e);
     if (r == FETCH_TOO_MUCH) {
       fprintf(stderr, "launcher: update refused: the server sent more than %lld bytes\n",
               a->size);
       if (refusal) *refusal = "why_not_release";
       return DOWNLOAD_REFUSED;
+    }
+    if (r == FETCH_STOPPED) {
+      fprintf(stderr, "launcher: update download stopped at %lld of %lld bytes; it goes on next "
+                      "time\n", e.have, a->size);
+      return DOWNLOAD_STOPPED;
     }
     if (r == FETCH_SLOW) {
       fprintf(stderr, "launcher: update download given up: the server sends too slowly; it goes "

@@ -89,7 +89,29 @@ int update_and_build(const UpdateAsset *asset) {
     speed_start(&g_fetch_speed);
     long long need = 0;
     const char *refusal = nullptr;
-    int r = update_fetch(asset, fetch_progress, &need, &refusal);
+    {
+      ModelChange l;
+      g_m.st.downloading = DOWNLOADING_UPDATE;
+    }
+    int r = update_fetch(asset, fetch_progress, &need, g_cancel_fd, &refusal);
+    int stopped, built;
+    {
+      // PLAY and Later stop a run under this lock: either they came first
+      // and the update waits for the next start, or the apply begins here
+      // (update_zip, which takes PLAY away) and they find nothing to stop.
+      ModelChange l;
+      g_m.st.downloading = DOWNLOADING_NONE;
+      stopped = SDL_AtomicGet(&g_cancel);
+      built = g_m.st.built;
+      if (stopped) {
+        g_m.st.later = DOWNLOADING_UPDATE;
+        g_m.st.update_job = JOB_SKIPPED;
+        if (built) g_m.st.build_job = JOB_SKIPPED;
+      } else if (r == DOWNLOAD_DONE) {
+        g_m.st.update_zip = 1;
+      }
+    }
+    if (stopped) return built;
     if (r != DOWNLOAD_DONE) {
       set_update_job(JOB_FAILED);
       char mb[24], size[40];
@@ -103,7 +125,6 @@ int update_and_build(const UpdateAsset *asset) {
       else if (r == DOWNLOAD_TOO_SLOW) bar("err_update_slow", "", 2, 0.0f);
       else if (r == DOWNLOAD_BAD_KEY) bar("err_update_key", "", 2, 0.0f);
       else bar("err_download", "", 2, 0.0f, asset->tag);
-      int built;
       scan_local();
       {
         ModelChange l;

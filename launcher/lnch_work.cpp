@@ -61,6 +61,7 @@ static int g_verify_asked;  // VERIFY asked for the next run; under g_m.lock
 RunPlan run_plan(const RunFacts *f) {
   const Lstate &st = f->st;
   RunPlan p{};
+  if (f->stopped) return p;
   if (st.updates_here && st.online == 1)
     p.fetch = st.update_check && st.latest[0] && update_newer(st.latest, st.version) &&
               !st.update_aside;
@@ -92,6 +93,7 @@ static int work_thread(void *) {
     text_copy(lang, sizeof lang, g_notes_lang);
     g_m.st.update_job = g_m.st.build_job = g_m.st.pack_job = JOB_IDLE;
     g_m.st.pack_tool_missing = g_m.st.no_curl = g_m.st.update_undone = g_m.st.repairing = 0;
+    g_m.st.later = g_m.st.downloading = g_m.st.pack_swap = g_m.st.port_busy = 0;
     g_m.st.unsigned_tag[0] = 0;
     bar_set(&g_m.dl, "dl_waiting", "", 0.0f, 0);
     bar_set(&g_m.in, "dl_waiting", "", 0.0f, 0);
@@ -127,8 +129,11 @@ static int work_thread(void *) {
   RunFacts facts{};
   facts.has_pack = list.has_pack;
   {
+    // PLAY and Later stop the run under this lock: once they have, nothing
+    // of the installed game is changed.
     ModelLock l;
     facts.st = g_m.st;
+    facts.stopped = SDL_AtomicGet(&g_cancel);
   }
   RunPlan plan = run_plan(&facts);
   if (plan.apply) {
@@ -149,6 +154,7 @@ static int work_thread(void *) {
     // The settings may have changed while the game was built.
     ModelLock l;
     facts.st = g_m.st;
+    facts.stopped = SDL_AtomicGet(&g_cancel);
   }
   if (run_plan(&facts).pack) {
     run_pack(&list.plan);
@@ -282,14 +288,51 @@ int work_poll(void) {
   return proc_detach("./lmrk-launcher", env);
 }
 
+// Wakes whatever the run waits on (a child, a transfer) once g_cancel is set.
+// Async-signal-safe.
+static void wake_run(void) {
+  const uint64_t one = 1;
+  while (g_cancel_fd >= 0 && write(g_cancel_fd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+int work_play(void) {
+  int going;
+  {
+    // The run changes the game's files only after it has looked at g_cancel
+    // under this lock (and shown that it does): either PLAY comes first and
+    // the run changes nothing more, or PLAY finds itself off.
+    ModelLock l;
+    if (lstate_can_play(&g_m.st) != 1) return 0;
+    going = SDL_AtomicGet(&g_done) == 0;
+    if (going) SDL_AtomicSet(&g_cancel, 1);
+  }
+  if (!going) return 1;
+  wake_run();
+  // The download ends at once and the pack tool with its TERM; the game
+  // starts once the run has let go of every file.
+  const Uint32 until = SDL_GetTicks() + STOP_WAIT_MS;
+  while (SDL_AtomicGet(&g_done) == 0 && !SDL_TICKS_PASSED(SDL_GetTicks(), until)) SDL_Delay(10);
+  if (SDL_AtomicGet(&g_done) == 1) work_wait();
+  return 1;
+}
+
+int work_later(void) {
+  {
+    ModelLock l;
+    if (g_m.st.downloading == DOWNLOADING_NONE || SDL_AtomicGet(&g_done) == 1) return 0;
+    SDL_AtomicSet(&g_cancel, 1);
+  }
+  wake_run();
+  return 1;
+}
+
 void work_cancel(void) {
   if (!g_thread) return;
   SDL_AtomicSet(&g_cancel, 1);
   // The run itself ends its child: it alone knows whether one has started,
   // so a close just before or after the fork is never lost.
-  const uint64_t one = 1;
-  while (g_cancel_fd >= 0 && write(g_cancel_fd, &one, sizeof one) < 0 && errno == EINTR) {
-  }
+  wake_run();
 }
 
 void work_stop(void) {

@@ -62,6 +62,18 @@ void work_news_language(const char *notes_lang);
 // close; 0 otherwise (nothing to do, or it could not be started and this
 // launcher stays open).
 int work_poll(void);
+// PLAY (main thread): 1 the game may start now, 0 PLAY is off
+// (lstate_can_play of g_m.st, read under g_m.lock). A run going on is told
+// to stop first: its download ends with its part kept (the next start goes
+// on from it), the HD pack tool gets TERM, nothing more starts, and this
+// waits for the run's end (at most three seconds) so that the game never
+// meets a file the run still holds.
+int work_play(void);
+// Later (main thread): a run's download going on, the update's or the HD
+// pack's (Lstate::downloading), is stopped with its part kept, and the run
+// ends with the game as installed, saying the download goes on at the next
+// start. 1 one was going; 0 none (nothing done). Returns at once.
+int work_later(void);
 // When the window closes: a run going on is told to end, and returns at once
 // (work_stop waits). The run ends as soon as it can: its build script or HD
 // pack tool (with all it started) gets SIGTERM and may clean up, and SIGKILL
@@ -88,6 +100,7 @@ struct RunFacts {
   int has_pack;    // the release list publishes an HD pack
   int pack_wants;  // pack_mark_wants: that pack goes in place of the one installed
   int ready;       // the update or build step left the game ready (0 before it)
+  int stopped;     // the run was told to stop (PLAY, Later, a closed window)
 };
 
 // What the run does, in this order.
@@ -98,7 +111,8 @@ struct RunPlan {
   int pack;   // install the HD pack with the port's tool
 };
 
-// The run's decision, from f alone: fetch when the port takes updates, the
+// The run's decision, from f alone: nothing once the run was told to stop;
+// else fetch when the port takes updates, the
 // list came, the check is on and st.latest is newer than the version and
 // not set aside; apply when fetching or when an update waits in place;
 // build when not applying and the game is not built; the pack when the

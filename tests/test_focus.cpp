@@ -253,6 +253,7 @@ TEST(Focus, MainElementOfEachPage) {
   // While the game builds, PLAY has no area: VERIFY is the main element.
   show(MAIN, DESIGN_W, DESIGN_H);
   g_m.busy = 1;
+  g_m.st.build_job = JOB_RUNNING;
   redraw();
   g_shell.focus_shown = 1;
   EXPECT_EQ(focused(), ACT_VERIFY);

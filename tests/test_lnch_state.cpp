@@ -81,11 +81,27 @@ TEST(StatusRules, PlayAndStatusLine) {
          s.enhanced = 0;
        },
        1, "st_no_updates_here"},
-      {"pack tool missing, enhanced", built_here, [](Lstate &s) { s.pack_tool_missing = 1; }, 0,
+      // A failed pack never takes PLAY away: Modern plays without it.
+      {"pack tool missing, enhanced", built_here, [](Lstate &s) { s.pack_tool_missing = 1; }, 1,
        "st_failed"},
-      {"pack failed", built_here, [](Lstate &s) { s.pack_job = JOB_FAILED; }, 0, "st_failed"},
+      {"pack failed", built_here, [](Lstate &s) { s.pack_job = JOB_FAILED; }, 1, "st_failed"},
       {"pack done", built_here, [](Lstate &s) { s.pack_job = JOB_DONE; }, 1, "st_no_updates_here"},
-      {"pack running", built_here, [](Lstate &s) { s.pack_job = JOB_RUNNING; }, 0, "st_pack"},
+      // Its download and unpack beside the installed pack leave PLAY; its
+      // final exchange does not.
+      {"pack downloading", built_here,
+       [](Lstate &s) {
+         s.pack_job = JOB_RUNNING;
+         s.downloading = DOWNLOADING_PACK;
+       },
+       1, "st_pack"},
+      {"pack putting itself in place", built_here,
+       [](Lstate &s) {
+         s.pack_job = JOB_RUNNING;
+         s.pack_swap = 1;
+       },
+       0, "st_pack"},
+      {"another launcher at work on the port", built_here, [](Lstate &s) { s.port_busy = 1; }, 0,
+       "st_no_updates_here"},
       {"build failed", built_here, [](Lstate &s) { s.build_job = JOB_FAILED; }, 0, "st_failed"},
       {"build failed, no ROM", built_here,
        [](Lstate &s) {
@@ -150,16 +166,47 @@ TEST(StatusRules, PlayAndStatusLine) {
          s.online = 0;
        },
        1, "st_offline"},
-      {"update running", built_here, [](Lstate &s) { s.update_job = JOB_RUNNING; }, 0,
-       "st_updating"},
+      // An update's download leaves PLAY; its apply is a build, and the
+      // downloaded update waiting for it takes PLAY away.
+      {"update downloading", built_here,
+       [](Lstate &s) {
+         s.update_job = JOB_RUNNING;
+         s.downloading = DOWNLOADING_UPDATE;
+       },
+       1, "st_updating"},
+      {"update downloaded, its apply next", built_here,
+       [](Lstate &s) {
+         s.update_job = JOB_RUNNING;
+         s.update_zip = 1;
+       },
+       0, "st_updating"},
+      {"update applied", built_here,
+       [](Lstate &s) {
+         s.update_job = JOB_RUNNING;
+         s.build_job = JOB_RUNNING;
+       },
+       0, "st_updating"},
+      {"update's download stopped for later", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.latest, "v3.3");
+         s.update_job = JOB_SKIPPED;
+         s.later = DOWNLOADING_UPDATE;
+       },
+       1, "st_playable"},
       {"pack wanted, missing, online", ready_with_updates, [](Lstate &s) { s.pack_installed = 0; },
-       0, "st_pack"},
+       1, "st_pack"},
       {"pack wanted, missing, online unknown", ready_with_updates,
        [](Lstate &s) {
          s.pack_installed = 0;
          s.online = -1;
        },
-       0, "st_pack"},
+       1, "st_pack"},
+      {"pack's download stopped for later", ready_with_updates,
+       [](Lstate &s) {
+         s.pack_installed = 0;
+         s.later = DOWNLOADING_PACK;
+       },
+       1, "st_playable"},
       {"pack wanted, missing, offline", ready_with_updates,
        [](Lstate &s) {
          s.pack_installed = 0;
@@ -179,7 +226,7 @@ TEST(StatusRules, PlayAndStatusLine) {
          strcpy(s.latest, "v3.3");
          s.update_job = JOB_IDLE;
        },
-       0, "st_updating"},
+       1, "st_updating"},
       {"newer release, update done", ready_with_updates, [](Lstate &s) { strcpy(s.latest, "v3.3"); },
        1, "st_ready"},
       {"newer release, automatic updates off", ready_with_updates,
@@ -354,20 +401,49 @@ TEST(StatusRules, TheRunsFinishedBars) {
          bar_set(&m.in, "err_download", "", 0.0f, 2, "v3.3");
        },
        1, 0, "dl_update", "v3.3", 0, 0, "err_download", "v3.2", 0, 2},
-      {"a pack stopped in its download keeps it",
+      // A pack that failed, in its download or before, says Modern plays
+      // without it, where it stopped; its reason stays below.
+      {"a pack failed in its download",
        [](Model &m) {
          m.st.pack_job = JOB_FAILED;
          strcpy(m.pack, "hd-pack-2");
          bar_set(&m.dl, "dl_pack", "5 MB", 0.25f, 0, "1", "2");
          bar_set(&m.in, "err_hdpack", "", 0.0f, 2, "offline");
        },
-       1, 0, "dl_pack", "1", 0.25f, 0, "err_hdpack", "v3.2 \xC2\xB7 hd-pack-2", 0, 2},
+       1, 0, "dl_pack_without", "", 0.25f, 0, "err_hdpack", "v3.2 \xC2\xB7 hd-pack-2", 0, 2},
       {"a pack failed before its download",
        [](Model &m) {
          m.st.pack_job = JOB_FAILED;
          bar_set(&m.in, "err_hdpack_local", "", 0.0f, 2);
        },
-       1, 0, "dl_done", "", 1, 1, "err_hdpack_local", "v3.2", 0, 2},
+       1, 0, "dl_pack_without", "", 0, 0, "err_hdpack_local", "v3.2", 0, 2},
+      // Later: the download stopped where it was, to go on at the next start.
+      {"the update's download stopped for later",
+       [](Model &m) {
+         m.st.updates_here = 1;
+         m.st.update_job = JOB_SKIPPED;
+         m.st.later = DOWNLOADING_UPDATE;
+         strcpy(m.st.latest, "v3.3");
+         bar_set(&m.dl, "dl_update", "3 MB / 9 MB", 0.3f, 0, "v3.3");
+       },
+       1, 0, "dl_later", "", 0.3f, 0, "st_playable", "v3.2", 1, 1},
+      {"the pack's download stopped for later",
+       [](Model &m) {
+         m.st.updates_here = 1;
+         m.st.pack_job = JOB_SKIPPED;
+         m.st.later = DOWNLOADING_PACK;
+         bar_set(&m.dl, "dl_pack", "3 MB / 9 MB", 0.3f, 0, "1", "2");
+       },
+       1, 0, "dl_later", "", 0.3f, 0, "st_playable", "v3.2", 1, 1},
+      {"the pack skipped: not wanted any more",
+       [](Model &m) {
+         m.st.updates_here = 1;
+         m.st.pack_wanted = 0;
+         m.st.pack_job = JOB_SKIPPED;
+         m.st.later = DOWNLOADING_PACK;
+         bar_set(&m.dl, "dl_pack", "3 MB / 9 MB", 0.3f, 0, "1", "2");
+       },
+       1, 0, "dl_pack_without", "", 0.3f, 0, "st_playable", "v3.2", 1, 1},
       {"not ready, no ROM",
        [](Model &m) {
          m.st.need_rom = 1;
@@ -648,7 +724,7 @@ TEST(PackFailures, EachWordSaysItsTextAndItsNextStep) {
   } steps[] = {
       {PACK_NEXT_RETRY,
        {"offline", "download_cut", "download_restart", "tool", "damaged", "no_space", "disk_full", "folder"}},
-      {PACK_NEXT_CLASSIC, {"signature", "malformed", "key"}},
+      {PACK_NEXT_PLAY, {"signature", "malformed", "key"}},
   };
   for (const Step &step : steps) {
     for (const char *word : step.words) {
@@ -663,10 +739,9 @@ TEST(PackFailures, EachWordSaysItsTextAndItsNextStep) {
         for (size_t p = text.find("%s"); p != std::string::npos; p = text.find("%s", p + 2)) args++;
         EXPECT_EQ(args, f->args) << at << ": " << text;
         bool retry = text.find(tr_in("retry", lang)) != std::string::npos;
-        bool classic = text.find(tr_in("options", lang)) != std::string::npos &&
-                       text.find(tr_in("mode_classic", lang)) != std::string::npos;
+        bool play = text.find(tr_in("play", lang)) != std::string::npos;
         EXPECT_EQ(retry, step.next == PACK_NEXT_RETRY) << at << ": " << text;
-        EXPECT_EQ(classic, step.next == PACK_NEXT_CLASSIC) << at << ": " << text;
+        EXPECT_EQ(play, step.next == PACK_NEXT_PLAY) << at << ": " << text;
       }
     }
   }

@@ -405,8 +405,8 @@ int draw_bar_large(const char *title, const Bar *b, int style, float x, float y,
   if (offer[0]) {
     float bw = bold_width(offer, size) + pad;
     right -= bw;
-    button_sized(offer, OFFERS[b->offer].id, CELL_FILL, OFFERS[b->offer].edge, INK, right, y, bw, bh,
-                 size);
+    button_sized(offer, OFFERS[b->offer].id, CELL_FILL, OFFERS[b->offer].edge, INK, right, y, bw,
+                 bh, size);
     right -= 8;
   }
   // A download's figures beside its Later on a narrow window say more than

@@ -146,6 +146,7 @@ void set_aside(const char *rom) {
     return;
   }
   char aside[80];
-  snprintf(aside, sizeof aside, "%s/lmk-rom.failed.%s", ROM_DIR, rom_name_kind(rom) == ROM_NAME_ZIP ? "zip" : "nds");
+  snprintf(aside, sizeof aside, "%s/lmk-rom.failed.%s", ROM_DIR,
+           rom_name_kind(rom) == ROM_NAME_ZIP ? "zip" : "nds");
   (void)rename(path, aside);
 }

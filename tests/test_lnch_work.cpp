@@ -20,6 +20,7 @@
 #include "lnch_text.h"
 #include "lnch_work.h"
 #include "support/bar_text.h"
+#include "support/hd_pack.h"
 #include "support/work_fixture.h"
 #include "support/zip_file.h"
 
@@ -531,5 +532,68 @@ TEST_F(Work, RetryAppliesTheUpdateKeptForWantOfAProgram) {
     EXPECT_EQ(exists("update/set-aside.zip"), !applied);
     EXPECT_EQ(lstate_can_play(&m.st), 1) << label(m.in);
     run_prog({"rm", "-rf", t.top + "/update"}, "/");
+  }
+}
+
+// Later and PLAY during the HD pack's run, through the real work thread and
+// a stand-in for the port's tool: while it downloads, either stops it (PLAY
+// returning once the run has let go of everything), keeps the run's end
+// playable and says the download waits for the next start; once it puts
+// the pack in place, neither stops it and PLAY is off until it is done.
+TEST_F(Work, LaterAndPlayStopThePacksDownloadButNotItsExchange) {
+  built();
+  write_file(t.top + "/runtime/update.pub", "key");
+  // It downloads for ever, or, with swap in the top folder, says every part
+  // is in and puts the pack in place once go is there.
+  ASSERT_TRUE(hd_pack_stand_in(t.top, t.game,
+                               "if [ -e ../swap ]; then\n  echo 'install 1000 1000'\n"
+                               "  while [ ! -e ../go ]; do sleep 0.02; done\n  echo done\n"
+                               "  exit 0\nfi\nwhile :; do echo 'download 10 1000 1 1'; sleep 0.05; done\n"));
+  setenv("LMRK_UPDATE_SOURCE", t.top.c_str(), 1);
+  struct Case {
+    const char *name;
+    bool swap;
+    int (*press)(void);
+    int pressed;        // what the press returns
+    JobState pack_job;  // at the run's end
+    const char *dl;     // the upper bar's text key then
+  } cases[] = {
+      {"Later in the download", false, work_later, 1, JOB_SKIPPED, "dl_later"},
+      {"PLAY in the download", false, work_play, 1, JOB_SKIPPED, "dl_later"},
+      {"Later in the exchange", true, work_later, 0, JOB_DONE, "dl_done"},
+      {"PLAY in the exchange", true, work_play, 0, JOB_DONE, "dl_done"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    remove((t.top + "/go").c_str());
+    if (c.swap)
+      write_file(t.top + "/swap", "");
+    else
+      remove((t.top + "/swap").c_str());
+    work_init("");
+    work_start();
+    ASSERT_TRUE(wait_until("the tool's first line", [&](std::string *) {
+      Model m = copy();
+      return m.st.pack_job == JOB_RUNNING && (m.st.downloading || !strcmp(m.in.key, "in_pack"));
+    }));
+    Model going = copy();
+    EXPECT_EQ(lstate_can_play(&going.st), c.swap ? 0 : 1);
+    EXPECT_EQ(c.press(), c.pressed);
+    if (c.press == work_play && c.pressed) {
+      EXPECT_EQ(SDL_AtomicGet(&g_done), 1) << "PLAY returned before the run let go";
+      EXPECT_EQ(processes_in(t.game, "lmrk-hdpack") + processes_in(t.game, "sleep"), 0)
+          << "the tool outlived PLAY";
+    }
+    if (c.swap) {
+      EXPECT_EQ(copy().busy, 1) << "the exchange was stopped";
+      write_file(t.top + "/go", "");
+    }
+    wait_done();
+    Model m = copy();
+    EXPECT_EQ(m.st.pack_job, c.pack_job);
+    EXPECT_EQ(m.st.later, c.swap ? 0 : DOWNLOADING_PACK);
+    EXPECT_EQ(m.st.downloading, DOWNLOADING_NONE);
+    EXPECT_STREQ(m.dl.key, c.dl);
+    EXPECT_EQ(lstate_can_play(&m.st), 1);
   }
 }

@@ -204,10 +204,12 @@ static void play(void) {
 }
 
 // Modern without the HD pack: the choice is remembered (hd_pack_download = 0,
-// so that the run's end already reads it), then the pack's download stops,
-// what came of it kept.
+// read before the run's end says what Modern plays with), then the pack's
+// download stops, what came of it kept. A choice that cannot be remembered
+// changes nothing: the failure stays on show, and Later still stops it.
 static void skip_pack(void) {
-  if (settings_set("hd_pack_download", "0")) work_settings_changed();
+  if (!settings_set("hd_pack_download", "0")) return;
+  work_settings_changed();
   work_later();
 }
 

@@ -184,40 +184,43 @@ static int names_version(const Minisig *sig, void *ctx) {
          strcmp(version, a->tag) == 0;
 }
 
-// The text key of why the last update_verify_hashed refused its file, for
-// the player; work thread.
-static const char *g_refused_key;
+// Why a file was refused, by SIGNED_* result: for the log, and for the
+// player as a text key (its signature is not the port's, or it is not the
+// file the release lists).
+struct Refusal {
+  const char *log, *key;
+};
+static constexpr Refusal REFUSALS[] = {
+    {nullptr, nullptr},
+    {"the signature file cannot be read", "why_signature"},
+    {"the download cannot be read", "why_not_release"},
+    {"the size is not the release's", "why_not_release"},
+    {"signed with another key", "why_other_key"},
+    {"the signature does not match the file", "why_signature"},
+    {"the trusted comment was altered", "why_signature"},
+    {"the download cannot be read", "why_not_release"},
+    {"signed for another version", "why_signature"},
+    {"the digest is not the release's", "why_not_release"},
+};
+
+// The player's text key of a refusal's reason for the log, as
+// update_verify_hashed gives it.
+static const char *refusal_key(const char *log) {
+  for (const Refusal &r : REFUSALS)
+    if (r.log == log) return r.key;
+  return "why_not_release";
+}
 
 int update_verify_hashed(const char *path, const UpdateAsset *a, const char *sig_text,
                          size_t sig_len, const MinisigKey *key, SignedHash *hash,
                          const char **why) {
-  static const char *const REASON[] = {
-      nullptr,
-      "the signature file cannot be read",
-      "the download cannot be read",
-      "the size is not the release's",
-      "signed with another key",
-      "the signature does not match the file",
-      "the trusted comment was altered",
-      "the download cannot be read",
-      "signed for another version",
-      "the digest is not the release's",
-  };
-  // The same for the player: the signature is not the port's, or the file
-  // is not the one the release lists.
-  static const char *const KEY[] = {
-      nullptr,         "why_signature",   "why_not_release", "why_not_release",
-      "why_other_key", "why_signature",   "why_signature",   "why_not_release",
-      "why_signature", "why_not_release",
-  };
   SignedWant want{a->size, a->has_digest, {}};
   memcpy(want.sha256, a->sha256, 32);
   Fd fd(file_open_own(path, O_RDONLY));
   int r = hash ? signed_file_check_hashed(fd.fd, sig_text, sig_len, key, &want, names_version,
                                           (void *)a, hash)
                : signed_file_check(fd.fd, sig_text, sig_len, key, &want, names_version, (void *)a);
-  *why = REASON[r >= 0 && r <= SIGNED_WRONG_DIGEST ? r : SIGNED_UNREADABLE];
-  g_refused_key = KEY[r >= 0 && r <= SIGNED_WRONG_DIGEST ? r : SIGNED_UNREADABLE];
+  *why = REFUSALS[r >= 0 && r <= SIGNED_WRONG_DIGEST ? r : SIGNED_UNREADABLE].log;
   return r == SIGNED_OK;
 }
 
@@ -301,7 +304,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     fprintf(stderr, "launcher: update %s refused: %s\n", a->tag, why);
     file_remove_any(UPDATE_PART);
     file_remove_any(UPDATE_PART_OF);
-    if (refusal) *refusal = g_refused_key;
+    if (refusal) *refusal = refusal_key(why);
     return DOWNLOAD_REFUSED;
   }
   char tag[40];

@@ -104,7 +104,13 @@ int show_reason(float at) {
   char regions[64] = "";
   if (strcmp(g_reason, "other_region") == 0) needed_regions(regions, sizeof regions);
   // The argument is the script's own text (a path, a tag): never a key.
-  bar(key, "", 2, at, g_reason_arg, nullptr, regions);
+  char a[sizeof g_reason_arg], b[sizeof g_reason_arg] = "";
+  text_copy(a, sizeof a, g_reason_arg);
+  if (char *blank = failure->split ? strchr(a, ' ') : nullptr) {
+    *blank = 0;
+    text_copy(b, sizeof b, blank + 1);
+  }
+  bar(key, "", 2, at, a, b, regions);
   ModelLock l;
   g_m.in.offer = failure->offer;
   return 1;

@@ -64,12 +64,24 @@ static void on_pack_status(const PackStatus &s, const PackPlan *plan) {
 }
 
 // The end of a pack run that did not install it: pack_job failed and the
-// reason in the lower bar. Work thread.
-static void pack_failed(const char *key, const char *text = nullptr, int missing = 0) {
+// reason in the lower bar, its text key filled with a and b. Work thread.
+static void pack_failed(const char *key, const char *a = nullptr, const char *b = nullptr,
+                        int missing = 0) {
   ModelChange l;
   g_m.st.pack_job = JOB_FAILED;
   g_m.st.pack_tool_missing = missing;
-  bar_set(&g_m.in, key, "", 0.0f, 2, text);
+  bar_set(&g_m.in, key, "", 0.0f, 2, a, b);
+}
+
+// The tool's last status line when it failed, said as its word's row gives
+// it; the tool's log (hd-pack.log) for a word without one, a line without a
+// word, or the arguments of a word cut short.
+static void pack_said(int has_status, const PackStatus &last) {
+  const PackFailure *f = has_status && last.kind == 'f' ? pack_failure(last.word) : nullptr;
+  if (f && (f->args < 1 || last.arg[0][0]) && (f->args < 2 || last.arg[1][0]))
+    pack_failed(f->key, last.arg[0], last.arg[1]);
+  else
+    pack_failed("err_hdpack_local");
 }
 
 // --------------------------------------------------------------- [public] --
@@ -77,7 +89,7 @@ static void pack_failed(const char *key, const char *text = nullptr, int missing
 void run_pack(const PackPlan *plan) {
   speed_start(&g_pack_speed);
   if (!file_runnable(PACK_TOOL)) {
-    pack_failed("err_hdpack_missing", nullptr, 1);
+    pack_failed("err_hdpack_missing", nullptr, nullptr, 1);
     return;
   }
   static char text[PACK_PLAN_MAX];  // work thread only
@@ -136,12 +148,10 @@ void run_pack(const PackPlan *plan) {
     }
     case 3: pack_failed("err_hdpack_busy"); break;
     default:
-      // The tool's own words when it gave a reason; its log otherwise (it
-      // ended without one: killed, or not the tool it should be).
-      if (has_status && last.kind == 'f' && last.text[0])
-        pack_failed("err_hdpack", last.text);
-      else
-        pack_failed("err_hdpack_local");
-      fprintf(stderr, "launcher: the HD pack tool ended with %d\n", code);
+      // Its word in the player's language; the English detail is for the
+      // log, as the tool's own hd-pack.log keeps it.
+      pack_said(has_status, last);
+      fprintf(stderr, "launcher: the HD pack tool ended with %d%s%s\n", code,
+              last.kind == 'f' ? ": " : "", last.kind == 'f' ? last.text : "");
   }
 }

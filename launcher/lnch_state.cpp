@@ -233,15 +233,39 @@ static constexpr BuildFailure BUILD_FAILURES[] = {
     {"update_undone", OFFER_LOG},         {"update_stuck", OFFER_LOG},
     {"update_folder", OFFER_LOG},         {"update_undone_unbuilt", OFFER_LOG},
     {"update_top_folder", OFFER_LOG},     {"update_no_version", OFFER_LOG},
-    {"update_other_version", OFFER_LOG},
+    {"update_other_version", OFFER_LOG},  {"update_tool", OFFER_LOG, 1},
 };
 
-const BuildFailure *build_failure(const char *word) {
+// The row of a table of failures whose word is word; null for none.
+template <class Row, size_t N>
+static const Row *row_of(const Row (&rows)[N], const char *word) {
   if (!word) return nullptr;
-  for (const BuildFailure &f : BUILD_FAILURES)
-    if (strcmp(f.word, word) == 0) return &f;
+  for (const Row &r : rows)
+    if (strcmp(r.word, word) == 0) return &r;
   return nullptr;
 }
+
+const BuildFailure *build_failure(const char *word) { return row_of(BUILD_FAILURES, word); }
+
+// Every failure word of the HD pack tool that the player can act on: what
+// the network, this machine's disk or a missing program stopped goes again
+// with RETRY once it is set right; a pack that is not the port's, or cannot
+// be installed as it is, leaves PLAY, which plays without it.
+static constexpr PackFailure PACK_FAILURES[] = {
+    {"offline", "pk_offline", 0, PACK_NEXT_RETRY},
+    {"download_cut", "pk_download_cut", 2, PACK_NEXT_RETRY},
+    {"download_restart", "pk_download_restart", 0, PACK_NEXT_RETRY},
+    {"tool", "pk_tool", 1, PACK_NEXT_RETRY},
+    {"damaged", "pk_damaged", 1, PACK_NEXT_RETRY},
+    {"signature", "pk_signature", 1, PACK_NEXT_PLAY},
+    {"malformed", "pk_malformed", 1, PACK_NEXT_PLAY},
+    {"no_space", "pk_no_space", 2, PACK_NEXT_RETRY},
+    {"disk_full", "pk_disk_full", 1, PACK_NEXT_RETRY},
+    {"folder", "pk_folder", 1, PACK_NEXT_RETRY},
+    {"key", "pk_key", 0, PACK_NEXT_PLAY},
+};
+
+const PackFailure *pack_failure(const char *word) { return row_of(PACK_FAILURES, word); }
 
 int parse_build_reason(const char *line, char *word, size_t wsize, char *arg, size_t asize) {
   copy_cut(word, wsize, "", 0);

@@ -254,11 +254,33 @@ int parse_build_reason(const char *line, char *word, size_t wsize, char *arg, si
 struct BuildFailure {
   const char *word;  // the script's word, e.g. "not_ds"
   int offer;         // OFFER_CHOOSE_ROM or OFFER_LOG
+  int split;         // 1: the argument is two, "<a> <b>" split at its first blank into the
+                     // text's two "%s" (an update's tag and a program); 0: one, as it is
 };
 
 // The row of the failure word, or null for a word this launcher does not
 // know (null included): the script's own English line is shown then.
 const BuildFailure *build_failure(const char *word);
+
+// What the HD pack tool's failure word brings (pack_status.h): the text key
+// that says it, how many of its arguments that text takes, and the next
+// step the text gives the player. The rule is this table, never the tool's
+// English.
+enum {
+  PACK_NEXT_RETRY = 1,  // RETRY: once the network, the disk or a program is set right
+  PACK_NEXT_PLAY = 2,   // PLAY without the pack: the pack as published cannot be installed
+};
+struct PackFailure {
+  const char *word;  // the tool's word, e.g. "no_space"
+  const char *key;   // the text key of its message
+  int args;          // arguments of the word the message fills in, 0..2
+  int next;          // PACK_NEXT_*
+};
+
+// The row of the tool's failure word, or null for a word this launcher does
+// not know (null included), or one of the tool's own words that no text says
+// (the plan, the command, the lock: err_hdpack_local or the busy text then).
+const PackFailure *pack_failure(const char *word);
 
 // The end of an HD pack run folded into 0..4: 4 when not wanted; by
 // run_result, the tool's exit status, PACK_EXIT_DONE (0) gives 0,

@@ -71,6 +71,26 @@ void update_aside_tag(char out[32]) { update_own_line(UPDATE_ASIDE, out); }
 
 void update_aside_forget(void) { file_remove_any(UPDATE_ASIDE); }
 
+int update_aside_retry(void) {
+  char note[96];
+  Fd f(file_open_own(UPDATE_ASIDE, O_RDONLY));
+  long n = f.fd < 0 ? -1 : file_read_at(f.fd, note, sizeof note - 1, 0);
+  note[n > 0 ? n : 0] = 0;
+  // "<tag>\ntool <program>": set aside for want of a program, its zip kept.
+  char *nl = strchr(note, '\n');
+  size_t tag_len = nl ? (size_t)(nl - note) : 0;
+  int kept = nl && tag_len > 0 && tag_len < 32 && strncmp(nl + 1, "tool ", 5) == 0 &&
+             file_own_regular(UPDATE_ASIDE_ZIP) && !file_own_regular(UPDATE_ZIP);
+  if (kept) {
+    // The tag first: a zip in place is applied as the update its tag names.
+    file_own_regular(UPDATE_TAG);
+    kept = file_write(UPDATE_TAG, note, tag_len + 1) && rename(UPDATE_ASIDE_ZIP, UPDATE_ZIP) == 0;
+    if (!kept) file_remove_any(UPDATE_TAG);
+  }
+  update_aside_forget();
+  return kept;
+}
+
 // The download's progress, passed on at most 4 times a second.
 struct UpdateProgress {
   void (*to)(long long have, long long size);
@@ -164,28 +184,43 @@ static int names_version(const Minisig *sig, void *ctx) {
          strcmp(version, a->tag) == 0;
 }
 
+// Why a file was refused, by SIGNED_* result: for the log, and for the
+// player as a text key (its signature is not the port's, or it is not the
+// file the release lists).
+struct Refusal {
+  const char *log, *key;
+};
+static constexpr Refusal REFUSALS[] = {
+    {nullptr, nullptr},
+    {"the signature file cannot be read", "why_signature"},
+    {"the download cannot be read", "why_not_release"},
+    {"the size is not the release's", "why_not_release"},
+    {"signed with another key", "why_other_key"},
+    {"the signature does not match the file", "why_signature"},
+    {"the trusted comment was altered", "why_signature"},
+    {"the download cannot be read", "why_not_release"},
+    {"signed for another version", "why_signature"},
+    {"the digest is not the release's", "why_not_release"},
+};
+
+// The player's text key of a refusal's reason for the log, as
+// update_verify_hashed gives it.
+static const char *refusal_key(const char *log) {
+  for (const Refusal &r : REFUSALS)
+    if (r.log == log) return r.key;
+  return "why_not_release";
+}
+
 int update_verify_hashed(const char *path, const UpdateAsset *a, const char *sig_text,
                          size_t sig_len, const MinisigKey *key, SignedHash *hash,
                          const char **why) {
-  static const char *const REASON[] = {
-      nullptr,
-      "the signature file cannot be read",
-      "the download cannot be read",
-      "the size is not the release's",
-      "signed with another key",
-      "the signature does not match the file",
-      "the trusted comment was altered",
-      "the download cannot be read",
-      "signed for another version",
-      "the digest is not the release's",
-  };
   SignedWant want{a->size, a->has_digest, {}};
   memcpy(want.sha256, a->sha256, 32);
   Fd fd(file_open_own(path, O_RDONLY));
   int r = hash ? signed_file_check_hashed(fd.fd, sig_text, sig_len, key, &want, names_version,
                                           (void *)a, hash)
                : signed_file_check(fd.fd, sig_text, sig_len, key, &want, names_version, (void *)a);
-  *why = REASON[r >= 0 && r <= SIGNED_WRONG_DIGEST ? r : SIGNED_UNREADABLE];
+  *why = REFUSALS[r >= 0 && r <= SIGNED_WRONG_DIGEST ? r : SIGNED_UNREADABLE].log;
   return r == SIGNED_OK;
 }
 
@@ -197,8 +232,9 @@ int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, 
 // --------------------------------------------------------------- [public] --
 
 int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), long long *need,
-                 int stop_fd) {
+                 int stop_fd, const char **refusal) {
   *need = 0;
+  if (refusal) *refusal = nullptr;
   // A key that cannot be read would refuse whatever came, at every start:
   // found before a byte is fetched, and said as what it is.
   MinisigKey key;
@@ -242,6 +278,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     if (r == FETCH_TOO_MUCH) {
       fprintf(stderr, "launcher: update refused: the server sent more than %lld bytes\n",
               a->size);
+      if (refusal) *refusal = "why_not_release";
       return DOWNLOAD_REFUSED;
     }
     if (r == FETCH_STOPPED) {
@@ -267,6 +304,7 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     fprintf(stderr, "launcher: update %s refused: %s\n", a->tag, why);
     file_remove_any(UPDATE_PART);
     file_remove_any(UPDATE_PART_OF);
+    if (refusal) *refusal = refusal_key(why);
     return DOWNLOAD_REFUSED;
   }
   char tag[40];

@@ -17,6 +17,7 @@ constexpr const char UPDATE_ZIP[] = "../update/download.zip";
 constexpr const char UPDATE_TAG[] = "../update/download.tag";
 constexpr const char UPDATE_APPLIED[] = "../update/applied";
 constexpr const char UPDATE_ASIDE[] = "../update/set-aside";
+constexpr const char UPDATE_ASIDE_ZIP[] = "../update/set-aside.zip";  // its zip, kept
 
 // What UPDATE_PART is a part of, as the note UPDATE_PART_OF beside it
 // keeps it: a part is only ever continued with the bytes of that release.
@@ -51,6 +52,17 @@ void update_aside_tag(char out[32]);
 // VERIFY, or a newer release). Any thread.
 void update_aside_forget(void);
 
+// RETRY's and VERIFY's word on the update set aside: one the build script
+// set aside for want of a program ("tool <program>" on the second line of
+// UPDATE_ASIDE) whose zip it kept (UPDATE_ASIDE_ZIP) goes back in place as
+// the verified update waiting to be applied (UPDATE_ZIP and its tag in
+// UPDATE_TAG), so that the next run builds it without fetching it again;
+// unless another update waits there already. Either way the update is no
+// longer set aside. 1 the kept zip is back in place; 0 it was only
+// forgotten. Work thread or main thread while no run goes; the port's lock
+// need not be held (a build takes it before it reads update/).
+int update_aside_retry(void);
+
 // Why update_fetch stopped, when it did not put a verified zip in place.
 enum {
   DOWNLOAD_DONE = 1,      // ../update/download.zip verified and in place, download.tag written
@@ -79,10 +91,13 @@ int update_key_read(MinisigKey *key);
 // then UPDATE_TAG is written and the part renamed to UPDATE_ZIP. progress
 // (may be null) is called with the bytes on disk at most 4 times a second.
 // The zip's transfer ends at once when stop_fd (-1: never) becomes readable.
-// A result of DOWNLOAD_*; *need is set for DOWNLOAD_NO_SPACE. Work thread; the
-// caller holds the port's lock and not g_m.lock.
+// A result of DOWNLOAD_*; *need is set for DOWNLOAD_NO_SPACE, and *refusal
+// (when refusal is not null) for DOWNLOAD_REFUSED to the text key of why,
+// for the player: "why_signature", "why_other_key" or "why_not_release"
+// (null otherwise). Work thread; the caller holds the port's lock and not
+// g_m.lock.
 int update_fetch(const UpdateAsset *a, void (*progress)(long long have, long long size),
-                 long long *need, int stop_fd = -1);
+                 long long *need, int stop_fd = -1, const char **refusal = nullptr);
 
 // Checks the file at path against a as update_fetch does (sig_text is the
 // signature file's text, key the port's). 1 it holds; 0 refused, *why then

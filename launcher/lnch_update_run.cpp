@@ -88,11 +88,12 @@ int update_and_build(const UpdateAsset *asset) {
     text_copy(g_fetch_tag, sizeof g_fetch_tag, asset->tag);
     speed_start(&g_fetch_speed);
     long long need = 0;
+    const char *refusal = nullptr;
     {
       ModelChange l;
       g_m.st.downloading = DOWNLOADING_UPDATE;
     }
-    int r = update_fetch(asset, fetch_progress, &need, g_cancel_fd);
+    int r = update_fetch(asset, fetch_progress, &need, g_cancel_fd, &refusal);
     int stopped, built;
     {
       // PLAY and Later stop a run under this lock: either they came first
@@ -116,7 +117,9 @@ int update_and_build(const UpdateAsset *asset) {
       char mb[24], size[40];
       snprintf(mb, sizeof mb, "%lld", (need + 999999) / 1000000);
       tr_fill(size, sizeof size, tr("size_mb"), mb);
-      if (r == DOWNLOAD_REFUSED) bar("err_update_damaged", "", 2, 0.0f);
+      // Refused, it is gone, and nothing sets it aside: the next run fetches
+      // it again.
+      if (r == DOWNLOAD_REFUSED) bar("err_update_refused", "", 2, 0.0f, asset->tag, refusal);
       else if (r == DOWNLOAD_NO_SPACE) bar("err_update_space", "", 2, 0.0f, size);
       else if (r == DOWNLOAD_NO_CURL) bar("st_no_curl", "", 2, 0.0f);
       else if (r == DOWNLOAD_TOO_SLOW) bar("err_update_slow", "", 2, 0.0f);
@@ -147,9 +150,10 @@ int update_and_build(const UpdateAsset *asset) {
     // The script refused or undid the update and set it aside. Refused, the
     // version kept built: the reason the script gave is the one on show.
     set_update_job(JOB_FAILED);
-    if (ok && !show_reason(0.0f)) bar("err_update_damaged", "", 2, 0.0f);
-    // Undone, the version before is only ready once the script built it again.
-    undone = !ok && strcmp(g_reason, "update_undone") == 0;
+    if (ok && !show_reason(0.0f)) bar("bf_update_set_aside", "", 2, 0.0f, tag);
+    // Undone, the version before is only ready once the script built it
+    // again: so it says, for want of a program or not.
+    undone = !ok && (strcmp(g_reason, "update_undone") == 0 || strcmp(g_reason, "update_tool") == 0);
   } else if (ok) {
     file_remove_any(UPDATE_TAG);
     remove(UPDATE_APPLIED);

@@ -173,7 +173,11 @@ static int work_thread(void *) {
 // --------------------------------------------------------------- [public] --
 
 void work_retry(void) {
-  update_aside_forget();
+  // An update set aside for want of a program is applied again from its
+  // kept zip; any other is fetched again. Not under a run's feet: one going
+  // only forgets it, as RETRY did.
+  if (SDL_AtomicGet(&g_done) == 1) update_aside_retry();
+  else update_aside_forget();
   work_start();
 }
 

@@ -107,7 +107,10 @@ fail() {
   [ $# -ge 3 ] || set -- "" "" "$1"
   [ -z "$1" ] || reason "$1" "$2"
   say "BUILD FAILED: $3"
-  [ -z "$update_tag" ] || update_failed "$update_tag" "$rom" "$3"
+  if [ -n "$update_tag" ]; then
+    [ "$1" = tool ] || set -- "$1" "" "$3"
+    update_failed "$update_tag" "$rom" "$3" "$2"
+  fi
   finish 1
 }
 
@@ -347,9 +350,12 @@ update_players() {
 
 # Sets the update $1 aside: its tag noted first, then its zip kept under
 # another name and the journal cleared, so a stop half-way is finished by
-# the next run.
+# the next run. $2, when given, is why, on the note's second line: "tool
+# <program>" for a program this machine lacks, which tells the launcher
+# that RETRY may apply the kept zip again once the player installed it.
 update_set_aside() {
-  update_note update/set-aside "$1"
+  update_note update/set-aside "$1${2:+
+$2}"
   update_own update/set-aside.zip
   mv -f update/download.zip update/set-aside.zip 2>>"$LOG"
   rm -f update/download.tag update/applied update/applying update/plan update/staged update/members
@@ -357,13 +363,19 @@ update_set_aside() {
 }
 
 # Undoes the files of the update $1 (all, some or none of them in) and sets
-# it aside. 1 when the way back failed.
+# it aside, why it was as $2 (update_set_aside). 1 when the way back failed.
 update_undo() {
-  update_note update/set-aside "$1"
+  update_note update/set-aside "$1${2:+
+$2}"
   update_hook undo
   sh update/rollback.sh >>"$LOG" 2>&1 || return 1
   update_hook undone
-  update_set_aside "$1"
+  update_set_aside "$1" "$2"
+}
+
+# Why the update set aside was, the second line of its note (update_set_aside).
+update_aside_why() {
+  sed -n 2p update/set-aside 2>/dev/null
 }
 
 # Says that the way back of the update $1 failed.
@@ -374,17 +386,19 @@ update_say_stuck() {
 
 # Refuses the update $1 before anything of it has moved, and sets it aside:
 # the reason word $2 with its argument $3 for the launcher, the English
-# reason $4.
+# reason $4, why it was set aside $5 (update_set_aside).
 update_refuse() {
   reason "$2" "$3"
   say "BUILD FAILED: the update $1 was set aside and your version kept: $4"
-  update_set_aside "$1"
+  update_set_aside "$1" "${5:-}"
 }
 
 # Runs "sh ./BUILD.sh --prepare <the ROM $1>" here, with the variables
 # (NAME=value) that follow for it alone, its lines passed on as they come:
 # its exit status in $built, the reason of its last BUILD FAILED line in
-# $said ("" when it gave none; a script of another version may keep no log).
+# $said ("" when it gave none; a script of another version may keep no log),
+# and the program its last reason line said is missing in $said_tool ("" when
+# that line named no missing program).
 update_run_build() {
   from=$1
   shift
@@ -395,14 +409,16 @@ update_run_build() {
       tee -- "$t" >&4; } 3>&1)
   } 4>&1
   said=$(sed -n 's/^BUILD FAILED: //p' "$t" 2>/dev/null | sed -n '$p')
+  said_tool=$(sed -n 's/^failed //p' "$t" 2>/dev/null | sed -n '$s/^tool //p')
 }
 
-# The build of the update $1 failed with the reason $3 (already said): the
-# version before comes back and is built again from the ROM $2, so that it
-# stays playable, and the last line says how far that went; the log keeps
-# the failed build's lines ahead of those of the build again. Never returns.
+# The build of the update $1 failed with the reason $3 (already said), for
+# want of the program $4 when that is not empty: the version before comes
+# back and is built again from the ROM $2, so that it stays playable, and
+# the last line says how far that went; the log keeps the failed build's
+# lines ahead of those of the build again. Never returns.
 update_failed() {
-  if ! update_undo "$1"; then
+  if ! update_undo "$1" "${4:+tool $4}"; then
     reason update_stuck "$1"
     say "BUILD FAILED: the update $1 did not build and could not be undone (run update/rollback.sh): $3"
     finish 1
@@ -418,7 +434,10 @@ update_failed() {
   if [ -n "$saved" ]; then
     cat -- "$LOG" >>"$saved" 2>/dev/null && mv -f -- "$saved" "$LOG"
   fi
-  if [ "$built" = 0 ]; then
+  if [ "$built" = 0 ] && [ -n "${4:-}" ]; then
+    reason update_tool "$1 $4"
+    say "BUILD FAILED: the update $1 needs the program $4 to build, so your version before it is back: $3"
+  elif [ "$built" = 0 ]; then
     reason update_undone "$1"
     say "BUILD FAILED: the update $1 did not build, so your version before it is back: $3"
   else
@@ -434,7 +453,7 @@ update_failed() {
 update_build() {
   update_run_build "$2" LMRK_UPDATE_APPLIED="$1" LMRK_UPDATE_CALLER_UNDOES=1
   [ "$built" != 0 ] || finish 0
-  update_failed "$1" "$2" "${said:-its build script ended with status $built}"
+  update_failed "$1" "$2" "${said:-its build script ended with status $built}" "$said_tool"
 }
 
 # The names in the zip, one a line, on standard output; a refusal's reason
@@ -602,6 +621,87 @@ update_move_in() {
   done <update/plan 2>>"$LOG"
 }
 
+# Finishes or undoes an apply that a run stopped half-way, for a ROM $1: an
+# undo stopped half-way is finished, a finished apply is built (by
+# update_build, which never returns, or by this script when it is the
+# update's own build), files stopped half-way in go out again. 1 when the
+# build goes on in this script without applying anything: the update is
+# undone, stuck, or this is its own build; 0 when what is in update/ may be
+# applied afresh, its tag in $tag.
+update_resume() {
+  tag=$(update_line update/download.tag)
+  applied=$(update_line update/applied)
+  if [ -f update/applied ]; then
+    if [ -f update/set-aside ] && [ "$(update_line update/set-aside)" = "$applied" ]; then
+      update_undo "$applied" "$(update_aside_why)" || update_say_stuck "$applied"
+      return 1
+    fi
+    rm -f update/applying
+    if [ -f update/download.zip ] && [ "$applied" = "$tag" ]; then
+      [ -n "${LMRK_UPDATE_APPLIED:-}" ] || update_build "$tag" "$1"
+      # The update's own build: an older script that handed its process
+      # over left the undo to it.
+      [ -n "${LMRK_UPDATE_CALLER_UNDOES:-}" ] || update_tag=$tag
+      return 1
+    fi
+    # Left by an update the launcher has finished with, or by an older one.
+    rm -f update/applied
+  elif [ -f update/applying ]; then
+    # Files stopped half-way in: out again; the zip is applied afresh.
+    tag=$(update_line update/applying)
+    sh update/rollback.sh >>"$LOG" 2>&1 || {
+      update_say_stuck "$tag"
+      return 1
+    }
+    rm -f update/applying
+    tag=$(update_line update/download.tag)
+  fi
+  return 0
+}
+
+# Applies update/download.zip, the update $1, afresh, and builds it in place
+# for a ROM $2 (update_build, which never returns). Returns when it was
+# refused or undone: the build then goes on with the version kept.
+update_apply() {
+  say "progress 0.01 Applying the update"
+  why=
+  why_word=update_set_aside
+  why_arg=$1
+  if ! command -v unzip >/dev/null 2>&1; then
+    update_refuse "$1" update_tool "$1 unzip" "the program unzip is needed to apply it; please install unzip" "tool unzip"
+    return 0
+  fi
+  if ! { update_members && update_unpack && update_layout "$1"; }; then
+    update_refuse "$1" "$why_word" "$why_arg" "$why"
+    return 0
+  fi
+  update_hook unpacked
+  if ! { update_plan && update_way_back "$1"; }; then
+    update_refuse "$1" update_set_aside "$1" "${why:-its way back could not be written}"
+    return 0
+  fi
+  update_hook planned
+  if ! update_note update/applying "$1"; then
+    update_refuse "$1" update_set_aside "$1" "the update folder can't be written"
+    return 0
+  fi
+  if ! update_move_in; then
+    if update_undo "$1"; then
+      reason update_set_aside "$1"
+      say "BUILD FAILED: the update $1 was set aside and your version kept: $why"
+    else
+      update_say_stuck "$1"
+    fi
+    return 0
+  fi
+  update_hook moved
+  update_note update/applied "$1" || fail update_folder "" "the update folder can't be written"
+  rm -f update/applying update/plan update/staged update/members
+  rm -rf update/staging
+  update_hook applied
+  update_build "$1" "$2"
+}
+
 # Applies update/download.zip when there is one, finishes or undoes an apply
 # that was stopped, and builds an update in place with its own script
 # (update_build, which never returns), for a ROM $1. Returns when the build
@@ -612,80 +712,116 @@ apply_update() {
   for f in update/download.zip update/download.tag update/set-aside update/set-aside.zip; do
     update_own "$f"
   done
-  tag=$(update_line update/download.tag)
-  applied=$(update_line update/applied)
-  if [ -f update/applied ]; then
-    # An undo stopped half-way is finished; a finished apply is built.
-    if [ -f update/set-aside ] && [ "$(update_line update/set-aside)" = "$applied" ]; then
-      update_undo "$applied" || update_say_stuck "$applied"
-      return 0
-    fi
-    rm -f update/applying
-    if [ -f update/download.zip ] && [ "$applied" = "$tag" ]; then
-      [ -n "${LMRK_UPDATE_APPLIED:-}" ] || update_build "$tag" "$1"
-      # The update's own build: an older script that handed its process
-      # over left the undo to it.
-      [ -n "${LMRK_UPDATE_CALLER_UNDOES:-}" ] || update_tag=$tag
-      return 0
-    fi
-    # Left by an update the launcher has finished with, or by an older one.
-    rm -f update/applied
-  elif [ -f update/applying ]; then
-    # Files stopped half-way in: out again; the zip is applied afresh below.
-    tag=$(update_line update/applying)
-    sh update/rollback.sh >>"$LOG" 2>&1 || {
-      update_say_stuck "$tag"
-      return 0
-    }
-    rm -f update/applying
-    tag=$(update_line update/download.tag)
-  fi
+  update_resume "$1" || return 0
   [ -f update/download.zip ] && [ -z "${LMRK_UPDATE_APPLIED:-}" ] || return 0
   if [ -f update/set-aside ] && [ "$(update_line update/set-aside)" = "$tag" ]; then
-    update_set_aside "$tag"
+    update_set_aside "$tag" "$(update_aside_why)"
     return 0
   fi
-
-  say "progress 0.01 Applying the update"
-  why=
-  why_word=update_set_aside
-  why_arg=$tag
-  if ! command -v unzip >/dev/null 2>&1; then
-    update_refuse "$tag" update_set_aside "$tag" "the program unzip is needed to apply it; please install unzip"
-    return 0
-  fi
-  if ! { update_members && update_unpack && update_layout "$tag"; }; then
-    update_refuse "$tag" "$why_word" "$why_arg" "$why"
-    return 0
-  fi
-  update_hook unpacked
-  if ! { update_plan && update_way_back "$tag"; }; then
-    update_refuse "$tag" update_set_aside "$tag" "${why:-its way back could not be written}"
-    return 0
-  fi
-  update_hook planned
-  if ! update_note update/applying "$tag"; then
-    update_refuse "$tag" update_set_aside "$tag" "the update folder can't be written"
-    return 0
-  fi
-  if ! update_move_in; then
-    if update_undo "$tag"; then
-      reason update_set_aside "$tag"
-      say "BUILD FAILED: the update $tag was set aside and your version kept: $why"
-    else
-      update_say_stuck "$tag"
-    fi
-    return 0
-  fi
-  update_hook moved
-  update_note update/applied "$tag" || fail update_folder "" "the update folder can't be written"
-  rm -f update/applying update/plan update/staged update/members
-  rm -rf update/staging
-  update_hook applied
-  update_build "$tag" "$1"
+  update_apply "$tag" "$1"
 }
 
 # ---------------------------------------------------------------- the build --
+
+# Stops the build unless every program it runs is installed, unzip too when
+# the ROM $rom is in a .zip file.
+check_tools() {
+  for tool in od cp mv rm mkdir cmp chmod mktemp wc head sed; do
+    command -v "$tool" >/dev/null 2>&1 || fail tool "$tool" "the build needs the program $tool; please install it"
+  done
+  case "$rom" in
+    *.[zZ][iI][pP])
+      command -v unzip >/dev/null 2>&1 ||
+        fail tool unzip "your ROM is in a .zip file and the build needs the program unzip to open it; please install unzip"
+      ;;
+  esac
+}
+
+# Takes the player's ROM $rom: the .nds file itself, or the ROM a .zip file
+# holds, unpacked into a temporary file; its path in $nds. Stops the build
+# when there is no such file, it can't be read or opened, or it is larger
+# than a ROM can be.
+take_rom() {
+  [ -f "$rom" ] || fail rom_missing "$rom" "your ROM file was not found: $rom"
+  [ -r "$rom" ] || fail rom_unreadable "$rom" "your ROM file can't be read (check its permissions): $rom"
+  big="your ROM is larger than 512 MiB, more than any DS cartridge holds"
+  nds=$rom
+  case "$rom" in
+    *.[zZ][iI][pP]) take_rom_from_zip ;;
+    *) ! too_large "$nds" || fail rom_too_big "" "$big" ;;
+  esac
+}
+
+# take_rom's .zip file: the first .nds member, unpacked once it has shown
+# itself to be a ROM of a possible size.
+take_rom_from_zip() {
+  unzip -qq -l "$rom" >/dev/null 2>>"$LOG" </dev/null || fail zip_damaged "" "your .zip file can't be opened (is it damaged?)"
+  inner=$(first_nds_in_zip "$rom")
+  [ -n "$inner" ] || fail zip_empty "" "the .zip file holds no .nds ROM"
+  # unzip reads member names as patterns: keep [ ] * ? \ literal.
+  pattern=$(printf '%s\n' "$inner" | sed 's/[][*?\\]/\\&/g')
+  name_usable "$rom" "$inner" "$pattern" ||
+    fail zip_name "" "the ROM inside the .zip file has a name unzip can't read back; unpack it yourself and use the .nds file"
+  [ "$(zip_field 'file security status' "$rom" "$pattern")" != encrypted ] ||
+    fail zip_password "" "the ROM inside the .zip file is protected by a password; unpack it yourself and use the .nds file"
+  # The size the zip states first, then the header, then the whole member,
+  # at most one byte more than a ROM can hold: nothing is unpacked whole
+  # before it has shown itself to be a ROM of a possible size.
+  size=$(zip_field 'uncompressed size' "$rom" "$pattern" | sed -n 's/^\([0-9][0-9]*\) bytes.*/\1/p')
+  if [ -n "$size" ] && { [ ${#size} -gt 10 ] || [ "$size" -gt "$ROM_MAX" ]; }; then fail rom_too_big "" "$big"; fi
+  temp build/rom-header || fail zip_unpack "" "the ROM inside the .zip file could not be unpacked"
+  unpack "$rom" "$pattern" "$t" 352 >/dev/null
+  header_ok "$t" || fail not_ds "" "this file is not a DS ROM (its header check does not match)"
+  temp build/rom || fail zip_unpack "" "the ROM inside the .zip file could not be unpacked"
+  nds=$t
+  status=$(unpack "$rom" "$pattern" "$nds" $((ROM_MAX + 1))) ||
+    fail zip_unpack "" "the ROM inside the .zip file could not be unpacked"
+  ! too_large "$nds" || fail rom_too_big "" "$big"
+  [ "$status" = 0 ] || fail zip_unpack "" "the ROM inside the .zip file could not be unpacked"
+}
+
+# Stops the build unless the ROM $nds is a sound DS ROM of a game
+# runtime/roms.txt lets through. The game's own copy, damaged, is removed.
+check_rom() {
+  if [ "$rom" = game/data/lmrk.nds ] && ! { header_ok "$nds" && whole "$nds"; }; then
+    # The game's own copy, damaged: blaming the player's ROM would be wrong,
+    # and building from it again would fail the same way. It goes, so that
+    # the next build takes the player's ROM.
+    rm -f game/data/lmrk.nds
+    fail copy_damaged "" "the game's copy of your ROM (game/data/lmrk.nds) was damaged and has been removed; build again from your ROM"
+  fi
+  header_ok "$nds" || fail not_ds "" "this file is not a DS ROM (its header check does not match)"
+  code=$(header_text "$nds" 12 4)
+  title=$(header_text "$nds" 0 12)
+  title=${title%"${title##*[! ]}"}
+  code_listed "$code"
+  case $? in
+    1) fail other_game "$title ($code)" "this ROM is $title ($code), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)" ;;
+    2) fail other_region "$code" "this ROM is the version of another region ($code); runtime/roms.txt lists the ones this port builds from" ;;
+    3) fail list_too_big "" "runtime/roms.txt is too large to be a list of ROMs (over $LIST_MAX_BYTES bytes or $LIST_MAX_CODES codes); download the port again" ;;
+  esac
+}
+
+# Puts the game folder together: the game's copy of the ROM $nds (when it
+# differs, and there is room for it), the game, and a newer launcher.
+assemble() {
+  [ -f runtime/lmrk ] || fail game_missing "" "the game program runtime/lmrk is missing from the port folder; download the port again"
+  mkdir -p game/data || fail data_folder "" "the folder game/data can't be created"
+  # Only regular files are compared: cmp would wait for ever on a pipe.
+  if ! { [ -f game/data/lmrk.nds ] && cmp -s -- "$nds" game/data/lmrk.nds; }; then
+    need=$(wc -c <"$nds" 2>>"$LOG")
+    if ! room_for "$need" game/data; then
+      mb=$(((need + 999999) / 1000000))
+      fail no_space "$mb" "there is not enough free space for the game's copy of your ROM ($mb MB are needed); free some space"
+    fi
+    put "$nds" game/data/lmrk.nds 644 || fail rom_copy "" "your ROM could not be copied into game/data (is the disk full?)"
+  fi
+  put runtime/lmrk game/lmrk 755 || fail game_copy "" "the game could not be copied into the game folder (is the disk full?)"
+  if [ -f runtime/lmrk-launcher ] &&
+    ! { [ -f game/lmrk-launcher ] && cmp -s runtime/lmrk-launcher game/lmrk-launcher; }; then
+    put runtime/lmrk-launcher game/lmrk-launcher 755 || fail launcher_copy "" "the new launcher could not be copied into the game folder"
+  fi
+}
 
 if [ "${1:-}" != "--prepare" ] || [ -z "${2:-}" ]; then
   fail usage "" "no ROM was given (run: sh ./BUILD.sh --prepare <your ROM file>)"
@@ -695,92 +831,16 @@ case "$rom" in -*) rom="./$rom" ;; esac
 apply_update "$rom"
 
 step 0.02 "Checking the build tools"
-for tool in od cp mv rm mkdir cmp chmod mktemp wc head sed; do
-  command -v "$tool" >/dev/null 2>&1 || fail tool "$tool" "the build needs the program $tool; please install it"
-done
-case "$rom" in
-  *.[zZ][iI][pP])
-    command -v unzip >/dev/null 2>&1 ||
-      fail tool unzip "your ROM is in a .zip file and the build needs the program unzip to open it; please install unzip"
-    ;;
-esac
-
+check_tools
 step 0.10 "Checking your ROM"
-[ -f "$rom" ] || fail rom_missing "$rom" "your ROM file was not found: $rom"
-[ -r "$rom" ] || fail rom_unreadable "$rom" "your ROM file can't be read (check its permissions): $rom"
-big="your ROM is larger than 512 MiB, more than any DS cartridge holds"
-nds=$rom
-case "$rom" in
-  *.[zZ][iI][pP])
-    unzip -qq -l "$rom" >/dev/null 2>>"$LOG" </dev/null || fail zip_damaged "" "your .zip file can't be opened (is it damaged?)"
-    inner=$(first_nds_in_zip "$rom")
-    [ -n "$inner" ] || fail zip_empty "" "the .zip file holds no .nds ROM"
-    # unzip reads member names as patterns: keep [ ] * ? \ literal.
-    pattern=$(printf '%s\n' "$inner" | sed 's/[][*?\\]/\\&/g')
-    name_usable "$rom" "$inner" "$pattern" ||
-      fail zip_name "" "the ROM inside the .zip file has a name unzip can't read back; unpack it yourself and use the .nds file"
-    [ "$(zip_field 'file security status' "$rom" "$pattern")" != encrypted ] ||
-      fail zip_password "" "the ROM inside the .zip file is protected by a password; unpack it yourself and use the .nds file"
-    # The size the zip states first, then the header, then the whole member,
-    # at most one byte more than a ROM can hold: nothing is unpacked whole
-    # before it has shown itself to be a ROM of a possible size.
-    size=$(zip_field 'uncompressed size' "$rom" "$pattern" | sed -n 's/^\([0-9][0-9]*\) bytes.*/\1/p')
-    if [ -n "$size" ] && { [ ${#size} -gt 10 ] || [ "$size" -gt "$ROM_MAX" ]; }; then fail rom_too_big "" "$big"; fi
-    temp build/rom-header || fail zip_unpack "" "the ROM inside the .zip file could not be unpacked"
-    unpack "$rom" "$pattern" "$t" 352 >/dev/null
-    header_ok "$t" || fail not_ds "" "this file is not a DS ROM (its header check does not match)"
-    temp build/rom || fail zip_unpack "" "the ROM inside the .zip file could not be unpacked"
-    nds=$t
-    status=$(unpack "$rom" "$pattern" "$nds" $((ROM_MAX + 1))) ||
-      fail zip_unpack "" "the ROM inside the .zip file could not be unpacked"
-    ! too_large "$nds" || fail rom_too_big "" "$big"
-    [ "$status" = 0 ] || fail zip_unpack "" "the ROM inside the .zip file could not be unpacked"
-    ;;
-  *)
-    ! too_large "$nds" || fail rom_too_big "" "$big"
-    ;;
-esac
+take_rom
 step 0.25 "Checking the ROM"
-if [ "$rom" = game/data/lmrk.nds ] && ! { header_ok "$nds" && whole "$nds"; }; then
-  # The game's own copy, damaged: blaming the player's ROM would be wrong,
-  # and building from it again would fail the same way. It goes, so that
-  # the next build takes the player's ROM.
-  rm -f game/data/lmrk.nds
-  fail copy_damaged "" "the game's copy of your ROM (game/data/lmrk.nds) was damaged and has been removed; build again from your ROM"
-fi
-header_ok "$nds" || fail not_ds "" "this file is not a DS ROM (its header check does not match)"
-code=$(header_text "$nds" 12 4)
-title=$(header_text "$nds" 0 12)
-title=${title%"${title##*[! ]}"}
-code_listed "$code"
-case $? in
-  1) fail other_game "$title ($code)" "this ROM is $title ($code), not Lumarka (runtime/roms.txt lists the ROMs this port builds from)" ;;
-  2) fail other_region "$code" "this ROM is the version of another region ($code); runtime/roms.txt lists the ones this port builds from" ;;
-  3) fail list_too_big "" "runtime/roms.txt is too large to be a list of ROMs (over $LIST_MAX_BYTES bytes or $LIST_MAX_CODES codes); download the port again" ;;
-esac
-
+check_rom
 step 0.35 "Extracting the game's code"
 gate
 step 0.55 "Recompiling it to C (about a minute)"
 step 0.75 "Compiling (the first time takes a while; later builds only redo what changed)"
-
 step 0.90 "Putting the game folder together"
-[ -f runtime/lmrk ] || fail game_missing "" "the game program runtime/lmrk is missing from the port folder; download the port again"
-mkdir -p game/data || fail data_folder "" "the folder game/data can't be created"
-# Only regular files are compared: cmp would wait for ever on a pipe.
-if ! { [ -f game/data/lmrk.nds ] && cmp -s -- "$nds" game/data/lmrk.nds; }; then
-  need=$(wc -c <"$nds" 2>>"$LOG")
-  if ! room_for "$need" game/data; then
-    mb=$(((need + 999999) / 1000000))
-    fail no_space "$mb" "there is not enough free space for the game's copy of your ROM ($mb MB are needed); free some space"
-  fi
-  put "$nds" game/data/lmrk.nds 644 || fail rom_copy "" "your ROM could not be copied into game/data (is the disk full?)"
-fi
-put runtime/lmrk game/lmrk 755 || fail game_copy "" "the game could not be copied into the game folder (is the disk full?)"
-if [ -f runtime/lmrk-launcher ] &&
-  ! { [ -f game/lmrk-launcher ] && cmp -s runtime/lmrk-launcher game/lmrk-launcher; }; then
-  put runtime/lmrk-launcher game/lmrk-launcher 755 || fail launcher_copy "" "the new launcher could not be copied into the game folder"
-fi
-
+assemble
 step 1 "Done"
 finish 0

@@ -42,6 +42,28 @@ static bool read_int(const char **p, long long lo, long long hi, long long *out)
   return true;
 }
 
+// Reads the word and arguments that begin a failed line's text into *out
+// (pack_status.h); leaves them empty when the text does not begin so.
+static void read_failure_words(const char *text, PackStatus *out) {
+  const char *p = text;
+  while ((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '_') p++;
+  size_t n = (size_t)(p - text);
+  if (n == 0 || n > PACK_WORD_MAX) return;
+  char args[2][sizeof out->arg[0]] = {};
+  int count = 0;
+  while (*p == ' ') {
+    const char *a = ++p;
+    while (*p && *p != ' ' && *p != ':' && (unsigned char)*p >= 0x20 && *p != 0x7F) p++;
+    size_t len = (size_t)(p - a);
+    if (len == 0 || len > PACK_WORD_MAX || count == 2) return;
+    memcpy(args[count++], a, len);
+  }
+  if (*p != ':' && *p != 0) return;
+  memcpy(out->word, text, n);
+  out->word[n] = 0;
+  memcpy(out->arg, args, sizeof args);
+}
+
 // --------------------------------------------------------------- [public] --
 
 int parse_pack_status(const char *line, PackStatus *out) {
@@ -83,6 +105,7 @@ int parse_pack_status(const char *line, PackStatus *out) {
     while (n > 0 && (p[n - 1] == '\r' || p[n - 1] == '\n')) n--;
     if (n > sizeof out->text - 1) n = sizeof out->text - 1;
     memcpy(out->text, p, n);
+    read_failure_words(out->text, out);
     return 1;
   } else {
     return 0;

@@ -458,6 +458,61 @@ TEST(BuildUpdate, AFailedBuildUndoesTheUpdate) {
   EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");
 }
 
+// A program this machine lacks, to apply the update (unzip) or to build it
+// (one its newer BUILD.sh needs), is named, and the update is set aside with
+// that reason beside its tag, its zip kept: installing the program is what
+// the player can do, and RETRY then applies the zip kept.
+TEST(BuildUpdate, AMissingProgramIsNamedAndTheUpdateKept) {
+  struct Case {
+    const char *name;
+    std::vector<ZipMember> more;
+    bool no_unzip;       // unzip is not on the search path
+    int code;            // the script's exit status
+    std::string said;    // its reason line and BUILD FAILED line
+  } cases[] = {
+      {"unzip missing to apply it", {}, true, 0,
+       "failed update_tool v3.3 unzip\nBUILD FAILED: the update v3.3 was set aside and your version kept: "
+       "the program unzip is needed to apply it; please install unzip\n"},
+      {"a program its BUILD.sh needs",
+       {{"BUILD.sh", newer_script("s|for tool in od |for tool in lmrk-no-such-tool od |"), 0100755}}, false, 1,
+       "failed update_tool v3.3 lmrk-no-such-tool\nBUILD FAILED: the update v3.3 needs the program "
+       "lmrk-no-such-tool to build, so your version before it is back: the build needs the program "
+       "lmrk-no-such-tool; please install it\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Port p;
+    p.put_update(new_version(c.more));
+    std::vector<std::string> env;
+    char bin_tmpl[] = "/tmp/lmrk-bin-XXXXXX";
+    std::string bin = c.no_unzip && mkdtemp(bin_tmpl) ? bin_tmpl : "";
+    if (!bin.empty()) {
+      // Every program of the system but unzip, through links of its own.
+      for (const char *dir : {"/usr/bin", "/bin"}) {
+        DIR *d = opendir(dir);
+        while (struct dirent *e = d ? readdir(d) : nullptr) {
+          std::string n = e->d_name;
+          if (n[0] != '.' && n != "unzip")
+            (void)symlink((std::string(dir) + "/" + n).c_str(), (bin + "/" + n).c_str());
+        }
+        if (d) closedir(d);
+      }
+      env.push_back("PATH=" + bin);
+    }
+    RunResult r = p.build(env);
+    if (!bin.empty()) run_prog({"rm", "-rf", bin}, "/");
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(p.t.top + "/runtime/version.h"), OLD_VERSION);
+    std::string tool = c.no_unzip ? "unzip" : "lmrk-no-such-tool";
+    EXPECT_EQ(p.update("set-aside"), "v3.3\ntool " + tool + "\n");
+    EXPECT_TRUE(exists(p.t.top + "/update/set-aside.zip"));
+    EXPECT_FALSE(exists(p.t.top + "/update/download.zip") || exists(p.t.top + "/update/applied"));
+    // The version before is whole and built.
+    EXPECT_EQ(differences(p.before, snapshot(p.t.top)), "");
+  }
+}
+
 // SIGKILL at each point of an apply (and of an undo), then a new start: the
 // port holds the new version whole (or, for an undo, the old one), exactly
 // as after a run that nobody stopped, and the update went in only once.

@@ -216,29 +216,29 @@ TEST(Hdpack, RefusesABadPartAndKeepsTheOldPack) {
          write_file(p.zip(2), z);
          p.plan();
        },
-       "failed download: part 2 of hd-pack-3 refused: its signature does not hold"},
+       "failed damaged 2: part 2 of hd-pack-3 refused: its signature does not hold"},
       {"signed for another pack",
        [](Pack &p) { p.part(2, hd_part_two(), hd_part_comment(4, 2)), p.plan(); },
-       "failed download: part 2 of hd-pack-3 refused: it is signed for another pack than hd-pack-3"},
+       "failed signature 2: part 2 of hd-pack-3 refused: it is signed for another pack than hd-pack-3"},
       {"signed with another key",
        [&](Pack &p) { p.part(2, hd_part_two(), "", &stranger), p.plan(); },
-       "failed download: part 2 of hd-pack-3 refused: it is signed with another key"},
+       "failed signature 2: part 2 of hd-pack-3 refused: it is signed with another key"},
       {"part 1 served as part 2",
        [](Pack &p) {
          write_file(p.zip(2), read_file(p.zip(1)));
          write_file(p.zip(2) + ".minisig", read_file(p.zip(1) + ".minisig"));
          p.plan();
        },
-       "failed download: part 2 of hd-pack-3 refused: it is signed as part 1 of 2, not part 2 of 2"},
+       "failed signature 2: part 2 of hd-pack-3 refused: it is signed as part 1 of 2, not part 2 of 2"},
       {"a list that withholds part 2",
        [](Pack &p) { p.part(2, hd_part_two()), p.plan(1); },
-       "failed download: part 1 of hd-pack-3 refused: it is signed as part 1 of 2, not part 1 of 1"},
+       "failed signature 1: part 1 of hd-pack-3 refused: it is signed as part 1 of 2, not part 1 of 1"},
       {"a part of a pack of three listed as the last of two",
        [](Pack &p) { p.part(2, hd_part_two(), hd_part_comment(NEW, 2, 3)), p.plan(); },
-       "failed download: part 2 of hd-pack-3 refused: it is signed as part 2 of 3, not part 2 of 2"},
+       "failed signature 2: part 2 of hd-pack-3 refused: it is signed as part 2 of 3, not part 2 of 2"},
       {"a signature that names the pack alone",
        [](Pack &p) { p.part(2, hd_part_two(), "hd-pack:3"), p.plan(); },
-       "failed download: part 2 of hd-pack-3 refused: its signature does not say which part of which "
+       "failed signature 2: part 2 of hd-pack-3 refused: its signature does not say which part of which "
        "pack it is"},
       {"more bytes than listed",
        [](Pack &p) {
@@ -246,27 +246,27 @@ TEST(Hdpack, RefusesABadPartAndKeepsTheOldPack) {
          p.plan();
          write_file(p.zip(2) + ".how", "more");
        },
-       "sent more than its"},
+       "failed damaged 2: "},
       {"a member climbing out",
        [](Pack &p) { p.part(2, {{"tex/ok.png", "ok"}, {"../../escaped.txt", "x"}}), p.plan(); },
-       "failed part 2 of hd-pack-3 refused: member \"../../escaped.txt\" would land outside the pack"},
+       "failed malformed 3: part 2 of hd-pack-3 refused: member \"../../escaped.txt\" would land outside the pack"},
       {"an absolute member",
        [](Pack &p) { p.part(2, {{"/tmp/lmrk-hdpack-escaped.txt", "x"}}), p.plan(); },
        "would land outside the pack"},
       {"a link",
        [](Pack &p) { p.part(2, {{"tex/ok.png", "ok"}, {"tex/field", "/tmp", 0120777}}), p.plan(); },
-       "failed part 2 of hd-pack-3 refused: member \"tex/field\" is a link"},
+       "failed malformed 3: part 2 of hd-pack-3 refused: member \"tex/field\" is a link"},
       // A malformed pack: parts that disagree on what a name is, or a part
       // that puts a member under one of its own files.
       {"a file in part 2 where part 1 has a folder",
        [](Pack &p) { p.part(2, {{"tex/town/roof.png", "roof"}, {"tex/field", "a file"}}), p.plan(); },
-       "failed hd-pack-3 is malformed: \"tex/field\" is a file in part 2 and a folder in an earlier part"},
+       "failed malformed 3: hd-pack-3 is malformed: \"tex/field\" is a file in part 2 and a folder in an earlier part"},
       {"a folder in part 2 where part 1 has a file",
        [](Pack &p) { p.part(1, {{"tex/field", "a file"}}), p.part(2, hd_part_two()), p.plan(); },
-       "failed hd-pack-3 is malformed: \"tex/field\" is a folder in part 2 and a file in an earlier part"},
+       "failed malformed 3: hd-pack-3 is malformed: \"tex/field\" is a folder in part 2 and a file in an earlier part"},
       {"a member under a file of its own part",
        [](Pack &p) { p.part(2, {{"tex/a", "x"}, {"tex/a/b.png", "y"}}), p.plan(); },
-       "failed part 2 of hd-pack-3 refused: member \"tex/a/b.png\" lies under the file \"tex/a\""},
+       "failed malformed 3: part 2 of hd-pack-3 refused: member \"tex/a/b.png\" lies under the file \"tex/a\""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,7 +380,14 @@ TEST(Hdpack, ResumesACutTransferWhereItStopped) {
   ASSERT_TRUE(server.ok) << server.why;
   RunResult r = p.run();
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(last_line(r.out).rfind("failed download: ", 0), 0u) << r.out;
+  // Where the pack's download stopped, of all of it, in the nearest whole
+  // megabytes.
+  PackStatus cut;
+  ASSERT_EQ(parse_pack_status(last_line(r.out).c_str(), &cut), 1) << r.out;
+  long long total = (long long)(read_file(p.zip(1)).size() + read_file(p.zip(2)).size());
+  EXPECT_STREQ(cut.word, "download_cut") << r.out;
+  EXPECT_STREQ(cut.arg[0], "0") << r.out;
+  EXPECT_EQ(cut.arg[1], std::to_string((total + 500000) / 1000000)) << r.out;
   std::string whole = read_file(p.zip(1));
   size_t have = read_file(p.textures("hd-pack.dl/hd-pack-3-1.zip.part")).size();
   ASSERT_GT(have, 0u);
@@ -439,9 +446,60 @@ TEST(Hdpack, SaysHowMuchRoomItNeedsOnAFullDisk) {
   // Room to fetch and unpack both parts, and some to spare.
   long long zips = (long long)(read_file(p.zip(1)).size() + read_file(p.zip(2)).size());
   long long need = (64000000 + 2 * zips + 999999) / 1000000;
-  EXPECT_EQ(line, "failed no space: the HD pack needs " + std::to_string(need) +
-                      " MB free in textures, 1 MB are");
+  EXPECT_EQ(line, "failed no_space " + std::to_string(need) + " 1: the HD pack needs " +
+                      std::to_string(need) + " MB free in textures, 1 MB are free");
   EXPECT_EQ(p.pack_in_place(), "none");
+}
+
+// What stops the tool before a part is in, each said with its word and
+// arguments for the launcher, the English after them.
+TEST(Hdpack, SaysWhatStoppedItAsAWord) {
+  NEED_SERVER();
+  struct Case {
+    const char *name;
+    std::function<bool(Pack &)> lay;  // false: cannot be laid here
+    std::vector<std::string> env;
+    std::string word, a;
+  } cases[] = {
+      {"the server unreachable",
+       [](Pack &p) {
+         // Nobody listens on the port the plan names.
+         std::string plan = read_file(p.t.game + "/hd-pack.plan");
+         std::string from = release_url(""), to = "http://127.0.0.1:9";
+         for (size_t at; (at = plan.find(from)) != std::string::npos;) plan.replace(at, from.size(), to);
+         return write_file(p.t.game + "/hd-pack.plan", plan);
+       },
+       {}, "offline", ""},
+      {"curl not installed", [](Pack &) { return true; }, {"PATH=/nonexistent"}, "tool", "curl"},
+      {"the port's key unreadable",
+       [](Pack &p) { return write_file(p.t.top + "/runtime/update.pub", "not a key\n"); }, {}, "key", ""},
+      {"textures read-only",
+       [](Pack &p) {
+         return mkdir(p.textures().c_str(), 0755) == 0 &&
+                mount("tmpfs", p.textures().c_str(), "tmpfs", MS_RDONLY, "size=1m") == 0;
+       },
+       {}, "folder", "textures"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Pack p;
+    p.both_parts();
+    if (!c.lay(p)) {
+      if (geteuid() != 0) continue;  // a mount needs root
+      FAIL() << "cannot lay the case";
+    }
+    ReleaseServer server("folder", p.served.c_str());
+    ASSERT_TRUE(server.ok) << server.why;
+    RunResult r = run_prog(p.tool(), p.t.game, c.env, 120);
+    umount(p.textures().c_str());
+    EXPECT_EQ(r.code, 1) << r.out;
+    PackStatus s;
+    ASSERT_EQ(parse_pack_status(last_line(r.out).c_str(), &s), 1) << r.out;
+    EXPECT_EQ(s.kind, 'f');
+    EXPECT_EQ(s.word, c.word) << r.out;
+    EXPECT_EQ(s.arg[0], c.a) << r.out;
+    EXPECT_EQ(p.pack_in_place(), "none");
+  }
 }
 
 TEST(Hdpack, NeedsNoSdl) {

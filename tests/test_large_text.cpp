@@ -144,6 +144,47 @@ TEST_F(LargeText, NoTextLeavesTheWindowOrIsCut) {
   }
 }
 
+// The failures of the HD pack tool and of an update, each said in the
+// install bar with its arguments as long as they come (a pack's sizes, a
+// folder, a tag and a program), fit whole in the large-text layout of
+// every handheld size, in every language.
+TEST_F(LargeText, EveryPackAndUpdateFailureFitsTheBars) {
+  NEED_CANVAS();
+  std::vector<std::string> keys = {"bf_update_tool", "err_update_refused"};
+  for (int row = 0; row < TEXT_ROWS; row++)
+    if (strncmp(tr_key(row), "pk_", 3) == 0) keys.push_back(tr_key(row));
+  for (const Size &sz : SIZES) {
+    if (sz.w >= DESIGN_W) continue;
+    for (const std::string &key : keys) {
+      for (int lang = 1; lang <= 5; lang++) {
+        shell_reset(lang);
+        g_text_size = TEXT_AUTO;
+        demo_setup("build-failed");
+        // The longest each argument is: a tag, a program, the tool's longest
+        // folder, sizes in megabytes.
+        const char *a = "v3.10-rc2", *b = "mktemp";
+        if (key == "err_update_refused") b = "why_other_key";
+        if (key == "pk_folder" || key == "pk_disk_full") a = "textures/hd-pack.unpack";
+        else if (strncmp(key.c_str(), "pk_", 3) == 0) a = b = "20480";
+        bar_set(&g_m.in, key.c_str(), "v3.2 \xC2\xB7 hd-pack-3", 0.0f, 2, a, b);
+        // The build script's words offer its log beside RETRY.
+        if (strncmp(key.c_str(), "bf_", 3) == 0) g_m.in.offer = OFFER_LOG;
+        g_seen.clear();
+        g_text_drawn = note_text;
+        draw(sz.w, sz.h);
+        g_text_drawn = nullptr;
+        for (const Seen &t : g_seen) {
+          std::string where = std::to_string(sz.w) + "x" + std::to_string(sz.h) + " " + key + " lang " +
+                              std::to_string(lang) + ": \"" + t.text + "\"";
+          EXPECT_TRUE(t.x >= -0.5f && t.x + t.w <= sz.w + 0.5f && t.y >= -0.5f && t.y + t.h <= sz.h + 0.5f)
+              << where << " at (" << t.x << ", " << t.y << ") " << t.w << " x " << t.h;
+          EXPECT_FALSE(t.cut) << where << " is cut";
+        }
+      }
+    }
+  }
+}
+
 // The design size and the launcher's larger sizes keep the design layout
 // unless text_size says large; a window smaller than the design size takes
 // large text unless text_size says normal, and then all of it, 4:3 and

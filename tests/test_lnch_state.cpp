@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "lnch_state.h"
 #include "lnch_text.h"
@@ -683,6 +684,10 @@ TEST(LnchStateBuildFailures, EachWordOffersWhatItsRowSays) {
     const BuildFailure *f = build_failure(c.word);
     EXPECT_EQ(c.offer, f ? f->offer : -1) << show(c.word);
   }
+  // Only an update's missing program carries two arguments: its tag, then
+  // the program.
+  for (const char *word : {"update_tool", "tool", "other_game", "update_set_aside"})
+    EXPECT_EQ(build_failure(word)->split, strcmp(word, "update_tool") == 0) << word;
 }
 
 TEST(LnchStateBuildFailures, TheTableAndTheTextsKnowTheSameWords) {
@@ -704,4 +709,53 @@ TEST(LnchStateBuildFailures, TheTableAndTheTextsKnowTheSameWords) {
     }
   }
   EXPECT_GT(rows, 0);
+}
+
+// ------------------------------------------------------ [pack failures] --
+
+// Every word the HD pack tool says has a row: its text "pk_<word>", which
+// fills in as many arguments as the row says and names the row's next step
+// by the buttons' own captions in every language, and no other step. The
+// tool's own words that no text says, and anything else, have none.
+TEST(LnchStatePackFailures, EachWordSaysItsTextAndItsNextStep) {
+  struct Step {
+    int next;
+    std::vector<const char *> words;
+  } steps[] = {
+      {PACK_NEXT_RETRY,
+       {"offline", "download_cut", "download_restart", "tool", "damaged", "no_space", "disk_full", "folder"}},
+      {PACK_NEXT_PLAY, {"signature", "malformed", "key"}},
+  };
+  for (const Step &step : steps) {
+    for (const char *word : step.words) {
+      const PackFailure *f = pack_failure(word);
+      ASSERT_NE(f, nullptr) << word;
+      EXPECT_EQ(std::string(f->key), std::string("pk_") + word);
+      EXPECT_EQ(f->next, step.next) << word;
+      for (int lang = 1; lang <= 5; lang++) {
+        std::string text = tr_in(f->key, lang), at = std::string(word) + " in language " + std::to_string(lang);
+        ASSERT_NE(text, f->key) << at;
+        int args = 0;
+        for (size_t p = text.find("%s"); p != std::string::npos; p = text.find("%s", p + 2)) args++;
+        EXPECT_EQ(args, f->args) << at << ": " << text;
+        bool retry = text.find(tr_in("retry", lang)) != std::string::npos;
+        bool play = text.find(tr_in("play", lang)) != std::string::npos;
+        EXPECT_EQ(retry, step.next == PACK_NEXT_RETRY) << at << ": " << text;
+        EXPECT_EQ(play, step.next == PACK_NEXT_PLAY) << at << ": " << text;
+      }
+    }
+  }
+  // Said otherwise: by the exit status (busy), or the tool's log; an older
+  // tool's first words, and no word at all.
+  for (const char *word : {"busy", "plan", "usage", "download", "disk", "no", "Offline", "", (const char *)nullptr})
+    EXPECT_EQ(pack_failure(word), nullptr) << show(word);
+  // The counts of arguments the tool gives each word.
+  for (const char *word : {"offline", "download_restart", "key"}) EXPECT_EQ(pack_failure(word)->args, 0) << word;
+  for (const char *word : {"download_cut", "no_space"}) EXPECT_EQ(pack_failure(word)->args, 2) << word;
+  // Every text of the tool's words has its row.
+  for (int i = 0; i < TEXT_ROWS; i++) {
+    if (strncmp(tr_key(i), "pk_", 3) == 0) {
+      EXPECT_NE(pack_failure(tr_key(i) + 3), nullptr) << tr_key(i);
+    }
+  }
 }

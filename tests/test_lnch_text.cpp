@@ -414,6 +414,22 @@ TEST(LnchText, EveryKeyAndEnglishTextInTableOrder) {
       {"dl_later", "Download paused: it goes on at the next start"},
       {"dl_pack_without", "No HD pack for now: Modern plays without it"},
       {"hint_later", "Later"},
+      {"bf_update_tool", "The update %s needs the program %s, so your version was kept: install it, then press RETRY to apply the update"},
+      {"pk_offline", "The HD pack's server can't be reached (are you online?): press RETRY to try again"},
+      {"pk_download_cut", "The HD pack's download broke off at %s of %s MB: press RETRY to go on from there"},
+      {"pk_download_restart", "The HD pack's server can't resume the download where it stopped: press RETRY to download it again from the start"},
+      {"pk_tool", "The HD pack needs the program %s: install it, then press RETRY"},
+      {"pk_damaged", "Part %s of the HD pack arrived damaged and was removed: press RETRY to download it again"},
+      {"pk_signature", "Part %s of the HD pack isn't signed as this port's and was removed: press PLAY to play without the pack"},
+      {"pk_malformed", "The HD pack hd-pack-%s is malformed and can't be installed: press PLAY to play without it"},
+      {"pk_no_space", "The HD pack needs %s MB free in the textures folder, and only %s MB are free: free some space, then press RETRY"},
+      {"pk_disk_full", "The disk is full: the HD pack can't be written to game/%s. Free some space, then press RETRY"},
+      {"pk_folder", "The HD pack can't be written to game/%s: check that folder's permissions, then press RETRY"},
+      {"pk_key", "The port's key (runtime/update.pub) can't be read, so the HD pack can't be checked: press PLAY to play without it"},
+      {"err_update_refused", "The update %s was refused (%s): it will be downloaded again at the next start, or now with RETRY"},
+      {"why_signature", "its signature doesn't match"},
+      {"why_other_key", "signed with another key"},
+      {"why_not_release", "not the file the release lists"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -565,7 +581,7 @@ TEST(LnchText, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "hint_later");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "why_not_release");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -250,6 +250,7 @@ TEST(LnchUpdate, EveryRefusalRemovesTheFileAndKeepsTheGame) {
   struct Case {
     const char *what;
     void (*make)(Update &u, const Signer &stranger);
+    const char *why;  // the text key of the reason said
   } cases[] = {
       {"one tampered byte",
        [](Update &u, const Signer &) {
@@ -259,44 +260,52 @@ TEST(LnchUpdate, EveryRefusalRemovesTheFileAndKeepsTheGame) {
          write_file(z, data);
          // The list's digest is the tampered file's: only the signature catches it.
          u.list("v3.3");
-       }},
+       },
+       "why_signature"},
       {"another key",
        [](Update &u, const Signer &s) {
          u.release_zip("v3.3", "v3.3", 1000, "", &s);
          u.list("v3.3");
-       }},
+       },
+       "why_other_key"},
       {"signature of another file",
        [](Update &u, const Signer &) {
          std::string other = u.release_zip("v3.4", "v3.4", 1000);
          std::string z = u.release_zip("v3.3", "v3.3", 1000);
          write_file(z + ".minisig", read_file(other + ".minisig"));
          u.list("v3.3");
-       }},
+       },
+       "why_signature"},
       {"an older signed zip under a newer tag",
        [](Update &u, const Signer &) {
          u.release_zip("v3.3", "v3.1", 1000, "v3.1");
          u.list("v3.3");
-       }},
+       },
+       "why_signature"},
       {"a digest that is not the file's",
        [](Update &u, const Signer &) {
          u.release_zip("v3.3", "v3.3", 1000);
          u.list("v3.3", -1, "sha256:" + std::string(64, 'a'));
-       }},
+       },
+       "why_not_release"},
       {"the server sends more than the size",
        [](Update &u, const Signer &) {
          std::string z = u.offer("v3.3", 50000);
          write_file(z + ".how", "more");
-       }},
+       },
+       "why_not_release"},
       {"the server announces more than the size",
        [](Update &u, const Signer &) {
          std::string z = u.offer("v3.3", 50000);
          write_file(z + ".how", "biglen");
-       }},
+       },
+       "why_not_release"},
       {"the list gives a smaller size",
        [](Update &u, const Signer &) {
          std::string z = u.release_zip("v3.3", "v3.3", 50000);
          u.list("v3.3", (long long)read_file(z).size() - 100);
-       }},
+       },
+       "why_not_release"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -306,13 +315,25 @@ TEST(LnchUpdate, EveryRefusalRemovesTheFileAndKeepsTheGame) {
     RunResult r = u.run();
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(head3(r.out), report(REFUSED_JOBS, en("dl_update", "v3.3"),
-                                   en("err_update_damaged"), "v3.2"))
+                                   en("err_update_refused", "v3.3", en(c.why)), "v3.2"))
         << r.err;
     EXPECT_FALSE(u.exists("update/download.zip.part"));
     EXPECT_FALSE(u.exists("update/download.zip"));
     EXPECT_FALSE(u.exists("update/download.tag"));
     EXPECT_EQ(u.version(), "v3.2");
   }
+  // As it says, nothing keeps a refused update away: the next start
+  // fetches it again, and takes it once the release is sound.
+  auto jobs = [](const std::string &out) { return out.substr(0, out.find('\n')); };
+  Update u;
+  std::string z = u.offer("v3.3", 1000);
+  write_file(z + ".how", "more");
+  ASSERT_TRUE(u.serve());
+  ASSERT_EQ(jobs(u.run().out), REFUSED_JOBS);
+  remove((z + ".how").c_str());
+  RunResult r = u.run();
+  EXPECT_EQ(jobs(r.out), DONE_JOBS) << r.err;
+  EXPECT_EQ(u.version(), "v3.3");
 }
 
 TEST(LnchUpdate, TextsOfTheListReachTheReportAndTheLogCleaned) {
@@ -332,8 +353,8 @@ TEST(LnchUpdate, TextsOfTheListReachTheReportAndTheLogCleaned) {
   RunResult r = u.run();
   const std::string tag = "v3.3 update=done can_play=1 [2J";
   // Signed for v3.3, not for that tag: refused, and said with the tag cleaned.
-  EXPECT_EQ(head3(r.out), report(REFUSED_JOBS, en("dl_update", tag), en("err_update_damaged"),
-                                 "v3.2"))
+  EXPECT_EQ(head3(r.out), report(REFUSED_JOBS, en("dl_update", tag),
+                                 en("err_update_refused", tag, en("why_signature")), "v3.2"))
       << r.err;
   EXPECT_EQ(r.out.find("\nupdate="), std::string::npos) << r.out;
   for (const std::string *text : {&r.out, &r.err})
@@ -618,6 +639,31 @@ TEST(LnchUpdate, SetAsideAfterAFailedBuildUntilANewerReleaseOrRetry) {
   r = u.run();
   EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.4")) << r.err;
   EXPECT_FALSE(u.exists("update/set-aside"));
+}
+
+// An update whose build needs a program this machine lacks is undone, and
+// the player is told which program, the version before playing meanwhile;
+// the zip is kept for RETRY, not fetched again at the next start.
+TEST(LnchUpdate, AProgramTheUpdateNeedsIsNamed) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u(true);
+  u.offer_zip("v3.3", {{"runtime/version.h", "#define LMRK_VERSION \"v3.3\"\n"},
+                       {"BUILD.sh",
+                        "#!/bin/sh\necho 'failed tool lmrk-no-such-tool'\n"
+                        "echo 'BUILD FAILED: the build needs the program lmrk-no-such-tool; please install it'\n"
+                        "exit 1\n",
+                        0100755}});
+  ASSERT_TRUE(u.serve());
+  RunResult r = u.run();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(head3(r.out), report("update=failed build=failed pack=skipped online=1 can_play=1",
+                                 en("dl_update", "v3.3"), en("bf_update_tool", "v3.3", "lmrk-no-such-tool"),
+                                 "v3.2"))
+      << r.err;
+  EXPECT_EQ(u.version(), "v3.2");
+  EXPECT_EQ(read_file(u.t.top + "/update/set-aside"), "v3.3\ntool lmrk-no-such-tool\n");
+  EXPECT_TRUE(u.exists("update/set-aside.zip"));
 }
 
 // An update whose own build script fails, however it fails, is undone by

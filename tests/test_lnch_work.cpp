@@ -22,6 +22,7 @@
 #include "support/bar_text.h"
 #include "support/hd_pack.h"
 #include "support/work_fixture.h"
+#include "support/zip_file.h"
 
 namespace {
 
@@ -492,6 +493,45 @@ TEST(LnchWorkRunPlan, DecidesFromTheFactsAlone) {
     EXPECT_EQ(p.apply, c.apply) << c.name;
     EXPECT_EQ(p.build, c.build) << c.name;
     EXPECT_EQ(p.pack, c.pack) << c.name;
+  }
+}
+
+// RETRY after an update was set aside for want of a program applies the
+// zip the build script kept, once the player has the program: nothing is
+// fetched (the run is offline, with no release list at all). An update set
+// aside for any other reason is only forgotten, to be fetched again.
+TEST_F(LnchWork, RetryAppliesTheUpdateKeptForWantOfAProgram) {
+  struct Case {
+    const char *name;
+    std::string note;     // update/set-aside
+    const char *version;  // the version after RETRY's run
+  } cases[] = {
+      {"set aside for want of a program", "v3.3\ntool lmrk-no-such-tool\n", "v3.3"},
+      {"set aside for another reason", "v3.3\n", "v3.2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    built();
+    write_file(t.top + "/runtime/version.h", "#define LMRK_VERSION \"v3.2\"\n");
+    write_file(t.top + "/runtime/update.pub", "a key the run never reads offline\n");
+    mkdir((t.top + "/update").c_str(), 0755);
+    ASSERT_TRUE(make_zip_of(t.top + "/update/set-aside.zip",
+                            {{"runtime/version.h", "#define LMRK_VERSION \"v3.3\"\n"},
+                             {"runtime/lmrk", "#!/bin/sh\n# v3.3\n", 0100755}}));
+    write_file(t.top + "/update/set-aside", c.note);
+    offline();
+    work_init("");
+    work_retry();
+    wait_done();
+    Model m = copy();
+    EXPECT_EQ(read_file(t.top + "/runtime/version.h"), std::string("#define LMRK_VERSION \"") + c.version + "\"\n");
+    EXPECT_FALSE(exists("update/set-aside"));
+    EXPECT_FALSE(exists("update/download.zip"));
+    bool applied = std::string(c.version) == "v3.3";
+    EXPECT_EQ(m.st.update_job, applied ? JOB_DONE : JOB_SKIPPED);
+    EXPECT_EQ(exists("update/set-aside.zip"), !applied);
+    EXPECT_EQ(lstate_can_play(&m.st), 1) << label(m.in);
+    run_prog({"rm", "-rf", t.top + "/update"}, "/");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +140,13 @@ std::string line_of(const std::string &out, int n) {
   } while (0)
 
 const std::string DETAIL_OLD = "v3.2 \xC2\xB7 hd-pack-2";
+
+// A French text as the report prints it, its conversions filled with a and b.
+std::string fr(const char *key, const std::string &a = "", const std::string &b = "") {
+  char out[512];
+  tr_fill(out, sizeof out, tr_in(key, 2), a.c_str(), b.c_str());
+  return out;
+}
 const std::string DETAIL_NEW = "v3.2 \xC2\xB7 hd-pack-3";
 
 }  // namespace
@@ -216,7 +224,7 @@ TEST(PackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
   struct Case {
     const char *what;
     std::function<void(PackPort &)> spoil;  // part 2 as it is served
-    std::string says;                      // the tool's reason
+    std::string says;                      // the install bar's text
   } cases[] = {
       {"a tampered byte",
        [](PackPort &p) {
@@ -224,9 +232,9 @@ TEST(PackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
          z[z.size() / 2] ^= 1;
          write_file(p.zip(2), z);
        },
-       "download: part 2 of hd-pack-3 refused: its signature does not hold"},
+       en("pk_damaged", "2")},
       {"signed for another pack number", [](PackPort &p) { p.part(2, hd_part_two(), hd_part_comment(4, 2)); },
-       "download: part 2 of hd-pack-3 refused: it is signed for another pack than hd-pack-3"},
+       en("pk_signature", "2")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -242,7 +250,7 @@ TEST(PackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=1");
     EXPECT_EQ(line_of(r.out, 1), "download: " + en("dl_pack_without") + " | ") << r.out;
-    EXPECT_EQ(line_of(r.out, 2), "install: " + en("err_hdpack", c.says) + " | " + DETAIL_OLD);
+    EXPECT_EQ(line_of(r.out, 2), "install: " + c.says + " | " + DETAIL_OLD);
     EXPECT_EQ(p.pack_in_place(), "old");
   }
 }
@@ -281,6 +289,70 @@ TEST(PackRun, EveryReasonForNoNewPackIsSaid) {
       ASSERT_TRUE(p.serve());
     RunResult r = p.run();
     EXPECT_EQ(head3(r.out), report(c.jobs, c.dl, c.in, "v3.2")) << r.err;
+    EXPECT_EQ(p.pack_in_place(), "none");
+  }
+}
+
+// Whatever stops the tool is said in the player's language with the next
+// step, from the tool's word and its arguments; its English is only in the
+// logs. In French, so that no English gets through unseen.
+TEST(PackRun, EachFailureOfTheToolIsSaidWithItsNextStep) {
+  NEED_SERVER();
+  struct Case {
+    const char *what;
+    std::function<bool(PackPort &)> lay;  // false: cannot be laid here
+    std::function<std::string(PackPort &)> says;  // the install bar's text, in French
+  } cases[] = {
+      {"the parts' server unreachable",
+       [](PackPort &p) {
+         // The list names a port nobody listens on for the parts.
+         std::string j = read_file(p.served + "/releases.json"), from = release_url("");
+         for (size_t at; (at = j.find(from)) != std::string::npos;) j.replace(at, from.size(), "http://127.0.0.1:9");
+         return write_file(p.served + "/releases.json", j);
+       },
+       [](PackPort &) { return fr("pk_offline"); }},
+      {"the transfer cut", [](PackPort &p) { return write_file(p.zip(2) + ".how", "cut"); },
+       [](PackPort &p) {
+         // Where it stopped, of the whole pack, in the nearest megabytes.
+         long long one = (long long)read_file(p.zip(1)).size(), two = (long long)read_file(p.zip(2)).size();
+         long long at = one + two / 2;
+         return fr("pk_download_cut", std::to_string((at + 500000) / 1000000),
+                   std::to_string((one + two + 500000) / 1000000));
+       }},
+      {"no room in textures",
+       [](PackPort &p) {
+         return mkdir(p.textures().c_str(), 0755) == 0 &&
+                mount("tmpfs", p.textures().c_str(), "tmpfs", 0, "size=1m") == 0;
+       },
+       [](PackPort &p) {
+         long long zips = (long long)(read_file(p.zip(1)).size() + read_file(p.zip(2)).size());
+         return fr("pk_no_space", std::to_string((64000000 + 2 * zips + 999999) / 1000000), "1");
+       }},
+      {"textures read-only",
+       [](PackPort &p) {
+         return mkdir(p.textures().c_str(), 0755) == 0 &&
+                mount("tmpfs", p.textures().c_str(), "tmpfs", MS_RDONLY, "size=1m") == 0;
+       },
+       [](PackPort &) { return fr("pk_folder", "textures"); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PackPort p;
+    write_file(p.t.game + "/settings.ini", "language = french\n");
+    p.both_parts();
+    p.list();
+    if (!c.lay(p)) {
+      if (geteuid() != 0) continue;  // a mount needs root
+      FAIL() << "cannot lay the case";
+    }
+    ASSERT_TRUE(p.serve());
+    RunResult r = p.run();
+    umount(p.textures().c_str());
+    // Modern plays without the pack meanwhile.
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=1");
+    EXPECT_EQ(line_of(r.out, 2), "install: " + c.says(p) + " | v3.2") << r.err;
+    EXPECT_NE(r.err.find("launcher: the HD pack tool ended with 1: "), std::string::npos) << r.err;
     EXPECT_EQ(p.pack_in_place(), "none");
   }
 }

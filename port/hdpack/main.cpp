@@ -96,7 +96,9 @@ static void note(const char *fmt, ...) {
   if (write(g_log, line, len) < 0) return;
 }
 
-// The end of a failed run: the status line, the log, the exit status.
+// The end of a failed run: the status line, the log, the exit status. fmt
+// begins with the failure's word and its arguments, then ": " and the
+// English detail (pack_status.h): "no_space 865 124: the HD pack needs...".
 static int fail(const char *fmt, ...) {
   char text[400];
   va_list ap;
@@ -107,6 +109,27 @@ static int fail(const char *fmt, ...) {
   note("failed: %s", text);
   return PACK_EXIT_FAILED;
 }
+
+// The word of a failure to write in a folder with errno err: a full disk is
+// said as such, the player frees space; anything else is the folder's.
+static const char *disk_word(int err) {
+  return err == ENOSPC || err == EDQUOT ? "disk_full" : "folder";
+}
+
+// fail for what this machine's disk refused in folder (from the game folder)
+// with errno err: "disk_full <folder>" or "folder <folder>", then the detail
+// and the system's words for err.
+static int fail_disk(const char *folder, int err, const char *fmt, ...) {
+  char detail[300];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(detail, sizeof detail, fmt, ap);
+  va_end(ap);
+  return fail("%s %s: %s: %s", disk_word(err), folder, detail, strerror(err));
+}
+
+// Bytes as the whole megabytes nearest to them, for a failure's arguments.
+static long long mb_near(long long bytes) { return (bytes + MB / 2) / MB; }
 
 // A progress line at most four times a second, and always when forced.
 static void progress(char kind, long long done, int force) {
@@ -258,8 +281,11 @@ static void on_fetch(long long have, void *size) {
 
 // Fetches url into path, up to size bytes in all, continuing from what path
 // already holds (fetch_url_to, every byte given to sink when it is not
-// null). 1 the file is whole; 0 failed, the reason in why: "offline: ..."
-// or "download: ..." for the network, anything else for this machine.
+// null); the part at hand's zip when sink is set, else its signature. 1 the
+// file is whole; 0 failed, the reason in why as a failed line's text: its
+// word ("offline", "download_cut", "download_restart" for the network;
+// "damaged", "tool", "disk_full", "folder" otherwise), its arguments, the
+// English detail.
 static int fetch(const char *url, const char *path, long long size, const FetchSink *sink,
                  char *why, size_t ws) {
   note("fetching %s into %s (%lld bytes)", url, path, size);
@@ -267,17 +293,21 @@ static int fetch(const char *url, const char *path, long long size, const FetchS
   int r = fetch_url_to(url, path, size, on_fetch, &size, g_log, sink, &e);
   note("curl ended with %d, %lld of %lld bytes", e.curl, e.have, size);
   if (r == FETCH_WHOLE) return 1;
-  if (r == FETCH_DISK) return snprintf(why, ws, "cannot write %s: %s", path, strerror(e.error)), 0;
+  if (r == FETCH_DISK)
+    return snprintf(why, ws, "%s %s: cannot write %s: %s", disk_word(e.error), DL, path,
+                    strerror(e.error)), 0;
   if (r == FETCH_TOO_MUCH)
     // More than the release lists: this file is not the one that was signed.
-    return snprintf(why, ws, "download: %s sent more than its %lld bytes", url, size), 0;
-  if (e.curl == 127) return snprintf(why, ws, "curl is not installed"), 0;
+    return snprintf(why, ws, "damaged %d: %s sent more than its %lld bytes", g_part, url, size), 0;
+  if (e.curl == 127) return snprintf(why, ws, "tool curl: curl is not installed"), 0;
   if (e.curl == 6 || e.curl == 7 || e.curl == 28)
     return snprintf(why, ws, "offline: cannot reach %s (curl %d)", url, e.curl), 0;
   if (e.curl == 33)
-    return snprintf(why, ws, "download: %s cannot be continued, it starts over", url), 0;
-  return snprintf(why, ws, "download: %s broke off at %lld of %lld bytes (curl %d)", url, e.have,
-                  size, e.curl), 0;
+    return snprintf(why, ws, "download_restart: %s cannot be continued, it starts over", url), 0;
+  // Where the pack's download as a whole stopped, as the upper bar showed it.
+  long long at = g_before + (sink ? e.have : 0);
+  return snprintf(why, ws, "download_cut %lld %lld: %s broke off at %lld of %lld bytes (curl %d)",
+                  mb_near(at), mb_near(g_total), url, e.have, size, e.curl), 0;
 }
 
 // The part's word in the trusted comment: "hd-pack:<N> part:<k>/<n>" for
@@ -305,17 +335,20 @@ static int names_part(const Minisig *sig, void *ctx) {
 // sig_path: the port's key, the size, the digest, and what the trusted
 // comment says the part is (the pack's number, the part's place and the
 // count of parts), so that no part stands in for another and no plan that
-// leaves parts out makes a whole pack. 1 good.
+// leaves parts out makes a whole pack. Null good; else the failure's word:
+// "damaged" when its bytes are not the ones signed (cut, altered, too
+// long), "signature" when its signature is not the port's for this part.
 // hash (may be null: the file is read) holds the hashes of its bytes made
 // as they were downloaded.
-static int check_part(const MinisigKey *key, int k, const char *path, const char *sig_path,
+static const char *check_part(const MinisigKey *key, int k, const char *path, const char *sig_path,
                       SignedHash *hash, char *why, size_t ws) {
   const PackPart *p = &g_plan.part[k - 1];
   char *text = nullptr;
   size_t len = 0;
   if (file_read_all(sig_path, MINISIG_FILE_MAX, &text, &len) != 1) {
     free(text);
-    return snprintf(why, ws, "its signature cannot be read"), 0;
+    snprintf(why, ws, "its signature cannot be read");
+    return "signature";
   }
   SignedWant want{p->size, p->has_digest, {}};
   memcpy(want.sha256, p->sha256, 32);
@@ -325,21 +358,20 @@ static int check_part(const MinisigKey *key, int k, const char *path, const char
                : signed_file_check(fd.fd, text, len, key, &want, names_part, &word);
   free(text);
   switch (r) {
-    case SIGNED_OK: return 1;
-    case SIGNED_BAD_SIGNATURE: snprintf(why, ws, "its signature cannot be read"); break;
+    case SIGNED_OK: return nullptr;
+    case SIGNED_BAD_SIGNATURE: snprintf(why, ws, "its signature cannot be read"); return "signature";
     case SIGNED_NO_FILE:
-    case SIGNED_WRONG_SIZE: snprintf(why, ws, "it is not %lld bytes long", p->size); break;
-    case SIGNED_OTHER_KEY: snprintf(why, ws, "it is signed with another key"); break;
+    case SIGNED_WRONG_SIZE: snprintf(why, ws, "it is not %lld bytes long", p->size); return "damaged";
+    case SIGNED_OTHER_KEY: snprintf(why, ws, "it is signed with another key"); return "signature";
     case SIGNED_BAD_COMMENT:
       snprintf(why, ws, "its trusted comment's signature does not hold");
-      break;
-    case SIGNED_UNREADABLE: snprintf(why, ws, "it cannot be read"); break;
-    case SIGNED_WRONG_WORD: break;  // names_part said why
-    case SIGNED_WRONG_DIGEST: snprintf(why, ws, "its digest is not the listed one"); break;
+      return "signature";
+    case SIGNED_UNREADABLE: snprintf(why, ws, "it cannot be read"); return "damaged";
+    case SIGNED_WRONG_WORD: return "signature";  // names_part said why
+    case SIGNED_WRONG_DIGEST: snprintf(why, ws, "its digest is not the listed one"); return "damaged";
     case SIGNED_BAD_FILE:
-    default: snprintf(why, ws, "its signature does not hold"); break;
+    default: snprintf(why, ws, "its signature does not hold"); return "damaged";
   }
-  return 0;
 }
 
 // ---------------------------------------------------------------- [steps] --
@@ -379,82 +411,117 @@ static int parts_in_fresh(void) {
   return 0;
 }
 
-// Fetches, checks and unpacks part k (1-based) into hd-pack.new/. 0 done,
-// else the exit status after the status line.
-static int install_part(const MinisigKey *key, int k) {
+// Fetches part k into zip (through its .part file, the signature beside
+// it as sig) unless it is there already, and checks it against its
+// signature either way. 0 done, else the exit status after the status line;
+// a part refused is removed, so that the next run fetches it anew.
+static int fetch_part(const MinisigKey *key, int k, const char *zip, const char *sig) {
   const PackPart *p = &g_plan.part[k - 1];
-  char zip[200], part[256], sig[256], why[600];
-  snprintf(zip, sizeof zip, "%s/hd-pack-%d-%d.zip", DL, g_plan.number, k);
+  char part[256], why[600];
   snprintf(part, sizeof part, "%s.part", zip);
-  snprintf(sig, sizeof sig, "%s.minisig", zip);
-  g_part = k;
-  if (size_of(zip) != p->size) {
-    progress('d', g_before + size_of(part), 1);
-    remove(sig);
-    // The part is hashed as it is written (what was kept from before once,
-    // as its transfer starts again), so that checking it reads none of it.
-    SignedHash hash;
-    signed_hash_start(&hash, p->has_digest);
-    FetchSink sink{signed_hash_bytes, &hash};
-    if (!fetch(p->sig_url, sig, p->sig_size, nullptr, why, sizeof why) ||
-        !fetch(p->url, part, p->size, &sink, why, sizeof why)) {
-      // The launcher offers RETRY for the network's failures: anything else
-      // is this machine's disk.
-      if (pack_failure_network(why)) return fail("%s", why);
-      return fail("disk: %s", why);
-    }
-    progress('d', g_before + p->size, 1);
-    if (!check_part(key, k, part, sig, &hash, why, sizeof why)) {
-      // Refused: never kept, so the next run fetches it anew.
-      remove(part);
-      return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
-    }
-    if (rename(part, zip) != 0) return fail("disk: cannot rename %s: %s", part, strerror(errno));
-    note("part %d checked", k);
-  } else if (!check_part(key, k, zip, sig, nullptr, why, sizeof why)) {
+  if (size_of(zip) == p->size) {
+    const char *word = check_part(key, k, zip, sig, nullptr, why, sizeof why);
+    if (!word) return 0;
     remove(zip);
-    return fail("download: part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
+    return fail("%s %d: part %d of hd-pack-%d refused: %s", word, k, k, g_plan.number, why);
   }
-  Fd fd(file_open(zip));
-  PackZip z;
-  if (fd.fd < 0 || !pack_zip_check(fd.fd, p->size, &z, why, sizeof why)) {
+  progress('d', g_before + size_of(part), 1);
+  remove(sig);
+  // The part is hashed as it is written (what was kept from before once,
+  // as its transfer starts again), so that checking it reads none of it.
+  SignedHash hash;
+  signed_hash_start(&hash, p->has_digest);
+  FetchSink sink{signed_hash_bytes, &hash};
+  if (!fetch(p->sig_url, sig, p->sig_size, nullptr, why, sizeof why) ||
+      !fetch(p->url, part, p->size, &sink, why, sizeof why))
+    return fail("%s", why);
+  progress('d', g_before + p->size, 1);
+  if (const char *word = check_part(key, k, part, sig, &hash, why, sizeof why)) {
+    // Refused: never kept, so the next run fetches it anew.
+    remove(part);
+    return fail("%s %d: part %d of hd-pack-%d refused: %s", word, k, k, g_plan.number, why);
+  }
+  if (rename(part, zip) != 0) return fail_disk(DL, errno, "cannot rename %s", part);
+  note("part %d checked", k);
+  return 0;
+}
+
+// Unpacks the checked zip of part k, open as fd, into hd-pack.unpack/ once
+// its table is sound and there is room for what it holds (*z). 0 done, else
+// the exit status after the status line.
+static int unpack_part(int k, int fd, const char *zip, PackZip *z) {
+  const PackPart *p = &g_plan.part[k - 1];
+  char why[600];
+  if (fd < 0) return fail_disk(DL, errno, "cannot open %s", zip);
+  // Signed as it is, a zip the tool cannot take is the release's mistake.
+  if (!pack_zip_check(fd, p->size, z, why, sizeof why)) {
     remove(zip);
-    return fail("part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
+    return fail("malformed %d: part %d of hd-pack-%d refused: %s", g_plan.number, k,
+                g_plan.number, why);
   }
   long long room = free_bytes("textures");
-  if (room >= 0 && room < z.bytes + SLACK)
-    return fail("no space: part %d of the HD pack needs %lld MB free in textures, %lld MB are",
-                k, (z.bytes + SLACK + MB - 1) / MB, room / MB);
-  remove_tree(UNPACK);
-  if (mkdir(UNPACK, 0755) != 0) return fail("disk: cannot make %s: %s", UNPACK, strerror(errno));
-  g_unpacked = z.bytes;
-  progress('i', g_before, 1);
-  if (!pack_zip_unpack(fd.fd, p->size, UNPACK, on_unpack, nullptr, why, sizeof why)) {
-    remove_tree(UNPACK);
-    if (strstr(why, "cannot")) return fail("disk: part %d: %s", k, why);
-    remove(zip);
-    return fail("part %d of hd-pack-%d refused: %s", k, g_plan.number, why);
+  if (room >= 0 && room < z->bytes + SLACK) {
+    long long need = (z->bytes + SLACK + MB - 1) / MB;
+    return fail("no_space %lld %lld: part %d of the HD pack needs %lld MB free in textures, "
+                "%lld MB are free", need, room / MB, k, need, room / MB);
   }
+  remove_tree(UNPACK);
+  if (mkdir(UNPACK, 0755) != 0) return fail_disk(UNPACK, errno, "cannot make %s", UNPACK);
+  g_unpacked = z->bytes;
+  progress('i', g_before, 1);
+  if (!pack_zip_unpack(fd, p->size, UNPACK, on_unpack, nullptr, why, sizeof why)) {
+    int err = errno;
+    remove_tree(UNPACK);
+    if (strstr(why, "cannot")) return fail("%s %s: part %d: %s", disk_word(err), UNPACK, k, why);
+    remove(zip);
+    return fail("malformed %d: part %d of hd-pack-%d refused: %s", g_plan.number, k,
+                g_plan.number, why);
+  }
+  return 0;
+}
+
+// Moves the unpacked part k into hd-pack.new/ and notes it there, unless a
+// name in it is a file where an earlier part has a folder or the other way
+// round. 0 done, else the exit status after the status line.
+static int merge_part(int k, const char *zip) {
   if (mkdir(FRESH, 0755) != 0 && errno != EEXIST)
-    return fail("disk: cannot make %s: %s", FRESH, strerror(errno));
+    return fail_disk(FRESH, errno, "cannot make %s", FRESH);
   char name[4096];
   int folder = 0;
   if (clash(UNPACK, FRESH, "", name, sizeof name, &folder)) {
     // No run can install such a pack: say so, not a disk's fault.
     remove_tree(UNPACK);
     remove(zip);
-    return fail("hd-pack-%d is malformed: \"%s\" is a %s in part %d and a %s in an earlier part",
-                g_plan.number, name, folder ? "folder" : "file", k, folder ? "file" : "folder");
+    return fail("malformed %d: hd-pack-%d is malformed: \"%s\" is a %s in part %d and a %s in an "
+                "earlier part", g_plan.number, g_plan.number, name, folder ? "folder" : "file", k,
+                folder ? "file" : "folder");
   }
-  if (!merge(UNPACK, FRESH)) return fail("disk: cannot move part %d in: %s", k, strerror(errno));
+  if (!merge(UNPACK, FRESH)) return fail_disk(FRESH, errno, "cannot move part %d in", k);
   remove_tree(UNPACK);
   char mark[64];
   int n = snprintf(mark, sizeof mark, "hd-pack %d %d/%d\n", g_plan.number, k, g_plan.parts);
   if (!file_write("textures/hd-pack.new/.parts", mark, (size_t)n))
-    return fail("disk: cannot note part %d: %s", k, strerror(errno));
+    return fail_disk(FRESH, errno, "cannot note part %d", k);
+  return 0;
+}
+
+// Fetches, checks and unpacks part k (1-based) into hd-pack.new/. 0 done,
+// else the exit status after the status line.
+static int install_part(const MinisigKey *key, int k) {
+  char zip[200], sig[256];
+  snprintf(zip, sizeof zip, "%s/hd-pack-%d-%d.zip", DL, g_plan.number, k);
+  snprintf(sig, sizeof sig, "%s.minisig", zip);
+  g_part = k;
+  if (int r = fetch_part(key, k, zip, sig)) return r;
+  PackZip z;
+  {
+    Fd fd(file_open(zip));
+    if (int r = unpack_part(k, fd.fd, zip, &z)) return r;
+  }
+  if (int r = merge_part(k, zip)) return r;
   remove(zip);
   remove(sig);
-  g_before += p->size;
+  g_before += g_plan.part[k - 1].size;
   progress('i', g_before, 1);
   note("part %d installed (%lld files and folders, %lld bytes)", k, z.members, z.bytes);
   return 0;
@@ -467,15 +534,16 @@ static int run(const char *plan_path) {
   if (file_read_all(plan_path, PACK_PLAN_MAX, &text, &len) != 1 ||
       !pack_plan_parse(text, len, &g_plan)) {
     free(text);
-    return fail("the list of the pack's parts (%s) cannot be read", plan_path);
+    return fail("plan: the list of the pack's parts (%s) cannot be read", plan_path);
   }
   free(text);
   // What the tool keeps in textures/ is its own, or goes.
   static const char *const OWN[] = {PACK, FRESH, UNPACK, DL};
   for (const char *folder : OWN)
-    if (!ours(folder, 1)) return fail("disk: cannot remove %s: %s", folder, strerror(errno));
+    if (!ours(folder, 1)) return fail_disk(folder, errno, "cannot remove %s", folder);
   MinisigKey key;
-  if (!port_key_load(UPDATE_KEY, &key)) return fail("the port's key %s cannot be read", UPDATE_KEY);
+  if (!port_key_load(UPDATE_KEY, &key))
+    return fail("key: the port's key %s cannot be read", UPDATE_KEY);
   for (int i = 0; i < g_plan.parts; i++) g_total += g_plan.part[i].size;
   note("hd-pack-%d: %d parts, %lld bytes", g_plan.number, g_plan.parts, g_total);
 
@@ -484,7 +552,7 @@ static int run(const char *plan_path) {
   remove_tree(UNPACK);
   if (pack_mark_wants(PACK, g_plan.number, g_plan.parts) &&
       !pack_mark_wants(FRESH, g_plan.number, g_plan.parts) && !swap_in())
-    return fail("disk: cannot put the new pack in place: %s", strerror(errno));
+    return fail_disk("textures", errno, "cannot put the new pack in place");
   if (!pack_mark_wants(PACK, g_plan.number, g_plan.parts)) {
     remove_tree(FRESH);
     remove_tree(DL);
@@ -510,7 +578,7 @@ static int run(const char *plan_path) {
     closedir(d);
   }
   if (mkdir(DL, 0755) != 0 && errno != EEXIST)
-    return fail("disk: cannot make %s: %s", DL, strerror(errno));
+    return fail_disk(DL, errno, "cannot make %s", DL);
 
   // Room for what is left to fetch and to unpack (the zips' size stands in
   // for what they hold until each is opened).
@@ -521,9 +589,11 @@ static int run(const char *plan_path) {
     need += 2 * g_plan.part[k - 1].size - size_of(part);
   }
   long long room = free_bytes("textures");
-  if (room >= 0 && room < need)
-    return fail("no space: the HD pack needs %lld MB free in textures, %lld MB are",
-                (need + MB - 1) / MB, room / MB);
+  if (room >= 0 && room < need) {
+    long long mb = (need + MB - 1) / MB;
+    return fail("no_space %lld %lld: the HD pack needs %lld MB free in textures, %lld MB are free",
+                mb, room / MB, mb, room / MB);
+  }
 
   for (int k = 1; k <= done; k++) g_before += g_plan.part[k - 1].size;
   for (int k = done + 1; k <= g_plan.parts; k++)
@@ -531,8 +601,8 @@ static int run(const char *plan_path) {
 
   // Whole: mark it, then put it in place of the old one.
   if (!pack_mark_write(FRESH, g_plan.number, g_plan.parts))
-    return fail("disk: cannot write hd-pack.txt: %s", strerror(errno));
-  if (!swap_in()) return fail("disk: cannot put the new pack in place: %s", strerror(errno));
+    return fail_disk(FRESH, errno, "cannot write hd-pack.txt");
+  if (!swap_in()) return fail_disk("textures", errno, "cannot put the new pack in place");
   remove_tree(DL);
   note("hd-pack-%d installed", g_plan.number);
   printf("done\n");
@@ -549,8 +619,7 @@ int main(int argc, char **argv) {
   // locked out by an orphan.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (!ours("textures", 1) || (mkdir("textures", 0755) != 0 && errno != EEXIST)) {
-    printf("failed disk: cannot make textures: %s\n", strerror(errno));
-    return PACK_EXIT_FAILED;
+    return fail_disk("textures", errno, "cannot make textures");
   }
   int lock = open_ours(LOCK, O_RDWR);
   if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
@@ -558,8 +627,7 @@ int main(int argc, char **argv) {
       printf("failed busy: the HD pack is in use by the game or another install\n");
       return PACK_EXIT_BUSY;
     }
-    printf("failed disk: cannot lock %s: %s\n", LOCK, strerror(errno));
-    return PACK_EXIT_FAILED;
+    return fail_disk("textures", errno, "cannot lock %s", LOCK);
   }
   g_log = open_ours(LOG, O_WRONLY);
   if (g_log >= 0 && ftruncate(g_log, 0) != 0) {

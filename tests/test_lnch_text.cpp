@@ -504,7 +504,7 @@ TEST(LnchText, SettledWordings) {
 // mouse. German says the same thing one way: its short imperatives, never
 // "Wähle" beside "Wähl".
 TEST(LnchText, TextsSayChooseOrPressNeverClick) {
-  static const char *const CLICK[] = {"click", "clic", "klick"};
+  static const char *const CLICK[] = {"click", "clic", "cliqu", "klick"};
   static const char *const LONG_GERMAN[] = {"Wähle ", "wähle ", "Drücke ", "drücke "};
   for (int row = 0; row < TEXT_ROWS; row++)
     for (int lang = 1; lang <= 5; lang++) {

@@ -152,7 +152,9 @@ TEST_F(LargeText, EveryPackAndUpdateFailureFitsTheBars) {
   NEED_CANVAS();
   std::vector<std::string> keys = {"bf_update_tool", "err_update_refused"};
   for (int row = 0; row < TEXT_ROWS; row++)
-    if (strncmp(tr_key(row), "pk_", 3) == 0) keys.push_back(tr_key(row));
+    if (strncmp(tr_key(row), "pk_", 3) == 0 || strncmp(tr_key(row), "bf_update", 9) == 0 ||
+        strncmp(tr_key(row), "err_update", 10) == 0)
+      keys.push_back(tr_key(row));
   for (const Size &sz : SIZES) {
     if (sz.w >= DESIGN_W) continue;
     for (const std::string &key : keys) {

@@ -471,7 +471,7 @@ TEST(LnchText, SettledWordings) {
       {"rom_copy_damaged", 2, "La copie de votre ROM pour le jeu est endommagée et il ne reste aucune ROM valide : choisissez la vôtre avec CHOISIR LA ROM"},
       {"err_update_space", 2, "Pas assez d'espace libre pour la mise à jour : il manque %s"},
       {"roms_more", 2, "%s autres non affichés"},
-      {"bf_update_set_aside", 2, "La mise à jour %s n'a pas pu être appliquée et votre version a été gardée (la cause est dans build/build.log) : appuyez sur RÉESSAYER pour réessayer"},
+      {"bf_update_set_aside", 2, "La mise à jour %s n'a pas pu être appliquée, votre version est gardée (cause dans build/build.log) : appuyez sur RÉESSAYER pour réessayer"},
       {"st_port_busy", 2, "Un autre lanceur travaille déjà sur ce portage : patientez jusqu'à ce qu'il ait terminé…"},
       {"rom_other_game", 2, "%s est %s, et non Lumarka"},
       {"roms_help", 3, "Wähl deine ROM (.nds oder .zip) und drück Eingabe oder %s. Mit Esc oder %s geht es zurück"},

@@ -101,8 +101,7 @@ TEST(LnchText, TextsNameButtonsByTheirOwnCaptions) {
   } cases[] = {
       {"err_picker", "verify"},
       {"err_thread", "verify"},
-      {"err_hdpack_missing", "options"},
-      {"err_hdpack_missing", "mode_classic"},
+      {"err_hdpack_missing", "play"},
   };
   for (const Case &c : cases)
     for (int lang = 1; lang <= 5; lang++) {
@@ -251,7 +250,7 @@ TEST(LnchText, EveryKeyAndEnglishTextInTableOrder) {
       {"rom_bad", "%s can't be used (a ROM is a .nds or .zip file)"},
       {"err_build", "The build stopped: build/build.log says why"},
       {"err_hdpack", "HD pack: %s"},
-      {"err_hdpack_missing", "The HD pack tool is missing: choose Classic in OPTIONS to play now"},
+      {"err_hdpack_missing", "The HD pack tool is missing: press PLAY to play without the pack"},
       {"err_hdpack_busy", "The HD pack is already being installed (is the game open?)"},
       {"err_hdpack_local", "The HD pack tool stopped: hd-pack.log in the game folder says why"},
       {"err_build_start", "The build couldn't start"},
@@ -479,7 +478,7 @@ TEST(LnchText, SettledWordings) {
       {"keys_pad_help", 3, "Wähl eine Controller-Taste, um sie zu ändern; drück %s, um sie zu löschen. Wird sofort für den nächsten Spielstart gespeichert"},
       {"bf_no_space", 3, "Nicht genug freier Speicher: Die Kopie deiner ROM für das Spiel braucht %s MB. Gib Speicherplatz frei und drück dann WIEDERHOLEN"},
       {"keys_essential_key", 3, "%s hat jetzt keine Taste: Leg eine fest, sonst kannst du nicht mit der Tastatur spielen"},
-      {"err_hdpack_missing", 3, "Das Werkzeug für das HD-Paket fehlt: Wähl Klassisch unter OPTIONEN, um gleich zu spielen"},
+      {"err_hdpack_missing", 3, "Das Werkzeug für das HD-Paket fehlt: Drück SPIELEN, um ohne das Paket loszulegen"},
       {"roms_place_rom", 3, "Ordner „rom“"},
       {"keys_help", 4, "Scegli una casella per cambiarla; premi Canc per svuotarla. Le modifiche vengono salvate subito per il prossimo avvio del gioco"},
       {"keys_pad_help", 4, "Scegli una casella per cambiarla; premi %s per svuotarla. Le modifiche vengono salvate subito per il prossimo avvio del gioco"},

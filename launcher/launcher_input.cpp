@@ -565,7 +565,10 @@ void action(int id) {
     case ACT_CLOSE_KEYS: g_shell.keys = 0; break;
     case ACT_RESET_KEYS: reset_keys(); break;
     case ACT_APP_MENU: app_menu_toggle(); break;
-    case ACT_TEXT_SIZE: text_size_set(g_text_size == TEXT_NORMAL ? TEXT_LARGE : TEXT_NORMAL); break;
+    case ACT_TEXT_SIZE:
+      // From the automatic choice too: the other one of what is shown.
+      text_size_set(g_large ? TEXT_NORMAL : TEXT_LARGE);
+      break;
     default: break;
   }
 }

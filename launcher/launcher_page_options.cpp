@@ -158,7 +158,7 @@ static void draw_options_large(void) {
 
 float text_size_switch(float r, float y, float size) {
   char value[64];
-  snprintf(value, sizeof value, "‹  %s  ›", tr(g_text_size == TEXT_NORMAL ? "text_normal" : "text_large"));
+  snprintf(value, sizeof value, "‹  %s  ›", tr(g_large ? "text_large" : "text_normal"));
   float w = bold_width(value, size);
   int over = control(ACT_TEXT_SIZE, r - w - 8, y - 4, w + 16, size * 2);
   ring_box(r - w - 4, y - 2, w + 8, size * 1.7f);

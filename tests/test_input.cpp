@@ -309,19 +309,24 @@ TEST_F(Actions, SizeSwitchOnASmallDisplayStepsBetween100AndFullScreen) {
   EXPECT_EQ(g_m.in.state, 2);
 }
 
-// The text-size switch flips between Normal and Large (from automatic, the
-// large text a small window shows, to Normal), stores its word in
-// launcher.ini and keeps the other keys; what launcher.ini says reads back,
-// any other word as automatic; a refused write keeps the choice and says
-// so. A screenshot's size in pixels reads back from size alone.
+// The text-size switch flips to the other one of what the frame shows
+// (from automatic too: the large text of a small window to Normal, the
+// design layout of a large one to Large), stores its word in launcher.ini
+// and keeps the other keys; what launcher.ini says reads back, any other
+// word as automatic; a refused write keeps the choice and says so. A
+// screenshot's size in pixels reads back from size alone.
 TEST_F(Actions, TextSizeSwitchStoresNormalOrLarge) {
   ASSERT_TRUE(write_file("launcher.ini", "size = 100\n"));
-  g_text_size = TEXT_AUTO;
   const struct {
-    int want;
+    int from, shown_large, want;
     const char *word;
-  } clicks[] = {{TEXT_NORMAL, "normal"}, {TEXT_LARGE, "large"}, {TEXT_NORMAL, "normal"}};
+  } clicks[] = {{TEXT_AUTO, 1, TEXT_NORMAL, "normal"},
+                {TEXT_AUTO, 0, TEXT_LARGE, "large"},
+                {TEXT_LARGE, 1, TEXT_NORMAL, "normal"},
+                {TEXT_NORMAL, 0, TEXT_LARGE, "large"}};
   for (const auto &c : clicks) {
+    g_text_size = c.from;
+    g_large = c.shown_large;
     action(ACT_TEXT_SIZE);
     EXPECT_EQ(g_text_size, c.want);
     EXPECT_EQ(ini("launcher.ini", "text_size"), c.word);
@@ -352,8 +357,9 @@ TEST_F(Actions, TextSizeSwitchStoresNormalOrLarge) {
     }
   }
   refuse_writes();
+  g_large = 1;
   action(ACT_TEXT_SIZE);
-  EXPECT_EQ(g_text_size, TEXT_NORMAL);
+  EXPECT_EQ(g_text_size, TEXT_LARGE);
   EXPECT_EQ(install_label(), tr("err_settings"));
 }
 

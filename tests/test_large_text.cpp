@@ -79,9 +79,9 @@ constexpr float LEAST_CAP = 7;  // no text smaller anywhere
 }  // namespace
 
 // Body text (status lines, bar texts, list rows, help, log) and headings
-// reach the size's least cap height; nothing is under 7 pixels. At 1280 x
-// 800, which is larger than the design size, large text is chosen on the
-// options page: the sizes hold for that choice.
+// reach the size's least cap height; nothing is under 7 pixels. 1280 x 800
+// is larger than the design size, but a handheld's full screen: the
+// automatic text size is large there too.
 TEST_F(LargeText, CapHeightsOfEveryPageAtHandheldSizes) {
   NEED_CANVAS();
   for (const Size &sz : SIZES) {
@@ -89,14 +89,6 @@ TEST_F(LargeText, CapHeightsOfEveryPageAtHandheldSizes) {
     for (const char *scene : SCENES) {
       for (int lang = 1; lang <= 5; lang++) {
         draw_scene(scene, lang, sz.w, sz.h);
-        if (sz.w >= DESIGN_W && sz.h >= DESIGN_H) {
-          ASSERT_FALSE(g_large) << "automatic text size on a large window";
-          g_text_size = TEXT_LARGE;
-          g_seen.clear();
-          g_text_drawn = note_text;
-          draw(sz.w, sz.h);
-          g_text_drawn = nullptr;
-        }
         ASSERT_TRUE(g_large) << sz.w << "x" << sz.h << " scene '" << scene << "'";
         ASSERT_FALSE(g_seen.empty());
         for (const Seen &t : g_seen) {
@@ -124,7 +116,6 @@ TEST_F(LargeText, CapHeightsOfEveryPageAtHandheldSizes) {
 TEST_F(LargeText, NoTextLeavesTheWindowOrIsCut) {
   NEED_CANVAS();
   for (const Size &sz : SIZES) {
-    if (sz.w >= DESIGN_W) continue;
     for (const char *scene : SCENES) {
       for (int lang = 1; lang <= 5; lang++) {
         draw_scene(scene, lang, sz.w, sz.h);
@@ -144,16 +135,20 @@ TEST_F(LargeText, NoTextLeavesTheWindowOrIsCut) {
 }
 
 // The design size and the launcher's larger sizes keep the design layout
-// unless text_size says large; a window smaller than the design size takes
-// large text unless text_size says normal, and then all of it, 4:3 and
-// 16:10 as 16:9, with no band at either side.
+// unless text_size says large; a window smaller than the design size, or a
+// handheld's full screen up to 1280 x 800 that is no size of the
+// launcher's own, takes large text unless text_size says normal, and then
+// all of it, 4:3 and 16:10 as 16:9, with no band at either side; a larger
+// screen keeps the design layout.
 TEST_F(LargeText, ChoiceByWindowAndTextSize) {
   NEED_CANVAS();
   const struct {
     int w, h, text_size, large;
   } cases[] = {
-      {DESIGN_W, DESIGN_H, TEXT_AUTO, 0}, {1375, 842, TEXT_AUTO, 0},    {1280, 800, TEXT_AUTO, 0},
-      {1280, 800, TEXT_LARGE, 1},         {960, 588, TEXT_AUTO, 1},     {960, 588, TEXT_NORMAL, 0},
+      {DESIGN_W, DESIGN_H, TEXT_AUTO, 0}, {1375, 842, TEXT_AUTO, 0},    {1650, 1011, TEXT_AUTO, 0},
+      {1280, 800, TEXT_AUTO, 1},          {1280, 800, TEXT_NORMAL, 0},  {1280, 720, TEXT_AUTO, 1},
+      {1281, 800, TEXT_AUTO, 0},          {1280, 801, TEXT_AUTO, 0},    {1920, 1080, TEXT_AUTO, 0},
+      {1920, 1080, TEXT_LARGE, 1},        {960, 588, TEXT_AUTO, 1},     {960, 588, TEXT_NORMAL, 0},
       {1100, 600, TEXT_AUTO, 1},          {640, 480, TEXT_NORMAL, 0},   {640, 480, TEXT_AUTO, 1},
       {800, 600, TEXT_AUTO, 1},           {800, 480, TEXT_AUTO, 1},     {1024, 600, TEXT_AUTO, 1},
   };

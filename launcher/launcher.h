@@ -293,9 +293,9 @@ void draw_log(void);
 // "‹ Normal ›", "‹ Large ›" as the frame is laid out (g_large), recorded as
 // ACT_TEXT_SIZE. Returns its width.
 float text_size_switch(float r, float y, float size);
-// The options page, the bindings page and the ROM browser, drawn by draw()
-// in the middle.
-void draw_options(void);
+// The options page (from the frame's copy of g_m), the bindings page and
+// the ROM browser, drawn by draw() in the middle.
+void draw_options(const Model *m);
 void draw_keys(void);
 void draw_roms(void);
 // Rows of the ROM browser's list shown at once.

@@ -463,12 +463,17 @@ static void draw_bottom_large(const Model *m) {
   draw_footer(m, g_dw - LARGE_MARGIN, g_dh - 16, LARGE_SMALL + 1);
 }
 
+// The pages over the whole window under the top bar, drawn from the
+// frame's copy of the model.
+static void roms_page(const Model *) { draw_roms(); }
+static void keys_page(const Model *) { draw_keys(); }
+
 // The main page, or a page over the whole window under the top bar.
-static void draw_large(const Model *m, int W, int H, void (*page)(void)) {
+static void draw_large(const Model *m, int W, int H, void (*page)(const Model *)) {
   draw_background(W, H);
   draw_top_bar_large();
   if (page) {
-    page();
+    page(m);
   } else {
     draw_news_large(m);
     draw_bottom_large(m);
@@ -521,7 +526,7 @@ void draw(int W, int H) {
   int options = g_shell.options;
   if (text_large(W, H)) {
     design_space_large(W, H);
-    draw_large(&m, W, H, news ? nullptr : !options ? draw_roms : g_shell.keys ? draw_keys : draw_options);
+    draw_large(&m, W, H, news ? nullptr : !options ? roms_page : g_shell.keys ? keys_page : draw_options);
     if (g_shell.log) draw_log();
     focus_draw();
     return;
@@ -535,7 +540,7 @@ void draw(int W, int H) {
   draw_top_bar();
   if (news) draw_news(&m, based);
   else if (!g_shell.options) draw_roms();
-  else if (!g_shell.keys) draw_options();
+  else if (!g_shell.keys) draw_options(&m);
   else draw_keys();
   if (!based) draw_band(W, H);
   draw_bottom(&m);

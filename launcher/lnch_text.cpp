@@ -691,6 +691,17 @@ static constexpr const char *T[][COLS] = {
     {"size_kb", "%s kB", "%s ko", "%s kB", "%s kB", "%s kB"},
     {"size_gb", "%s GB", "%s Go", "%s GB", "%s GB", "%s GB"},
     {"decimal_point", ".", ",", ",", ",", ","},
+    // The options page's switches of the HD pack and the updates, and what
+    // the big downloads ask of the disk.
+    {"opt_hd_pack", "Download the HD pack", "Télécharger le pack HD", "HD-Paket herunterladen", "Scarica il pacchetto HD", "Descargar el paquete HD"},
+    {"opt_updates", "Look for updates", "Rechercher les mises à jour", "Nach Updates suchen", "Cerca aggiornamenti", "Buscar actualizaciones"},
+    {"switch_on", "On", "Oui", "An", "Sì", "Sí"},
+    {"switch_off", "Off", "Non", "Aus", "No", "No"},
+    {"space_free", "%s needed · %s free", "%s nécessaires · %s libres", "%s nötig · %s frei", "%s necessari · %s liberi", "%s necesarios · %s libres"},
+    {"space_needed", "%s needed", "%s nécessaires", "%s nötig", "%s necessari", "%s necesarios"},
+    {"err_pack_space", "Not enough free space for the HD pack: it needs %s and %s are free. Free some space, then press RETRY, or turn the HD pack off in OPTIONS", "Pas assez d'espace libre pour le pack HD : il lui faut %s et %s sont libres. Libérez de la place, puis appuyez sur RÉESSAYER, ou désactivez le pack HD dans OPTIONS", "Nicht genug freier Speicher für das HD-Paket: Es braucht %s, frei sind %s. Gib Speicherplatz frei und drück dann WIEDERHOLEN oder schalte das HD-Paket in OPTIONEN aus", "Spazio libero insufficiente per il pacchetto HD: servono %s e ne restano %s. Libera spazio, poi premi RIPROVA oppure disattiva il pacchetto HD in OPZIONI", "No hay espacio libre suficiente para el paquete HD: necesita %s y hay %s libres. Libera espacio y pulsa REINTENTAR, o desactiva el paquete HD en OPCIONES"},
+    {"err_update_room", "Not enough free space for the update: it needs %s and %s are free. Free some space, then press RETRY, or turn updates off in OPTIONS", "Pas assez d'espace libre pour la mise à jour : il lui faut %s et %s sont libres. Libérez de la place, puis appuyez sur RÉESSAYER, ou désactivez les mises à jour dans OPTIONS", "Nicht genug freier Speicher für das Update: Es braucht %s, frei sind %s. Gib Speicherplatz frei und drück dann WIEDERHOLEN oder schalte die Updates in OPTIONEN aus", "Spazio libero insufficiente per l'aggiornamento: servono %s e ne restano %s. Libera spazio, poi premi RIPROVA oppure disattiva gli aggiornamenti in OPZIONI", "No hay espacio libre suficiente para la actualización: necesita %s y hay %s libres. Libera espacio y pulsa REINTENTAR, o desactiva las actualizaciones en OPCIONES"},
+    {"updated_to", "Updated to %s", "Mis à jour en %s", "Aktualisiert auf %s", "Aggiornato a %s", "Actualizado a %s"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

@@ -197,16 +197,20 @@ TEST_F(Actions, SettingsFlipOnlyAfterTheWriteLanded) {
 }
 
 TEST_F(Actions, OptionsResetWritesInOrderAndRereads) {
-  const char *start = "mode = classic\nfullscreen = 1\nvolume = 30\n";
-  // Writable: all three keys, and the globals follow.
+  const char *start = "mode = classic\nfullscreen = 1\nvolume = 30\nhd_pack_download = 0\nupdate_check = 0\n";
+  // Writable: all five keys, and the globals follow.
   ASSERT_TRUE(write_file("settings.ini", start));
   g_classic = g_fullscreen = 1;
   g_volume = 30;
+  g_hd_pack = g_update_check = 0;
   action(ACT_RESET_OPTIONS);
-  EXPECT_EQ(file("settings.ini"), "mode = enhanced\nfullscreen = 0\nvolume = 100\n");
+  EXPECT_EQ(file("settings.ini"),
+            "mode = enhanced\nfullscreen = 0\nvolume = 100\nhd_pack_download = 1\nupdate_check = 1\n");
   EXPECT_EQ(g_classic, 0);
   EXPECT_EQ(g_fullscreen, 0);
   EXPECT_EQ(g_volume, 100);
+  EXPECT_EQ(g_hd_pack, 1);
+  EXPECT_EQ(g_update_check, 1);
 
   // The file may grow by one byte only: "enhanced" fits, "0" fits, "100"
   // does not. The first two keys are written, the third refused, and the
@@ -222,7 +226,7 @@ TEST_F(Actions, OptionsResetWritesInOrderAndRereads) {
   action(ACT_RESET_OPTIONS);
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(file("settings.ini"), "mode = enhanced\nfullscreen = 0\nvolume = 30\n");
+  EXPECT_EQ(file("settings.ini"), "mode = enhanced\nfullscreen = 0\nvolume = 30\nhd_pack_download = 0\nupdate_check = 0\n");
   EXPECT_EQ(g_classic, 0);
   EXPECT_EQ(g_fullscreen, 0);
   EXPECT_EQ(g_volume, 30);

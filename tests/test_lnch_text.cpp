@@ -409,6 +409,15 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"size_kb", "%s kB"},
       {"size_gb", "%s GB"},
       {"decimal_point", "."},
+      {"opt_hd_pack", "Download the HD pack"},
+      {"opt_updates", "Look for updates"},
+      {"switch_on", "On"},
+      {"switch_off", "Off"},
+      {"space_free", "%s needed · %s free"},
+      {"space_needed", "%s needed"},
+      {"err_pack_space", "Not enough free space for the HD pack: it needs %s and %s are free. Free some space, then press RETRY, or turn the HD pack off in OPTIONS"},
+      {"err_update_room", "Not enough free space for the update: it needs %s and %s are free. Free some space, then press RETRY, or turn updates off in OPTIONS"},
+      {"updated_to", "Updated to %s"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -560,7 +569,7 @@ TEST(Text, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "decimal_point");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "updated_to");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

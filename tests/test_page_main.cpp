@@ -566,13 +566,14 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
   for (int n = 1; n <= 5; n++) menu.push_back({n + 1, 720, 56 + 32.0f * (n - 1), 118, 32});
   const std::vector<Area> options = {
       {ACT_CLOSE_OPTIONS, 1036, 80, 32, 30},  {ACT_MODE_CLASSIC, 40, 132, 504, 96},
-      {ACT_MODE_ENHANCED, 556, 132, 504, 96}, {ACT_FULLSCREEN, 315, 248, 220, 40},
-      {ACT_VOLUME, 832, 253, 186, 30},        {ACT_KEYS_PAD, 315, 294, 220, 40},
-      {ACT_KEYS_KEYBOARD, 840, 294, 220, 40}, {ACT_SIZE, 315, 340, 220, 40},
+      {ACT_MODE_ENHANCED, 556, 132, 504, 96}, {ACT_FULLSCREEN, 315, 240, 220, 36},
+      {ACT_VOLUME, 832, 243, 186, 30},        {ACT_KEYS_PAD, 315, 281, 220, 36},
+      {ACT_KEYS_KEYBOARD, 840, 281, 220, 36}, {ACT_SIZE, 315, 322, 220, 36},
       // The size switch's arrows, where the value's text puts them (x and
       // width -1: measured below).
-      {ACT_SIZE_DOWN, -1, 340, -1, 40},       {ACT_SIZE_UP, -1, 340, -1, 40},
-      {ACT_APP_MENU, 840, 340, 220, 40},      {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
+      {ACT_SIZE_DOWN, -1, 322, -1, 36},       {ACT_SIZE_UP, -1, 322, -1, 36},
+      {ACT_APP_MENU, 840, 322, 220, 36},      {ACT_HD_PACK, 315, 363, 220, 36},
+      {ACT_UPDATES, 840, 363, 220, 36},       {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
   auto keys = [](int page, int first) {
     std::vector<Area> v = {{ACT_CLOSE_KEYS, 1036, 80, 32, 30}};
     for (int r = 0; r < KEY_ROWS && first + r < CTL_COUNT; r++) {
@@ -651,7 +652,7 @@ TEST(PageMain, SizeSwitchArrowsSitOnTheArrows) {
     EXPECT_NEAR(up->x + up->w / 2, 532, 3) << "size " << size;
     EXPECT_LT(down->x + down->w, up->x) << "size " << size;
     EXPECT_GT(down->x, 315) << "size " << size;
-    EXPECT_EQ(hit_at(425, 360), ACT_SIZE) << "left of the value, the row still cycles";
+    EXPECT_EQ(hit_at(425, 340), ACT_SIZE) << "left of the value, the row still cycles";
   }
   g_size = 0;
   g_shell.options = 0;

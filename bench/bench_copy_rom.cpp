@@ -17,7 +17,7 @@
 #include "bench_port.h"
 #include "lnch_rom.h"
 #include "lnch_state.h"
-#include "lnch_work.h"
+#include "lnch_copy.h"
 
 constexpr long ROM_BYTES = 256L << 20;
 constexpr int ROUNDS = 5;

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "fuzz_dir.h"
-#include "lnch_work.h"
+#include "lnch_scan.h"
 
 // The port's top folder; the harness runs in its game folder (fuzz_dir.h).
 static char g_top[] = "/tmp/fuzz-version-XXXXXX";

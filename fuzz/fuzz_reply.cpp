@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "fuzz_proc.h"
-#include "lnch_work.h"
+#include "lnch_releases.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t n = size > FUZZ_PIPE_MAX ? FUZZ_PIPE_MAX : size;

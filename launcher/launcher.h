@@ -2,8 +2,11 @@
 // launcher, sharing this one header. Two prefixes name the files of
 // launcher/: an lnch_* file is a module with a header of its own and a job
 // that stands alone (settings files, texts, the model, child processes, the
-// work thread, ROMs, news, the release list's assets (lnch_assets), the
-// update's download and check (lnch_update), the drawing kit, key capture,
+// background work (lnch_work, the run flow and the face the shell uses; its
+// steps lnch_releases, lnch_scan, lnch_copy, lnch_build, lnch_port,
+// lnch_update_run and lnch_pack_run), ROMs, news, the release list's assets
+// (lnch_assets), the update's download and check (lnch_update), the drawing
+// kit, key capture,
 // the browser's folders, the build log; what the launcher shares with the game and the HD
 // pack tool, such as the pack's plan, status lines and mark, the download
 // rule and the port's key, lives in shared/); a launcher_* file is a
@@ -372,8 +375,9 @@ void pad_text(char *dst, size_t size, const char *key, int a, int b = -1);
 // The hint bar from (x, y) in design units, no further right than max_x:
 // the buttons (of the controller or the keyboard, as g_shell.hints says)
 // that act on the page shown, each with what it does; nothing before the
-// first navigation input. Returns the width drawn.
-float draw_hint_bar(float x, float y, float max_x);
+// first navigation input. later: a download goes on, which the controller's
+// X button stops (on the main page). Returns the width drawn.
+float draw_hint_bar(float x, float y, float max_x, int later = 0);
 
 // ------------------------------------------------- [headless, demo, icon] --
 

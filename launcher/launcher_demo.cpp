@@ -100,6 +100,8 @@ static void base_state(void) {
 static void downloading(void) {
   g_m.st.pack_installed = 0;
   g_m.st.pack_job = JOB_RUNNING;
+  g_m.st.downloading = DOWNLOADING_PACK;
+  g_m.st.enhanced = 1;
   // 610 MB of 1.4 GB in, the last 40 MB of them in five seconds: the
   // figures the launcher computes from such a download.
   Speed speed;
@@ -117,10 +119,22 @@ static void downloading(void) {
 static void pack_install(void) {
   g_m.st.pack_installed = 0;
   g_m.st.pack_job = JOB_RUNNING;
+  g_m.st.downloading = DOWNLOADING_PACK;
+  g_m.st.enhanced = 1;
   char detail[80];
   speed_figures(700000000, 1400000000, nullptr, detail, sizeof detail);
   bar_set(&g_m.dl, "dl_pack", detail, 0.5f, 0, "1", "2");
   bar_set(&g_m.in, "in_pack", "", 0.3f, 0, "1", "2");
+}
+
+// The bars after Later stopped the HD pack's download (later), or once
+// Modern goes without the pack (no-pack): where it stopped, the game ready.
+static void paused(int without) {
+  g_m.st.pack_installed = 0;
+  g_m.st.pack_job = JOB_SKIPPED;
+  g_m.st.later = DOWNLOADING_PACK;
+  bar_set(&g_m.dl, without ? "dl_pack_without" : "dl_later", "", 0.44f, 0);
+  bar_set(&g_m.in, "st_playable", "v3.2 · hd-pack-2", 1.0f, 1);
 }
 
 static void building(void) {
@@ -191,6 +205,8 @@ void demo_setup(const char *scene) {
     if (strcmp(scene, "options-classic") == 0) g_classic = 1;
   } else if (strcmp(scene, "pack") == 0) {
     pack_install();
+  } else if (strcmp(scene, "later") == 0 || strcmp(scene, "no-pack") == 0) {
+    paused(strcmp(scene, "no-pack") == 0);
   } else if (strcmp(scene, "build") == 0) {
     building();
   } else if (strcmp(scene, "failed") == 0) {

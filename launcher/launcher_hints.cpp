@@ -191,6 +191,12 @@ static const Hint MAIN_HINTS[] = {{G_DPAD, G_ARROWS, "hint_move"},
                                   {G_OK, G_RETURN, "hint_choose"},
                                   {G_START, G_NONE, "hint_play"},
                                   {G_Y, G_NONE, "hint_options"}};
+// While a download goes on: the button that stops it for later.
+static const Hint DOWNLOAD_HINTS[] = {{G_DPAD, G_ARROWS, "hint_move"},
+                                      {G_OK, G_RETURN, "hint_choose"},
+                                      {G_START, G_NONE, "hint_play"},
+                                      {G_X, G_NONE, "hint_later"},
+                                      {G_Y, G_NONE, "hint_options"}};
 static const Hint PAGE_HINTS[] = {{G_DPAD, G_ARROWS, "hint_move"},
                                   {G_OK, G_RETURN, "hint_choose"},
                                   {G_BACK, G_ESC, "hint_back"}};
@@ -209,13 +215,13 @@ static const Hint LOG_HINTS[] = {{G_DPAD, G_UPDOWN, "hint_scroll"},
                                  {G_BACK, G_ESC, "hint_close"}};
 
 // The hints of the page shown, and how many.
-static const Hint *page_hints(int *count) {
+static const Hint *page_hints(int later, int *count) {
 #define HINTS(table) (*count = (int)std::size(table), table)
   if (g_shell.log) return HINTS(LOG_HINTS);
   if (g_shell.options && g_shell.keys) return g_shell.cap >= 0 ? HINTS(CAPTURE_HINTS) : HINTS(BINDINGS_HINTS);
   if (g_shell.options) return HINTS(OPTIONS_HINTS);
   if (g_shell.roms || g_shell.lang_menu) return HINTS(PAGE_HINTS);
-  return HINTS(MAIN_HINTS);
+  return later ? HINTS(DOWNLOAD_HINTS) : HINTS(MAIN_HINTS);
 #undef HINTS
 }
 
@@ -238,10 +244,10 @@ void pad_text(char *dst, size_t size, const char *key, int button_a, int button_
   tr_fill(dst, size, tr(key), pad_face_name(button_a), button_b >= 0 ? pad_face_name(button_b) : nullptr);
 }
 
-float draw_hint_bar(float x, float y, float max_x) {
+float draw_hint_bar(float x, float y, float max_x, int later) {
   if (!g_shell.hints) return 0;
   int pad = g_shell.hints == 2, count = 0;
-  const Hint *hints = page_hints(&count);
+  const Hint *hints = page_hints(later, &count);
   float at = x;
   for (int i = 0; i < count; i++) {
     int g = pad ? hints[i].pad : hints[i].key;

@@ -202,6 +202,8 @@ static void reset_keys(void) {
 }
 
 static void play(void) {
+  // A download going on is stopped first, its part kept for the next start.
+  if (!work_play()) return;
   if (start_game()) {
     window_close();
     return;
@@ -209,6 +211,17 @@ static void play(void) {
   char err[32];
   snprintf(err, sizeof err, "error %d", errno);
   show_install_error("err_play", err);
+}
+
+// Modern without the HD pack: the choice is remembered (hd_pack_download = 0,
+// so that the run's end already reads it), then the pack's download stops,
+// what came of it kept.
+static void skip_pack(void) {
+  if (settings_set("hd_pack_download", "0")) {
+    g_hd_pack = 0;  // the options page's switch shows it off
+    work_settings_changed();
+  }
+  work_later();
 }
 
 static void open_own_folder(void) {
@@ -560,6 +573,8 @@ void action(int id) {
       break;
     case ACT_ROMS_CLOSE: roms_close(); break;
     case ACT_PLAY: play(); break;
+    case ACT_LATER: work_later(); break;
+    case ACT_SKIP_PACK: skip_pack(); break;
     case ACT_MODE_CLASSIC: set_mode(1); break;
     case ACT_MODE_ENHANCED: set_mode(0); break;
     case ACT_FULLSCREEN: flip_fullscreen(); break;
@@ -908,8 +923,10 @@ static void navigate(int pad, int code) {
   }
   if (play) {
     Model m = model_copy();
-    if (lstate_can_play(&m.st) == 1 && !m.busy) action(ACT_PLAY);
+    if (lstate_can_play(&m.st) == 1) action(ACT_PLAY);
   }
+  // The hint bar names X while a download goes on: it stops it for later.
+  if (pad && code == SDL_CONTROLLER_BUTTON_X && page_now() == PAGE_MAIN) action(ACT_LATER);
   if (pad && code == SDL_CONTROLLER_BUTTON_Y) g_shell.options = 1 - g_shell.options;
 }
 

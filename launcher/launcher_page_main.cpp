@@ -287,7 +287,7 @@ static void draw_play(const Model *m, const PlayBox &p) {
   int id = 0;
   if (m->st.need_rom && !m->busy && m->st.build_job != JOB_RUNNING) {
     label = tr("choose_rom"), size = p.choose_size, id = ACT_CHOOSE_ROM;
-  } else if (lstate_can_play(&m->st) == 1 && !m->busy) {
+  } else if (lstate_can_play(&m->st) == 1) {
     label = tr("play"), id = ACT_PLAY;
   }
   const float cx = p.x + p.w / 2, mid = p.y + p.h / 2, room = p.w - 20;
@@ -316,18 +316,29 @@ static void draw_footer(const Model *m, float right, float y, float size) {
   text(FONT_BODY, col(0x5C6A92FF), line, ALIGN_RIGHT, size, right, y, 0);
 }
 
+// The bars as the page shows them: a download going on offers Later, the HD
+// pack's in Modern also to play without it; once a run has ended, the
+// install bar's detail names the version installed (for the report), which
+// the footer shows already.
+static void shown_bars(const Model *m, Bar *dl, Bar *in) {
+  *dl = m->dl;
+  *in = m->in;
+  if (m->st.downloading != DOWNLOADING_NONE && dl->state == 0) dl->offer = OFFER_LATER;
+  if (m->st.downloading == DOWNLOADING_PACK && m->st.enhanced && in->state == 0)
+    in->offer = OFFER_SKIP_PACK;
+  if (in->state != 0) in->detail[0] = 0;
+}
+
 static void draw_bottom(const Model *m) {
   button(tr("verify"), ACT_VERIFY, CELL_FILL, BUTTON_EDGE, BOTTOM_TEXT, 22, 532, 165, 42);
   button(tr("options"), ACT_OPTIONS, CELL_FILL, g_shell.options ? GOLD : BUTTON_EDGE, BOTTOM_TEXT, 22,
          588, 165, 42);
-  draw_bar(tr("download"), &m->dl, 0, 538);
-  // Once a run has ended, the install bar's detail names the version
-  // installed (for the report), which the footer shows already.
-  Bar in = m->in;
-  if (in.state != 0) in.detail[0] = 0;
+  Bar dl, in;
+  shown_bars(m, &dl, &in);
+  draw_bar(tr("download"), &dl, 0, 538);
   draw_bar(tr("install"), &in, 1, 596);
   draw_note(&g_note, 637);
-  draw_hint_bar(22, 504, 1078);
+  draw_hint_bar(22, 504, 1078, m->st.downloading != DOWNLOADING_NONE);
   draw_play(m, PLAY_DESIGN);
   draw_footer(m, 1090, 656, 12);
 }
@@ -449,10 +460,10 @@ static void draw_bottom_large(const Model *m) {
   const float bars_w = colx - 2 * LARGE_MARGIN;
   ui_vgrad(col(0x070D22F2), CLEAR, 0, px_y(base - 4), px_len(g_dw), px_len(g_dh - base + 5));
   ui_fill(col(0xE8C46A55), 0, px_y(base - 4), px_len(g_dw), S);
-  draw_hint_bar(LARGE_MARGIN, base, g_dw - LARGE_MARGIN);
-  draw_bar_large(tr("download"), &m->dl, 0, LARGE_MARGIN, base + 18, bars_w);
-  Bar in = m->in;
-  if (in.state != 0) in.detail[0] = 0;
+  draw_hint_bar(LARGE_MARGIN, base, g_dw - LARGE_MARGIN, m->st.downloading != DOWNLOADING_NONE);
+  Bar dl, in;
+  shown_bars(m, &dl, &in);
+  draw_bar_large(tr("download"), &dl, 0, LARGE_MARGIN, base + 18, bars_w);
   draw_bar_large(tr("install"), &in, 1, LARGE_MARGIN, base + 22 + BAR_LARGE_H, bars_w);
   draw_note_large(&g_note, LARGE_MARGIN, base + 25 + 2 * BAR_LARGE_H, bars_w);
   draw_play(m, PlayBox{colx, base + 18, LARGE_COLUMN_W, 56, 26, 20});

@@ -352,16 +352,18 @@ static float fill_of(const Bar *b, float w) {
 float bar_fill(const Bar *b) { return fill_of(b, TRACK_W); }
 
 // The button a bar offers beside its text, by Bar::offer.
+// A failure's offer is edged in its red, a download's in a plain button's.
 static constexpr struct {
   const char *caption;
   int id;
-} OFFERS[] = {{"", 0},
-              {"open_folder", ACT_OPEN_ROM_FOLDER},
-              {"show_log", ACT_SHOW_LOG},
-              {"choose_rom", ACT_CHOOSE_ROM}};
-static int bar_offers(const Bar *b) {
-  return b->offer == OFFER_ROM_FOLDER || b->offer == OFFER_LOG || b->offer == OFFER_CHOOSE_ROM;
-}
+  uint32_t edge;
+} OFFERS[] = {{"", 0, 0},
+              {"open_folder", ACT_OPEN_ROM_FOLDER, FAIL_INK},
+              {"show_log", ACT_SHOW_LOG, FAIL_INK},
+              {"choose_rom", ACT_CHOOSE_ROM, FAIL_INK},
+              {"later", ACT_LATER, BUTTON_EDGE},
+              {"skip_pack", ACT_SKIP_PACK, BUTTON_EDGE}};
+static int bar_offers(const Bar *b) { return b->offer > 0 && b->offer < (int)std::size(OFFERS); }
 
 // The bar's colour for its label, by its state.
 static uint32_t bar_label_colour(const Bar *b) {
@@ -408,10 +410,16 @@ int draw_bar_large(const char *title, const Bar *b, int style, float x, float y,
   if (offer[0]) {
     float bw = bold_width(offer, size) + pad;
     right -= bw;
-    button_sized(offer, OFFERS[b->offer].id, CELL_FILL, FAIL_INK, INK, right, y, bw, bh, size);
+    button_sized(offer, OFFERS[b->offer].id, CELL_FILL, OFFERS[b->offer].edge, INK, right, y, bw,
+                 bh, size);
     right -= 8;
   }
-  float title_w = text(FONT_BOLD, GOLD, title, ALIGN_LEFT, title_size, x, y + 3, right - x);
+  // A download's figures beside its Later on a narrow window say more than
+  // the bar's title, which gives way to them.
+  float detail_w = b->detail[0] ? ui_text_width(FONT_BODY, b->detail, px_len(size)) / S : 0;
+  int titled = !(detail_w > 0 && bold_width(title, title_size) + 12 + detail_w > right - x);
+  float title_w =
+      titled ? text(FONT_BOLD, GOLD, title, ALIGN_LEFT, title_size, x, y + 3, right - x) : -12;
   if (b->detail[0])
     text(FONT_BODY, MUTE, b->detail, ALIGN_RIGHT, size, right, y + 3, right - x - title_w - 12);
   char label[512];
@@ -445,7 +453,8 @@ int draw_bar(const char *title, const Bar *b, int style, float y) {
     const char *caption = tr(OFFERS[b->offer].caption);
     float w = bold_width(caption, 13) + 24;
     label_end -= w;
-    button(caption, OFFERS[b->offer].id, CELL_FILL, FAIL_INK, INK, label_end, y - 4, w, 22);
+    button(caption, OFFERS[b->offer].id, CELL_FILL, OFFERS[b->offer].edge, INK, label_end, y - 4, w,
+           22);
     label_end -= 10;
   }
   char label[512];

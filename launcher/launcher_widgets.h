@@ -87,8 +87,10 @@ enum {
   ACT_RESET_KEYS = 26,
   ACT_APP_MENU = 27,
   ACT_TEXT_SIZE = 28,  // the text-size switch: Normal or Large
+  ACT_LATER = 33,      // the download going on stops, its part kept for the next start
+  ACT_SKIP_PACK = 34,  // Modern plays without the HD pack: its download stops, the setting off
   ACT_HD_PACK = 29,    // the HD pack's download switch: hd_pack_download
-  ACT_UPDATES = 33,    // the updates' switch: update_check
+  ACT_UPDATES = 35,    // the updates' switch: update_check
   // The messages' own buttons and the build log panel.
   ACT_OPEN_ROM_FOLDER = 40,
   ACT_SHOW_LOG = 41,

@@ -7,6 +7,7 @@
 // g_m is touched only with g_m.lock held.
 #include "lnch_state.h"
 
+#include <errno.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -68,20 +69,14 @@ static int update_pending(const Lstate *st) {
 // ---------------------------------------------------------------- [rules] --
 
 int lstate_can_play(const Lstate *st) {
-  if (st->need_rom || st->update_zip) return 0;
-  if (st->pack_tool_missing && st->enhanced) return 0;
-  if (st->update_job == JOB_RUNNING || st->build_job == JOB_RUNNING) return 0;
+  if (st->need_rom || st->update_zip || !st->built) return 0;
+  // The ROM's copy and the build, an update's apply among them.
+  if (st->build_job == JOB_RUNNING || st->port_busy) return 0;
+  if (st->pack_job == JOB_RUNNING && st->pack_swap) return 0;
   // A failed, refused or set-aside update leaves the installed game as it
   // was: a failed build takes PLAY away unless it was the update's, undone
   // and the version before built again, whole.
   if (st->build_job == JOB_FAILED && !(st->update_undone && st->built)) return 0;
-  if (st->pack_job == JOB_RUNNING || st->pack_job == JOB_FAILED) return 0;
-  if (!st->built) return 0;
-  if (update_pending(st)) return 0;
-  // A pack that no release publishes is not waited for.
-  if (st->updates_here && st->pack_wanted && !st->pack_installed && st->online != 0 &&
-      !st->pack_none)
-    return 0;
   return 1;
 }
 
@@ -99,6 +94,8 @@ const char *lstate_status_key(const Lstate *st) {
     return "st_failed";
   if (st->pack_tool_missing && st->enhanced) return "st_failed";
   if (st->need_rom && st->build_job != JOB_RUNNING) return "st_rom";
+  // A download stopped for later: the game as installed plays meanwhile.
+  if (st->later && st->built && !st->update_zip) return "st_playable";
   if (st->update_job == JOB_RUNNING || update_pending(st)) return "st_updating";
   if (st->build_job == JOB_RUNNING || !st->built || st->update_zip) return "st_building";
   if (st->pack_job == JOB_RUNNING) return "st_pack";
@@ -110,6 +107,70 @@ const char *lstate_status_key(const Lstate *st) {
   if (st->online == 0) return offline_key(st);
   // Not up to date: the newest release is one that is never installed.
   return lstate_unsigned_newer(st) ? "st_playable" : "st_ready";
+}
+
+const char *lstate_ready_key(const Lstate *st, int verify) {
+  static const char *const READY[] = {"st_no_updates_here", "st_ready",   "st_offline",
+                                      "st_no_pack",         "st_no_curl", "st_playable"};
+  const char *status = lstate_status_key(st);
+  int ready = 0;
+  for (const char *key : READY) ready |= strcmp(status, key) == 0;
+  if (ready && st->repairing) return "st_repaired";
+  return ready && verify ? "st_verified" : status;
+}
+
+void model_finish(Model *m, int ready, int verify) {
+  if (!ready) {
+    // A failure on show stays: the copy's, the build's, or the word that
+    // another launcher has the port.
+    if (m->st.need_rom && m->in.state != 2)
+      bar_set(&m->in, m->st.repairing ? "rom_copy_damaged" : "st_rom", "", 0.0f, 0);
+    return;
+  }
+  const Lstate &st = m->st;
+  int online = st.online == 1;
+  // A failed update keeps its line in the upper bar. A download stopped for
+  // later, or a pack that failed or was skipped, stays where it stopped and
+  // says what the game does meanwhile.
+  int paused = st.later && !(st.later == DOWNLOADING_PACK && !st.pack_wanted);
+  int without_pack = st.pack_job == JOB_FAILED || st.later == DOWNLOADING_PACK;
+  if (m->dl.state != 2 && st.update_job != JOB_FAILED) {
+    if (paused)
+      bar_set(&m->dl, "dl_later", "", m->dl.frac, 0);
+    else if (without_pack)
+      bar_set(&m->dl, "dl_pack_without", "", m->dl.frac, 0);
+    else if (online && lstate_unsigned_newer(&st))
+      bar_set(&m->dl, "dl_unsigned", "", 0.0f, 1, st.unsigned_tag);
+    else if (online && st.update_check == 0 && st.latest[0] && update_newer(st.latest, st.version))
+      bar_set(&m->dl, "update_available", "", 1.0f, 1, st.latest);
+    else if (online)
+      bar_set(&m->dl, "dl_done", "", 1.0f, 1);
+    else
+      bar_set(&m->dl, st.no_curl ? "st_no_curl" : "st_offline", "", 0.0f, 0);
+  }
+  char detail[80];
+  snprintf(detail, sizeof detail, "%s%s%s", st.version, m->pack[0] ? " \xC2\xB7 " : "", m->pack);
+  // A failed update leaves the installed game playable, a failed pack the
+  // pack that was there; the failure stays on show beside what is installed.
+  if ((st.update_job == JOB_FAILED || st.pack_job == JOB_FAILED) && m->in.state == 2)
+    text_copy(m->in.detail, sizeof m->in.detail, detail);
+  else
+    bar_set(&m->in, lstate_ready_key(&st, verify), detail, 1.0f, 1);
+}
+
+const char *copy_error_key(long err, char *number, size_t size) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT: return "why_disk_full";
+    case ENOENT: return "why_gone";
+    case EACCES:
+    case EPERM: return "why_denied";
+    case EROFS: return "why_read_only";
+    case EIO: return "why_io";
+    case EFBIG: return "why_too_large";
+  }
+  snprintf(number, size, "error %ld", err);
+  return number;
 }
 
 const char *lstate_notes_key(const Lstate *st) {

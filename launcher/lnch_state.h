@@ -52,6 +52,22 @@ struct Lstate {
   char unsigned_tag[32];  // the newest release's Linux zip carries no signature: its tag
   int update_undone;      // this run undid an update whose build failed and built the
                           // version before again
+  int repairing;          // this run found data/lmrk.nds damaged and removed it
+  int later;              // DOWNLOADING_* of this run's download that was stopped (Later,
+                          // PLAY), 0 none: its part is kept and it goes on at the next start
+  // What a run is doing at the moment, for PLAY and Later; 0 between runs.
+  int downloading;        // DOWNLOADING_*: a download that Later may stop
+  int pack_swap;          // the HD pack tool may be putting a pack in place of the installed
+                          // one: from its start to its first download or install line, and
+                          // from the line that says every part is in to its end
+  int port_busy;          // waiting while another launcher works on the port
+};
+
+// Lstate::downloading.
+enum {
+  DOWNLOADING_NONE = 0,
+  DOWNLOADING_UPDATE = 1,  // the update's zip
+  DOWNLOADING_PACK = 2,    // the HD pack's parts, fetched and unpacked beside the installed pack
 };
 
 // What a bar offers beside its label, besides RETRY.
@@ -60,6 +76,8 @@ enum {
   OFFER_ROM_FOLDER = 1,  // a button that opens the rom folder
   OFFER_LOG = 2,         // a button that shows the build log
   OFFER_CHOOSE_ROM = 3,  // CHOOSE THE ROM: the ROM was refused, another one is needed
+  OFFER_LATER = 4,       // Later: the download going on stops, to go on at the next start
+  OFFER_SKIP_PACK = 5,   // play without the HD pack: its download stops and is not wanted
 };
 
 // A bar's label is kept as a text key and its arguments, never as a text:
@@ -155,8 +173,13 @@ void bar_label(const Bar *b, char *dst, size_t size);
 // terminated). Any thread.
 void list_words(const char *keys, char *dst, size_t size);
 
-// 1 when PLAY may be offered for st, else 0. Reads nothing but st: call it on
-// a copy of g_m.st or with g_m.lock held.
+// 1 when PLAY may be offered for st, else 0: a whole game is installed (built,
+// its ROM's copy there, no update waiting to be applied, no failed build but
+// an update's undone and built again) and no file of it is being changed (no
+// build or apply running, no pack's final exchange, no other launcher at
+// work on the port). A download, the update's or the pack's, never takes
+// PLAY away, nor does a failed pack. Reads nothing but st: call it on a copy
+// of g_m.st or with g_m.lock held.
 int lstate_can_play(const Lstate *st);
 
 // 1 when the newest release is one that is not installed because nobody
@@ -170,6 +193,32 @@ int lstate_unsigned_newer(const Lstate *st);
 // "st_playable" (ready, but a newer unsigned release is out) or "st_ready".
 // A constant string.
 const char *lstate_status_key(const Lstate *st);
+
+// The status line of a run that ends with the game ready: the status of st
+// (lstate_status_key), but a ready one ("st_ready", "st_offline", ...) says
+// "st_repaired" when the run repaired the game (st->repairing) and
+// "st_verified" when VERIFY asked for the run (verify). A constant string.
+const char *lstate_ready_key(const Lstate *st, int verify);
+
+// The texts a run leaves in both bars of m at its end; m is g_m with its lock
+// held, or a copy. ready: the game is ready. The upper bar then says what
+// the release list brought (an unsigned newer release, an update to fetch,
+// up to date, offline or no curl) unless a failure stays on show there (its
+// state 2, a failed update); a download stopped for later says it goes on at
+// the next start ("dl_later"), a pack that failed or was skipped that Modern
+// plays without it ("dl_pack_without"), both at the fraction they stopped at;
+// the lower bar
+// the ready status line with the version and the pack as detail, or, after
+// a failed update or pack, keeps its failure with that detail. Not ready:
+// the lower bar asks for a ROM (st_rom, or rom_copy_damaged when the run
+// removed a damaged copy) when the game has none and no failure is on show.
+void model_finish(Model *m, int ready, int verify);
+
+// What a failed ROM copy's errno means for the player: the text key of a
+// common one (why_disk_full, why_gone, why_denied, why_read_only, why_io,
+// why_too_large), else "error <n>" written into number (size bytes) and
+// number returned. Any thread.
+const char *copy_error_key(long err, char *number, size_t size);
 
 // The text key of the line under news taken from the release notes:
 // "notes_news" when there is no release list for want of curl (the bars say

@@ -691,6 +691,22 @@ static constexpr const char *T[][COLS] = {
     {"size_kb", "%s kB", "%s ko", "%s kB", "%s kB", "%s kB"},
     {"size_gb", "%s GB", "%s Go", "%s GB", "%s GB", "%s GB"},
     {"decimal_point", ".", ",", ",", ",", ","},
+    // A download going on can wait: its button, its line once stopped, and
+    // Modern's word for playing without the HD pack, skipped or failed.
+    {"later", "Later", "Plus tard", "Später", "Più tardi", "Más tarde"},
+    {"skip_pack", "Play without the HD pack", "Jouer sans le pack HD", "Ohne HD-Paket spielen",
+     "Gioca senza il pacchetto HD", "Jugar sin el paquete HD"},
+    {"dl_later", "Download paused: it goes on at the next start",
+     "Téléchargement en pause : il reprendra au prochain lancement",
+     "Download angehalten: Er geht beim nächsten Start weiter",
+     "Download in pausa: riprenderà al prossimo avvio",
+     "Descarga en pausa: seguirá en el próximo inicio"},
+    {"dl_pack_without", "No HD pack for now: Modern plays without it",
+     "Pas de pack HD pour le moment : le mode Moderne fonctionne sans",
+     "Vorerst kein HD-Paket: Modern läuft auch ohne",
+     "Nessun pacchetto HD per ora: la modalità Moderna funziona anche senza",
+     "Sin paquete HD por ahora: el modo Moderno funciona sin él"},
+    {"hint_later", "Later", "Plus tard", "Später", "Più tardi", "Más tarde"},
     // The options page's switches of the HD pack and the updates, and what
     // the big downloads ask of the disk.
     {"opt_hd_pack", "Download the HD pack", "Télécharger le pack HD", "HD-Paket herunterladen", "Scarica il pacchetto HD", "Descargar el paquete HD"},

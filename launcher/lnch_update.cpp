@@ -196,7 +196,8 @@ int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, 
 
 // --------------------------------------------------------------- [public] --
 
-int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), long long *need) {
+int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), long long *need,
+                 int stop_fd) {
   *need = 0;
   // A key that cannot be read would refuse whatever came, at every start:
   // found before a byte is fetched, and said as what it is.
@@ -236,11 +237,17 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
   FetchSink sink{signed_hash_bytes, &hash};
   {
     UpdateProgress shown{progress, a->size, 0};
-    int r = fetch_url_to(a->zip_url, UPDATE_PART, a->size, on_fetch, &shown, -1, &sink, &e);
+    int r = fetch_url_until(a->zip_url, UPDATE_PART, a->size, on_fetch, &shown, -1, &sink,
+                            stop_fd, &e);
     if (r == FETCH_TOO_MUCH) {
       fprintf(stderr, "launcher: update refused: the server sent more than %lld bytes\n",
               a->size);
       return DOWNLOAD_REFUSED;
+    }
+    if (r == FETCH_STOPPED) {
+      fprintf(stderr, "launcher: update download stopped at %lld of %lld bytes; it goes on next "
+                      "time\n", e.have, a->size);
+      return DOWNLOAD_STOPPED;
     }
     if (r == FETCH_SLOW) {
       fprintf(stderr, "launcher: update download given up: the server sends too slowly; it goes "

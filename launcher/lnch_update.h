@@ -61,6 +61,8 @@ enum {
   DOWNLOAD_NO_CURL = -3,  // curl could not be run (not installed): nothing was fetched
   DOWNLOAD_TOO_SLOW = -4, // the server sent too slowly: the part stays for the next run
   DOWNLOAD_BAD_KEY = -5,  // UPDATE_KEY cannot be read as a key: nothing was fetched
+  DOWNLOAD_STOPPED = -6,  // stop_fd became readable (Later, PLAY, a closed window): the part
+                          // stays for the next run
 };
 
 // Reads the port's key, UPDATE_KEY, into *key. 1 read; 0 it cannot be read
@@ -76,10 +78,11 @@ int update_key_read(MinisigKey *key);
 // word "version:<a's tag>", the size and, when a has one, the digest. Only
 // then UPDATE_TAG is written and the part renamed to UPDATE_ZIP. progress
 // (may be null) is called with the bytes on disk at most 4 times a second.
+// The zip's transfer ends at once when stop_fd (-1: never) becomes readable.
 // A result of DOWNLOAD_*; *need is set for DOWNLOAD_NO_SPACE. Work thread; the
 // caller holds the port's lock and not g_m.lock.
 int update_fetch(const UpdateAsset *a, void (*progress)(long long have, long long size),
-                 long long *need);
+                 long long *need, int stop_fd = -1);
 
 // Checks the file at path against a as update_fetch does (sig_text is the
 // signature file's text, key the port's). 1 it holds; 0 refused, *why then

@@ -1,35 +1,23 @@
-// lnch_work: the background work. One run at a time on the work thread: scan
-// the installation, fetch the release list, copy the ROM, run the build
-// script, write the final texts of both bars. The main thread drives it (the
+// lnch_work: the background work, the face the shell sees. One run at a time
+// on the work thread: scan the installation, fetch the release list, decide
+// what the run does, update, copy the ROM and build, install the HD pack,
+// write the final texts of both bars. The main thread drives it (the
 // window's or the headless report's); the work thread writes g_m only with
 // g_m.lock held and never holds it while a child runs or a file is copied.
+// The steps live in modules of their own: lnch_releases (the release list),
+// lnch_scan (what is installed), lnch_copy (the ROM's intake), lnch_build
+// (the build driver), lnch_port (the port's lock, the ROM set aside),
+// lnch_update_run (the update step) and lnch_pack_run (the HD pack tool).
 #pragma once
 #include <SDL.h>
 
-#include "lnch_proc.h"
-#include "lnch_rom.h"
+#include "lnch_port.h"  // g_port_wait, which the headless report sets
+#include "lnch_state.h"
 
-// The port's lock file, from the game folder. A run holds an exclusive
-// flock on it while it copies the ROM and builds, so two launchers of one
-// port never work side by side; the kernel lets go when the holder ends.
-constexpr const char PORT_LOCK[] = "../.lmrk.lock";
-
-// Module state. The main thread owns g_thread; g_done and g_restart are read
-// and written with SDL's atomic operations from both threads; the others are
-// guarded as noted.
-extern SDL_Thread *g_thread;    // current or last run; main thread only
-extern SDL_atomic_t g_done;     // 1 when no run is going
-extern SDL_atomic_t g_restart;  // 1 when a build replaced lmrk-launcher
-extern char g_rom_src[1024];    // the player's ROM choice; under g_m.lock
-extern long g_copy_error;       // errno of the last failed copy; work thread
-extern float g_in_lo, g_in_hi;  // the build's range in the lower bar; work thread
-extern char g_notes_lang[8];    // notes language code; under g_m.lock
-extern int g_rom_src_cut;       // the choice did not fit g_rom_src; under g_m.lock
-extern const char *g_copy_refusal;  // text key of the last refused ROM path, or null; work thread
-extern char g_copy_refusal_arg[ROM_FILE_NAME];  // what that text names ("" none); work thread
-extern RomCheck g_rom_refused;      // the last ROM refused for what it is; work thread
-extern int g_port_wait;  // 1 a run waits while another launcher holds the port (the
-                         // window), 0 it gives up (headless); main thread, before a run
+// Module state. The main thread owns g_thread; g_done is read and written
+// with SDL's atomic operations from both threads.
+extern SDL_Thread *g_thread;  // current or last run; main thread only
+extern SDL_atomic_t g_done;   // 1 when no run is going
 
 // ------------------------------------------------ [driving (main thread)] --
 
@@ -74,6 +62,18 @@ void work_news_language(const char *notes_lang);
 // close; 0 otherwise (nothing to do, or it could not be started and this
 // launcher stays open).
 int work_poll(void);
+// PLAY (main thread): 1 the game may start now, 0 PLAY is off
+// (lstate_can_play of g_m.st, read under g_m.lock). A run going on is told
+// to stop first: its download ends with its part kept (the next start goes
+// on from it), the HD pack tool gets TERM, nothing more starts, and this
+// waits for the run's end (at most three seconds) so that the game never
+// meets a file the run still holds.
+int work_play(void);
+// Later (main thread): a run's download going on, the update's or the HD
+// pack's (Lstate::downloading), is stopped with its part kept, and the run
+// ends with the game as installed, saying the download goes on at the next
+// start. 1 one was going; 0 none (nothing done). Returns at once.
+int work_later(void);
 // When the window closes: a run going on is told to end, and returns at once
 // (work_stop waits). The run ends as soon as it can: its build script or HD
 // pack tool (with all it started) gets SIGTERM and may clean up, and SIGKILL
@@ -91,56 +91,33 @@ void work_stop(void);
 // meanwhile (the headless report).
 void work_wait(void);
 
-// ----------------------------------------- [steps of a run (work thread)] --
+// ---------------------------------------------------------- [the decision] --
 
-// Refreshes g_m.st and g_m.pack from the game folder: built when lmrk is a
-// regular file we may execute and data/lmrk.nds a regular file (the build
-// puts both in place by rename, so whole). Reads the files first, then takes
-// g_m.lock for the change: the caller must not hold it.
-void scan_local(void);
-// The version from ../runtime/version.h ("#define LMRK_VERSION \"...\"",
-// cut to 31 characters), or empty. Any thread.
-void local_version(char out[32]);
-// 1 a ROM is in place, out = its name from ".." ("rom/lmk-rom.nds" or
-// ".zip"); 0 none found; -1 refused or failed. Every file is judged before
-// a byte of it is copied (lnch_rom: its size, its DS header, its game code
-// against ../runtime/roms.txt): a refused one leaves its verdict in
-// g_rom_refused, and a refused choice is forgotten (g_rom_src emptied). The
-// choice did not fit: g_copy_refusal holds "err_rom_path"; a chosen file that
-// is no longer there is forgotten and g_copy_refusal holds "rom_vanished"
-// with its name in g_copy_refusal_arg; a roms.txt too large to be a list
-// refuses every ROM: "err_rom_list" naming it. Else g_copy_error
-// holds errno. No partial file is left under the fixed name. The choice
-// g_rom_src wins over ../rom, where only regular files are taken and a
-// refused one does not stop a later good one; a source that is the
-// destination itself is never copied. Takes the lock briefly.
-int copy_rom(char out[64]);
-// Runs "sh ./BUILD.sh --prepare rom" in ".." with LMRK_NOPAUSE=1, in a
-// process group of its own that holds the port's lock while the run does,
-// following
-// its progress lines in the lower bar; 1 exit code 0, else 0 with the reason
-// in the lower bar (state 2). Sets build_job; sets g_restart when the build
-// replaced lmrk-launcher. Caller does not hold the lock.
-int do_build(const char *rom);
-// One line of the build script: a progress line moves the lower bar (text
-// translated, detail "<n>%"), a "BUILD FAILED" line is kept in failure (the
-// last one wins), a reason line ("failed <word> <arg>") is kept for the
-// failure's text in the player's language, anything else is ignored.
-void on_build_line(const char *line, char failure[200]);
-// The whole output of p (curl's reply) as one text the caller frees: its
-// lines joined by line feeds again, without one after a piece of a line
-// longer than the pipe buffer. Null when it grew past 8 MiB or memory ran
-// out; the output is then not read to its end and the caller stops the
-// child. Work thread (it reads into the module's line buffer).
-char *reply_read(Proc *p);
-// Writes the lower bar under the lock (bar_set: key with its arguments a and
-// b); state 0 maps frac into the build's range [g_in_lo, g_in_hi]. Null key,
-// detail or arguments write empty texts.
-void bar(const char *key, const char *detail, int state, float frac, const char *a = nullptr,
-         const char *b = nullptr, const char *list = nullptr);
-// Sets the build's range [lo, hi] of the lower bar: from start, the share
-// weight : weight_after of what is left (all of it when weight_after <= 0).
-// Any thread.
-void install_share(int weight, int weight_after, float *lo, float *hi, float start);
-// x clamped to 0..1 (NaN counts as 0) and mapped into [lo, hi]. Any thread.
-float install_frac(float lo, float hi, float x);
+// What a run's decision reads: the facts of the installation and of the
+// release list at the moment it decides.
+struct RunFacts {
+  Lstate st;       // a copy of g_m.st
+  int has_pack;    // the release list publishes an HD pack
+  int pack_wants;  // pack_mark_wants: that pack goes in place of the one installed
+  int ready;       // the update or build step left the game ready (0 before it)
+  int stopped;     // the run was told to stop (PLAY, Later, a closed window)
+};
+
+// What the run does, in this order.
+struct RunPlan {
+  int fetch;  // download the update of st.latest (then apply it)
+  int apply;  // apply an update through the build: fetched now, or left verified in place
+  int build;  // no update: build the game (its ROM copied first when needed)
+  int pack;   // install the HD pack with the port's tool
+};
+
+// The run's decision, from f alone: nothing once the run was told to stop;
+// else fetch when the port takes updates, the
+// list came, the check is on and st.latest is newer than the version and
+// not set aside; apply when fetching or when an update waits in place;
+// build when not applying and the game is not built; the pack when the
+// game is ready, a pack is published, the port takes updates, the settings
+// want one and it goes in place of the installed one. The run asks once
+// before its update or build step (ready 0) and again after it for the pack.
+// Pure; any thread.
+RunPlan run_plan(const RunFacts *f);

@@ -81,6 +81,12 @@ int fetch_url(const char *url, const char *path, long long max,
 int fetch_url_to(const char *url, const char *path, long long max,
                  void (*progress)(long long have, void *ctx), void *ctx, int log_fd,
                  const FetchSink *sink, FetchEnd *end) {
+  return fetch_url_until(url, path, max, progress, ctx, log_fd, sink, -1, end);
+}
+
+int fetch_url_until(const char *url, const char *path, long long max,
+                    void (*progress)(long long have, void *ctx), void *ctx, int log_fd,
+                    const FetchSink *sink, int stop_fd, FetchEnd *end) {
   FetchEnd e{0, 0, 0};
   auto done = [&](int r) {
     if (end) *end = e;
@@ -139,7 +145,7 @@ int fetch_url_to(const char *url, const char *path, long long max,
   // block; without it curl waits on every 64 KiB.
   (void)fcntl(pipefd[0], F_SETPIPE_SZ, (int)PIPE_ROOM);
   unsigned char *buf = (unsigned char *)malloc(CHUNK);
-  int too_much = 0, too_slow = 0;
+  int too_much = 0, too_slow = 0, stopped = 0;
   if (!buf) {
     e.error = ENOMEM;
     kill(pid, SIGKILL);
@@ -159,9 +165,14 @@ int fetch_url_to(const char *url, const char *path, long long max,
       window_end += window * 1000;
       continue;
     }
-    struct pollfd wait_in{pipefd[0], POLLIN, 0};
-    int ready = poll(&wait_in, 1, (int)left);
+    struct pollfd wait_in[2] = {{pipefd[0], POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    int ready = poll(wait_in, stop_fd >= 0 ? 2 : 1, (int)left);
     if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    if (stop_fd >= 0 && (wait_in[1].revents & POLLIN)) {
+      stopped = 1;
+      kill(pid, SIGKILL);
+      break;
+    }
     ssize_t n = read(pipefd[0], buf, CHUNK);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -194,6 +205,7 @@ int fetch_url_to(const char *url, const char *path, long long max,
   e.curl = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (e.error) return done(FETCH_DISK);
   if (too_slow) return done(FETCH_SLOW);
+  if (stopped) return done(FETCH_STOPPED);
   // 63: the answer announced more than is left to fetch.
   if (too_much || e.curl == 63) {
     unlink(path);

@@ -27,6 +27,7 @@ enum {
   FETCH_TOO_MUCH = -1,  // the server sent or announced more than max: the file is removed
   FETCH_DISK = -2,      // the file could not be opened or written (end->error)
   FETCH_SLOW = -3,      // the server sent too slowly (see fetch_url): what came is kept
+  FETCH_STOPPED = -4,   // stop_fd became readable (fetch_url_until): what came is kept
 };
 
 // Fetches url into path, continuing what path holds already, until path
@@ -58,3 +59,10 @@ struct FetchSink {
 int fetch_url_to(const char *url, const char *path, long long max,
                  void (*progress)(long long have, void *ctx), void *ctx, int log_fd,
                  const FetchSink *sink, FetchEnd *end);
+
+// fetch_url_to that also ends as soon as stop_fd (-1: never) becomes
+// readable: curl is killed at once and what came stays in the file for the
+// next try (FETCH_STOPPED). The caller owns stop_fd; nothing is read from it.
+int fetch_url_until(const char *url, const char *path, long long max,
+                    void (*progress)(long long have, void *ctx), void *ctx, int log_fd,
+                    const FetchSink *sink, int stop_fd, FetchEnd *end);

@@ -70,6 +70,8 @@ TEST_F(DemoModel, EveryScene) {
       {"options", "dl_pack", "dl_waiting", 0, 0, 1, 0, -1, 0, 0, 0, 0},
       {"options-classic", "dl_pack", "dl_waiting", 0, 0, 1, 0, -1, 0, 1, 0, 0},
       {"pack", "dl_pack", "in_pack", 0, 0, 0, 0, -1, 0, 0, 0, 0},
+      {"later", "dl_later", "st_playable", 0, 1, 0, 0, -1, 0, 0, 0, 0},
+      {"no-pack", "dl_pack_without", "st_playable", 0, 1, 0, 0, -1, 0, 0, 0, 0},
       {"build", "dl_update", "in_build", 1, 0, 0, 0, -1, 0, 0, 0, 0},
       {"failed", "err_download", "dl_waiting", 2, 0, 0, 0, -1, 0, 0, 0, 0},
       {"keys", "dl_done", "st_ready", 1, 1, 1, 1, -1, 0, 0, 0, 0},

@@ -23,6 +23,7 @@
 #include "lnch_text.h"
 #include "support/desktop.h"
 #include "support/draw_canvas.h"
+#include "support/hd_pack.h"
 #include "support/port_tree.h"
 #include "support/scratch_dir.h"
 #include "support/shell_reset.h"
@@ -258,6 +259,7 @@ TEST(Focus, MainElementOfEachPage) {
   // While the game builds, PLAY has no area: VERIFY is the main element.
   show(MAIN, DESIGN_W, DESIGN_H);
   g_m.busy = 1;
+  g_m.st.build_job = JOB_RUNNING;
   redraw();
   g_shell.focus_shown = 1;
   EXPECT_EQ(focused(), ACT_VERIFY);
@@ -972,6 +974,22 @@ bool story_child_start(const Desktop &d, const std::string &game) {
   return true;
 }
 
+// The story's child has played every step and ended with 0 (it is killed
+// when it does not end); else the steps it saw, from log.
+::testing::AssertionResult story_played(pid_t pid, const std::string &log) {
+  int status = 0;
+  bool ended = wait_until("the story's end", [&](std::string *seen) {
+    *seen = read_file(log);
+    return waitpid(pid, &status, WNOHANG) == pid;
+  });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "status " << status << ", steps seen:\n" << read_file(log);
+}
+
 }  // namespace
 
 // A player with a controller alone, in the launcher's own loop on a real X
@@ -1129,20 +1147,81 @@ TEST(ControllerStoryOnDisplay, NintendoControllerChoosesWithItsRightButton) {
     _exit(g_story_at == steps.size() ? 0 : 5);
   }
   ASSERT_GT(pid, 0);
-  int status = 0;
-  bool ended = wait_until("the story's end", [&](std::string *seen) {
-    *seen = read_file(t.top + "/story.log");
-    return waitpid(pid, &status, WNOHANG) == pid;
-  });
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "status " << status << ", steps seen:\n" << read_file(t.top + "/story.log");
+  EXPECT_TRUE(story_played(pid, t.top + "/story.log"));
   std::string mode;
   char value[16] = "";
   if (ini_get(read_file(t.game + "/settings.ini").c_str(), "mode", value, sizeof value)) mode = value;
   EXPECT_EQ(mode, "classic");
+  port_tree_remove(t);
+}
+
+namespace {
+
+int g_later_hinted;  // the last frame's hint bar named the button that stops a download
+
+void note_later_hint(const TextDrawn *t) {
+  if (t->font == FONT_BODY && strcmp(t->text, tr("hint_later")) == 0) g_later_hinted = 1;
+}
+
+}  // namespace
+
+// A player with a controller while the HD pack downloads, in the launcher's
+// own loop with its real work and a stand-in for the port's pack tool that
+// downloads for ever: the hint bar names X for Later, X stops the download,
+// and PLAY stays.
+TEST(ControllerStoryOnDisplay, XStopsADownloadForLater) {
+  Desktop d;
+  ASSERT_TRUE(d.start(1100, 674));
+  PortTree t = port_tree_make();
+  ASSERT_FALSE(t.top.empty());
+  ASSERT_EQ(run_prog({"mkdir", "-p", t.game + "/data"}, "/").code, 0);
+  ASSERT_EQ(run_prog({LMRK_DEMO_ROM, t.game + "/data/lmrk.nds"}, "/").code, 0);
+  ASSERT_TRUE(write_script(t.game + "/lmrk", "#!/bin/sh\n"));
+  ASSERT_TRUE(write_file(t.top + "/runtime/update.pub", "key"));
+  ASSERT_TRUE(hd_pack_stand_in(t.top, t.game,
+                               "while :; do echo 'download 10 1000 1 1'; sleep 0.05; done\n"));
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LMRK_UPDATE_SOURCE", t.top.c_str(), 1);
+    if (!story_child_start(d, t.game)) _exit(3);
+    VirtualPad v(0, 0, "Handheld pad");
+    if (!v.pad) _exit(4);
+    auto press = [&v](int b) { return pad_press(v, b); };
+    auto model = [](auto check) {
+      return [check] {
+        Model m = model_copy();
+        return check(m);
+      };
+    };
+    std::vector<PadStep> steps = {
+        {"the pack's download under way",
+         model([](const Model &m) { return m.st.downloading == DOWNLOADING_PACK; }),
+         press(SDL_CONTROLLER_BUTTON_DPAD_DOWN)},
+        {"the hint bar naming X for Later", [] { return g_shell.hints == 2 && g_later_hinted; },
+         press(SDL_CONTROLLER_BUTTON_X)},
+        {"the download stopped for later, PLAY left",
+         model([](const Model &m) {
+           return !m.busy && m.st.later == DOWNLOADING_PACK && lstate_can_play(&m.st) == 1;
+         }),
+         [] { window_close(); }},
+    };
+    g_story = &steps;
+    g_story_at = 0;
+    g_story_log.clear();
+    g_story_file = t.top + "/story.log";
+    g_text_drawn = note_later_hint;
+    g_idle = [] {
+      story_next();
+    };
+    g_presented = [] {
+      story_next();
+      g_later_hinted = 0;  // the next frame says it again, or not
+    };
+    window_run();
+    _exit(g_story_at == steps.size() ? 0 : 5);
+  }
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(story_played(pid, t.top + "/story.log"));
+  EXPECT_EQ(processes_in(t.game, "lmrk-hdpack"), 0) << "the tool outlived the story";
   port_tree_remove(t);
 }

@@ -22,6 +22,7 @@
 #include "lnch_ini.h"
 #include "lnch_text.h"
 #include "support/bar_text.h"
+#include "lnch_copy.h"
 #include "lnch_work.h"
 #include "support/desktop.h"
 #include "support/port_tree.h"
@@ -105,21 +106,25 @@ TEST_F(Actions, OpenLanguageMenuOnlyClosesOnAClickElsewhere) {
 }
 
 // PLAY closes the launcher only when the game really started; a game the
-// system refuses to run leaves the launcher open with the reason.
+// system refuses to run leaves the launcher open with the reason, and a game
+// the model does not call installed is not started at all.
 TEST_F(Actions, PlayClosesOnlyWhenTheGameRuns) {
   struct Case {
     const char *name;
     std::string game;
     mode_t mode;
+    int built;
     int quits;
     std::string label;
   } cases[] = {
-      {"runs", "#!/bin/sh\n", 0755, 1, "before"},
-      {"not executable", "#!/bin/sh\n", 0644, 0, "error 13"},
-      {"its interpreter is missing", "#!/nonexistent/sh\n", 0755, 0, "error 2"},
+      {"runs", "#!/bin/sh\n", 0755, 1, 1, "before"},
+      {"not executable", "#!/bin/sh\n", 0644, 1, 0, "error 13"},
+      {"its interpreter is missing", "#!/nonexistent/sh\n", 0755, 1, 0, "error 2"},
+      {"not installed", "#!/bin/sh\n", 0755, 0, 0, "before"},
   };
   for (const Case &c : cases) {
     fresh();
+    g_m.st.built = c.built;
     ASSERT_TRUE(write_file("lmrk", c.game));
     ASSERT_EQ(chmod("lmrk", c.mode), 0);
     bar_set(&g_m.in, BAR_AS_IS, g_m.in.detail, g_m.in.frac, g_m.in.state, "before");
@@ -131,7 +136,7 @@ TEST_F(Actions, PlayClosesOnlyWhenTheGameRuns) {
       want.replace(want.find("%s"), 2, c.label);
     }
     EXPECT_EQ(install_label(), want) << c.name;
-    EXPECT_EQ(g_m.in.state, c.quits ? 0 : 2) << c.name;
+    EXPECT_EQ(g_m.in.state, c.quits || !c.built ? 0 : 2) << c.name;
     SDL_FlushEvent(SDL_QUIT);
   }
 }

@@ -69,7 +69,8 @@ class LargeText : public ScratchDir {
 const char *const SCENES[] = {"",          "download",     "options",  "options-classic", "options-focus",
                               "keys",      "keys-wait",    "keys-pad", "keys-pad-nintendo", "keys-essential",
                               "log",       "build-failed", "roms",     "rom",             "language",
-                              "failed",    "build",        "pack",     "focus",           "note"};
+                              "failed",    "build",        "pack",     "focus",           "note",
+                              "later",     "no-pack"};
 const struct Size {
   int w, h;
   float body;  // least cap height of body text and headings, pixels

@@ -1,6 +1,7 @@
 // The status rules of the model and the small parsers: ROM names and the
 // build script's progress lines; what the launcher makes of the HD pack
 // tool's last status line.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -79,11 +80,27 @@ TEST(StatusRules, PlayAndStatusLine) {
          s.enhanced = 0;
        },
        1, "st_no_updates_here"},
-      {"pack tool missing, enhanced", built_here, [](Lstate &s) { s.pack_tool_missing = 1; }, 0,
+      // A failed pack never takes PLAY away: Modern plays without it.
+      {"pack tool missing, enhanced", built_here, [](Lstate &s) { s.pack_tool_missing = 1; }, 1,
        "st_failed"},
-      {"pack failed", built_here, [](Lstate &s) { s.pack_job = JOB_FAILED; }, 0, "st_failed"},
+      {"pack failed", built_here, [](Lstate &s) { s.pack_job = JOB_FAILED; }, 1, "st_failed"},
       {"pack done", built_here, [](Lstate &s) { s.pack_job = JOB_DONE; }, 1, "st_no_updates_here"},
-      {"pack running", built_here, [](Lstate &s) { s.pack_job = JOB_RUNNING; }, 0, "st_pack"},
+      // Its download and unpack beside the installed pack leave PLAY; its
+      // final exchange does not.
+      {"pack downloading", built_here,
+       [](Lstate &s) {
+         s.pack_job = JOB_RUNNING;
+         s.downloading = DOWNLOADING_PACK;
+       },
+       1, "st_pack"},
+      {"pack putting itself in place", built_here,
+       [](Lstate &s) {
+         s.pack_job = JOB_RUNNING;
+         s.pack_swap = 1;
+       },
+       0, "st_pack"},
+      {"another launcher at work on the port", built_here, [](Lstate &s) { s.port_busy = 1; }, 0,
+       "st_no_updates_here"},
       {"build failed", built_here, [](Lstate &s) { s.build_job = JOB_FAILED; }, 0, "st_failed"},
       {"build failed, no ROM", built_here,
        [](Lstate &s) {
@@ -148,16 +165,47 @@ TEST(StatusRules, PlayAndStatusLine) {
          s.online = 0;
        },
        1, "st_offline"},
-      {"update running", built_here, [](Lstate &s) { s.update_job = JOB_RUNNING; }, 0,
-       "st_updating"},
+      // An update's download leaves PLAY; its apply is a build, and the
+      // downloaded update waiting for it takes PLAY away.
+      {"update downloading", built_here,
+       [](Lstate &s) {
+         s.update_job = JOB_RUNNING;
+         s.downloading = DOWNLOADING_UPDATE;
+       },
+       1, "st_updating"},
+      {"update downloaded, its apply next", built_here,
+       [](Lstate &s) {
+         s.update_job = JOB_RUNNING;
+         s.update_zip = 1;
+       },
+       0, "st_updating"},
+      {"update applied", built_here,
+       [](Lstate &s) {
+         s.update_job = JOB_RUNNING;
+         s.build_job = JOB_RUNNING;
+       },
+       0, "st_updating"},
+      {"update's download stopped for later", ready_with_updates,
+       [](Lstate &s) {
+         strcpy(s.latest, "v3.3");
+         s.update_job = JOB_SKIPPED;
+         s.later = DOWNLOADING_UPDATE;
+       },
+       1, "st_playable"},
       {"pack wanted, missing, online", ready_with_updates, [](Lstate &s) { s.pack_installed = 0; },
-       0, "st_pack"},
+       1, "st_pack"},
       {"pack wanted, missing, online unknown", ready_with_updates,
        [](Lstate &s) {
          s.pack_installed = 0;
          s.online = -1;
        },
-       0, "st_pack"},
+       1, "st_pack"},
+      {"pack's download stopped for later", ready_with_updates,
+       [](Lstate &s) {
+         s.pack_installed = 0;
+         s.later = DOWNLOADING_PACK;
+       },
+       1, "st_playable"},
       {"pack wanted, missing, offline", ready_with_updates,
        [](Lstate &s) {
          s.pack_installed = 0;
@@ -177,7 +225,7 @@ TEST(StatusRules, PlayAndStatusLine) {
          strcpy(s.latest, "v3.3");
          s.update_job = JOB_IDLE;
        },
-       0, "st_updating"},
+       1, "st_updating"},
       {"newer release, update done", ready_with_updates, [](Lstate &s) { strcpy(s.latest, "v3.3"); },
        1, "st_ready"},
       {"newer release, automatic updates off", ready_with_updates,
@@ -294,6 +342,162 @@ TEST(StatusRules, SettingsOfTheWork) {
     EXPECT_EQ(c.update_check, st.update_check) << show(c.text);
     EXPECT_EQ(7, st.built) << "other fields stay: " << show(c.text);
     EXPECT_EQ(-1, st.online) << "other fields stay: " << show(c.text);
+  }
+}
+
+// The texts a run leaves in both bars at its end, from the model alone:
+// what the upper bar says of the release list, which failure stays on show
+// in either bar, and the lower bar's status line with what is installed.
+TEST(StatusRules, TheRunsFinishedBars) {
+  auto ended = [] {
+    Model m{};
+    m.st = built_here();
+    strcpy(m.st.version, "v3.2");
+    bar_set(&m.dl, "dl_waiting", "", 0.0f, 0);
+    bar_set(&m.in, "in_build", "99%", 0.99f, 0);
+    return m;
+  };
+  struct Case {
+    const char *name;
+    void (*edit)(Model &);
+    int ready, verify;
+    const char *dl;  // key, arg, frac, state
+    const char *dl_arg;
+    float dl_frac;
+    int dl_state;
+    const char *in, *in_detail;
+    float in_frac;
+    int in_state;
+  } cases[] = {
+      {"online", [](Model &) {}, 1, 0, "dl_done", "", 1, 1, "st_no_updates_here", "v3.2", 1, 1},
+      {"with a pack", [](Model &m) { strcpy(m.pack, "hd-pack-3"); }, 1, 0, "dl_done", "", 1, 1,
+       "st_no_updates_here", "v3.2 \xC2\xB7 hd-pack-3", 1, 1},
+      {"offline", [](Model &m) { m.st.online = 0; }, 1, 0, "st_offline", "", 0, 0,
+       "st_no_updates_here", "v3.2", 1, 1},
+      {"no curl",
+       [](Model &m) {
+         m.st.online = 0;
+         m.st.no_curl = 1;
+       },
+       1, 0, "st_no_curl", "", 0, 0, "st_no_updates_here", "v3.2", 1, 1},
+      {"a newer release nobody signed", [](Model &m) { strcpy(m.st.unsigned_tag, "v3.3"); }, 1, 0,
+       "dl_unsigned", "v3.3", 0, 1, "st_no_updates_here", "v3.2", 1, 1},
+      {"a newer release, the check off",
+       [](Model &m) {
+         m.st.update_check = 0;
+         strcpy(m.st.latest, "v3.3");
+       },
+       1, 0, "update_available", "v3.3", 1, 1, "st_no_updates_here", "v3.2", 1, 1},
+      {"VERIFY", [](Model &) {}, 1, 1, "dl_done", "", 1, 1, "st_verified", "v3.2", 1, 1},
+      {"repaired, VERIFY or not", [](Model &m) { m.st.repairing = 1; }, 1, 1, "dl_done", "", 1, 1,
+       "st_repaired", "v3.2", 1, 1},
+      {"a failure in the upper bar stays", [](Model &m) { bar_set(&m.dl, "err_x", "", 0.3f, 2); },
+       1, 0, "err_x", "", 0.3f, 2, "st_no_updates_here", "v3.2", 1, 1},
+      {"a failed update keeps both its lines",
+       [](Model &m) {
+         m.st.update_job = JOB_FAILED;
+         bar_set(&m.dl, "dl_update", "", 0.0f, 0, "v3.3");
+         bar_set(&m.in, "err_download", "", 0.0f, 2, "v3.3");
+       },
+       1, 0, "dl_update", "v3.3", 0, 0, "err_download", "v3.2", 0, 2},
+      // A pack that failed, in its download or before, says Modern plays
+      // without it, where it stopped; its reason stays below.
+      {"a pack failed in its download",
+       [](Model &m) {
+         m.st.pack_job = JOB_FAILED;
+         strcpy(m.pack, "hd-pack-2");
+         bar_set(&m.dl, "dl_pack", "5 MB", 0.25f, 0, "1", "2");
+         bar_set(&m.in, "err_hdpack", "", 0.0f, 2, "offline");
+       },
+       1, 0, "dl_pack_without", "", 0.25f, 0, "err_hdpack", "v3.2 \xC2\xB7 hd-pack-2", 0, 2},
+      {"a pack failed before its download",
+       [](Model &m) {
+         m.st.pack_job = JOB_FAILED;
+         bar_set(&m.in, "err_hdpack_local", "", 0.0f, 2);
+       },
+       1, 0, "dl_pack_without", "", 0, 0, "err_hdpack_local", "v3.2", 0, 2},
+      // Later: the download stopped where it was, to go on at the next start.
+      {"the update's download stopped for later",
+       [](Model &m) {
+         m.st.updates_here = 1;
+         m.st.update_job = JOB_SKIPPED;
+         m.st.later = DOWNLOADING_UPDATE;
+         strcpy(m.st.latest, "v3.3");
+         bar_set(&m.dl, "dl_update", "3 MB / 9 MB", 0.3f, 0, "v3.3");
+       },
+       1, 0, "dl_later", "", 0.3f, 0, "st_playable", "v3.2", 1, 1},
+      {"the pack's download stopped for later",
+       [](Model &m) {
+         m.st.updates_here = 1;
+         m.st.pack_job = JOB_SKIPPED;
+         m.st.later = DOWNLOADING_PACK;
+         bar_set(&m.dl, "dl_pack", "3 MB / 9 MB", 0.3f, 0, "1", "2");
+       },
+       1, 0, "dl_later", "", 0.3f, 0, "st_playable", "v3.2", 1, 1},
+      {"the pack skipped: not wanted any more",
+       [](Model &m) {
+         m.st.updates_here = 1;
+         m.st.pack_wanted = 0;
+         m.st.pack_job = JOB_SKIPPED;
+         m.st.later = DOWNLOADING_PACK;
+         bar_set(&m.dl, "dl_pack", "3 MB / 9 MB", 0.3f, 0, "1", "2");
+       },
+       1, 0, "dl_pack_without", "", 0.3f, 0, "st_playable", "v3.2", 1, 1},
+      {"not ready, no ROM",
+       [](Model &m) {
+         m.st.need_rom = 1;
+         bar_set(&m.in, "dl_waiting", "", 0.0f, 0);
+       },
+       0, 0, "dl_waiting", "", 0, 0, "st_rom", "", 0, 0},
+      {"not ready, a damaged copy removed",
+       [](Model &m) {
+         m.st.need_rom = 1;
+         m.st.repairing = 1;
+       },
+       0, 0, "dl_waiting", "", 0, 0, "rom_copy_damaged", "", 0, 0},
+      {"not ready, a failure on show",
+       [](Model &m) {
+         m.st.need_rom = 1;
+         bar_set(&m.in, "err_port_busy", "", 0.0f, 2);
+       },
+       0, 0, "dl_waiting", "", 0, 0, "err_port_busy", "", 0, 2},
+      {"not ready with a ROM: the build's own line", [](Model &) {}, 0, 0, "dl_waiting", "", 0, 0,
+       "in_build", "99%", 0.99f, 0},
+  };
+  for (const Case &c : cases) {
+    Model m = ended();
+    c.edit(m);
+    model_finish(&m, c.ready, c.verify);
+    EXPECT_STREQ(m.dl.key, c.dl) << c.name;
+    EXPECT_STREQ(m.dl.arg[0], c.dl_arg) << c.name;
+    EXPECT_FLOAT_EQ(m.dl.frac, c.dl_frac) << c.name;
+    EXPECT_EQ(m.dl.state, c.dl_state) << c.name;
+    EXPECT_STREQ(m.in.key, c.in) << c.name;
+    EXPECT_STREQ(m.in.detail, c.in_detail) << c.name;
+    EXPECT_FLOAT_EQ(m.in.frac, c.in_frac) << c.name;
+    EXPECT_EQ(m.in.state, c.in_state) << c.name;
+  }
+}
+
+// A failed copy's errno as the player reads it: a word for the common ones,
+// the number for any other.
+TEST(StatusRules, CopyErrorWords) {
+  struct Case {
+    long err;
+    const char *key;
+  } cases[] = {
+      {ENOSPC, "why_disk_full"}, {EDQUOT, "why_disk_full"}, {ENOENT, "why_gone"},
+      {EACCES, "why_denied"},    {EPERM, "why_denied"},     {EROFS, "why_read_only"},
+      {EIO, "why_io"},           {EFBIG, "why_too_large"},  {ENOTDIR, "error 20"},
+      {-3, "error -3"},
+  };
+  for (const Case &c : cases) {
+    char number[32] = "";
+    const char *key = copy_error_key(c.err, number, sizeof number);
+    EXPECT_STREQ(key, c.key) << c.err;
+    if (strncmp(c.key, "why_", 4) == 0) {
+      EXPECT_STRNE(tr(key), key) << "no text for " << key;
+    }
   }
 }
 

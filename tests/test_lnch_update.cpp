@@ -945,3 +945,101 @@ TEST(UpdateOnDisplay, ARefusedUpdateNeverFillsTheUpperBar) {
     d.stop();
   }
 }
+
+namespace {
+
+long long file_size_of(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
+}
+
+}  // namespace
+
+// The update's download leaves PLAY, as a player sees it: offered while the
+// bytes arrive, with the upper bar's figures moving at least every second;
+// Later stops the download and leaves PLAY; the next start goes on from the
+// part kept, and PLAY during that download stops it and starts the game;
+// the start after that finishes the same part.
+TEST(UpdateOnDisplay, ADownloadLeavesPlayAndLaterOrPlayStopsIt) {
+  std::string skip = release_server_unusable();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  Update u;
+  write_script(u.t.game + "/lmrk", "#!/bin/sh\necho started > game-ran\n");
+  std::string z = u.offer("v3.3", 3000000);
+  const long long whole = file_size_of(z);
+  write_file(z + ".how", "slow");
+  ASSERT_TRUE(u.serve());
+  const std::string part = u.t.top + "/update/download.zip.part";
+  auto play_on = [](const Picture &p, std::string *seen) {
+    *seen = "PLAY " + colour_text(p.at(PLAY_PROBE_X, PLAY_PROBE_Y));
+    return colour_near(p.at(PLAY_PROBE_X, PLAY_PROBE_Y), PLAY_TOP, 40);
+  };
+  Desktop d;
+  d.shots = LMRK_BUILD_DIR;
+  ASSERT_TRUE(d.start(1100, 674));
+  const Launch launch{{u.t.game + "/lmrk-launcher"}, u.t.game, {"LMRK_UPDATE_SOURCE="},
+                      "^Lumarka Modern$"};
+  ASSERT_TRUE(d.launch(launch));
+  ASSERT_TRUE(wait_until("the download under way", [&](std::string *seen) {
+    long long have = file_size_of(part);
+    *seen = std::to_string(have) + " bytes";
+    return have > 100000;
+  }));
+  EXPECT_TRUE(d.wait_picture("PLAY offered during the update's download", play_on, "update-download"))
+      << d.out_and_err();
+  // Three seconds of the bar while the bytes come in: it changes at least
+  // once a second.
+  EXPECT_LE(bar_longest_still(d, UPPER_BAR_Y, 3000), 1000)
+      << "ms without a change of the upper bar while bytes arrive";
+  EXPECT_LT(file_size_of(part), whole) << "the download ended before Later could stop it";
+
+  float later_x = 0;
+  ASSERT_TRUE(bar_offer_x(d.picture("later-offered"), UPPER_BAR_Y, &later_x)) << "no Later beside the bar";
+  d.click(later_x, UPPER_BAR_Y + 7);
+  ASSERT_TRUE(wait_until("the download stopped", [&](std::string *seen) {
+    *seen = std::to_string(processes_in(u.t.game, "curl")) + " curl";
+    return processes_in(u.t.game, "curl") == 0 && processes_in(u.t.top, "curl") == 0;
+  }));
+  const long long kept = file_size_of(part);
+  EXPECT_GT(kept, 0) << "the part was not kept";
+  EXPECT_LT(kept, whole);
+  EXPECT_TRUE(d.wait_picture("PLAY left after Later", play_on, "after-later"));
+  EXPECT_TRUE(d.running());
+  EXPECT_EQ(file_size_of(part), kept) << "the download went on after Later";
+  d.close();
+  EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
+  EXPECT_EQ(u.version(), "v3.2");
+
+  // The next start goes on from the kept part (it never shrinks), and PLAY
+  // during that download stops it and starts the game.
+  ASSERT_TRUE(d.launch(launch));
+  long long least = kept;
+  ASSERT_TRUE(wait_until("the download going on from the kept part", [&](std::string *seen) {
+    long long have = file_size_of(part);
+    if (have >= 0) least = std::min(least, have);
+    *seen = std::to_string(have) + " bytes";
+    return have > kept + 100000;
+  }));
+  EXPECT_EQ(least, kept) << "the kept part was started again";
+  EXPECT_TRUE(d.wait_picture("PLAY offered during the download", play_on));
+  d.key("Return");
+  EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
+  EXPECT_TRUE(wait_for_file(u.t.game + "/game-ran")) << "PLAY did not start the game";
+  EXPECT_TRUE(wait_until("no transfer left", [&](std::string *) {
+    return processes_in(u.t.game) == 0 && processes_in(u.t.top) == 0;
+  }));
+  const long long played = file_size_of(part);
+  EXPECT_GT(played, kept);
+  EXPECT_LT(played, whole) << "PLAY did not stop the download";
+  EXPECT_EQ(u.version(), "v3.2") << "the update was applied under the game";
+  d.stop();
+
+  // Spoil what was fetched already on the server: only a transfer that goes
+  // on from the part still ends in the signed file.
+  std::string data = read_file(z);
+  data[played / 2] ^= 1;
+  write_file(z, data);
+  remove((z + ".how").c_str());
+  RunResult r = u.run();
+  EXPECT_EQ(head3(r.out), report(DONE_JOBS, en("dl_done"), en("st_no_pack"), "v3.3")) << r.err;
+}

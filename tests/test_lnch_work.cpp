@@ -1,399 +1,33 @@
-// The work module with real files, a real sh build script and the real work
-// thread, in temporary copies of the sample port. The process works inside
-// the copy's game folder, as the launcher does. These tests also run under
-// ThreadSanitizer (ctest -R Work).
-#include <dirent.h>
+// The run flow of the work module with real files, a real sh build script
+// and the real work thread, in temporary copies of the sample port: the
+// bars a run leaves, VERIFY, the language, a restart and a closed window.
+// The process works inside the copy's game folder, as the launcher does.
+// These tests also run under ThreadSanitizer (ctest -L threads).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cmath>
-#include <functional>
-#include <signal.h>
-#include <string.h>
-#include <vector>
 #include <string>
 
+#include "lnch_build.h"
+#include "lnch_copy.h"
 #include "lnch_news.h"
 #include "lnch_state.h"
 #include "lnch_text.h"
 #include "lnch_work.h"
 #include "support/bar_text.h"
-#include "support/port_tree.h"
-#include "support/release_server.h"
-#include "support/zip_file.h"
+#include "support/hd_pack.h"
+#include "support/work_fixture.h"
 
 namespace {
 
-class Work : public ::testing::Test {
- protected:
-  PortTree t;
-  std::string home;  // our folder before the test
-
-  void SetUp() override {
-    if (!g_m.lock) g_m.lock = SDL_CreateMutex();
-    SDL_mutex *lock = g_m.lock;
-    memset((void *)&g_m, 0, sizeof g_m);
-    g_m.lock = lock;
-    g_rom_src[0] = 0;
-    g_in_lo = 0.0f;
-    g_in_hi = 1.0f;
-    SDL_AtomicSet(&g_restart, 0);
-    tr_set_language(1);
-    unsetenv("LMRK_UPDATE_SOURCE");
-    char cwd[4096];
-    home = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    t = port_tree_make();
-    write_file(t.top + "/runtime/lmrk", "#!/bin/sh\n");
-    chmod((t.top + "/runtime/lmrk").c_str(), 0755);
-    ASSERT_EQ(chdir(t.game.c_str()), 0);
-  }
-  void TearDown() override {
-    wait_done();
-    if (chdir(home.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << home;
-    port_tree_remove(t);
-    unsetenv("LMRK_UPDATE_SOURCE");
-  }
-
-  void wait_done() {
-    EXPECT_TRUE(wait_until("the run to end", [](std::string *) { return SDL_AtomicGet(&g_done) != 0; }));
-    work_stop();
-  }
-  void script(const std::string &body) { write_file(t.top + "/BUILD.sh", "#!/bin/sh\n" + body); }
-  void demo_rom(const std::string &path) {
-    RunResult r = run_prog({LMRK_DEMO_ROM, path}, "/");
-    ASSERT_EQ(r.code, 0) << r.err;
-  }
-  void built() {
-    mkdir("data", 0755);
-    demo_rom(t.game + "/data/lmrk.nds");
-    write_file(t.game + "/lmrk", "#!/bin/sh\n");
-    chmod((t.game + "/lmrk").c_str(), 0755);
-  }
-  bool exists(const std::string &rel) { return access((t.top + "/" + rel).c_str(), F_OK) == 0; }
-  Model copy() {
-    SDL_LockMutex(g_m.lock);
-    Model m = g_m;
-    SDL_UnlockMutex(g_m.lock);
-    return m;
-  }
-  // Offline without curl: an update source folder with no releases.json.
-  void offline() { setenv("LMRK_UPDATE_SOURCE", t.top.c_str(), 1); }
-};
-
-// 1 when the name ends in .zip, any case.
-bool zip_name_of(const std::string &name) {
-  std::string end = name.size() >= 4 ? name.substr(name.size() - 4) : "";
-  for (char &ch : end) ch = (char)tolower((unsigned char)ch);
-  return end == ".zip";
-}
-
-std::string framed(const char *key, const std::string &arg) {
-  std::string s = tr(key);
-  size_t at = s.find("%s");
-  if (at != std::string::npos) s.replace(at, 2, arg);
-  return s;
-}
+class Work : public WorkFixture {};
 
 }  // namespace
-
-TEST(WorkRange, InstallShareAndFrac) {
-  struct Share {
-    int weight, after;
-    float start, lo, hi;
-  } shares[] = {
-      {6, 0, 0.0f, 0.0f, 1.0f}, {1, 1, 0.0f, 0.0f, 0.5f}, {1, 3, 0.2f, 0.2f, 0.4f},
-      {0, 0, 0.3f, 0.3f, 1.0f}, {-2, 1, 0.5f, 0.5f, 1.0f},
-  };
-  for (const Share &c : shares) {
-    float lo = -1, hi = -1;
-    install_share(c.weight, c.after, &lo, &hi, c.start);
-    EXPECT_FLOAT_EQ(lo, c.lo) << c.weight << ":" << c.after << " from " << c.start;
-    EXPECT_FLOAT_EQ(hi, c.hi) << c.weight << ":" << c.after << " from " << c.start;
-  }
-  struct Frac {
-    float lo, hi, x, want;
-  } fracs[] = {
-      {0, 1, 0.5f, 0.5f}, {0.5f, 1, 0.5f, 0.75f}, {0.2f, 0.4f, -3, 0.2f},
-      {0.2f, 0.4f, 7, 0.4f}, {0, 1, NAN, 0.0f},
-  };
-  for (const Frac &c : fracs)
-    EXPECT_FLOAT_EQ(install_frac(c.lo, c.hi, c.x), c.want) << "[" << c.lo << "," << c.hi << "] x=" << c.x;
-}
-
-TEST_F(Work, BuildLinesMoveTheLowerBar) {
-  struct Case {
-    const char *line;
-    float lo, hi;
-    int language;
-    std::string label, detail;  // "" label: the bar is not touched
-    float frac;
-    std::string failure;
-  } cases[] = {
-      {"progress 0.5 Checking your ROM", 0, 1, 1, "Checking your ROM", "50%", 0.5f, ""},
-      {"progress 0.5 Checking your ROM", 0, 1, 2, tr_in("Checking your ROM", 2), "50%", 0.5f, ""},
-      {"progress 0.5 Something new", 0, 1, 2, "Something new", "50%", 0.5f, ""},
-      {"progress 0.5 Done", 0.5f, 1, 1, "Done", "75%", 0.75f, ""},
-      {"progress 0.98 Done", 0, 1, 1, "Done", "98%", 0.98f, ""},
-      // The install is whole only at the run's end, when PLAY comes.
-      {"progress 0.999 Done", 0, 1, 1, "Done", "99%", 0.99f, ""},
-      {"progress 1 Done\r\n", 0, 1, 1, "Done", "99%", 0.99f, ""},
-      {"progress 0.25", 0, 1, 1, "", "25%", 0.25f, ""},
-      {"progress 1.5 Done", 0, 1, 1, "-", "", 0, ""},
-      {"compiling foo.c", 0, 1, 1, "-", "", 0, ""},
-      {"BUILD FAILED: missing tool", 0, 1, 1, "-", "", 0, "BUILD FAILED: missing tool"},
-  };
-  for (const Case &c : cases) {
-    tr_set_language(c.language);
-    g_in_lo = c.lo;
-    g_in_hi = c.hi;
-    bar("-", "", 0, 0.0f);
-    char failure[200] = "";
-    on_build_line(c.line, failure);
-    Model m = copy();
-    float want = c.label == "-" ? c.lo : c.frac;
-    EXPECT_EQ(label(m.in), c.label == "-" ? "-" : framed("in_build", c.label)) << c.line;
-    EXPECT_EQ(std::string(m.in.detail), c.detail) << c.line;
-    EXPECT_FLOAT_EQ(m.in.frac, want) << c.line;
-    EXPECT_EQ(m.in.state, 0) << c.line;
-    EXPECT_EQ(std::string(failure), c.failure) << c.line;
-  }
-  tr_set_language(1);
-}
-
-TEST_F(Work, BuildOutcomes) {
-  const std::string x(3000, 'x');
-  struct Case {
-    const char *name;
-    std::string body;
-    int ok;
-    std::string label;
-    int state;
-    JobState job;
-  } cases[] = {
-      {"success keeps the last progress line",
-       "echo 'progress 0.5 Checking your ROM'\necho 'compiler chatter' >&2\n", 1,
-       framed("in_build", "Checking your ROM"), 0, JOB_DONE},
-      {"failure line", "echo 'BUILD FAILED: x'\nexit 2\n", 0, "BUILD FAILED: x", 2, JOB_FAILED},
-      {"last failure line wins", "echo 'BUILD FAILED: a'\necho 'BUILD FAILED: b'\nexit 1\n", 0,
-       "BUILD FAILED: b", 2, JOB_FAILED},
-      {"failure line but exit 0", "echo 'BUILD FAILED: x'\n", 1, tr("st_building"), 0, JOB_DONE},
-      {"no reason given", "exit 4\n", 0, tr("err_build"), 2, JOB_FAILED},
-      {"killed", "kill -9 $$\n", 0, tr("err_build_start"), 2, JOB_FAILED},
-      {"a long progress text is cut", "echo 'progress 0.3 " + x + "'\n", 1,
-       framed("in_build", x.substr(0, 159)), 0, JOB_DONE},
-  };
-  for (const Case &c : cases) {
-    script(c.body);
-    int ok = do_build("rom/lmk-rom.nds");
-    Model m = copy();
-    EXPECT_EQ(ok, c.ok) << c.name;
-    EXPECT_EQ(label(m.in), c.label) << c.name;
-    EXPECT_EQ(m.in.state, c.state) << c.name;
-    EXPECT_EQ(m.st.build_job, c.job) << c.name;
-    EXPECT_EQ(SDL_AtomicGet(&g_restart), 0) << c.name;
-  }
-}
-
-TEST_F(Work, BuildCommandLineEnvironmentAndUpdateFiles) {
-  script("printf '%s|' \"$@\" > args\npwd > where\nprintf '%s' \"$LMRK_NOPAUSE\" > nopause\n"
-         "[ -e fail ] && exit 1\nexit 0\n");
-  mkdir((t.top + "/update").c_str(), 0755);
-  write_file(t.top + "/update/download.zip", "z");
-  ASSERT_EQ(do_build("rom/lmk-rom.zip"), 1);
-  EXPECT_EQ(read_file(t.top + "/args"), "--prepare|rom/lmk-rom.zip|");
-  char real[4096];
-  EXPECT_EQ(read_file(t.top + "/where"), std::string(realpath(t.top.c_str(), real)) + "\n");
-  EXPECT_EQ(read_file(t.top + "/nopause"), "1");
-  EXPECT_FALSE(exists("update/download.zip")) << "a good build removes the update it built";
-
-  // A failed build keeps the update, and with a way back the message says so.
-  write_file(t.top + "/update/download.zip", "z");
-  write_file(t.top + "/update/rollback.sh", "");
-  write_file(t.top + "/fail", "");
-  ASSERT_EQ(do_build("rom/lmk-rom.zip"), 0);
-  EXPECT_TRUE(exists("update/download.zip"));
-  EXPECT_EQ(label(copy().in), framed("err_build_rollback", tr("err_build")));
-}
-
-TEST_F(Work, BuildThatReplacesTheLauncherAsksForARestart) {
-  struct Case {
-    const char *name;
-    const char *body;
-    int restart;
-  } cases[] = {
-      {"untouched", "exit 0\n", 0},
-      {"rewritten by rename", "printf new > game/lmrk-launcher.new && mv game/lmrk-launcher.new game/lmrk-launcher\n", 1},
-      {"replaced, old time kept", "cp -p game/lmrk-launcher game/x && mv game/x game/lmrk-launcher\n", 1},
-      {"replaced but the build failed", "printf new > game/y && mv game/y game/lmrk-launcher\nexit 1\n", 0},
-  };
-  for (const Case &c : cases) {
-    SDL_AtomicSet(&g_restart, 0);
-    script(c.body);
-    do_build("rom/lmk-rom.nds");
-    EXPECT_EQ(SDL_AtomicGet(&g_restart), c.restart) << c.name;
-  }
-}
-
-TEST_F(Work, ScanReadsTheInstallation) {
-  demo_rom(t.top + "/demo.nds");
-  const std::string rom = read_file(t.top + "/demo.nds");
-  struct Case {
-    const char *name;
-    std::vector<std::pair<std::string, std::string>> files;  // from the top folder
-    int built, need_rom, pack_installed, update_zip;
-    std::string version, pack;
-    mode_t game_mode = 0755;  // of game/lmrk when the case writes it
-  } cases[] = {
-      {"nothing", {}, 0, 1, 0, 0, "v3.2", ""},
-      {"rom but no game", {{"game/data/lmrk.nds", "r"}}, 0, 0, 0, 0, "v3.2", ""},
-      {"built", {{"game/data/lmrk.nds", rom}, {"game/lmrk", "g"}}, 1, 0, 0, 0, "v3.2", ""},
-      // The game's copy cut short, or no DS ROM at all: a game that would break.
-      {"a copy cut short", {{"game/data/lmrk.nds", rom.substr(0, rom.size() - 1)}, {"game/lmrk", "g"}}, 0, 0, 0,
-       0, "v3.2", ""},
-      {"a copy that is no ROM", {{"game/data/lmrk.nds", "r"}, {"game/lmrk", "g"}}, 0, 0, 0, 0, "v3.2", ""},
-      {"a game that may not be run", {{"game/data/lmrk.nds", "r"}, {"game/lmrk", "g"}}, 0, 0, 0, 0, "v3.2", "",
-       0644},
-      {"pack 3", {{"game/textures/hd-pack/hd-pack.txt", "hd-pack 3\n"}}, 0, 1, 1, 0, "v3.2", "hd-pack-3"},
-      {"pack 0", {{"game/textures/hd-pack/hd-pack.txt", "hd-pack 0\n"}}, 0, 1, 1, 0, "v3.2", ""},
-      {"pack junk", {{"game/textures/hd-pack/hd-pack.txt", "textures\n"}}, 0, 1, 1, 0, "v3.2", ""},
-      {"pack number no int holds", {{"game/textures/hd-pack/hd-pack.txt", "hd-pack 99999999999\n"}}, 0, 1, 1, 0,
-       "v3.2", ""},
-      {"update waiting", {{"update/download.zip", "z"}}, 0, 1, 0, 1, "v3.2", ""},
-      {"long version", {{"runtime/version.h", "// x\n#define LMRK_VERSION \"" + std::string(40, '9') + "\"\n"}},
-       0, 1, 0, 0, std::string(31, '9'), ""},
-      {"no quote at the end", {{"runtime/version.h", "#define LMRK_VERSION \"v1\n#define LMRK_VERSION \"v2\"\n"}},
-       0, 1, 0, 0, "", ""},
-      {"no version file", {{"runtime/version.h", ""}}, 0, 1, 0, 0, "", ""},
-  };
-  for (const Case &c : cases) {
-    PortTree fresh = port_tree_make();
-    ASSERT_EQ(chdir(fresh.game.c_str()), 0);
-    for (const auto &f : c.files) {
-      std::string path = fresh.top + "/" + f.first;
-      run_prog({"mkdir", "-p", path.substr(0, path.rfind('/'))}, "/");
-      write_file(path, f.second);
-      if (f.first == "game/lmrk") chmod(path.c_str(), c.game_mode);
-    }
-    if (std::string(c.name) == "no version file") remove("../runtime/version.h");
-    SDL_LockMutex(g_m.lock);
-    g_m.st.online = 1;
-    SDL_UnlockMutex(g_m.lock);
-    scan_local();
-    SDL_LockMutex(g_m.lock);
-    Model m = g_m;
-    SDL_UnlockMutex(g_m.lock);
-    EXPECT_EQ(m.st.built, c.built) << c.name;
-    EXPECT_EQ(m.st.need_rom, c.need_rom) << c.name;
-    EXPECT_EQ(m.st.pack_installed, c.pack_installed) << c.name;
-    EXPECT_EQ(m.st.update_zip, c.update_zip) << c.name;
-    EXPECT_EQ(m.st.updates_here, 0) << c.name;
-    EXPECT_EQ(m.st.online, 1) << c.name << ": the scan leaves online alone";
-    EXPECT_EQ(std::string(m.st.version), c.version) << c.name;
-    EXPECT_EQ(std::string(m.pack), c.pack) << c.name;
-    ASSERT_EQ(chdir(t.game.c_str()), 0);
-    port_tree_remove(fresh);
-  }
-}
-
-TEST_F(Work, CopyRomFindsAndCopies) {
-  demo_rom(t.top + "/demo.nds");
-  ASSERT_TRUE(make_zip(t.top + "/demo.zip", {t.top + "/demo.nds"}, 1));
-  const std::string rom = read_file(t.top + "/demo.nds"), zipped = read_file(t.top + "/demo.zip");
-  auto content = [&](const std::string &name) { return zip_name_of(name) ? zipped : rom; };
-  struct Case {
-    const char *name;
-    std::vector<std::string> in_rom;  // files put in rom/ (holding the demo ROM)
-    std::string choice;               // g_rom_src; "@" stands for the top folder
-    int result;
-    std::string out;
-    bool copied;  // the lower bar showed the copy
-  } cases[] = {
-      {"fixed name wins, no copy", {"lmk-rom.nds", "other.nds"}, "", 1, "rom/lmk-rom.nds", false},
-      {"fixed zip name", {"lmk-rom.zip"}, "", 1, "rom/lmk-rom.zip", false},
-      {"any name is copied", {"Game.NDS"}, "", 1, "rom/lmk-rom.nds", true},
-      {"lmk-rom. names are not searched", {"lmk-rom.NDS", "lmk-rom.nds.part"}, "", 0, "", false},
-      {"nothing at all", {"notes.txt"}, "", 0, "", false},
-      {"a chosen zip", {}, "@/Game.Zip", 1, "rom/lmk-rom.zip", true},
-      {"the choice wins over rom/", {"other.nds"}, "@/Game.Zip", 1, "rom/lmk-rom.zip", true},
-      {"chosen by its relative fixed name", {"lmk-rom.nds"}, "../rom/lmk-rom.nds", 1, "rom/lmk-rom.nds", false},
-      {"chosen by an absolute path to the same file", {"lmk-rom.nds"}, "@/rom/lmk-rom.nds", 1, "rom/lmk-rom.nds", false},
-      {"chosen through a link to the same file", {"lmk-rom.nds"}, "@/link.nds", 1, "rom/lmk-rom.nds", false},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    run_prog({"rm", "-rf", t.top + "/rom"}, "/");
-    mkdir((t.top + "/rom").c_str(), 0755);
-    for (const std::string &f : c.in_rom) write_file(t.top + "/rom/" + f, content(f));
-    write_file(t.top + "/Game.Zip", zipped);
-    remove((t.top + "/link.nds").c_str());
-    symlink((t.top + "/rom/lmk-rom.nds").c_str(), (t.top + "/link.nds").c_str());
-    std::string choice = c.choice;
-    if (!choice.empty() && choice[0] == '@') choice = t.top + choice.substr(1);
-    snprintf(g_rom_src, sizeof g_rom_src, "%s", choice.c_str());
-    bar("before", "", 1, 0.0f);
-    char out[64] = "";
-    int r = copy_rom(out);
-    EXPECT_EQ(r, c.result);
-    if (r != 1) continue;
-    EXPECT_EQ(std::string(out), c.out);
-    EXPECT_EQ(read_file(t.top + "/" + c.out), content(c.out)) << "the ROM in place is whole";
-    EXPECT_EQ(label(copy().in), c.copied ? tr("rom_copy") : "before");
-  }
-  g_rom_src[0] = 0;
-}
-
-TEST_F(Work, FailedCopyLeavesNothingHalfDone) {
-  demo_rom(t.top + "/rom/lmk-rom.nds");
-  const std::string old = read_file(t.top + "/rom/lmk-rom.nds");
-  std::string big = t.top + "/Big.nds";
-  write_file(big, old + std::string(512 * 1024, 'b'));
-  mkdir((t.top + "/Folder.nds").c_str(), 0755);
-  struct Case {
-    const char *name;
-    std::string src;
-    rlim_t fsize;  // file-size limit during the copy, 0 for none
-    long error;
-  } cases[] = {
-      {"missing", t.top + "/none.nds", 0, ENOENT},
-      {"a folder", t.top + "/Folder.nds", 0, EISDIR},
-      {"file-size limit", big, 65536, EFBIG},
-  };
-  void (*was)(int) = signal(SIGXFSZ, SIG_IGN);  // as the launcher does
-  for (const Case &c : cases) {
-    snprintf(g_rom_src, sizeof g_rom_src, "%s", c.src.c_str());
-    struct rlimit before;
-    getrlimit(RLIMIT_FSIZE, &before);
-    if (c.fsize) {
-      struct rlimit lim = {c.fsize, before.rlim_max};
-      setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    char out[64];
-    int r = copy_rom(out);
-    setrlimit(RLIMIT_FSIZE, &before);
-    EXPECT_EQ(r, -1) << c.name;
-    EXPECT_EQ(g_copy_error, c.error) << c.name;
-    EXPECT_EQ(read_file(t.top + "/rom/lmk-rom.nds"), old) << c.name << ": the ROM in place was harmed";
-    EXPECT_FALSE(exists("rom/lmk-rom.nds.part")) << c.name;
-  }
-  signal(SIGXFSZ, was);
-  g_rom_src[0] = 0;
-}
-
-TEST_F(Work, CopyCreatesTheRomFolder) {
-  run_prog({"rm", "-rf", t.top + "/rom"}, "/");
-  demo_rom(t.top + "/Mine.nds");
-  snprintf(g_rom_src, sizeof g_rom_src, "%s/Mine.nds", t.top.c_str());
-  char out[64];
-  EXPECT_EQ(copy_rom(out), 1);
-  EXPECT_EQ(read_file(t.top + "/rom/lmk-rom.nds"), read_file(t.top + "/Mine.nds"));
-  g_rom_src[0] = 0;
-}
 
 TEST_F(Work, RunsEndWithTheRightBars) {
   const char *version = "v3.2";
@@ -696,191 +330,6 @@ TEST_F(Work, RestartStartsTheNewLauncher) {
   EXPECT_EQ(session.substr(0, blank) + "\n", session.substr(blank + 1)) << "not in a session of its own";
 }
 
-// Entries of ../rom that only look like ROMs are passed over, and the scan
-// goes on to the next: the player's ROM is found even when the system lists
-// it after all of them.
-TEST_F(Work, RomFolderScanPassesOverWhatIsNotAFile) {
-  std::string rom_dir = t.top + "/rom";
-  mkdir((rom_dir + "/a folder.nds").c_str(), 0755);
-  symlink("nowhere.nds", (rom_dir + "/dangling.nds").c_str());
-  symlink("/dev/zero", (rom_dir + "/zero.nds").c_str());
-  mkfifo((rom_dir + "/pipe.zip").c_str(), 0644);
-  demo_rom(t.top + "/Good.nds");
-  std::string good = move_in_listed_last(t.top + "/Good.nds", rom_dir);
-  ASSERT_FALSE(good.empty()) << "no name of the ROM is listed last";
-  char out[64] = "";
-  EXPECT_EQ(copy_rom(out), 1);
-  EXPECT_STREQ(out, "rom/lmk-rom.nds");
-  EXPECT_TRUE(read_file(rom_dir + "/lmk-rom.nds") == read_file(rom_dir + "/" + good));
-}
-
-// No DS cartridge holds more than 512 MiB: a larger file is refused before a
-// byte of it is copied, whether chosen or found in ../rom.
-TEST_F(Work, RomLargerThanAnyCartridgeIsRefused) {
-  struct Case {
-    const char *name;
-    std::string file;  // made sparse, from the top folder
-    long long size;
-    bool chosen;
-    int result;
-  } cases[] = {
-      {"chosen", "Big.nds", ROM_MAX + 1, true, -1},
-      {"found in rom/", "rom/Big.nds", ROM_MAX + 1, false, -1},
-      {"in place under the fixed name", "rom/lmk-rom.nds", 1LL << 32, false, -1},
-      {"a zip far too large", "rom/Big.zip", 1LL << 32, false, -1},
-      {"exactly 512 MiB", "rom/lmk-rom.nds", ROM_MAX, false, 1},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    run_prog({"rm", "-rf", t.top + "/rom", t.top + "/Big.nds"}, "/");
-    mkdir((t.top + "/rom").c_str(), 0755);
-    std::string path = t.top + "/" + c.file;
-    demo_rom(path);  // a good header: only the size is wrong
-    ASSERT_EQ(truncate(path.c_str(), c.size), 0);
-    snprintf(g_rom_src, sizeof g_rom_src, "%s", c.chosen ? path.c_str() : "");
-    built();
-    run_prog({"rm", "-rf", t.game + "/data"}, "/");
-    script("touch build-ran\nexit 1\n");
-    offline();
-    work_init("");
-    work_start();
-    wait_done();
-    Model m = copy();
-    if (c.result < 0) {
-      EXPECT_EQ(label(m.in), framed("rom_too_big", c.file.substr(c.file.rfind('/') + 1)));
-      EXPECT_EQ(m.in.state, 2);
-      EXPECT_EQ(m.st.build_job, JOB_FAILED);
-      EXPECT_FALSE(exists("build-ran"));
-      if (c.file != "rom/lmk-rom.nds") {
-        EXPECT_FALSE(exists("rom/lmk-rom.nds")) << "copied";
-      }
-    } else {
-      EXPECT_TRUE(exists("build-ran"));
-    }
-  }
-  g_rom_src[0] = 0;
-}
-
-// While another launcher copies or builds on this port, a run waits with a
-// word to the player, and then finds the game that launcher built.
-TEST_F(Work, RunWaitsWhileAnotherLauncherWorksOnThePort) {
-  script("touch build-ran\nexit 1\n");
-  demo_rom(t.top + "/rom/Game.nds");
-  int lock = open((t.top + "/.lmrk.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
-  offline();
-  work_init("");
-  work_start();
-  EXPECT_TRUE(wait_until("the port said busy", [&](std::string *seen) {
-    *seen = label(copy().in);
-    return *seen == tr("st_port_busy");
-  }));
-  EXPECT_EQ(copy().busy, 1);
-  EXPECT_FALSE(exists("rom/lmk-rom.nds")) << "copied beside the other launcher";
-  // The other launcher finishes the game and lets go.
-  built();
-  close(lock);
-  wait_done();
-  Model m = copy();
-  EXPECT_FALSE(exists("build-ran")) << "built again";
-  EXPECT_FALSE(exists("rom/lmk-rom.nds"));
-  EXPECT_EQ(label(m.in), tr("st_no_updates_here"));
-  EXPECT_EQ(m.in.state, 1);
-  EXPECT_EQ(m.st.build_job, JOB_SKIPPED);
-}
-
-// The process ids of this process's children whose name is name (running or
-// ended and not yet waited for).
-static std::vector<int> children_named(const char *name) {
-  std::vector<int> found;
-  DIR *d = opendir("/proc");
-  while (struct dirent *e = d ? readdir(d) : nullptr) {
-    std::string stat = read_file(std::string("/proc/") + e->d_name + "/stat");
-    size_t open_paren = stat.find('('), close_paren = stat.rfind(')');
-    if (open_paren == std::string::npos || close_paren == std::string::npos) continue;
-    int ppid = -1;
-    char state = 0;
-    sscanf(stat.c_str() + close_paren + 1, " %c %d", &state, &ppid);
-    if (ppid == getpid() && stat.substr(open_paren + 1, close_paren - open_paren - 1) == name)
-      found.push_back(atoi(e->d_name));
-  }
-  if (d) closedir(d);
-  return found;
-}
-
-TEST_F(Work, TooLargeReleaseListLeavesNoChildBehind) {
-  std::string skip = release_server_unusable();
-  if (!skip.empty()) GTEST_SKIP() << skip;
-  built();
-  ReleaseServer server("huge");
-  ASSERT_TRUE(server.ok) << server.why;
-  work_init("");
-  work_start();
-  wait_done();
-  EXPECT_EQ(copy().st.online, 0);
-  EXPECT_EQ(children_named("curl"), std::vector<int>{}) << "curl left running or unreaped";
-}
-
-// A refused choice is forgotten: the next run looks in rom/ again, where the
-// player has put the right ROM meanwhile.
-TEST_F(Work, RefusedChoiceGivesWayToTheRomFolder) {
-  RunResult r = run_prog({LMRK_DEMO_ROM, t.top + "/Japan.nds", "ZLMJ", "LMRK DEMO"}, "/");
-  ASSERT_EQ(r.code, 0) << r.err;
-  offline();
-  work_init("");
-  work_set_rom((t.top + "/Japan.nds").c_str());
-  wait_done();
-  Model m = copy();
-  EXPECT_EQ(label(m.in), "Japan.nds is the Japanese version: Lumarka needs the German version");
-  EXPECT_EQ(m.in.state, 2);
-  EXPECT_FALSE(exists("rom/lmk-rom.nds"));
-  SDL_LockMutex(g_m.lock);
-  EXPECT_STREQ(g_rom_src, "");
-  SDL_UnlockMutex(g_m.lock);
-
-  demo_rom(t.top + "/rom/Good.nds");
-  work_start();
-  wait_done();
-  EXPECT_EQ(copy().st.build_job, JOB_DONE);
-  EXPECT_EQ(read_file(t.game + "/data/lmrk.nds"), read_file(t.top + "/rom/Good.nds"));
-}
-
-// Something other than a file under the lock's name would let a second
-// launcher work beside one: a link, a folder or a pipe there make the port
-// busy, and no copy or build starts.
-TEST_F(Work, ALockThatIsNoFileMakesThePortBusy) {
-  const std::string lock = t.top + "/.lmrk.lock";
-  struct Case {
-    const char *name;
-    std::function<int()> make;
-  } cases[] = {
-      {"a link to a file", [&] { return write_file(t.top + "/elsewhere", "") && symlink("elsewhere", lock.c_str()) == 0; }},
-      {"a dangling link", [&] { return symlink("nowhere", lock.c_str()) == 0; }},
-      {"a folder", [&] { return mkdir(lock.c_str(), 0755) == 0; }},
-      {"a pipe", [&] { return mkfifo(lock.c_str(), 0644) == 0; }},
-  };
-  demo_rom(t.top + "/rom/Game.nds");
-  script("touch build-ran\nexit 1\n");
-  g_port_wait = 0;
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    run_prog({"rm", "-rf", lock}, "/");
-    ASSERT_TRUE(c.make());
-    offline();
-    work_init("");
-    work_start();
-    wait_done();
-    Model m = copy();
-    EXPECT_EQ(label(m.in), tr("err_port_busy"));
-    EXPECT_EQ(m.in.state, 2);
-    EXPECT_FALSE(exists("build-ran"));
-    EXPECT_FALSE(exists("rom/lmk-rom.nds")) << "copied";
-  }
-  g_port_wait = 1;
-  run_prog({"rm", "-rf", lock}, "/");
-}
-
 // A build that outlasts its TERM -- its trap goes on, and a grandchild that
 // ignores TERM keeps the pipe open -- told to end before it started and
 // while it runs: the run still ends within a few seconds, and nothing of the
@@ -924,51 +373,6 @@ TEST_F(Work, CancelEndsABuildThatOutlastsItsTerm) {
   }
 }
 
-// Temporary files that killed copies and builds left are removed by the
-// next run that holds the port, and only those: names of other patterns
-// stay, whatever they look like.
-TEST_F(Work, ARunHoldingThePortSweepsWhatKilledRunsLeft) {
-  const char *debris[] = {"rom/lmk-rom.nds.Ab3xYz", "rom/lmk-rom.zip.000000", "build/rom.qwErty",
-                          "build/rom-header.a1b2c3", "build/said.Q1w2E3",        "game/data/lmrk.nds.ZZZZZZ",
-                          "game/lmrk.k9k9k9",        "game/lmrk-launcher.abcdef"};
-  const char *kept[] = {"rom/lmk-rom.nds.Ab3xY", "rom/lmk-rom.nds.Ab3xYz1", "rom/lmk-rom.nds.Ab-xYz",
-                        "rom/Game.nds.Ab3xYz", "build/rom.qwErty.log", "game/settings.ini.abcdef",
-                        "game/lmrk-launcher.bak"};
-  mkdir((t.top + "/build").c_str(), 0755);
-  mkdir((t.game + "/data").c_str(), 0755);
-  for (const char *f : debris) ASSERT_TRUE(write_file(t.top + "/" + f, "x")) << f;
-  for (const char *f : kept) ASSERT_TRUE(write_file(t.top + "/" + f, "x")) << f;
-  demo_rom(t.top + "/rom/Game.nds");
-  script("touch build-ran\nexit 1\n");
-  offline();
-  work_init("");
-  work_start();
-  wait_done();
-  EXPECT_TRUE(exists("build-ran"));
-  for (const char *f : debris) EXPECT_FALSE(exists(f)) << f;
-  for (const char *f : kept) EXPECT_TRUE(exists(f)) << f;
-}
-
-// A chosen ROM that was moved away is forgotten as a refused one is, with
-// its name on the bar; the next run takes the ROM in rom/.
-TEST_F(Work, AVanishedChoiceIsForgottenAndNamed) {
-  script("echo \"$2\" > build-ran\nexit 1\n");
-  demo_rom(t.top + "/rom/Good.nds");
-  snprintf(g_rom_src, sizeof g_rom_src, "%s", (t.top + "/Moved away.nds").c_str());
-  offline();
-  work_init("");
-  work_start();
-  wait_done();
-  Model m = copy();
-  EXPECT_EQ(label(m.in), framed("rom_vanished", "Moved away.nds"));
-  EXPECT_EQ(m.in.state, 2);
-  EXPECT_STREQ(g_rom_src, "");
-  EXPECT_FALSE(exists("build-ran"));
-  work_start();
-  wait_done();
-  EXPECT_EQ(read_file(t.top + "/build-ran"), "rom/lmk-rom.nds\n") << "the ROM in rom/ was not taken";
-}
-
 // Closing the window mid-build ends the script and everything it started;
 // the script's own clean-up runs, the ROM stays as it was for the next run,
 // and no program of the build runs on. The script holds the port's lock
@@ -1000,4 +404,156 @@ TEST_F(Work, CancelEndsTheBuildAndAllItStarted) {
   EXPECT_TRUE(exists("rom/lmk-rom.nds")) << "the ROM was set aside for a build that was only stopped";
   EXPECT_EQ(read_file(t.top + "/lock-held"), "1\n") << "the script did not hold the port's lock";
   EXPECT_TRUE(wait_until("the build's child ended", [&](std::string *) { return process_gone(grandchild); }));
+}
+
+// What a run decides from the facts it reads, before its update or build
+// step (ready 0) and after it (the pack): every rule that can go wrong on
+// its own, each case a change of one ready port.
+TEST(RunPlan, DecidesFromTheFactsAlone) {
+  auto port = [] {
+    RunFacts f{};
+    f.st.updates_here = 1;
+    f.st.online = 1;
+    f.st.update_check = 1;
+    f.st.pack_wanted = 1;
+    f.st.built = 1;
+    strcpy(f.st.version, "v3.2");
+    strcpy(f.st.latest, "v3.2");
+    f.has_pack = 1;
+    f.pack_wants = 1;
+    f.ready = 1;
+    return f;
+  };
+  struct Case {
+    const char *name;
+    void (*edit)(RunFacts &);
+    int fetch, apply, build, pack;
+  } cases[] = {
+      {"up to date, pack wanted", [](RunFacts &) {}, 0, 0, 0, 1},
+      {"a newer release", [](RunFacts &f) { strcpy(f.st.latest, "v3.3"); }, 1, 1, 0, 1},
+      {"an older release", [](RunFacts &f) { strcpy(f.st.latest, "v3.1"); }, 0, 0, 0, 1},
+      {"a newer release, check off",
+       [](RunFacts &f) {
+         strcpy(f.st.latest, "v3.3");
+         f.st.update_check = 0;
+       },
+       0, 0, 0, 1},
+      {"a newer release set aside",
+       [](RunFacts &f) {
+         strcpy(f.st.latest, "v3.3");
+         f.st.update_aside = 1;
+       },
+       0, 0, 0, 1},
+      {"a newer release, offline",
+       [](RunFacts &f) {
+         strcpy(f.st.latest, "v3.3");
+         f.st.online = 0;
+       },
+       0, 0, 0, 1},
+      {"a newer release, the port takes no updates",
+       [](RunFacts &f) {
+         strcpy(f.st.latest, "v3.3");
+         f.st.updates_here = 0;
+       },
+       0, 0, 0, 0},
+      {"no release known", [](RunFacts &f) { f.st.latest[0] = 0; }, 0, 0, 0, 1},
+      {"an update left in place", [](RunFacts &f) { f.st.update_zip = 1; }, 0, 1, 0, 1},
+      {"an update left in place, offline",
+       [](RunFacts &f) {
+         f.st.update_zip = 1;
+         f.st.online = 0;
+       },
+       0, 1, 0, 1},
+      {"an update left where none are taken",
+       [](RunFacts &f) {
+         f.st.update_zip = 1;
+         f.st.updates_here = 0;
+       },
+       0, 0, 0, 0},
+      {"not built", [](RunFacts &f) { f.st.built = 0; }, 0, 0, 1, 1},
+      {"not built, a newer release",
+       [](RunFacts &f) {
+         f.st.built = 0;
+         strcpy(f.st.latest, "v3.3");
+       },
+       1, 1, 0, 1},
+      {"the step left the game unready", [](RunFacts &f) { f.ready = 0; }, 0, 0, 0, 0},
+      {"no pack published", [](RunFacts &f) { f.has_pack = 0; }, 0, 0, 0, 0},
+      {"the pack is not wanted (Classic, or the setting)", [](RunFacts &f) { f.st.pack_wanted = 0; },
+       0, 0, 0, 0},
+      {"the pack installed is that one or newer", [](RunFacts &f) { f.pack_wants = 0; }, 0, 0, 0,
+       0},
+  };
+  for (const Case &c : cases) {
+    RunFacts f = port();
+    c.edit(f);
+    RunPlan p = run_plan(&f);
+    EXPECT_EQ(p.fetch, c.fetch) << c.name;
+    EXPECT_EQ(p.apply, c.apply) << c.name;
+    EXPECT_EQ(p.build, c.build) << c.name;
+    EXPECT_EQ(p.pack, c.pack) << c.name;
+  }
+}
+
+// Later and PLAY during the HD pack's run, through the real work thread and
+// a stand-in for the port's tool: while it downloads, either stops it (PLAY
+// returning once the run has let go of everything), keeps the run's end
+// playable and says the download waits for the next start; once it puts
+// the pack in place, neither stops it and PLAY is off until it is done.
+TEST_F(Work, LaterAndPlayStopThePacksDownloadButNotItsExchange) {
+  built();
+  write_file(t.top + "/runtime/update.pub", "key");
+  // It downloads for ever, or, with swap in the top folder, says every part
+  // is in and puts the pack in place once go is there.
+  ASSERT_TRUE(hd_pack_stand_in(t.top, t.game,
+                               "if [ -e ../swap ]; then\n  echo 'install 1000 1000'\n"
+                               "  while [ ! -e ../go ]; do sleep 0.02; done\n  echo done\n"
+                               "  exit 0\nfi\nwhile :; do echo 'download 10 1000 1 1'; sleep 0.05; done\n"));
+  setenv("LMRK_UPDATE_SOURCE", t.top.c_str(), 1);
+  struct Case {
+    const char *name;
+    bool swap;
+    int (*press)(void);
+    int pressed;        // what the press returns
+    JobState pack_job;  // at the run's end
+    const char *dl;     // the upper bar's text key then
+  } cases[] = {
+      {"Later in the download", false, work_later, 1, JOB_SKIPPED, "dl_later"},
+      {"PLAY in the download", false, work_play, 1, JOB_SKIPPED, "dl_later"},
+      {"Later in the exchange", true, work_later, 0, JOB_DONE, "dl_done"},
+      {"PLAY in the exchange", true, work_play, 0, JOB_DONE, "dl_done"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    remove((t.top + "/go").c_str());
+    if (c.swap)
+      write_file(t.top + "/swap", "");
+    else
+      remove((t.top + "/swap").c_str());
+    work_init("");
+    work_start();
+    ASSERT_TRUE(wait_until("the tool's first line", [&](std::string *) {
+      Model m = copy();
+      return m.st.pack_job == JOB_RUNNING && (m.st.downloading || !strcmp(m.in.key, "in_pack"));
+    }));
+    Model going = copy();
+    EXPECT_EQ(lstate_can_play(&going.st), c.swap ? 0 : 1);
+    EXPECT_EQ(c.press(), c.pressed);
+    if (c.press == work_play && c.pressed) {
+      EXPECT_EQ(SDL_AtomicGet(&g_done), 1) << "PLAY returned before the run let go";
+      EXPECT_EQ(processes_in(t.game, "lmrk-hdpack") + processes_in(t.game, "sleep"), 0)
+          << "the tool outlived PLAY";
+    }
+    if (c.swap) {
+      EXPECT_EQ(copy().busy, 1) << "the exchange was stopped";
+      write_file(t.top + "/go", "");
+    }
+    wait_done();
+    Model m = copy();
+    EXPECT_EQ(m.st.pack_job, c.pack_job);
+    EXPECT_EQ(m.st.later, c.swap ? 0 : DOWNLOADING_PACK);
+    EXPECT_EQ(m.st.downloading, DOWNLOADING_NONE);
+    EXPECT_STREQ(m.dl.key, c.dl);
+    EXPECT_EQ(lstate_can_play(&m.st), 1);
+  }
 }

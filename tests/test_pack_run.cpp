@@ -237,10 +237,11 @@ TEST(HdPackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
     p.install_old();
     ASSERT_TRUE(p.serve());
     RunResult r = p.run();
-    EXPECT_EQ(r.code, 1) << r.err;
-    EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=0");
-    // The upper bar stays where the download stopped: all of both parts.
-    EXPECT_EQ(line_of(r.out, 1).rfind("download: " + en("dl_pack", "2", "2") + " | ", 0), 0u) << r.out;
+    // A failed pack never takes PLAY away: Modern plays without it, and the
+    // upper bar says so.
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=1");
+    EXPECT_EQ(line_of(r.out, 1), "download: " + en("dl_pack_without") + " | ") << r.out;
     EXPECT_EQ(line_of(r.out, 2), "install: " + en("err_hdpack", c.says) + " | " + DETAIL_OLD);
     EXPECT_EQ(p.pack_in_place(), "old");
   }
@@ -257,7 +258,7 @@ TEST(HdPackRun, EveryReasonForNoNewPackIsSaid) {
     std::string jobs, dl, in;
   } cases[] = {
       {"the tool missing", "", [](PackPort &p) { remove((p.t.game + "/lmrk-hdpack").c_str()); }, false,
-       "update=skipped build=skipped pack=failed online=1 can_play=0", en("dl_done"),
+       "update=skipped build=skipped pack=failed online=1 can_play=1", en("dl_pack_without"),
        en("err_hdpack_missing")},
       {"no pack published: Modern plays without", "", [](PackPort &p) { p.list(0); }, false,
        "update=skipped build=skipped pack=skipped online=1 can_play=1", en("dl_done"), en("st_no_pack")},
@@ -294,8 +295,8 @@ TEST(HdPackRun, BusyWhileTheGameHoldsThePack) {
   ASSERT_EQ(flock(lock, LOCK_SH), 0);
   RunResult r = p.run();
   close(lock);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=0");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=1");
   EXPECT_EQ(line_of(r.out, 2), "install: " + en("err_hdpack_busy") + " | " + DETAIL_OLD);
   EXPECT_EQ(p.pack_in_place(), "old");
   // Once the game is gone the next start installs it.
@@ -445,4 +446,117 @@ TEST(HdPackOnDisplay, ClosedOrTermedDuringTheDownloadStopsTheTool) {
     }, (int)std::max(0LL, until - now_ms())));
     EXPECT_EQ(p.pack_in_place(), "old");
   }
+}
+
+// The HD pack's download leaves PLAY, as a player sees it, through three
+// starts: Later stops the download and leaves PLAY; the next start goes on
+// from the kept part, and playing without the HD pack stops it and turns
+// the pack off in settings.ini; with the pack wanted again, PLAY during the
+// download stops it and starts the game; the start after that finishes the
+// same part and installs the pack.
+TEST(HdPackOnDisplay, ItsDownloadLeavesPlayAndLaterOrPlayWithoutItStopsIt) {
+  NEED_SERVER();
+  PackPort p;
+  write_script(p.t.game + "/lmrk", "#!/bin/sh\necho started > game-ran\n");
+  p.both_parts();
+  // A second part that takes some ten seconds to serve slowly.
+  const std::string water = p.t.top + "/water.png";
+  ASSERT_TRUE(write_file(water, noise_text(3000000, 10)));
+  p.part(2, {{"tex/field/water0.png", "", 0100644, water}, {"tex/town/roof.png", "roof"}});
+  p.list();
+  write_file(p.zip(2) + ".how", "slow");
+  ASSERT_TRUE(p.serve());
+  const long long whole = size_of(p.zip(2));
+  const std::string part = p.textures("hd-pack.dl/hd-pack-3-2.zip.part");
+  auto play_on = [](const Picture &pic, std::string *seen) {
+    *seen = "PLAY " + colour_text(pic.at(PLAY_PROBE_X, PLAY_PROBE_Y));
+    return colour_near(pic.at(PLAY_PROBE_X, PLAY_PROBE_Y), PLAY_TOP, 40);
+  };
+  // The run's end: nothing offered beside the bars any more, PLAY still on.
+  auto ended_playable = [&](const Picture &pic, std::string *seen) {
+    float at;
+    bool offers = bar_offer_x(pic, UPPER_BAR_Y, &at) || bar_offer_x(pic, LOWER_BAR_Y, &at);
+    return play_on(pic, seen) && !offers;
+  };
+  auto tool_gone = [&](std::string *seen) {
+    int n = processes_in(p.t.game);
+    *seen = std::to_string(n) + " processes in the game folder";
+    return processes_in(p.t.game, "lmrk-hdpack") == 0 && processes_in(p.t.game, "curl") == 0;
+  };
+  // Waits until the part has grown by 100 kB from from, never below it.
+  auto grows_from = [&](long long from) {
+    long long least = from;
+    bool grew = wait_until("the pack's download going on", [&](std::string *seen) {
+      long long have = size_of(part);
+      if (have >= 0) least = std::min(least, have);
+      *seen = std::to_string(have) + " bytes";
+      return have > from + 100000;
+    });
+    EXPECT_EQ(least, from) << "the kept part was started again";
+    return grew;
+  };
+  Desktop d;
+  d.shots = LMRK_BUILD_DIR;
+  ASSERT_TRUE(d.start(1100, 674));
+  const Launch launch{{p.t.game + "/lmrk-launcher"}, p.t.game, {"LMRK_UPDATE_SOURCE="},
+                      "^Lumarka Modern$"};
+
+  ASSERT_TRUE(d.launch(launch));
+  ASSERT_TRUE(grows_from(0)) << d.out_and_err();
+  EXPECT_TRUE(d.wait_picture("PLAY offered during the pack's download", play_on, "pack-download"));
+  EXPECT_LE(bar_longest_still(d, UPPER_BAR_Y, 2000), 1000)
+      << "ms without a change of the upper bar while bytes arrive";
+  EXPECT_LT(size_of(part), whole) << "the download ended before Later could stop it";
+  float x = 0;
+  ASSERT_TRUE(bar_offer_x(d.picture(), UPPER_BAR_Y, &x)) << "no Later beside the upper bar";
+  d.click(x, UPPER_BAR_Y + 7);
+  ASSERT_TRUE(wait_until("the tool stopped", tool_gone));
+  const long long kept = size_of(part);
+  EXPECT_GT(kept, 0) << "the part was not kept";
+  EXPECT_TRUE(d.wait_picture("PLAY left after Later", ended_playable, "pack-later"));
+  EXPECT_EQ(size_of(part), kept) << "the download went on after Later";
+  d.close();
+  EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
+
+  ASSERT_TRUE(d.launch(launch));
+  ASSERT_TRUE(grows_from(kept)) << d.out_and_err();
+  ASSERT_TRUE(bar_offer_x(d.picture("play-without-offered"), LOWER_BAR_Y, &x))
+      << "no way to play without the pack beside the lower bar";
+  d.click(x, LOWER_BAR_Y + 7);
+  EXPECT_TRUE(wait_until("the pack turned off", [&](std::string *seen) {
+    *seen = read_file(p.t.game + "/settings.ini");
+    return seen->find("hd_pack_download = 0") != std::string::npos;
+  }));
+  ASSERT_TRUE(wait_until("the tool stopped", tool_gone));
+  const long long skipped = size_of(part);
+  EXPECT_TRUE(d.wait_picture("PLAY left without the pack", ended_playable, "pack-skipped"));
+  d.close();
+  EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
+
+  write_file(p.t.game + "/settings.ini", "hd_pack_download = 1\n");
+  ASSERT_TRUE(d.launch(launch));
+  ASSERT_TRUE(grows_from(skipped)) << d.out_and_err();
+  EXPECT_TRUE(d.wait_picture("PLAY offered during the download", play_on));
+  d.key("Return");
+  EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
+  EXPECT_TRUE(wait_for_file(p.t.game + "/game-ran")) << "PLAY did not start the game";
+  EXPECT_TRUE(wait_until("nothing of the run left", [&](std::string *seen) {
+    *seen = std::to_string(processes_in(p.t.game)) + " processes in the game folder";
+    return processes_in(p.t.game) == 0;
+  }));
+  const long long played = size_of(part);
+  EXPECT_GT(played, skipped);
+  EXPECT_LT(played, whole) << "PLAY did not stop the download";
+  EXPECT_FALSE(p.has("hd-pack")) << "a pack was put in place under the game";
+  d.stop();
+
+  // Spoil what was fetched already on the server: only a transfer that goes
+  // on from the part still ends in the signed part.
+  std::string data = read_file(p.zip(2));
+  data[played / 2] ^= 1;
+  write_file(p.zip(2), data);
+  remove((p.zip(2) + ".how").c_str());
+  RunResult r = p.run();
+  EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=done online=1 can_play=1") << r.err;
+  EXPECT_EQ(read_file(p.textures("hd-pack/hd-pack.txt")), "hd-pack 3 2\n");
 }

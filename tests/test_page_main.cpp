@@ -122,7 +122,9 @@ TEST(PageMain, PlayAreaInItsThreeLooks) {
       {"play", 0, 1, 0, JOB_SKIPPED, ACT_PLAY, 0xDBB967FF},
       {"ROM needed while busy", 1, 0, 1, JOB_IDLE, 0, 0x141C36FF},
       {"ROM needed while building", 1, 0, 0, JOB_RUNNING, 0, 0x141C36FF},
-      {"playable while busy", 0, 1, 1, JOB_SKIPPED, 0, 0x141C36FF},
+      // A run's download leaves PLAY; a build (an update's apply) does not.
+      {"playable while a run goes on", 0, 1, 1, JOB_SKIPPED, ACT_PLAY, 0xDBB967FF},
+      {"built while an update is applied", 0, 1, 1, JOB_RUNNING, 0, 0x141C36FF},
       {"not built", 0, 0, 0, JOB_SKIPPED, 0, 0x141C36FF},
   };
   for (const Case &c : cases) {

@@ -504,3 +504,16 @@ WindowSize Desktop::min_size() {
     return out().find(text) != std::string::npos;
   });
 }
+
+long long bar_longest_still(Desktop &d, float y, int for_ms) {
+  unsigned long long row = bar_row(d.picture(), y);
+  long long start = now_ms(), changed = start, longest = 0;
+  while (now_ms() - start < for_ms) {
+    unsigned long long now_row = bar_row(d.picture(), y);
+    if (now_row == row) continue;
+    row = now_row;
+    longest = std::max(longest, now_ms() - changed);
+    changed = now_ms();
+  }
+  return std::max(longest, now_ms() - changed);
+}

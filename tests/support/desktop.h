@@ -160,3 +160,8 @@ class Desktop {
   bool shm_tried_ = false;  // once a try failed, the socket serves
   void shared_end();
 };
+
+// Watches the row of the bar at design row top y (bar_row) in the driven
+// window for for_ms milliseconds: the longest time it stayed the same, in
+// milliseconds (a bar whose figures move often gives a small number).
+long long bar_longest_still(Desktop &d, float y, int for_ms);

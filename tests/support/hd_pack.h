@@ -49,3 +49,18 @@ inline std::string hd_pack_in_place(const std::string &textures, long long sky_z
     return "new";
   return "a mixed pack: " + mark;
 }
+
+// For a launcher that runs a stand-in of the port's pack tool: releases.json
+// in folder (for LMRK_UPDATE_SOURCE) publishing pack 3 in one part, at a
+// local address nobody needs to serve, and game/lmrk-hdpack, a script of
+// tool_body (its status lines). 1 on success.
+inline int hd_pack_stand_in(const std::string &folder, const std::string &game,
+                            const std::string &tool_body) {
+  const std::string url = "http://127.0.0.1/dl/hd-pack-3-1.zip";
+  return write_file(folder + "/releases.json",
+                    R"([{"tag_name":"v3.2","draft":false,"prerelease":false,"assets":[)"
+                    R"({"name":"hd-pack-3-1.zip","size":1000,"browser_download_url":")" + url +
+                        R"("},{"name":"hd-pack-3-1.zip.minisig","size":100,)"
+                        R"("browser_download_url":")" + url + R"(.minisig"}]}])") &&
+         write_script(game + "/lmrk-hdpack", "#!/bin/sh\n" + tool_body);
+}

@@ -85,3 +85,22 @@ int count_changed(const Picture &a, const Picture &b, int x0, int y0, int x1, in
     for (int x = x0; x < x1; x++) n += a.at(x, y) != b.at(x, y);
   return n;
 }
+
+unsigned long long bar_row(const Picture &p, float y) {
+  unsigned long long h = 1469598103934665603ull;  // FNV-1a over the row's pixels
+  for (float at_y = y - 4; at_y < y + 18; at_y += 1)
+    for (float x = 200; x < 840; x += 1) h = (h ^ (unsigned)p.at(x, at_y)) * 1099511628211ull;
+  return h;
+}
+
+bool bar_offer_x(const Picture &p, float y, float *x) {
+  // A plain button's edge (BUTTON_EDGE) crossed at the button's middle height.
+  float left = -1, right = -1;
+  for (float at = 300; at < 840; at += 1)
+    if (colour_near(p.at(at, y + 7), 0x3A4F86, 12)) {
+      if (left < 0) left = at;
+      right = at;
+    }
+  *x = (left + right) / 2;
+  return left >= 0 && right - left > 20;
+}

@@ -25,6 +25,8 @@ constexpr float CARD_PROBE_Y = 140;                      // inside both mode car
 constexpr float CLASSIC_PROBE_X = 520, MODERN_PROBE_X = 1036;
 constexpr float MENU_PROBE_X = 830;  // inside the language menu's rows
 
+constexpr float UPPER_BAR_Y = 538, LOWER_BAR_Y = 596;  // the bars' row tops (design layout)
+
 // The middle of row n (1 English .. 5 Spanish) of the open language menu.
 constexpr float language_row(int n) { return 56 + 32 * (n - 1) + 16; }
 // The middle of row n (from 0) of the bindings page's cells.
@@ -79,6 +81,16 @@ int picture_save(const Picture &p, const std::string &png);
 int colour_distance(int got, unsigned want);
 // 1 when got is within tol of want in each of red, green and blue.
 int colour_near(int got, unsigned want, int tol);
+// ---------------------------------------------------------------- [bars] --
+
+// The row of a bar of the design layout at row top y (its label, the
+// button it offers and its figures) as one number, which changes when any
+// of them is drawn otherwise.
+unsigned long long bar_row(const Picture &p, float y);
+// The design x of the middle of the button a bar at row top y offers beside
+// its label (Later, say: edged as a plain button); false when it offers none.
+bool bar_offer_x(const Picture &p, float y, float *x);
+
 // "#RRGGBB" (or "outside" for -1), for failure messages.
 std::string colour_text(int rgb);
 // Pixels of the design rectangle [x0, x1) x [y0, y1) near colour, within tol.

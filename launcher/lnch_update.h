@@ -51,6 +51,12 @@ void update_aside_tag(char out[32]);
 // VERIFY, or a newer release). Any thread.
 void update_aside_forget(void);
 
+// The free space a's download asks of ../update before it starts (*need:
+// what is still to come of its zip, a part of it already there counted,
+// and a margin left free) and the space free there (*free_bytes, -1 not
+// known; the port folder's while ../update is not made yet). Any thread.
+void update_room(const UpdateAsset *a, long long *need, long long *free_bytes);
+
 // Why update_fetch stopped, when it did not put a verified zip in place.
 enum {
   DOWNLOAD_DONE = 1,      // ../update/download.zip verified and in place, download.tag written

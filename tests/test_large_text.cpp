@@ -70,7 +70,8 @@ const char *const SCENES[] = {"",          "download",     "options",  "options-
                               "keys",      "keys-wait",    "keys-pad", "keys-pad-nintendo", "keys-essential",
                               "log",       "build-failed", "roms",     "rom",             "language",
                               "failed",    "build",        "pack",     "focus",           "note",
-                              "later",     "no-pack"};
+                              "later",     "no-pack",      "download-start", "updated",     "space",
+                              "options-space"};
 const struct Size {
   int w, h;
   float body;  // least cap height of body text and headings, pixels
@@ -80,13 +81,14 @@ constexpr float LEAST_CAP = 7;  // no text smaller anywhere
 }  // namespace
 
 // Body text (status lines, bar texts, list rows, help, log) and headings
-// reach the size's least cap height; nothing is under 7 pixels. 1280 x 800
+// reach the size's least cap height, headings above the body's least;
+// nothing is under 7 pixels. 1280 x 800
 // is larger than the design size, but a handheld's full screen: the
 // automatic text size is large there too.
 TEST_F(LargeText, CapHeightsOfEveryPageAtHandheldSizes) {
   NEED_CANVAS();
   for (const Size &sz : SIZES) {
-    float least = 1e9f, least_body = 1e9f;
+    float least = 1e9f, least_body = 1e9f, least_heading = 1e9f;
     for (const char *scene : SCENES) {
       for (int lang = 1; lang <= 5; lang++) {
         draw_scene(scene, lang, sz.w, sz.h);
@@ -95,6 +97,8 @@ TEST_F(LargeText, CapHeightsOfEveryPageAtHandheldSizes) {
         for (const Seen &t : g_seen) {
           float cap = cap_height(t.font, t.px);
           if (cap < least) least = cap;
+          // Headings, card names and PLAY are in the title face.
+          if (t.font == FONT_TITLE && cap < least_heading) least_heading = cap;
           EXPECT_GE(cap, LEAST_CAP) << sz.w << "x" << sz.h << " scene '" << scene << "' lang " << lang
                                     << ": \"" << t.text << "\" at " << t.px << " px";
           // Body size and up: everything drawn at LARGE_BODY units or more.
@@ -106,8 +110,9 @@ TEST_F(LargeText, CapHeightsOfEveryPageAtHandheldSizes) {
         }
       }
     }
-    printf("cap heights at %dx%d: body and headings %.0f px or more, everything %.0f px or more\n", sz.w,
-           sz.h, least_body, least);
+    EXPECT_GT(least_heading, least_body) << sz.w << "x" << sz.h << ": headings stand above the body";
+    printf("cap heights at %dx%d: headings %.0f px or more, body %.0f px or more, everything %.0f px or more\n",
+           sz.w, sz.h, least_heading, least_body, least);
   }
 }
 

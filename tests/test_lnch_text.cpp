@@ -420,8 +420,8 @@ TEST(Text, EveryKeyAndEnglishTextInTableOrder) {
       {"switch_off", "Off"},
       {"space_free", "%s needed · %s free"},
       {"space_needed", "%s needed"},
-      {"err_pack_space", "Not enough free space for the HD pack: it needs %s and %s are free. Free some space, then press RETRY, or turn the HD pack off in OPTIONS"},
-      {"err_update_room", "Not enough free space for the update: it needs %s and %s are free. Free some space, then press RETRY, or turn updates off in OPTIONS"},
+      {"err_pack_space", "The HD pack needs %s free, only %s are: free some space, then press RETRY"},
+      {"err_update_room", "The update needs %s free, only %s are: free some space, then press RETRY"},
       {"updated_to", "Updated to %s"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);

@@ -83,13 +83,15 @@ struct PackPort {
     part(2, hd_part_two());
   }
   // The release list: v3.2, the version installed (no update), publishing
-  // the parts served now, or no pack when parts is 0.
-  void list(int parts = 2) {
+  // the parts served now, or no pack when parts is 0; each part said to be
+  // claimed bytes large when that is above 0.
+  void list(int parts = 2, long long claimed = 0) {
     std::string assets;
     for (int k = 1; k <= parts; k++) {
       std::string url = release_url("/dl/" + name(k));
+      long long size = claimed > 0 ? claimed : (long long)read_file(zip(k)).size();
       assets += std::string(k > 1 ? "," : "") + "{\"name\":\"" + name(k) + "\",\"size\":" +
-                std::to_string(read_file(zip(k)).size()) + ",\"browser_download_url\":\"" + url +
+                std::to_string(size) + ",\"browser_download_url\":\"" + url +
                 "\"},{\"name\":\"" + name(k) + ".minisig\",\"size\":" +
                 std::to_string(read_file(zip(k) + ".minisig").size()) +
                 ",\"browser_download_url\":\"" + url + ".minisig\"}";
@@ -283,6 +285,26 @@ TEST(HdPackRun, EveryReasonForNoNewPackIsSaid) {
     EXPECT_EQ(head3(r.out), report(c.jobs, c.dl, c.in, "v3.2")) << r.err;
     EXPECT_EQ(p.pack_in_place(), "none");
   }
+}
+
+// A pack larger than the disk's free space is refused before the tool
+// starts, with what it needs and what is free, and what to do; the
+// download's bar had said both before it would have begun.
+TEST(HdPackRun, ADiskTooSmallForThePackIsSaidBeforeAByteComes) {
+  NEED_SERVER();
+  PackPort p;
+  p.both_parts();
+  p.list(2, 2000000000000000LL);  // 2 PB a part
+  ASSERT_TRUE(p.serve());
+  RunResult r = p.run();
+  EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=1") << r.out;
+  // Each part and as much again for what it unpacks to, and the tool's slack.
+  std::string frame = en("err_pack_space", "8000000 GB", "@");
+  std::string install = line_of(r.out, 2);
+  EXPECT_NE(install.find(frame.substr(0, frame.find('@'))), std::string::npos) << install;
+  EXPECT_NE(install.find(frame.substr(frame.find('@') + 1)), std::string::npos) << install;
+  EXPECT_NE(access((p.t.game + "/hd-pack.log").c_str(), F_OK), 0) << "the tool never ran";
+  EXPECT_EQ(p.pack_in_place(), "none");
 }
 
 TEST(HdPackRun, BusyWhileTheGameHoldsThePack) {

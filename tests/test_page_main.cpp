@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "back_jpg.h"
@@ -263,6 +264,50 @@ TEST(PageMain, VersionIsShownOnce) {
     EXPECT_EQ(detail > 10, c.detail_drawn) << "state " << c.state << ", detail " << c.detail << ": " << detail;
     int footer = differ(region(c, true, 960, 650, 1092, 672), region(c, false, 960, 650, 1092, 672));
     EXPECT_GT(footer, 10) << "the footer names the version";
+  }
+  shell_reset();
+}
+
+// After an update the main page says which version it installed, under
+// the news whose first entry is that version's, in both layouts; the model
+// keeps its order. Without an update, no such line.
+TEST(PageMain, TheVersionAnUpdateInstalledLeadsTheNews) {
+  NEED_CANVAS();
+  static std::vector<std::string> drawn;
+  static std::vector<float> drawn_y;
+  for (int large : {0, 1}) {
+    for (const char *updated : {"v3.1", ""}) {
+      shell_reset();
+      playable(&g_m.st);
+      add_news(3);
+      snprintf(g_m.st.updated, sizeof g_m.st.updated, "%s", updated);
+      g_text_size = large ? TEXT_LARGE : TEXT_NORMAL;
+      drawn.clear(), drawn_y.clear();
+      g_text_drawn = [](const TextDrawn *t) {
+        drawn.push_back(t->text);
+        drawn_y.push_back(t->y);
+      };
+      draw(DESIGN_W, DESIGN_H);
+      g_text_drawn = nullptr;
+      std::string where = std::string(large ? "large" : "design") + " layout, updated '" + updated + "'";
+      auto at = [&](const std::string &s) {
+        for (size_t i = 0; i < drawn.size(); i++)
+          if (drawn[i] == s) return (int)i;
+        return -1;
+      };
+      int line = at("Updated to v3.1"), first = at("v3.1"), second = at("v3.2");
+      if (!updated[0]) {
+        EXPECT_EQ(line, -1) << where;
+        EXPECT_LT(second, at("v3.1")) << where << ": the news as they came";
+        continue;
+      }
+      ASSERT_GE(line, 0) << where;
+      ASSERT_GE(first, 0) << where;
+      ASSERT_GE(second, 0) << where;
+      EXPECT_LT(drawn_y[first], drawn_y[second]) << where << ": the version installed first";
+      EXPECT_GT(drawn_y[line], drawn_y[at("v3")]) << where << ": the line under the news";
+      EXPECT_STREQ(g_m.news[0].tag, "v3.2") << where << ": only the frame's copy is put in order";
+    }
   }
   shell_reset();
 }

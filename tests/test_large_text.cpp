@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -44,6 +45,13 @@ float cap_height(int font, float px) {
 
 class LargeText : public ScratchDir {
  protected:
+  // The game's menu texts (the bindings' action names) and the release
+  // notes (the news titles) as the port ships them, in every language.
+  void SetUp() override {
+    ScratchDir::SetUp();
+    ASSERT_EQ(symlink(LMRK_SOURCE_DIR "/port/lang", "lang"), 0);
+    ASSERT_EQ(symlink(LMRK_SOURCE_DIR "/port/notes", "notes"), 0);
+  }
   void TearDown() override {
     g_text_drawn = nullptr;
     shell_reset();

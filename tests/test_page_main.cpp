@@ -312,6 +312,55 @@ TEST(PageMain, TheVersionAnUpdateInstalledLeadsTheNews) {
   shell_reset();
 }
 
+// The options page's switches say what their download asks of the disk
+// once the release list offers one, red when the space is short, in both
+// layouts; nothing for a pack installed or a release not newer.
+TEST(PageMain, TheSwitchesSayTheSpaceTheirDownloadNeeds) {
+  NEED_CANVAS();
+  static std::vector<std::string> drawn;
+  const struct {
+    int pack_installed;
+    long long pack_room;
+    const char *latest;
+    const char *pack_text, *update_text;
+  } cases[] = {
+      {0, 41200000000, "v3.3", "2.9 GB needed \xC2\xB7 41 GB free", "41 MB needed \xC2\xB7 41 GB free"},
+      {0, 1200000000, "v3.2", "2.9 GB needed \xC2\xB7 1.2 GB free", nullptr},
+      {1, 41200000000, "v3.3", nullptr, "41 MB needed \xC2\xB7 41 GB free"},
+      {0, -1, "", "2.9 GB needed", nullptr},
+  };
+  for (int large : {0, 1}) {
+    for (const auto &c : cases) {
+      shell_reset();
+      playable(&g_m.st);
+      g_shell.options = 1;
+      g_text_size = large ? TEXT_LARGE : TEXT_NORMAL;
+      Lstate &st = g_m.st;
+      snprintf(st.version, sizeof st.version, "v3.2");
+      snprintf(st.latest, sizeof st.latest, "%s", c.latest);
+      st.pack_installed = c.pack_installed;
+      st.pack_need = 2864000000, st.pack_room = c.pack_room;
+      st.update_need = 41000000, st.update_room = 41200000000;
+      drawn.clear();
+      g_text_drawn = [](const TextDrawn *t) { drawn.push_back(t->text); };
+      draw(DESIGN_W, DESIGN_H);
+      g_text_drawn = nullptr;
+      auto seen = [&](const char *text) {
+        for (const std::string &d : drawn)
+          if (text && d == text) return true;
+        return false;
+      };
+      std::string where = std::string(large ? "large" : "design") + ", pack room " + std::to_string(c.pack_room);
+      EXPECT_EQ(seen(c.pack_text), c.pack_text != nullptr) << where << ": " << (c.pack_text ? c.pack_text : "");
+      EXPECT_EQ(seen(c.update_text), c.update_text != nullptr) << where;
+      int room_lines = 0;
+      for (const std::string &d : drawn) room_lines += d.find(" needed") != std::string::npos;
+      EXPECT_EQ(room_lines, (c.pack_text != nullptr) + (c.update_text != nullptr)) << where;
+    }
+  }
+  shell_reset();
+}
+
 TEST(PageMain, MonthNamesFromTheDate) {
   struct Case {
     const char *date, *want;

@@ -99,7 +99,8 @@ static void keys_help(char *help, size_t size, int pad) {
 
 // The bindings laid out for large text over the whole window under the top
 // bar: each action's name in one column and its cells in the other, the
-// same KEY_ROWS rows at a time, the help on two lines under them.
+// same KEY_ROWS rows at a time, the help (or the note) on two lines under
+// them.
 static void draw_keys_large(void) {
   int pad = g_shell.keys == 2;
   const float x = 12, y = 46, w = g_dw - 24, h = g_dh - 52, in = x + 14, iw = w - 28;
@@ -135,6 +136,12 @@ static void draw_keys_large(void) {
   const ListView list = {in - 4, top, iw - 2, row_h, KEY_ROWS, x + w - 9};
   list_rows(list, g_shell.keys_top, CTL_COUNT, 1, row);
   scroll_bar(list, g_shell.keys_top, CTL_COUNT);
+  // The page covers the bars and their note: a note of this page's (a key
+  // the game cannot do without, cleared) takes the help's place.
+  if (g_note.key[0]) {
+    draw_note_large(&g_note, in, y + h - foot + 4, iw);
+    return;
+  }
   char help[512];
   keys_help(help, sizeof help, pad);
   UiLine lines[2];

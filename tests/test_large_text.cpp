@@ -221,3 +221,21 @@ TEST_F(LargeText, TheFocusReachesEveryElement) {
     }
   }
 }
+
+// A large bindings page covers the bars and their note: a key the game
+// cannot do without, cleared, is said in the page's foot instead of its
+// help, in every language.
+TEST_F(LargeText, TheBindingsPageSaysItsNote) {
+  NEED_CANVAS();
+  for (int lang = 1; lang <= 5; lang++) {
+    draw_scene("keys-essential", lang, 640, 480);
+    ASSERT_TRUE(g_large);
+    char note[1024];
+    tr_fill(note, sizeof note, tr(g_note.key), tr(g_note.arg));
+    std::string drawn;
+    for (const Seen &t : g_seen) drawn += t.text + " ";
+    // Its end, which no other text of the page says.
+    std::string end = std::string(note).substr(strlen(note) - 12);
+    EXPECT_NE(drawn.find(end), std::string::npos) << "lang " << lang << ": " << note;
+  }
+}

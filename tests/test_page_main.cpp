@@ -305,7 +305,7 @@ TEST(PageMain, TheVersionAnUpdateInstalledLeadsTheNews) {
       ASSERT_GE(first, 0) << where;
       ASSERT_GE(second, 0) << where;
       EXPECT_LT(drawn_y[first], drawn_y[second]) << where << ": the version installed first";
-      EXPECT_GT(drawn_y[line], drawn_y[at("v3")]) << where << ": the line under the news";
+      EXPECT_GT(drawn_y[line], drawn_y[second]) << where << ": the line under the news";
       EXPECT_STREQ(g_m.news[0].tag, "v3.2") << where << ": only the frame's copy is put in order";
     }
   }

@@ -6,13 +6,12 @@
 // steps lnch_releases, lnch_scan, lnch_copy, lnch_build, lnch_port,
 // lnch_update_run and lnch_pack_run), ROMs, news, the release list's assets
 // (lnch_assets), the update's download and check (lnch_update), the drawing
-// kit, key capture,
-// the browser's folders, the build log; what the launcher shares with the game and the HD
-// pack tool, such as the pack's plan, status lines and mark, the download
-// rule and the port's key, lives in shared/); a launcher_* file is a
-// part of the shell and declares what it offers here, under its own banner
-// (launcher_desktop and launcher_widgets in headers of their own, which
-// this one includes):
+// kit, key capture, the browser's folders, the build log; what the launcher
+// shares with the game and the HD pack tool, such as the pack's plan, status
+// lines and mark, the download rule and the port's key, lives in shared/); a
+// launcher_* file is a part of the shell and declares what it offers here,
+// under its own banner (launcher_desktop and launcher_widgets in headers of
+// their own, which this one includes):
 //   launcher_main     the entry, its folder, the game start
 //   launcher_window   the window, its size, the main loop, event dispatch
 //   launcher_input    what every click, key, button, wheel and drag does

@@ -214,13 +214,13 @@ static void play(void) {
 }
 
 // Modern without the HD pack: the choice is remembered (hd_pack_download = 0,
-// so that the run's end already reads it), then the pack's download stops,
-// what came of it kept.
+// read before the run's end says what Modern plays with), then the pack's
+// download stops, what came of it kept. A choice that cannot be remembered
+// changes nothing: the failure stays on show, and Later still stops it.
 static void skip_pack(void) {
-  if (settings_set("hd_pack_download", "0")) {
-    g_hd_pack = 0;  // the options page's switch shows it off
-    work_settings_changed();
-  }
+  if (!settings_set("hd_pack_download", "0")) return;
+  g_hd_pack = 0;  // the options page's switch shows it off
+  work_settings_changed();
   work_later();
 }
 

@@ -172,21 +172,30 @@ TEST_F(Actions, SettingsFlipOnlyAfterTheWriteLanded) {
   struct Case {
     int id;
     bool refused;
-    int classic, fullscreen;  // in memory after the click
-    const char *key, *value;  // in settings.ini after the click
+    int classic, fullscreen, hd_pack, updates;  // in memory after the click
+    const char *key, *value;                    // in settings.ini after the click
   } cases[] = {
-      {ACT_MODE_CLASSIC, false, 1, 0, "mode", "classic"},
-      {ACT_MODE_ENHANCED, false, 0, 0, "mode", "enhanced"},
-      {ACT_FULLSCREEN, false, 0, 1, "fullscreen", "1"},
-      {ACT_MODE_CLASSIC, true, 0, 0, "mode", "<unset>"},
-      {ACT_FULLSCREEN, true, 0, 0, "fullscreen", "<unset>"},
+      {ACT_MODE_CLASSIC, false, 1, 0, 1, 1, "mode", "classic"},
+      {ACT_MODE_ENHANCED, false, 0, 0, 1, 1, "mode", "enhanced"},
+      {ACT_FULLSCREEN, false, 0, 1, 1, 1, "fullscreen", "1"},
+      {ACT_HD_PACK, false, 0, 0, 0, 1, "hd_pack_download", "0"},
+      {ACT_UPDATES, false, 0, 0, 1, 0, "update_check", "0"},
+      {ACT_SKIP_PACK, false, 0, 0, 0, 1, "hd_pack_download", "0"},  // the main page's way off
+      {ACT_MODE_CLASSIC, true, 0, 0, 1, 1, "mode", "<unset>"},
+      {ACT_FULLSCREEN, true, 0, 0, 1, 1, "fullscreen", "<unset>"},
+      {ACT_HD_PACK, true, 0, 0, 1, 1, "hd_pack_download", "<unset>"},
+      {ACT_UPDATES, true, 0, 0, 1, 1, "update_check", "<unset>"},
+      {ACT_SKIP_PACK, true, 0, 0, 1, 1, "hd_pack_download", "<unset>"},
   };
   for (const Case &c : cases) {
     fresh();
+    g_hd_pack = g_update_check = 1;
     if (c.refused) refuse_writes();
     action(c.id);
     EXPECT_EQ(g_classic, c.classic) << "id " << c.id << " refused " << c.refused;
     EXPECT_EQ(g_fullscreen, c.fullscreen) << "id " << c.id << " refused " << c.refused;
+    EXPECT_EQ(g_hd_pack, c.hd_pack) << "id " << c.id << " refused " << c.refused;
+    EXPECT_EQ(g_update_check, c.updates) << "id " << c.id << " refused " << c.refused;
     EXPECT_EQ(ini("settings.ini", c.key), c.value) << "id " << c.id << " refused " << c.refused;
     EXPECT_EQ(g_m.in.state, c.refused ? 2 : 0) << "id " << c.id;
     if (c.refused) {

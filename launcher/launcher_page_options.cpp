@@ -97,12 +97,14 @@ static float switch_value(const RowBox &b, int id, const char *value_key, float 
 
 // What a download the switch of row j governs asks of the disk, into out:
 // the space it needs and the space free, once the release list offers one
-// (the HD pack not installed yet, a release newer than the version
-// installed). "" when there is none to speak of. 1 when the space is short.
+// (the HD pack not installed yet in Modern, which alone uses it, a release
+// newer than the version installed). "" when there is none to speak of. 1
+// when the space is short.
 static int download_room(int j, const Lstate *st, char *out, size_t size) {
   out[0] = 0;
   long long need = 0, room = -1;
-  if (j == ROW_HD_PACK && st->pack_need > 0 && !st->pack_installed) need = st->pack_need, room = st->pack_room;
+  if (j == ROW_HD_PACK && st->pack_need > 0 && !st->pack_installed && !g_classic)
+    need = st->pack_need, room = st->pack_room;
   if (j == ROW_UPDATES && st->update_need > 0 && st->latest[0] && update_newer(st->latest, st->version))
     need = st->update_need, room = st->update_room;
   if (need <= 0) return 0;

@@ -319,15 +319,16 @@ TEST(PageMain, TheSwitchesSayTheSpaceTheirDownloadNeeds) {
   NEED_CANVAS();
   static std::vector<std::string> drawn;
   const struct {
-    int pack_installed;
+    int pack_installed, classic;
     long long pack_room;
     const char *latest;
     const char *pack_text, *update_text;
   } cases[] = {
-      {0, 41200000000, "v3.3", "2.9 GB needed \xC2\xB7 41 GB free", "41 MB needed \xC2\xB7 41 GB free"},
-      {0, 1200000000, "v3.2", "2.9 GB needed \xC2\xB7 1.2 GB free", nullptr},
-      {1, 41200000000, "v3.3", nullptr, "41 MB needed \xC2\xB7 41 GB free"},
-      {0, -1, "", "2.9 GB needed", nullptr},
+      {0, 0, 41200000000, "v3.3", "2.9 GB needed \xC2\xB7 41 GB free", "41 MB needed \xC2\xB7 41 GB free"},
+      {0, 0, 1200000000, "v3.2", "2.9 GB needed \xC2\xB7 1.2 GB free", nullptr},
+      {1, 0, 41200000000, "v3.3", nullptr, "41 MB needed \xC2\xB7 41 GB free"},
+      {0, 0, -1, "", "2.9 GB needed", nullptr},
+      {0, 1, 41200000000, "v3.3", nullptr, "41 MB needed \xC2\xB7 41 GB free"},  // Classic uses no pack
   };
   for (int large : {0, 1}) {
     for (const auto &c : cases) {
@@ -335,6 +336,7 @@ TEST(PageMain, TheSwitchesSayTheSpaceTheirDownloadNeeds) {
       playable(&g_m.st);
       g_shell.options = 1;
       g_text_size = large ? TEXT_LARGE : TEXT_NORMAL;
+      g_classic = c.classic;
       Lstate &st = g_m.st;
       snprintf(st.version, sizeof st.version, "v3.2");
       snprintf(st.latest, sizeof st.latest, "%s", c.latest);

@@ -81,7 +81,10 @@ static int shown_scale(void) {
 // The ring of a row's value hugs its text, w wide at the row's right end r:
 // the row's whole right half takes the click, but the player sees the text.
 static void value_ring(const RowBox &b, float w) {
-  ring_box(b.x + b.w - w - 4, b.y + 5, w + 8, b.h - 10);
+  // Never lower than the type: the rows of large text stand closer than
+  // the design layout's.
+  float h = b.h - 10 < b.size * 1.25f ? b.size * 1.25f : b.h - 10;
+  ring_box(b.x + b.w - w - 4, b.y + (b.h - h) / 2, w + 8, h);
 }
 
 // A selector of two values, "‹  value  ›" at the row's right end, whose
@@ -142,7 +145,8 @@ static void setting_row(int j, const RowBox &b, const Lstate *st) {
       char room[96];
       int short_of = download_room(j, st, room, sizeof room);
       if (!room[0]) break;
-      const float size = b.size - 2, right = r - w - 12, left = x + caption + 12;
+      // Clear of the value's focus ring.
+      const float size = b.size - 2, right = r - w - 18, left = x + caption + 12;
       if (ui_text_width(FONT_BODY, room, px_len(size)) / S <= right - left)
         text(FONT_BODY, short_of ? FAIL_INK : MUTE, room, ALIGN_RIGHT, size, right, ty + 2, 0);
       break;

@@ -292,11 +292,12 @@ int main_text_sizes(int W, int H, UiSize out[MAIN_TEXT_SIZES]);
 // panel's body recorded as ACT_LOG_PANEL under them.
 void draw_log(void);
 // The text-size switch at the right end r of a line at y, size units high:
-// "‹ Normal ›", "‹ Large ›", recorded as ACT_TEXT_SIZE. Returns its width.
+// "‹ Normal ›", "‹ Large ›" as the frame is laid out (g_large), recorded as
+// ACT_TEXT_SIZE. Returns its width.
 float text_size_switch(float r, float y, float size);
-// The options page, the bindings page and the ROM browser, drawn by draw()
-// in the middle.
-void draw_options(void);
+// The options page (from the frame's copy of g_m), the bindings page and
+// the ROM browser, drawn by draw() in the middle.
+void draw_options(const Model *m);
 void draw_keys(void);
 void draw_roms(void);
 // Rows of the ROM browser's list shown at once.

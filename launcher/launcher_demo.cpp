@@ -16,6 +16,7 @@
 #include "lnch_news.h"
 #include "lnch_speed.h"
 #include "lnch_text.h"
+#include "pack_plan.h"
 #include "uitext.h"
 
 // ------------------------------------------------------------ [constants] --
@@ -27,6 +28,7 @@ static constexpr NewsItem DEMO_NEWS[3] = {
 };
 
 static constexpr int FRENCH = 2;
+static constexpr long long DEMO_PACK_BYTES = 1400000000;  // the HD pack's zips together
 
 // The end of a build that stopped, as the log panel shows it.
 static constexpr char DEMO_LOG[] =
@@ -81,6 +83,10 @@ static void base_state(void) {
   snprintf(st->version, sizeof st->version, "v3.2");
   snprintf(st->latest, sizeof st->latest, "v3.2");
   snprintf(g_m.pack, sizeof g_m.pack, "hd-pack-2");
+  // What the downloads would ask of the disk: the HD pack of 1.4 GB, its
+  // zips and what they unpack to, on a disk with 41 GB free.
+  st->pack_need = 2 * DEMO_PACK_BYTES + PACK_ROOM_SLACK;
+  st->pack_room = st->update_room = 41200000000;
   memcpy(g_m.news, DEMO_NEWS, sizeof DEMO_NEWS);
   g_m.news_count = 3;
 
@@ -153,6 +159,22 @@ static void failed(void) {
   g_m.st.pack_job = JOB_FAILED;
   bar_set(&g_m.dl, "err_download", "", 0.44f, 2, "err_github");
   bar_set(&g_m.in, "dl_waiting", "", 0, 0);
+}
+
+static void short_of_space(void) {
+  Lstate *st = &g_m.st;
+  st->pack_installed = 0;
+  st->pack_job = JOB_FAILED;
+  st->pack_room = st->update_room = 1200000000;
+  st->update_check = 0;
+  g_update_check = 0;
+  snprintf(st->latest, sizeof st->latest, "v3.3");
+  st->update_need = 41000000;
+  char need[32], room[32];
+  speed_size_text(st->pack_need, need, sizeof need);
+  speed_size_text(st->pack_room, room, sizeof room);
+  bar_set(&g_m.dl, "update_available", "", 1.0f, 1, st->latest);
+  bar_set(&g_m.in, "err_pack_space", "", 0.0f, 2, need, room);
 }
 
 static void build_log(void) {
@@ -256,4 +278,19 @@ void demo_setup(const char *scene) {
     g_shell.hints = 2;
   }
   if (strcmp(scene, "roms") == 0) browser();
+  // The HD pack's download as it starts: the room it needs and the room
+  // free, until the first bytes come.
+  if (strcmp(scene, "download-start") == 0) {
+    downloading();
+    char room[96];
+    speed_room_text(g_m.st.pack_need, g_m.st.pack_room, room, sizeof room);
+    bar_set(&g_m.dl, "dl_pack", room, 0.0f, 0, "1", "3");
+  }
+  // After the update to v3.2: the main page says so over the news.
+  if (strcmp(scene, "updated") == 0) snprintf(g_m.st.updated, sizeof g_m.st.updated, "v3.2");
+  // The disk too full for the HD pack: the run refused it before a byte
+  // came, and the options page shows the room short in red, beside an
+  // update the player turned off.
+  if (strcmp(scene, "space") == 0 || strcmp(scene, "options-space") == 0) short_of_space();
+  if (strcmp(scene, "options-space") == 0) g_shell.options = 1;
 }

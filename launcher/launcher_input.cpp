@@ -121,14 +121,24 @@ static void flip_fullscreen(void) {
   if (settings_set("fullscreen", g_fullscreen ? "0" : "1")) g_fullscreen = !g_fullscreen;
 }
 
+// A switch of settings.ini that is on unless turned off (the HD pack's
+// download, the look for updates): flipped, written, and at once acted on
+// by the work, which stops wanting the pack or stops looking for updates.
+static void flip_switch(const char *key, int *on) {
+  if (settings_set(key, *on ? "0" : "1")) *on = !*on;
+  work_settings_changed();
+}
+
 static void reset_options(void) {
   // Each write only after the one before it landed, so a refusal leaves the
   // file as it was from the first key on.
   if (settings_set("mode", "enhanced") && settings_set("fullscreen", "0") &&
-      settings_set("volume", "100")) {
+      settings_set("volume", "100") && settings_set("hd_pack_download", "1") &&
+      settings_set("update_check", "1")) {
     g_classic = 0;
     g_fullscreen = 0;
     g_volume = 100;
+    g_hd_pack = g_update_check = 1;
   }
   settings_reread();
   work_settings_changed();
@@ -209,6 +219,7 @@ static void play(void) {
 // changes nothing: the failure stays on show, and Later still stops it.
 static void skip_pack(void) {
   if (!settings_set("hd_pack_download", "0")) return;
+  g_hd_pack = 0;  // the options page's switch shows it off
   work_settings_changed();
   work_later();
 }
@@ -567,6 +578,8 @@ void action(int id) {
     case ACT_MODE_CLASSIC: set_mode(1); break;
     case ACT_MODE_ENHANCED: set_mode(0); break;
     case ACT_FULLSCREEN: flip_fullscreen(); break;
+    case ACT_HD_PACK: flip_switch("hd_pack_download", &g_hd_pack); break;
+    case ACT_UPDATES: flip_switch("update_check", &g_update_check); break;
     case ACT_VOLUME: g_shell.drag_volume = 1; break;
     case ACT_KEYS_PAD: keys_open(2); break;
     case ACT_KEYS_KEYBOARD: keys_open(1); break;
@@ -579,7 +592,10 @@ void action(int id) {
     case ACT_CLOSE_KEYS: g_shell.keys = 0; break;
     case ACT_RESET_KEYS: reset_keys(); break;
     case ACT_APP_MENU: app_menu_toggle(); break;
-    case ACT_TEXT_SIZE: text_size_set(g_text_size == TEXT_NORMAL ? TEXT_LARGE : TEXT_NORMAL); break;
+    case ACT_TEXT_SIZE:
+      // From the automatic choice too: the other one of what is shown.
+      text_size_set(g_large ? TEXT_NORMAL : TEXT_LARGE);
+      break;
     default: break;
   }
 }
@@ -640,7 +656,8 @@ static void volume_step(int up) {
 }
 
 // One navigation move. The first one only shows the focus; on the volume
-// slider and on the selectors (the display's two values, the size switch)
+// slider and on the selectors (the display's two values, the size switch,
+// the text size, the HD pack's and the updates' switches)
 // Left and Right change the value, as the arrows drawn beside it promise.
 static void move(int dir) {
   g_acted = 1;
@@ -650,7 +667,8 @@ static void move(int dir) {
   }
   int id = focused_id();
   if ((dir == DIR_LEFT || dir == DIR_RIGHT) &&
-      (id == ACT_VOLUME || id == ACT_SIZE || id == ACT_FULLSCREEN || id == ACT_TEXT_SIZE)) {
+      (id == ACT_VOLUME || id == ACT_SIZE || id == ACT_FULLSCREEN || id == ACT_TEXT_SIZE ||
+       id == ACT_HD_PACK || id == ACT_UPDATES)) {
     if (id == ACT_VOLUME) volume_step(dir == DIR_RIGHT);
     else if (id == ACT_SIZE) change_size(dir == DIR_RIGHT ? 1 : -1);
     else action(id);  // two values: either way is the other one

@@ -69,8 +69,13 @@ static float g_row_h = 30;  // the rows' height in this frame
 static void row(int a, float y) {
   const Columns &c = g_cols;
   const float h = g_row_h - 6;
-  text(FONT_BODY, INK, ui_tr(g_ctl[a].label), ALIGN_LEFT, c.size, c.name_x, y + 3 + h / 2 - c.size * 9 / 14,
-       c.name_w);
+  // Large text: a long action name steps down to the smallest body type
+  // rather than lose its end, which often says what sets it apart.
+  const char *name = ui_tr(g_ctl[a].label);
+  float size = c.size;
+  while (g_large && size > LARGE_SMALL + 0.5f && ui_text_width(FONT_BODY, name, px_len(size)) > px_len(c.name_w))
+    size -= 0.5f;
+  text(FONT_BODY, INK, name, ALIGN_LEFT, size, c.name_x, y + 3 + h / 2 - size * 9 / 14, c.name_w);
   if (g_shell.keys == 2) {
     cell(a, 2, c.cell_x[0], y, c.pad_w, h);
   } else if (g_large && g_shell.cap == a) {
@@ -94,7 +99,8 @@ static void keys_help(char *help, size_t size, int pad) {
 
 // The bindings laid out for large text over the whole window under the top
 // bar: each action's name in one column and its cells in the other, the
-// same KEY_ROWS rows at a time, the help on two lines under them.
+// same KEY_ROWS rows at a time, the help (or the note) on two lines under
+// them.
 static void draw_keys_large(void) {
   int pad = g_shell.keys == 2;
   const float x = 12, y = 46, w = g_dw - 24, h = g_dh - 52, in = x + 14, iw = w - 28;
@@ -108,7 +114,7 @@ static void draw_keys_large(void) {
   button_sized(tr("reset_defaults"), ACT_RESET_KEYS, CELL_FILL, BUTTON_EDGE, INK, x + w - 44 - rw, y + 4, rw,
                24, size);
   rule(col(0xFFFFFF22), x, y + 32, w, 1);
-  const float name_w = iw * 0.42f, cells_x = in + name_w + 8, cells_w = in + iw - 10 - cells_x;
+  const float name_w = iw * 0.46f, cells_x = in + name_w + 8, cells_w = in + iw - 10 - cells_x;
   g_cols = Columns{in, name_w, {cells_x, cells_x + cells_w / 2 + 3}, cells_w / 2 - 3, cells_w, size};
   float head = y + 38;
   if (pad) {
@@ -130,6 +136,12 @@ static void draw_keys_large(void) {
   const ListView list = {in - 4, top, iw - 2, row_h, KEY_ROWS, x + w - 9};
   list_rows(list, g_shell.keys_top, CTL_COUNT, 1, row);
   scroll_bar(list, g_shell.keys_top, CTL_COUNT);
+  // The page covers the bars and their note: a note of this page's (a key
+  // the game cannot do without, cleared) takes the help's place.
+  if (g_note.key[0]) {
+    draw_note_large(&g_note, in, y + h - foot + 4, iw);
+    return;
+  }
   char help[512];
   keys_help(help, sizeof help, pad);
   UiLine lines[2];

@@ -240,6 +240,15 @@ static float news_height(const Model *m) {
   return count == 0 ? 118 : 72.0f * count + 46;
 }
 
+// After an update, the version it installed, on a line under the news
+// whose first entry is that version's (draw puts it there), at (x, y).
+static void draw_updated(const Model *m, float x, float y, float size, float w) {
+  if (!m->st.updated[0]) return;
+  char line[96];
+  tr_fill(line, sizeof line, tr("updated_to"), m->st.updated);
+  text(FONT_BOLD, GOLD, line, ALIGN_LEFT, size, x, y, w);
+}
+
 static void draw_news(const Model *m, int framed) {
   int count = m->news_count < 0 ? 0 : m->news_count > 3 ? 3 : m->news_count;
   float h = news_height(m);
@@ -261,8 +270,12 @@ static void draw_news(const Model *m, int framed) {
     draw_news_entry(&m->news[i], r, dated ? 98 : 40, chip);
     if (i + 1 < count) rule(col(0xFFFFFF14), 22, r + 71, 418, 1);
   }
-  if (m->news_from_notes)
-    text(FONT_BODY, MUTE, tr(lstate_notes_key(&m->st)), ALIGN_LEFT, 12, 40, 76 + h + 6, 0);
+  float under = 76 + h + 6;
+  if (m->news_from_notes) {
+    text(FONT_BODY, MUTE, tr(lstate_notes_key(&m->st)), ALIGN_LEFT, 12, 40, under, 0);
+    under += 18;
+  }
+  draw_updated(m, 40, under, 13, 382);
 }
 
 // --------------------------------------------------------------- [bottom] --
@@ -368,6 +381,7 @@ static void draw_language_menu(float x, float y, float w, float row, float size)
 // and the pad move through it the same way.
 constexpr float LARGE_MARGIN = 12, LARGE_TOP_H = 44, LARGE_COLUMN_W = 150;
 constexpr float LARGE_NEWS_ROW = 34, LARGE_NEWS_HEAD = 32;
+constexpr float LARGE_UPDATED_H = 20;  // the line under the news of the version an update installed
 constexpr float LARGE_BOTTOM_H = 180;  // from the hint bar to the window's foot
 constexpr float LARGE_NOTE_H = 16;     // more of it while a note may take two lines
 
@@ -406,6 +420,7 @@ static void draw_top_bar_large(void) {
 static int large_news_count(const Model *m) {
   int count = m->news_count < 0 ? 0 : m->news_count > 3 ? 3 : m->news_count;
   float room = g_dh - large_bottom_h() - LARGE_TOP_H - 8 - LARGE_NEWS_HEAD - 6;
+  if (m->st.updated[0]) room -= LARGE_UPDATED_H;  // the line of the version installed
   int fit = (int)(room / LARGE_NEWS_ROW);
   return count < fit ? count : fit < 0 ? 0 : fit;
 }
@@ -450,9 +465,13 @@ static void draw_news_large(const Model *m) {
     float tx = x + 14 + chip + 8;
     text(FONT_BOLD, INK, title, ALIGN_LEFT, LARGE_BODY + 1, tx, r + 7, right - tx);
   }
-  if (m->news_from_notes)
-    text(FONT_BODY, MUTE, tr(lstate_notes_key(&m->st)), ALIGN_LEFT, LARGE_SMALL + 1, x + 14,
-         y + h + 4, w - 28);
+  float under = y + h + 4;
+  if (m->news_from_notes) {
+    text(FONT_BODY, MUTE, tr(lstate_notes_key(&m->st)), ALIGN_LEFT, LARGE_SMALL + 1, x + 14, under,
+         w - 28);
+    under += 17;
+  }
+  draw_updated(m, x + 14, under, LARGE_BODY, w - 28);
 }
 
 static void draw_bottom_large(const Model *m) {
@@ -474,12 +493,17 @@ static void draw_bottom_large(const Model *m) {
   draw_footer(m, g_dw - LARGE_MARGIN, g_dh - 16, LARGE_SMALL + 1);
 }
 
+// The pages over the whole window under the top bar, drawn from the
+// frame's copy of the model.
+static void roms_page(const Model *) { draw_roms(); }
+static void keys_page(const Model *) { draw_keys(); }
+
 // The main page, or a page over the whole window under the top bar.
-static void draw_large(const Model *m, int W, int H, void (*page)(void)) {
+static void draw_large(const Model *m, int W, int H, void (*page)(const Model *)) {
   draw_background(W, H);
   draw_top_bar_large();
   if (page) {
-    page();
+    page(m);
   } else {
     draw_news_large(m);
     draw_bottom_large(m);
@@ -525,6 +549,7 @@ void draw(int W, int H) {
 
   // The model is too big to draw under the lock: copy it whole and let go.
   Model m = model_copy();
+  news_put_first(m.news, m.news_count, m.st.updated);
 
   int news = !g_shell.options && !g_shell.roms;
   // The pages laid out for large text so far; the others keep the design
@@ -532,7 +557,7 @@ void draw(int W, int H) {
   int options = g_shell.options;
   if (text_large(W, H)) {
     design_space_large(W, H);
-    draw_large(&m, W, H, news ? nullptr : !options ? draw_roms : g_shell.keys ? draw_keys : draw_options);
+    draw_large(&m, W, H, news ? nullptr : !options ? roms_page : g_shell.keys ? keys_page : draw_options);
     if (g_shell.log) draw_log();
     focus_draw();
     return;
@@ -546,7 +571,7 @@ void draw(int W, int H) {
   draw_top_bar();
   if (news) draw_news(&m, based);
   else if (!g_shell.options) draw_roms();
-  else if (!g_shell.keys) draw_options();
+  else if (!g_shell.keys) draw_options(&m);
   else draw_keys();
   if (!based) draw_band(W, H);
   draw_bottom(&m);

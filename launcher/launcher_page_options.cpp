@@ -1,18 +1,28 @@
 // launcher_page_options: the options page that replaces the news panel while
 // g_shell.options is set and no bindings page is open. It draws the settings as
-// the shell holds them (mode cards, five setting rows, the applications-menu
-// entry, reset) and records
-// one area per setting; what a click does is action()'s. Main thread.
+// the shell holds them (mode cards, the setting rows, the applications-menu
+// entry, the switches of the HD pack and the updates with the space their
+// downloads need, reset) and records one area per setting; what a click
+// does is action()'s. Main thread.
 #include <stdio.h>
 
 #include "launcher.h"
 #include "lnch_ini.h"
+#include "lnch_speed.h"
 #include "lnch_text.h"
+#include "update.h"
 
 // ------------------------------------------------------------ [constants] --
 
 static constexpr float CARD_Y = 132, CARD_W = 504, CARD_H = 96;
-static constexpr float ROW_W = 495, ROW_H = 40;
+// Four lines of two rows between the cards and the foot's rule at 408.
+static constexpr float ROW_W = 495, ROW_H = 36, ROW_Y = 240, ROW_PITCH = 41;
+// The rows in the order they are drawn: the design layout has all but the
+// last, whose switch stands in its heading.
+enum {
+  ROW_WINDOW, ROW_VOLUME, ROW_KEYS_PAD, ROW_KEYS_KEYBOARD, ROW_SIZE, ROW_APP_MENU,
+  ROW_HD_PACK, ROW_UPDATES, ROW_TEXT_SIZE, ROWS
+};
 static constexpr uint32_t ICON = col(0x9FD0FFFF);
 static constexpr float ARROW_PAD = 10;  // room around an arrow of the size switch that takes its click
 
@@ -71,35 +81,77 @@ static int shown_scale(void) {
 // The ring of a row's value hugs its text, w wide at the row's right end r:
 // the row's whole right half takes the click, but the player sees the text.
 static void value_ring(const RowBox &b, float w) {
-  ring_box(b.x + b.w - w - 4, b.y + 5, w + 8, b.h - 10);
+  // Never lower than the type: the rows of large text stand closer than
+  // the design layout's.
+  float h = b.h - 10 < b.size * 1.25f ? b.size * 1.25f : b.h - 10;
+  ring_box(b.x + b.w - w - 4, b.y + (b.h - h) / 2, w + 8, h);
 }
 
-static void setting_row(int j, const RowBox &b) {
-  const float x = b.x, y = b.y, r = x + b.w, ty = y + b.h / 2 - b.size * 10 / 14, hw = b.hit_w;
-  static constexpr const char *CAPTIONS[7] = {"window",        "volume",   "keys_pad", "keys_keyboard",
-                                              "launcher_size", "app_menu", "text_size"};
-  rule(col(0xFFFFFF10), x, y + b.h, b.w, 1);
-  text(FONT_BODY, INK, tr(CAPTIONS[j]), ALIGN_LEFT, b.size, x, ty, b.w - hw);
+// A selector of two values, "‹  value  ›" at the row's right end, whose
+// whole right part takes the click. Returns the value's width.
+static float switch_value(const RowBox &b, int id, const char *value_key, float ty) {
   char value[64];
+  snprintf(value, sizeof value, "‹  %s  ›", tr(value_key));
+  hit(id, b.x + b.w - b.hit_w, b.y, b.hit_w, b.h);
+  float w = text(FONT_BOLD, GOLD, value, ALIGN_RIGHT, b.size, b.x + b.w, ty, 0);
+  value_ring(b, w);
+  return w;
+}
+
+// What a download the switch of row j governs asks of the disk, into out:
+// the space it needs and the space free, once the release list offers one
+// (the HD pack not installed yet in Modern, which alone uses it, a release
+// newer than the version installed). "" when there is none to speak of. 1
+// when the space is short.
+static int download_room(int j, const Lstate *st, char *out, size_t size) {
+  out[0] = 0;
+  long long need = 0, room = -1;
+  if (j == ROW_HD_PACK && st->pack_need > 0 && !st->pack_installed && !g_classic)
+    need = st->pack_need, room = st->pack_room;
+  if (j == ROW_UPDATES && st->update_need > 0 && st->latest[0] && update_newer(st->latest, st->version))
+    need = st->update_need, room = st->update_room;
+  if (need <= 0) return 0;
+  speed_room_text(need, room, out, size);
+  return room >= 0 && room < need;
+}
+
+static void setting_row(int j, const RowBox &b, const Lstate *st) {
+  const float x = b.x, y = b.y, r = x + b.w, ty = y + b.h / 2 - b.size * 10 / 14, hw = b.hit_w;
+  static constexpr const char *CAPTIONS[ROWS] = {"window",   "volume",      "keys_pad",    "keys_keyboard",
+                                                 "launcher_size", "app_menu", "opt_hd_pack", "opt_updates",
+                                                 "text_size"};
+  rule(col(0xFFFFFF10), x, y + b.h, b.w, 1);
+  float caption = text(FONT_BODY, INK, tr(CAPTIONS[j]), ALIGN_LEFT, b.size, x, ty, b.w - hw);
   switch (j) {
-    case 0:
-      snprintf(value, sizeof value, "‹  %s  ›", tr(g_fullscreen ? "fullscreen" : "windowed"));
-      hit(ACT_FULLSCREEN, r - hw, y, hw, b.h);
-      value_ring(b, text(FONT_BOLD, GOLD, value, ALIGN_RIGHT, b.size, r, ty, 0));
-      break;
-    case 1: volume_slider(b); break;
-    case 2:
-    case 3:
-    case 5: {
+    case ROW_WINDOW: switch_value(b, ACT_FULLSCREEN, g_fullscreen ? "fullscreen" : "windowed", ty); break;
+    case ROW_VOLUME: volume_slider(b); break;
+    case ROW_KEYS_PAD:
+    case ROW_KEYS_KEYBOARD:
+    case ROW_APP_MENU: {
       // Links: the bindings pages, and the menu entry whose link says what
       // a click will do.
-      static constexpr int IDS[6] = {0, 0, ACT_KEYS_PAD, ACT_KEYS_KEYBOARD, 0, ACT_APP_MENU};
-      const char *label = j != 5 ? "configure" : app_menu_present() ? "app_menu_remove" : "app_menu_add";
-      uint32_t c = control(IDS[j], r - hw, y, hw, b.h) ? INK : GOLD;
+      int id = j == ROW_KEYS_PAD ? ACT_KEYS_PAD : j == ROW_KEYS_KEYBOARD ? ACT_KEYS_KEYBOARD : ACT_APP_MENU;
+      const char *label = j != ROW_APP_MENU ? "configure" : app_menu_present() ? "app_menu_remove" : "app_menu_add";
+      uint32_t c = control(id, r - hw, y, hw, b.h) ? INK : GOLD;
       value_ring(b, text(FONT_BOLD, c, tr(label), ALIGN_RIGHT, b.size, r, ty, 0));
       break;
     }
-    case 4: {
+    case ROW_HD_PACK:
+    case ROW_UPDATES: {
+      int on = j == ROW_HD_PACK ? g_hd_pack : g_update_check;
+      float w = switch_value(b, j == ROW_HD_PACK ? ACT_HD_PACK : ACT_UPDATES, on ? "switch_on" : "switch_off", ty);
+      // The space the download needs, between the caption and the value,
+      // in smaller type; left out where the two leave no room for it.
+      char room[96];
+      int short_of = download_room(j, st, room, sizeof room);
+      if (!room[0]) break;
+      // Clear of the value's focus ring.
+      const float size = b.size - 2, right = r - w - 18, left = x + caption + 12;
+      if (ui_text_width(FONT_BODY, room, px_len(size)) / S <= right - left)
+        text(FONT_BODY, short_of ? FAIL_INK : MUTE, room, ALIGN_RIGHT, size, right, ty + 2, 0);
+      break;
+    }
+    case ROW_SIZE: {
       char size[64];
       if (g_size == SIZE_FULL) snprintf(size, sizeof size, "‹  %s  ›", tr("fullscreen"));
       else snprintf(size, sizeof size, "‹  %d %%  ›", shown_scale());
@@ -112,14 +164,14 @@ static void setting_row(int j, const RowBox &b) {
       hit(ACT_SIZE_UP, r - arrow - ARROW_PAD, y, arrow + 2 * ARROW_PAD, b.h);
       break;
     }
-    case 6: text_size_switch(r, ty, b.size); break;
+    case ROW_TEXT_SIZE: text_size_switch(r, ty, b.size); break;
   }
 }
 
 // The options page laid out for large text over the whole window under the
 // top bar: the mode as two cards with the chosen one's help under them, the
 // settings one to a row, reset beside the close mark.
-static void draw_options_large(void) {
+static void draw_options_large(const Lstate *st) {
   const float x = 12, y = 46, w = g_dw - 24, h = g_dh - 52, in = x + 14, iw = w - 28;
   const float size = LARGE_BODY;
   frame_at(x, y, w, h);
@@ -150,15 +202,15 @@ static void draw_options_large(void) {
     text(FONT_BODY, MUTE, line, ALIGN_LEFT, size, in, cy + ch + 5 + i * 17, 0);
   }
   if (n == 0) text(FONT_BODY, MUTE, help, ALIGN_LEFT, size, in, cy + ch + 5, iw);
-  const float ry = cy + ch + 42, rh = (y + h - 4 - ry) / 7;
-  for (int j = 0; j < 7; j++) setting_row(j, RowBox{in, ry + rh * j, iw, rh, size, iw * 0.45f});
+  const float ry = cy + ch + 4 + 17 * (n > 0 ? n : 1) + 4, rh = (y + h - 4 - ry) / (float)ROWS;
+  for (int j = 0; j < ROWS; j++) setting_row(j, RowBox{in, ry + rh * j, iw, rh, size, iw * 0.45f}, st);
 }
 
 // --------------------------------------------------------------- [public] --
 
 float text_size_switch(float r, float y, float size) {
   char value[64];
-  snprintf(value, sizeof value, "‹  %s  ›", tr(g_text_size == TEXT_NORMAL ? "text_normal" : "text_large"));
+  snprintf(value, sizeof value, "‹  %s  ›", tr(g_large ? "text_large" : "text_normal"));
   float w = bold_width(value, size);
   int over = control(ACT_TEXT_SIZE, r - w - 8, y - 4, w + 16, size * 2);
   ring_box(r - w - 4, y - 2, w + 8, size * 1.7f);
@@ -166,9 +218,9 @@ float text_size_switch(float r, float y, float size) {
   return w;
 }
 
-void draw_options(void) {
+void draw_options(const Model *m) {
   if (g_large) {
-    draw_options_large();
+    draw_options_large(&m->st);
     return;
   }
   page_open(tr("options_title"), ACT_CLOSE_OPTIONS);
@@ -183,7 +235,7 @@ void draw_options(void) {
   }
   mode_card(0);
   mode_card(1);
-  for (int j = 0; j < 6; j++)
-    setting_row(j, RowBox{40 + 525.0f * (j % 2), 248 + 46.0f * (j / 2), ROW_W, ROW_H, 14, 220});
+  for (int j = 0; j < ROW_TEXT_SIZE; j++)
+    setting_row(j, RowBox{40 + 525.0f * (j % 2), ROW_Y + ROW_PITCH * (j / 2), ROW_W, ROW_H, 14, 220}, &m->st);
   page_foot(tr("mode_note"), ACT_RESET_OPTIONS);
 }

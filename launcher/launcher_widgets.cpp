@@ -92,7 +92,12 @@ int text_large(int W, int H) {
     own |= (int)(w + 0.5f) == DESIGN_W * s / 100 && (int)(h + 0.5f) == DESIGN_H * s / 100;
   g_text_switch = !own;
   int small = w < DESIGN_W || h < DESIGN_H;
-  return g_text_size == TEXT_LARGE || (g_text_size == TEXT_AUTO && small);
+  // A handheld's screen in full screen, 1280 x 800 on seven inches, is
+  // larger than the design frame in pixels but not to the eye: scaled up,
+  // body text would stand 8 pixels high. A window of the launcher's own
+  // sizes is a desktop's and keeps the design layout.
+  int handheld = !own && w <= HANDHELD_W + 0.5f && h <= HANDHELD_H + 0.5f;
+  return g_text_size == TEXT_LARGE || (g_text_size == TEXT_AUTO && (small || handheld));
 }
 
 // The drawing kit works in pixels; these take design units like text() and

@@ -24,10 +24,13 @@ extern int g_large;      // the last frame was laid out for large text
 // shape shows at least this much, and its scale comes from them, so that
 // body text of 14 units is read at a cap height of 9 pixels on 640 x 480.
 constexpr float LARGE_H = 358, LARGE_MIN_W = 477;
+// The largest handheld screen the automatic text size reads as one.
+constexpr int HANDHELD_W = 1280, HANDHELD_H = 800;
 // 1 when a window of W x H output pixels (window units times g_px_per_x,
 // g_px_per_y) is laid out for large text: text_size large, or automatic and
-// the window smaller than the design size in either dimension. Sets
-// g_text_switch for the frame.
+// the window smaller than the design size in either dimension, or at most
+// HANDHELD_W x HANDHELD_H and of no size of the launcher's own (a
+// handheld's full screen). Sets g_text_switch for the frame.
 int text_large(int W, int H);
 // 1 when the last frame's window has no size of the launcher's own (100,
 // 125 or 150 %): a full screen, or a size the player dragged. The options
@@ -86,6 +89,8 @@ enum {
   ACT_TEXT_SIZE = 28,  // the text-size switch: Normal or Large
   ACT_LATER = 33,      // the download going on stops, its part kept for the next start
   ACT_SKIP_PACK = 34,  // Modern plays without the HD pack: its download stops, the setting off
+  ACT_HD_PACK = 29,    // the HD pack's download switch: hd_pack_download
+  ACT_UPDATES = 35,    // the updates' switch: update_check
   // The messages' own buttons and the build log panel.
   ACT_OPEN_ROM_FOLDER = 40,
   ACT_SHOW_LOG = 41,

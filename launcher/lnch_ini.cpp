@@ -32,6 +32,8 @@ int g_lang = 1;
 int g_classic;
 int g_fullscreen;
 int g_volume = 100;
+int g_hd_pack = 1;
+int g_update_check = 1;
 int g_settings_unreadable;
 
 // -------------------------------------------------------------- [helpers] --
@@ -180,6 +182,11 @@ static int language_number(const char *word) {
   return 0;
 }
 
+int ini_switch_on(const char *text, const char *key) {
+  char v[32];
+  return !ini_get(text, key, v, sizeof v) || ini_int(v) != 0;
+}
+
 void settings_read(void) {
   char *text = nullptr;
   g_settings_unreadable = ini_load("settings.ini", &text) < 0;
@@ -195,6 +202,8 @@ void settings_read(void) {
     long long n = ini_int(v);
     if (n >= 0 && n <= 100) g_volume = (int)n;
   }
+  g_hd_pack = ini_switch_on(text, "hd_pack_download");
+  g_update_check = ini_switch_on(text, "update_check");
   free(text);
 }
 

@@ -39,6 +39,12 @@ char *ini_set(const char *text, const char *key, const char *value);
 // Huge numbers saturate at +-10^18 instead of overflowing. Null reads as 0.
 long long ini_int(const char *s);
 
+// A switch that is on unless the player turned it off: 1 when no line of
+// text sets key or its value (cut to 31 characters) reads as a non-zero
+// number by ini_int; 0 when it reads as 0 or a word. Null text reads as
+// empty.
+int ini_switch_on(const char *text, const char *key);
+
 // 1 the file was read; 0 it does not exist; -1 it exists but cannot be read,
 // is not a regular file, is larger than INI_MAX_FILE, holds a NUL byte (the
 // text could not carry it), or memory ran out. *text always receives an
@@ -63,11 +69,14 @@ extern int g_lang;                 // language number 1..5
 extern int g_classic;              // 1 when mode is present and not "enhanced"
 extern int g_fullscreen;           // 1 when fullscreen is non-zero
 extern int g_volume;               // 0..100
+extern int g_hd_pack;              // hd_pack_download is on (ini_switch_on)
+extern int g_update_check;         // update_check is on (ini_switch_on)
 extern int g_settings_unreadable;  // settings.ini exists but could not be read
 
 // Reads settings.ini from the current folder into the globals above: language
 // from menu_language, else from language (english when neither names one of
-// the five); volume outside 0..100 gives 100. An unreadable file gives the
+// the five); volume outside 0..100 gives 100; the two switches as
+// ini_switch_on reads them. An unreadable file gives the
 // defaults and sets g_settings_unreadable.
 void settings_read(void);
 

@@ -226,3 +226,14 @@ void news_month(const char *date, char out[8]) {
   }
   out[k] = 0;
 }
+
+void news_put_first(NewsItem *items, int count, const char *tag) {
+  if (!tag || !tag[0]) return;
+  for (int i = 1; i < count; i++) {
+    if (strncmp(items[i].tag, tag, sizeof items[i].tag) != 0) continue;
+    NewsItem first = items[i];
+    memmove(items + 1, items, sizeof *items * (size_t)i);
+    items[0] = first;
+    return;
+  }
+}

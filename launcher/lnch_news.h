@@ -50,3 +50,8 @@ int news_title_from_notes(const char *text, char *dst, size_t size);
 // the table has too few words. Reads at most the 11 bytes of a NewsItem's
 // date, which need not end in a NUL. Main thread (the current language).
 void news_month(const char *date, char out[8]);
+
+// Puts the entry of tag first among the count entries of items, the others
+// after it in their order: the notes of the version an update installed
+// lead the news. Nothing when tag is null or empty or no entry has it.
+void news_put_first(NewsItem *items, int count, const char *tag);

@@ -19,6 +19,10 @@
 #include "lnch_state.h"
 #include "pack_status.h"
 
+// The folder whose file system the tool fetches and unpacks the pack in,
+// and asks its room of.
+static constexpr char HD_PACK_ROOM[] = "textures";
+
 // --------------------------------------------------------------- [status] --
 
 // The part of plan an install line that has done bytes of the pack's zips
@@ -86,12 +90,31 @@ static void pack_said(int has_status, const PackStatus &last) {
 
 // --------------------------------------------------------------- [public] --
 
+void pack_room(const PackPlan *plan, long long *need, long long *free_bytes) {
+  *need = pack_plan_room(plan);
+  *free_bytes = file_free_space(HD_PACK_ROOM);
+  if (*free_bytes < 0) *free_bytes = file_free_space(".");
+}
+
 void run_pack(const PackPlan *plan) {
   speed_start(&g_pack_speed);
   if (!file_runnable(PACK_TOOL)) {
     pack_failed("err_hdpack_missing", nullptr, nullptr, 1);
     return;
   }
+  // Said before a byte comes, in the player's sizes: the tool would only
+  // find out part by part, with a part already fetched for nothing.
+  long long need, free_bytes;
+  pack_room(plan, &need, &free_bytes);
+  char room[96] = "";
+  if (free_bytes >= 0 && free_bytes < need) {
+    char a[32], b[32];
+    speed_size_text(need, a, sizeof a);
+    speed_size_text(free_bytes, b, sizeof b);
+    pack_failed("err_pack_space", a, b);
+    return;
+  }
+  speed_room_text(need, free_bytes, room, sizeof room);
   static char text[PACK_PLAN_MAX];  // work thread only
   long len = pack_plan_format(plan, text, sizeof text);
   if (len < 0 || !file_write(PACK_PLAN, text, (size_t)len)) {
@@ -112,7 +135,8 @@ void run_pack(const PackPlan *plan) {
     pack_phase(1);
     char parts[12];
     snprintf(parts, sizeof parts, "%d", plan->parts);
-    bar_set(&g_m.dl, "dl_pack", "", 0.0f, 0, "1", parts);
+    // Until the first bytes come, the room it needs and the room free.
+    bar_set(&g_m.dl, "dl_pack", room, 0.0f, 0, "1", parts);
   }
   char tool[32];
   snprintf(tool, sizeof tool, "./%s", PACK_TOOL);

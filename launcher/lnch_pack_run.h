@@ -11,7 +11,15 @@
 constexpr const char PACK_TOOL[] = "lmrk-hdpack";
 constexpr const char PACK_PLAN[] = "hd-pack.plan";
 
-// Installs the HD pack of plan with the port's tool. Sets pack_job (and
+// The free space plan's pack asks of the textures folder before its
+// download starts (*need, pack_plan_room's) and the space free there
+// (*free_bytes, -1 not known; the game folder's while textures is not made
+// yet). Any thread.
+void pack_room(const PackPlan *plan, long long *need, long long *free_bytes);
+
+// Installs the HD pack of plan with the port's tool. A textures folder
+// short of pack_room's need fails it at once, before the tool starts, with
+// both sizes and what to do in the lower bar. Sets pack_job (and
 // pack_tool_missing) and the bars; the final texts are the caller's. Work
 // thread; g_m.lock not held.
 void run_pack(const PackPlan *plan);

@@ -97,6 +97,13 @@ size_t speed_size_text(long long bytes, char *out, size_t size) {
   return strlen(out);
 }
 
+void speed_room_text(long long need, long long free_bytes, char *out, size_t size) {
+  char a[32], b[32];
+  speed_size_text(need, a, sizeof a);
+  speed_size_text(free_bytes, b, sizeof b);
+  tr_fill(out, size, tr(free_bytes < 0 ? "space_needed" : "space_free"), a, b);
+}
+
 size_t speed_time_text(long long seconds, char *out, size_t size) {
   if (!size) return 0;
   if (seconds < 0) seconds = 0;

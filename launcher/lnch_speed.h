@@ -50,6 +50,12 @@ size_t speed_size_text(long long bytes, char *out, size_t size);
 // an hour on). Negative reads as 0. Cut and terminated like speed_size_text.
 size_t speed_time_text(long long seconds, char *out, size_t size);
 
+// The space a download needs beside the space free where it goes, as the
+// player reads both before it starts: "2.9 GB needed · 12 GB free" (texts
+// "space_free", and "space_needed" alone when free is negative: not known).
+// Cut to size - 1 and terminated.
+void speed_room_text(long long need, long long free_bytes, char *out, size_t size);
+
 // The upper bar's figures: "<done> / <total>", then " · <speed>/s · <time
 // left>" once s has a speed (s may be null: none); "<total>" alone once
 // done reaches it. Cut to size - 1 and terminated.

@@ -180,11 +180,8 @@ const char *lstate_notes_key(const Lstate *st) {
 void lstate_settings(const char *ini_text, Lstate *st) {
   char v[SETTING_SIZE];
   st->enhanced = !ini_get(ini_text, "mode", v, sizeof v) || strcmp(v, "enhanced") == 0;
-  st->pack_wanted = st->enhanced;
-  if (ini_get(ini_text, "hd_pack_download", v, sizeof v))
-    st->pack_wanted = st->enhanced && ini_int(v) != 0;
-  st->update_check = 1;
-  if (ini_get(ini_text, "update_check", v, sizeof v)) st->update_check = ini_int(v) != 0;
+  st->pack_wanted = st->enhanced && ini_switch_on(ini_text, "hd_pack_download");
+  st->update_check = ini_switch_on(ini_text, "update_check");
 }
 
 // -------------------------------------------------------------- [parsers] --

@@ -38,6 +38,15 @@ struct Lstate {
   JobState pack_job;
   int update_aside;       // the build script set the update of latest aside
   int pack_none;          // online, and no release publishes an HD pack: Modern plays without
+  // What the big downloads ask of the disk, from the release list (0: none
+  // known) and the free space where each goes (-1: not known), so that the
+  // player sees both before a download starts.
+  long long update_need;  // free bytes the update of latest needs
+  long long update_room;  // free bytes in ../update
+  long long pack_need;    // free bytes the HD pack needs: its zips and what they unpack to
+  long long pack_room;    // free bytes in textures
+  char updated[32];       // the version an update installed in this run, or in the
+                          // launcher before the restart that handed over; "" none
   // These are cleared at the start of every run.
   int no_curl;            // offline because curl could not be run: it is not installed
   char unsigned_tag[32];  // the newest release's Linux zip carries no signature: its tag

@@ -805,6 +805,17 @@ static constexpr const char *T[][COLS] = {
      "nicht die Datei des Releases",
      "non è il file della release",
      "no es el archivo de la versión publicada"},
+    // The options page's switches of the HD pack and the updates, and what
+    // the big downloads ask of the disk.
+    {"opt_hd_pack", "Download the HD pack", "Télécharger le pack HD", "HD-Paket herunterladen", "Scarica il pacchetto HD", "Descargar el paquete HD"},
+    {"opt_updates", "Look for updates", "Rechercher les mises à jour", "Nach Updates suchen", "Cerca aggiornamenti", "Buscar actualizaciones"},
+    {"switch_on", "On", "Oui", "An", "Sì", "Sí"},
+    {"switch_off", "Off", "Non", "Aus", "No", "No"},
+    {"space_free", "%s needed · %s free", "%s nécessaires · %s libres", "%s nötig · %s frei", "%s necessari · %s liberi", "%s necesarios · %s libres"},
+    {"space_needed", "%s needed", "%s nécessaires", "%s nötig", "%s necessari", "%s necesarios"},
+    {"err_pack_space", "The HD pack needs %s free, only %s are: free some space, then press RETRY", "Le pack HD demande %s libres, il en reste %s : libérez de la place, puis appuyez sur RÉESSAYER", "Das HD-Paket braucht %s frei, es sind nur %s: Gib Speicherplatz frei und drück dann WIEDERHOLEN", "Il pacchetto HD richiede %s liberi, ce ne sono solo %s: libera spazio, poi premi RIPROVA", "El paquete HD necesita %s libres y solo hay %s: libera espacio y pulsa REINTENTAR"},
+    {"err_update_room", "The update needs %s free, only %s are: free some space, then press RETRY", "La mise à jour demande %s libres, il en reste %s : libérez de la place, puis appuyez sur RÉESSAYER", "Das Update braucht %s frei, es sind nur %s: Gib Speicherplatz frei und drück dann WIEDERHOLEN", "L'aggiornamento richiede %s liberi, ce ne sono solo %s: libera spazio, poi premi RIPROVA", "La actualización necesita %s libres y solo hay %s: libera espacio y pulsa REINTENTAR"},
+    {"updated_to", "Updated to %s", "Mis à jour en %s", "Aktualisiert auf %s", "Aggiornato a %s", "Actualizado a %s"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

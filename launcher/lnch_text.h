@@ -4,7 +4,7 @@
 #pragma once
 #include <stddef.h>
 
-constexpr int TEXT_ROWS = 237;
+constexpr int TEXT_ROWS = 246;
 
 // Indexed by language number 1..5; element 0 is "" and never used.
 extern const char *const LANGUAGE_KEY[6];  // the word in settings.ini

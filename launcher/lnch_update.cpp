@@ -13,7 +13,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -231,6 +230,14 @@ int update_verify(const char *path, const UpdateAsset *a, const char *sig_text, 
 
 // --------------------------------------------------------------- [public] --
 
+void update_room(const UpdateAsset *a, long long *need, long long *free_bytes) {
+  long long have = file_size(UPDATE_PART);
+  if (have < 0 || have > a->size) have = 0;
+  *need = a->size - have + SPACE_MARGIN;
+  *free_bytes = file_free_space("../update");
+  if (*free_bytes < 0) *free_bytes = file_free_space("..");
+}
+
 int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), long long *need,
                  int stop_fd, const char **refusal) {
   *need = 0;
@@ -250,15 +257,11 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
     file_remove_any(UPDATE_PART);
     have = -1;
   }
-  if (have < 0) have = 0;
-  struct statvfs vfs;
-  if (statvfs("../update", &vfs) == 0) {
-    long long free_bytes = (long long)vfs.f_bavail * (long long)vfs.f_frsize;
-    long long want = a->size - have + SPACE_MARGIN;
-    if (free_bytes < want) {
-      *need = want - free_bytes;
-      return DOWNLOAD_NO_SPACE;
-    }
+  long long want, free_bytes;
+  update_room(a, &want, &free_bytes);
+  if (free_bytes >= 0 && free_bytes < want) {
+    *need = want - free_bytes;
+    return DOWNLOAD_NO_SPACE;
   }
   static char sig[MINISIG_FILE_MAX];  // work thread only
   FetchEnd e;

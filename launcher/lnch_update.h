@@ -63,6 +63,12 @@ void update_aside_forget(void);
 // need not be held (a build takes it before it reads update/).
 int update_aside_retry(void);
 
+// The free space a's download asks of ../update before it starts (*need:
+// what is still to come of its zip, a part of it already there counted,
+// and a margin left free) and the space free there (*free_bytes, -1 not
+// known; the port folder's while ../update is not made yet). Any thread.
+void update_room(const UpdateAsset *a, long long *need, long long *free_bytes);
+
 // Why update_fetch stopped, when it did not put a verified zip in place.
 enum {
   DOWNLOAD_DONE = 1,      // ../update/download.zip verified and in place, download.tag written

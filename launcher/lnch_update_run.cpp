@@ -87,11 +87,16 @@ int update_and_build(const UpdateAsset *asset) {
   if (asset && !file_own_regular(UPDATE_ZIP)) {
     text_copy(g_fetch_tag, sizeof g_fetch_tag, asset->tag);
     speed_start(&g_fetch_speed);
-    long long need = 0;
+    long long need = 0, room_need, room_free;
     const char *refusal = nullptr;
+    update_room(asset, &room_need, &room_free);
+    char room[96];
+    speed_room_text(room_need, room_free, room, sizeof room);
     {
+      // Until the first bytes come, the room it needs and the room free.
       ModelChange l;
       g_m.st.downloading = DOWNLOADING_UPDATE;
+      bar_set(&g_m.dl, "dl_update", room, 0.0f, 0, g_fetch_tag);
     }
     int r = update_fetch(asset, fetch_progress, &need, g_cancel_fd, &refusal);
     int stopped, built;
@@ -114,13 +119,15 @@ int update_and_build(const UpdateAsset *asset) {
     if (stopped) return built;
     if (r != DOWNLOAD_DONE) {
       set_update_job(JOB_FAILED);
-      char mb[24], size[40];
-      snprintf(mb, sizeof mb, "%lld", (need + 999999) / 1000000);
-      tr_fill(size, sizeof size, tr("size_mb"), mb);
+      // Short of room: what it needs and what is free, as the bar showed
+      // them before it would have started, and what to do.
+      char want[32], free_text[32];
+      speed_size_text(room_need, want, sizeof want);
+      speed_size_text(room_free, free_text, sizeof free_text);
       // Refused, it is gone, and nothing sets it aside: the next run fetches
       // it again.
       if (r == DOWNLOAD_REFUSED) bar("err_update_refused", "", 2, 0.0f, asset->tag, refusal);
-      else if (r == DOWNLOAD_NO_SPACE) bar("err_update_space", "", 2, 0.0f, size);
+      else if (r == DOWNLOAD_NO_SPACE) bar("err_update_room", "", 2, 0.0f, want, free_text);
       else if (r == DOWNLOAD_NO_CURL) bar("st_no_curl", "", 2, 0.0f);
       else if (r == DOWNLOAD_TOO_SLOW) bar("err_update_slow", "", 2, 0.0f);
       else if (r == DOWNLOAD_BAD_KEY) bar("err_update_key", "", 2, 0.0f);
@@ -158,6 +165,8 @@ int update_and_build(const UpdateAsset *asset) {
     file_remove_any(UPDATE_TAG);
     remove(UPDATE_APPLIED);
     set_update_job(JOB_DONE);
+    ModelChange l;
+    text_copy(g_m.st.updated, sizeof g_m.st.updated, tag);
   } else {
     set_update_job(JOB_FAILED);
   }

@@ -108,10 +108,17 @@ static int work_thread(void *) {
   }
   int online = releases_fetch(lang, opted_in, &list);
   if (online) news_take(&list);
+  // What the downloads would ask of the disk, for the options page to show
+  // before they start; the file systems are asked before the lock.
+  long long update_need = 0, update_free = -1, pack_need = 0, pack_free = -1;
+  if (online && list.asset.tag[0]) update_room(&list.asset, &update_need, &update_free);
+  if (online && list.has_pack) pack_room(&list.plan, &pack_need, &pack_free);
   {
     ModelChange l;
     Lstate &st = g_m.st;
     st.online = online;
+    st.update_need = update_need, st.update_room = update_free;
+    st.pack_need = pack_need, st.pack_room = pack_free;
     st.no_curl = list.no_curl;
     text_copy(st.unsigned_tag, sizeof st.unsigned_tag, list.unsigned_tag);
     st.update_job = g_m.st.pack_job = JOB_SKIPPED;
@@ -195,7 +202,13 @@ void work_init(const char *notes_lang) {
   NewsItem items[3] = {};
   int n = news_local("notes", notes_lang, items, 3);
   scan_local();
+  // Restarted by a launcher whose update replaced it: the version it
+  // installed, cleaned as any text of the release list.
+  char updated[32] = "";
+  const char *handed = getenv(UPDATED_ENV);
+  if (handed) release_text(updated, sizeof updated, handed);
   ModelLock l;
+  text_copy(g_m.st.updated, sizeof g_m.st.updated, updated);
   g_m.st.online = -1;
   memcpy(g_m.news, items, sizeof items);
   g_m.news_count = n;
@@ -284,7 +297,13 @@ int work_poll(void) {
   if (SDL_AtomicGet(&g_done) != 1 || SDL_AtomicGet(&g_restart) != 1) return 0;
   SDL_AtomicSet(&g_restart, 0);
   static char restarted[] = "LMRK_LAUNCHER_RESTARTED=1";
-  char *const env[] = {restarted, nullptr};
+  // The new launcher says which version the update installed.
+  static char updated[64];
+  {
+    ModelLock l;
+    snprintf(updated, sizeof updated, "%s=%s", UPDATED_ENV, g_m.st.updated);
+  }
+  char *const env[] = {restarted, updated, nullptr};
   return proc_detach("./lmrk-launcher", env);
 }
 

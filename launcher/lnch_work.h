@@ -31,7 +31,12 @@ extern SDL_atomic_t g_done;   // 1 when no run is going
 // lmrk-launcher.old, scans the installation, takes the news from the local
 // notes of notes_lang ("" English, "fr", ...; null reads as "") and puts the
 // waiting text in both bars. Takes g_m.lock.
+// A launcher restarted by its update finds the version it installed in
+// UPDATED_ENV, and g_m.st.updated says so.
 void work_init(const char *notes_lang);
+// Set for the launcher that work_poll starts: the version the update of
+// this run installed ("" none).
+constexpr const char UPDATED_ENV[] = "LMRK_LAUNCHER_UPDATED";
 // Starts a run unless one is going (then nothing, not remembered). busy is
 // set before it returns; when no thread can be made, busy is cleared again
 // and the lower bar says so (failed).
@@ -58,7 +63,7 @@ void work_settings_changed(void);
 void work_news_language(const char *notes_lang);
 // Every frame of the window: once a run has ended whose build replaced
 // lmrk-launcher, starts the new launcher (detached, with
-// LMRK_LAUNCHER_RESTARTED=1). 1 when it was started and this launcher must
+// LMRK_LAUNCHER_RESTARTED=1 and UPDATED_ENV). 1 when it was started and this launcher must
 // close; 0 otherwise (nothing to do, or it could not be started and this
 // launcher stays open).
 int work_poll(void);

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 // ------------------------------------------------------------ [constants] --
@@ -232,4 +233,10 @@ int file_write(const char *path, const void *data, size_t len) {
     return 0;
   }
   return file_publish(fd, tmp, path, 1);
+}
+
+long long file_free_space(const char *folder) {
+  struct statvfs v;
+  if (statvfs(folder, &v) != 0) return -1;
+  return (long long)v.f_bavail * (long long)v.f_frsize;
 }

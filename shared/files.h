@@ -98,3 +98,8 @@ void file_discard(int fd, const char *tmp);
 // Replaces the file at path by len bytes of data through file_temp and a
 // durable file_publish. 1 done; 0 failed with path unchanged.
 int file_write(const char *path, const void *data, size_t len);
+
+// The bytes an unprivileged writer may still put in the file system that
+// holds folder (statvfs: available blocks times their size), or -1 when it
+// cannot be asked (no such folder).
+long long file_free_space(const char *folder);

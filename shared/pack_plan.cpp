@@ -172,3 +172,10 @@ int pack_part_name(const Minisig *sig, PackPartName *out) {
   *out = v;
   return 1;
 }
+
+long long pack_plan_room(const PackPlan *plan) {
+  if (!plan || plan->parts < 1) return 0;
+  long long need = PACK_ROOM_SLACK;
+  for (int k = 0; k < plan->parts && k < PACK_PARTS_MAX; k++) need += 2 * plan->part[k].size;
+  return need;
+}

@@ -65,3 +65,11 @@ struct PackPartName {
 // without sign or leading zero. 1 both there and well formed, into *out;
 // 0 otherwise, *out then zeroed.
 int pack_part_name(const Minisig *sig, PackPartName *out);
+
+// What the port's HD pack tool keeps free beyond the pack itself.
+constexpr long long PACK_ROOM_SLACK = 64LL * 1000 * 1000;
+// The free space the whole of plan's pack asks of the textures folder
+// before its download starts: each zip, and as much again for what it
+// unpacks to until the zip is let go, and PACK_ROOM_SLACK. 0 for a null
+// plan or one without parts.
+long long pack_plan_room(const PackPlan *plan);

@@ -106,3 +106,15 @@ TEST_F(Files, WritersAtOnceNeverFailOrMix) {
 }
 
 }  // namespace
+
+// The free space of a folder's file system, as a writer sees it; none for
+// a folder that is not there.
+TEST_F(Files, FreeSpaceOfAFolder) {
+  long long here = file_free_space(".");
+  EXPECT_GT(here, 0);
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  long long sub = file_free_space("sub");
+  EXPECT_GT(sub, 0) << "the same file system";
+  EXPECT_EQ(file_free_space("missing"), -1);
+  EXPECT_EQ(file_free_space("missing/deeper"), -1);
+}

@@ -174,16 +174,21 @@ TEST(Focus, OrderOnEveryPageAtTwoSizes) {
       {OPTIONS, ACT_KEYS_PAD, 0, DIR_DOWN, ACT_SIZE, 0},
       {OPTIONS, ACT_KEYS_KEYBOARD, 0, DIR_LEFT, ACT_KEYS_PAD, 0},
       {OPTIONS, ACT_SIZE, 0, DIR_UP, ACT_KEYS_PAD, 0},
-      {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_UP, ACT_APP_MENU, 0},
+      {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_UP, ACT_UPDATES, 0},
       {OPTIONS, ACT_APP_MENU, 0, DIR_UP, ACT_KEYS_KEYBOARD, 0},
       {OPTIONS, ACT_APP_MENU, 0, DIR_LEFT, ACT_SIZE, 0},
+      {OPTIONS, ACT_APP_MENU, 0, DIR_DOWN, ACT_UPDATES, 0},
+      {OPTIONS, ACT_SIZE, 0, DIR_DOWN, ACT_HD_PACK, 0},
+      {OPTIONS, ACT_UPDATES, 0, DIR_LEFT, ACT_HD_PACK, 0},
       {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_DOWN, ACT_PLAY, 0},
       {OPTIONS, ACT_CLOSE_OPTIONS, 0, DIR_NEXT, ACT_MODE_CLASSIC, 0},
       {OPTIONS, ACT_FULLSCREEN, 0, DIR_NEXT, ACT_VOLUME, 0},
       {OPTIONS, ACT_VOLUME, 0, DIR_NEXT, ACT_KEYS_PAD, 0},
       {OPTIONS, ACT_SIZE, 0, DIR_NEXT, ACT_APP_MENU, 0},  // the size's arrows are the switch's own
-      {OPTIONS, ACT_APP_MENU, 0, DIR_NEXT, ACT_RESET_OPTIONS, 0},
-      {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_PREV, ACT_APP_MENU, 0},
+      {OPTIONS, ACT_APP_MENU, 0, DIR_NEXT, ACT_HD_PACK, 0},
+      {OPTIONS, ACT_HD_PACK, 0, DIR_NEXT, ACT_UPDATES, 0},
+      {OPTIONS, ACT_UPDATES, 0, DIR_NEXT, ACT_RESET_OPTIONS, 0},
+      {OPTIONS, ACT_RESET_OPTIONS, 0, DIR_PREV, ACT_UPDATES, 0},
       // A bindings page: the list steps one row, scrolled in or not.
       {KEYBOARD, cell(0, 0), 0, DIR_DOWN, cell(1, 0), 0},
       {KEYBOARD, cell(7, 0), 0, DIR_DOWN, cell(8, 0), 0},
@@ -730,31 +735,57 @@ TEST_F(FocusInput, ArrowsCrossTheBindingsGridAndDeleteClearsTheRingedCell) {
   controls_defaults();
 }
 
-// On the options page Left and Right change a selector's value where the
-// focus is (the display, like the size switch and the volume), and move
-// the focus everywhere else.
-TEST_F(FocusInput, LeftAndRightChangeTheDisplaySelector) {
+// On the options page Left and Right change a two-value selector's value
+// where the focus is (the display, the HD pack's download, the look for
+// updates; like the size switch and the volume), in the design layout as in
+// large text, and move the focus everywhere else. The switches of
+// settings.ini that the work reads are read again by it at once.
+TEST_F(FocusInput, LeftAndRightChangeTheTwoValueSelectors) {
   NEED_CANVAS();
-  show(OPTIONS, DESIGN_W, DESIGN_H);
-  g_fullscreen = 0;
-  g_shell.focus = ACT_FULLSCREEN, g_shell.focus_shown = 1;
-  redraw();
   const struct {
-    SDL_Event e;
-    int fullscreen;
-  } steps[] = {{key(SDLK_RIGHT), 1}, {key(SDLK_RIGHT), 0}, {key(SDLK_LEFT), 1},
-               {button(SDL_CONTROLLER_BUTTON_DPAD_LEFT), 0}};
-  for (const auto &st : steps) {
-    send(st.e);
-    if (st.e.type == SDL_CONTROLLERBUTTONDOWN) send(button(st.e.cbutton.button, false));
-    EXPECT_EQ(g_fullscreen, st.fullscreen);
-    EXPECT_EQ(ini("settings.ini", "fullscreen"), std::to_string(st.fullscreen));
-    EXPECT_EQ(focused(), ACT_FULLSCREEN) << "the focus stays on the selector";
+    int id;
+    const char *key;
+    int *value;
+    int start;
+  } selectors[] = {{ACT_FULLSCREEN, "fullscreen", &g_fullscreen, 0},
+                   {ACT_HD_PACK, "hd_pack_download", &g_hd_pack, 1},
+                   {ACT_UPDATES, "update_check", &g_update_check, 1}};
+  for (int large : {0, 1}) {
+    for (const auto &sel : selectors) {
+      std::string what = std::string(sel.key) + (large ? ", large text" : "");
+      show(OPTIONS, DESIGN_W, DESIGN_H);
+      g_text_size = large ? TEXT_LARGE : TEXT_NORMAL;
+      *sel.value = sel.start;
+      g_shell.focus = sel.id, g_shell.focus_shown = 1;
+      redraw();
+      ASSERT_EQ(g_large, large) << what;
+      ASSERT_EQ(focused(), sel.id) << what;
+      for (SDL_Event e : {key(SDLK_RIGHT), key(SDLK_RIGHT), key(SDLK_LEFT),
+                          button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)}) {
+        send(e);
+        if (e.type == SDL_CONTROLLERBUTTONDOWN) send(button(e.cbutton.button, false));
+        int want = *sel.value;
+        EXPECT_EQ(ini("settings.ini", sel.key), std::to_string(want)) << what;
+        EXPECT_EQ(focused(), sel.id) << what << ": the focus stays on the selector";
+        Model m = model_copy();
+        if (sel.id == ACT_HD_PACK) {
+          EXPECT_EQ(m.st.pack_wanted, want) << what;
+        }
+        if (sel.id == ACT_UPDATES) {
+          EXPECT_EQ(m.st.update_check, want) << what;
+        }
+      }
+      EXPECT_EQ(*sel.value, sel.start) << what << ": four presses are back where they began";
+    }
   }
-  g_shell.focus = ACT_KEYS_PAD;
+  show(OPTIONS, DESIGN_W, DESIGN_H);
+  g_text_size = TEXT_NORMAL;
+  g_shell.focus = ACT_KEYS_PAD, g_shell.focus_shown = 1;
+  redraw();
   send(key(SDLK_RIGHT));
   EXPECT_EQ(focused(), ACT_KEYS_KEYBOARD) << "a link is left for its neighbour";
   g_fullscreen = 0;
+  g_hd_pack = g_update_check = 1;
 }
 
 // A Nintendo-style controller chooses with its right face button (its A)
@@ -1031,7 +1062,15 @@ TEST(FocusControllerStoryOnDisplay, EveryActionFromTheController) {
         {"the keyboard's bindings", on(ACT_KEYS_KEYBOARD), press(SDL_CONTROLLER_BUTTON_DPAD_UP)},
         {"the volume", on(ACT_VOLUME), press(left)},
         {"95 stored", [] { return settings("volume") == "95"; }, press(down)},
-        {"the keyboard's bindings again", on(ACT_KEYS_KEYBOARD), press(left)},
+        {"the keyboard's bindings again", on(ACT_KEYS_KEYBOARD), press(down)},
+        {"the applications menu", on(ACT_APP_MENU), press(down)},
+        // The look for updates turned off with Right: stored, and the
+        // work's model no longer looks.
+        {"the updates' switch", on(ACT_UPDATES), press(right)},
+        {"updates off", [] { return settings("update_check") == "0" && model_copy().st.update_check == 0; },
+         press(SDL_CONTROLLER_BUTTON_DPAD_UP)},
+        {"the applications menu again", on(ACT_APP_MENU), press(SDL_CONTROLLER_BUTTON_DPAD_UP)},
+        {"the keyboard's bindings once more", on(ACT_KEYS_KEYBOARD), press(left)},
         {"the controller's bindings again", on(ACT_KEYS_PAD), press(a)},
         {"the first cell", on(ACT_KEY_SLOT + 2), press(a)},
         {"the cell waiting", [] { return g_shell.cap == 0; }, press(y)},

@@ -172,21 +172,30 @@ TEST_F(InputActions, SettingsFlipOnlyAfterTheWriteLanded) {
   struct Case {
     int id;
     bool refused;
-    int classic, fullscreen;  // in memory after the click
-    const char *key, *value;  // in settings.ini after the click
+    int classic, fullscreen, hd_pack, updates;  // in memory after the click
+    const char *key, *value;                    // in settings.ini after the click
   } cases[] = {
-      {ACT_MODE_CLASSIC, false, 1, 0, "mode", "classic"},
-      {ACT_MODE_ENHANCED, false, 0, 0, "mode", "enhanced"},
-      {ACT_FULLSCREEN, false, 0, 1, "fullscreen", "1"},
-      {ACT_MODE_CLASSIC, true, 0, 0, "mode", "<unset>"},
-      {ACT_FULLSCREEN, true, 0, 0, "fullscreen", "<unset>"},
+      {ACT_MODE_CLASSIC, false, 1, 0, 1, 1, "mode", "classic"},
+      {ACT_MODE_ENHANCED, false, 0, 0, 1, 1, "mode", "enhanced"},
+      {ACT_FULLSCREEN, false, 0, 1, 1, 1, "fullscreen", "1"},
+      {ACT_HD_PACK, false, 0, 0, 0, 1, "hd_pack_download", "0"},
+      {ACT_UPDATES, false, 0, 0, 1, 0, "update_check", "0"},
+      {ACT_SKIP_PACK, false, 0, 0, 0, 1, "hd_pack_download", "0"},  // the main page's way off
+      {ACT_MODE_CLASSIC, true, 0, 0, 1, 1, "mode", "<unset>"},
+      {ACT_FULLSCREEN, true, 0, 0, 1, 1, "fullscreen", "<unset>"},
+      {ACT_HD_PACK, true, 0, 0, 1, 1, "hd_pack_download", "<unset>"},
+      {ACT_UPDATES, true, 0, 0, 1, 1, "update_check", "<unset>"},
+      {ACT_SKIP_PACK, true, 0, 0, 1, 1, "hd_pack_download", "<unset>"},
   };
   for (const Case &c : cases) {
     fresh();
+    g_hd_pack = g_update_check = 1;
     if (c.refused) refuse_writes();
     action(c.id);
     EXPECT_EQ(g_classic, c.classic) << "id " << c.id << " refused " << c.refused;
     EXPECT_EQ(g_fullscreen, c.fullscreen) << "id " << c.id << " refused " << c.refused;
+    EXPECT_EQ(g_hd_pack, c.hd_pack) << "id " << c.id << " refused " << c.refused;
+    EXPECT_EQ(g_update_check, c.updates) << "id " << c.id << " refused " << c.refused;
     EXPECT_EQ(ini("settings.ini", c.key), c.value) << "id " << c.id << " refused " << c.refused;
     EXPECT_EQ(g_m.in.state, c.refused ? 2 : 0) << "id " << c.id;
     if (c.refused) {
@@ -202,16 +211,20 @@ TEST_F(InputActions, SettingsFlipOnlyAfterTheWriteLanded) {
 }
 
 TEST_F(InputActions, OptionsResetWritesInOrderAndRereads) {
-  const char *start = "mode = classic\nfullscreen = 1\nvolume = 30\n";
-  // Writable: all three keys, and the globals follow.
+  const char *start = "mode = classic\nfullscreen = 1\nvolume = 30\nhd_pack_download = 0\nupdate_check = 0\n";
+  // Writable: all five keys, and the globals follow.
   ASSERT_TRUE(write_file("settings.ini", start));
   g_classic = g_fullscreen = 1;
   g_volume = 30;
+  g_hd_pack = g_update_check = 0;
   action(ACT_RESET_OPTIONS);
-  EXPECT_EQ(file("settings.ini"), "mode = enhanced\nfullscreen = 0\nvolume = 100\n");
+  EXPECT_EQ(file("settings.ini"),
+            "mode = enhanced\nfullscreen = 0\nvolume = 100\nhd_pack_download = 1\nupdate_check = 1\n");
   EXPECT_EQ(g_classic, 0);
   EXPECT_EQ(g_fullscreen, 0);
   EXPECT_EQ(g_volume, 100);
+  EXPECT_EQ(g_hd_pack, 1);
+  EXPECT_EQ(g_update_check, 1);
 
   // The file may grow by one byte only: "enhanced" fits, "0" fits, "100"
   // does not. The first two keys are written, the third refused, and the
@@ -227,7 +240,7 @@ TEST_F(InputActions, OptionsResetWritesInOrderAndRereads) {
   action(ACT_RESET_OPTIONS);
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(file("settings.ini"), "mode = enhanced\nfullscreen = 0\nvolume = 30\n");
+  EXPECT_EQ(file("settings.ini"), "mode = enhanced\nfullscreen = 0\nvolume = 30\nhd_pack_download = 0\nupdate_check = 0\n");
   EXPECT_EQ(g_classic, 0);
   EXPECT_EQ(g_fullscreen, 0);
   EXPECT_EQ(g_volume, 30);
@@ -314,19 +327,24 @@ TEST_F(InputActions, SizeSwitchOnASmallDisplayStepsBetween100AndFullScreen) {
   EXPECT_EQ(g_m.in.state, 2);
 }
 
-// The text-size switch flips between Normal and Large (from automatic, the
-// large text a small window shows, to Normal), stores its word in
-// launcher.ini and keeps the other keys; what launcher.ini says reads back,
-// any other word as automatic; a refused write keeps the choice and says
-// so. A screenshot's size in pixels reads back from size alone.
+// The text-size switch flips to the other one of what the frame shows
+// (from automatic too: the large text of a small window to Normal, the
+// design layout of a large one to Large), stores its word in launcher.ini
+// and keeps the other keys; what launcher.ini says reads back, any other
+// word as automatic; a refused write keeps the choice and says so. A
+// screenshot's size in pixels reads back from size alone.
 TEST_F(InputActions, TextSizeSwitchStoresNormalOrLarge) {
   ASSERT_TRUE(write_file("launcher.ini", "size = 100\n"));
-  g_text_size = TEXT_AUTO;
   const struct {
-    int want;
+    int from, shown_large, want;
     const char *word;
-  } clicks[] = {{TEXT_NORMAL, "normal"}, {TEXT_LARGE, "large"}, {TEXT_NORMAL, "normal"}};
+  } clicks[] = {{TEXT_AUTO, 1, TEXT_NORMAL, "normal"},
+                {TEXT_AUTO, 0, TEXT_LARGE, "large"},
+                {TEXT_LARGE, 1, TEXT_NORMAL, "normal"},
+                {TEXT_NORMAL, 0, TEXT_LARGE, "large"}};
   for (const auto &c : clicks) {
+    g_text_size = c.from;
+    g_large = c.shown_large;
     action(ACT_TEXT_SIZE);
     EXPECT_EQ(g_text_size, c.want);
     EXPECT_EQ(ini("launcher.ini", "text_size"), c.word);
@@ -357,8 +375,9 @@ TEST_F(InputActions, TextSizeSwitchStoresNormalOrLarge) {
     }
   }
   refuse_writes();
+  g_large = 1;
   action(ACT_TEXT_SIZE);
-  EXPECT_EQ(g_text_size, TEXT_NORMAL);
+  EXPECT_EQ(g_text_size, TEXT_LARGE);
   EXPECT_EQ(install_label(), tr("err_settings"));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -44,6 +45,13 @@ float cap_height(int font, float px) {
 
 class LargeText : public ScratchDir {
  protected:
+  // The game's menu texts (the bindings' action names) and the release
+  // notes (the news titles) as the port ships them, in every language.
+  void SetUp() override {
+    ScratchDir::SetUp();
+    ASSERT_EQ(symlink(LMRK_SOURCE_DIR "/port/lang", "lang"), 0);
+    ASSERT_EQ(symlink(LMRK_SOURCE_DIR "/port/notes", "notes"), 0);
+  }
   void TearDown() override {
     g_text_drawn = nullptr;
     shell_reset();
@@ -70,7 +78,8 @@ const char *const SCENES[] = {"",          "download",     "options",  "options-
                               "keys",      "keys-wait",    "keys-pad", "keys-pad-nintendo", "keys-essential",
                               "log",       "build-failed", "roms",     "rom",             "language",
                               "failed",    "build",        "pack",     "focus",           "note",
-                              "later",     "no-pack"};
+                              "later",     "no-pack",      "download-start", "updated",     "space",
+                              "options-space"};
 const struct Size {
   int w, h;
   float body;  // least cap height of body text and headings, pixels
@@ -80,29 +89,24 @@ constexpr float LEAST_CAP = 7;  // no text smaller anywhere
 }  // namespace
 
 // Body text (status lines, bar texts, list rows, help, log) and headings
-// reach the size's least cap height; nothing is under 7 pixels. At 1280 x
-// 800, which is larger than the design size, large text is chosen on the
-// options page: the sizes hold for that choice.
+// reach the size's least cap height, headings above the body's least;
+// nothing is under 7 pixels. 1280 x 800
+// is larger than the design size, but a handheld's full screen: the
+// automatic text size is large there too.
 TEST_F(LargeText, CapHeightsOfEveryPageAtHandheldSizes) {
   NEED_CANVAS();
   for (const Size &sz : SIZES) {
-    float least = 1e9f, least_body = 1e9f;
+    float least = 1e9f, least_body = 1e9f, least_heading = 1e9f;
     for (const char *scene : SCENES) {
       for (int lang = 1; lang <= 5; lang++) {
         draw_scene(scene, lang, sz.w, sz.h);
-        if (sz.w >= DESIGN_W && sz.h >= DESIGN_H) {
-          ASSERT_FALSE(g_large) << "automatic text size on a large window";
-          g_text_size = TEXT_LARGE;
-          g_seen.clear();
-          g_text_drawn = note_text;
-          draw(sz.w, sz.h);
-          g_text_drawn = nullptr;
-        }
         ASSERT_TRUE(g_large) << sz.w << "x" << sz.h << " scene '" << scene << "'";
         ASSERT_FALSE(g_seen.empty());
         for (const Seen &t : g_seen) {
           float cap = cap_height(t.font, t.px);
           if (cap < least) least = cap;
+          // Headings, card names and PLAY are in the title face.
+          if (t.font == FONT_TITLE && cap < least_heading) least_heading = cap;
           EXPECT_GE(cap, LEAST_CAP) << sz.w << "x" << sz.h << " scene '" << scene << "' lang " << lang
                                     << ": \"" << t.text << "\" at " << t.px << " px";
           // Body size and up: everything drawn at LARGE_BODY units or more.
@@ -114,8 +118,9 @@ TEST_F(LargeText, CapHeightsOfEveryPageAtHandheldSizes) {
         }
       }
     }
-    printf("cap heights at %dx%d: body and headings %.0f px or more, everything %.0f px or more\n", sz.w,
-           sz.h, least_body, least);
+    EXPECT_GT(least_heading, least_body) << sz.w << "x" << sz.h << ": headings stand above the body";
+    printf("cap heights at %dx%d: headings %.0f px or more, body %.0f px or more, everything %.0f px or more\n",
+           sz.w, sz.h, least_heading, least_body, least);
   }
 }
 
@@ -125,7 +130,6 @@ TEST_F(LargeText, CapHeightsOfEveryPageAtHandheldSizes) {
 TEST_F(LargeText, NoTextLeavesTheWindowOrIsCut) {
   NEED_CANVAS();
   for (const Size &sz : SIZES) {
-    if (sz.w >= DESIGN_W) continue;
     for (const char *scene : SCENES) {
       for (int lang = 1; lang <= 5; lang++) {
         draw_scene(scene, lang, sz.w, sz.h);
@@ -188,16 +192,20 @@ TEST_F(LargeText, EveryPackAndUpdateFailureFitsTheBars) {
 }
 
 // The design size and the launcher's larger sizes keep the design layout
-// unless text_size says large; a window smaller than the design size takes
-// large text unless text_size says normal, and then all of it, 4:3 and
-// 16:10 as 16:9, with no band at either side.
+// unless text_size says large; a window smaller than the design size, or a
+// handheld's full screen up to 1280 x 800 that is no size of the
+// launcher's own, takes large text unless text_size says normal, and then
+// all of it, 4:3 and 16:10 as 16:9, with no band at either side; a larger
+// screen keeps the design layout.
 TEST_F(LargeText, ChoiceByWindowAndTextSize) {
   NEED_CANVAS();
   const struct {
     int w, h, text_size, large;
   } cases[] = {
-      {DESIGN_W, DESIGN_H, TEXT_AUTO, 0}, {1375, 842, TEXT_AUTO, 0},    {1280, 800, TEXT_AUTO, 0},
-      {1280, 800, TEXT_LARGE, 1},         {960, 588, TEXT_AUTO, 1},     {960, 588, TEXT_NORMAL, 0},
+      {DESIGN_W, DESIGN_H, TEXT_AUTO, 0}, {1375, 842, TEXT_AUTO, 0},    {1650, 1011, TEXT_AUTO, 0},
+      {1280, 800, TEXT_AUTO, 1},          {1280, 800, TEXT_NORMAL, 0},  {1280, 720, TEXT_AUTO, 1},
+      {1281, 800, TEXT_AUTO, 0},          {1280, 801, TEXT_AUTO, 0},    {1920, 1080, TEXT_AUTO, 0},
+      {1920, 1080, TEXT_LARGE, 1},        {960, 588, TEXT_AUTO, 1},     {960, 588, TEXT_NORMAL, 0},
       {1100, 600, TEXT_AUTO, 1},          {640, 480, TEXT_NORMAL, 0},   {640, 480, TEXT_AUTO, 1},
       {800, 600, TEXT_AUTO, 1},           {800, 480, TEXT_AUTO, 1},     {1024, 600, TEXT_AUTO, 1},
   };
@@ -254,5 +262,23 @@ TEST_F(LargeText, TheFocusReachesEveryElement) {
       EXPECT_NE(std::find(seen.begin(), seen.end(), id), seen.end())
           << "scene '" << scene << "': the focus never reaches element " << id;
     }
+  }
+}
+
+// A large bindings page covers the bars and their note: a key the game
+// cannot do without, cleared, is said in the page's foot instead of its
+// help, in every language.
+TEST_F(LargeText, TheBindingsPageSaysItsNote) {
+  NEED_CANVAS();
+  for (int lang = 1; lang <= 5; lang++) {
+    draw_scene("keys-essential", lang, 640, 480);
+    ASSERT_TRUE(g_large);
+    char note[1024];
+    tr_fill(note, sizeof note, tr(g_note.key), tr(g_note.arg));
+    std::string drawn;
+    for (const Seen &t : g_seen) drawn += t.text + " ";
+    // Its end, which no other text of the page says.
+    std::string end = std::string(note).substr(strlen(note) - 12);
+    EXPECT_NE(drawn.find(end), std::string::npos) << "lang " << lang << ": " << note;
   }
 }

@@ -164,6 +164,7 @@ TEST(LnchIniSettingsRead, FillsTheShellsGlobals) {
   struct Case {
     const char *content;  // null: no file
     int lang, classic, fullscreen, volume;
+    int hd_pack = 1, updates = 1;  // the switches, on unless turned off
   } cases[] = {
       {nullptr, 1, 0, 0, 100},
       {"", 1, 0, 0, 100},
@@ -185,6 +186,9 @@ TEST(LnchIniSettingsRead, FillsTheShellsGlobals) {
       {"language = spanish", 5, 0, 0, 100},
       {"menu_language = French\n", 1, 0, 0, 100},
       {"\x89PNG\x01\x02\xff\xfe volume = 3\n", 1, 0, 0, 100},
+      {"hd_pack_download = 0\nupdate_check = off\n", 1, 0, 0, 100, 0, 0},
+      {"hd_pack_download = 2\nupdate_check = 1\nupdate_check = 0\n", 1, 0, 0, 100, 1, 0},
+      {"mode = classic\nhd_pack_download = 1\nupdate_check =\n", 1, 1, 0, 100, 1, 0},
   };
   TempDir dir;
   for (const Case &c : cases) {
@@ -192,9 +196,11 @@ TEST(LnchIniSettingsRead, FillsTheShellsGlobals) {
     if (c.content) {
       ASSERT_TRUE(write_file("settings.ini", c.content));
     }
-    g_lang = g_classic = g_fullscreen = g_volume = g_settings_unreadable = 77;
+    g_lang = g_classic = g_fullscreen = g_volume = g_settings_unreadable = g_hd_pack = g_update_check = 77;
     settings_read();
     std::string in = show(c.content);
+    EXPECT_EQ(c.hd_pack, g_hd_pack) << in;
+    EXPECT_EQ(c.updates, g_update_check) << in;
     EXPECT_EQ(c.lang, g_lang) << in;
     EXPECT_EQ(c.classic, g_classic) << in;
     EXPECT_EQ(c.fullscreen, g_fullscreen) << in;

@@ -378,3 +378,25 @@ TEST(LnchNewsShipped, NotesOfThePort) {
     }
   }
 }
+
+// The entry of the version an update installed goes first, the others
+// keep their order; an unknown or empty tag changes nothing.
+TEST(LnchNewsOrder, TheUpdatedVersionFirst) {
+  const struct {
+    const char *tag;
+    const char *order;
+  } cases[] = {{"v3.2", "v3.2 v3.3 v3.1"}, {"v3.1", "v3.1 v3.3 v3.2"}, {"v3.3", "v3.3 v3.2 v3.1"},
+               {"v9", "v3.3 v3.2 v3.1"},  {"", "v3.3 v3.2 v3.1"},      {nullptr, "v3.3 v3.2 v3.1"}};
+  for (const auto &c : cases) {
+    NewsItem items[3] = {{"v3.3", "2026-12-01", "Three"}, {"v3.2", "2026-11-01", "Two"}, {"v3.1", "", "One"}};
+    news_put_first(items, 3, c.tag);
+    std::string order = std::string(items[0].tag) + " " + items[1].tag + " " + items[2].tag;
+    EXPECT_EQ(order, c.order) << (c.tag ? c.tag : "(null)");
+    for (const NewsItem &n : items) {
+      EXPECT_STREQ(n.title, n.tag[3] == '3' ? "Three" : n.tag[3] == '2' ? "Two" : "One") << "moved whole";
+    }
+  }
+  NewsItem one[1] = {{"v3.1", "", "One"}};
+  news_put_first(one, 0, "v3.1");
+  EXPECT_STREQ(one[0].tag, "v3.1") << "an empty list stays empty";
+}

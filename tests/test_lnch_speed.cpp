@@ -126,3 +126,26 @@ TEST(LnchSpeed, TheUpperBarsLine) {
   speed_figures(183000000, 401000000, &s, small, sizeof small);
   EXPECT_STREQ(small, "183 MB /") << "cut to the buffer, terminated";
 }
+
+// The space a download needs beside what is free, before it starts, in the
+// sizes the bar shows; free space not known leaves the need alone.
+TEST(LnchSpeed, TheSpaceADownloadNeeds) {
+  const struct {
+    int lang;
+    long long need, free_bytes;
+    const char *text;
+  } cases[] = {
+      {1, 2864000000, 41200000000, "2.9 GB needed \xC2\xB7 41 GB free"},
+      {1, 40000000, 300000, "40 MB needed \xC2\xB7 300 kB free"},
+      {1, 40000000, 0, "40 MB needed \xC2\xB7 0 kB free"},
+      {1, 40000000, -1, "40 MB needed"},
+      {2, 2864000000, 41200000000, "2,9 Go n\xC3\xA9" "cessaires \xC2\xB7 41 Go libres"},
+      {3, 1450000000, 900000000, "1,5 GB n\xC3\xB6tig \xC2\xB7 900 MB frei"},
+  };
+  for (const auto &c : cases) {
+    Language in(c.lang);
+    char out[96];
+    speed_room_text(c.need, c.free_bytes, out, sizeof out);
+    EXPECT_STREQ(out, c.text) << c.need << " of " << c.free_bytes << " in language " << c.lang;
+  }
+}

@@ -429,6 +429,15 @@ TEST(LnchText, EveryKeyAndEnglishTextInTableOrder) {
       {"why_signature", "its signature doesn't match"},
       {"why_other_key", "signed with another key"},
       {"why_not_release", "not the file the release lists"},
+      {"opt_hd_pack", "Download the HD pack"},
+      {"opt_updates", "Look for updates"},
+      {"switch_on", "On"},
+      {"switch_off", "Off"},
+      {"space_free", "%s needed · %s free"},
+      {"space_needed", "%s needed"},
+      {"err_pack_space", "The HD pack needs %s free, only %s are: free some space, then press RETRY"},
+      {"err_update_room", "The update needs %s free, only %s are: free some space, then press RETRY"},
+      {"updated_to", "Updated to %s"},
   };
   ASSERT_EQ(std::size(rows), (size_t)TEXT_ROWS);
   for (int row = 0; row < TEXT_ROWS; row++) {
@@ -580,7 +589,7 @@ TEST(LnchText, LookupEdges) {
 
   EXPECT_STREQ(tr_key(0), "news");
   EXPECT_STREQ(tr_key(117), "Done");
-  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "why_not_release");
+  EXPECT_STREQ(tr_key(TEXT_ROWS - 1), "updated_to");
   EXPECT_EQ(tr_key(TEXT_ROWS), nullptr);
   EXPECT_EQ(tr_key(-1), nullptr);
 

@@ -808,10 +808,10 @@ TEST(LnchUpdate, NotFetchedWhenOffInTheSettingsOrWithoutSpace) {
     ASSERT_TRUE(u.serve());
     RunResult r = u.run();
     umount((u.t.top + "/update").c_str());
-    std::string frame = tr_in("err_update_space", 1);
-    std::string before = frame.substr(0, frame.find("%s")), after = frame.substr(frame.find("%s") + 2);
-    EXPECT_NE(r.out.find("install: " + before), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(" MB" + after + " | v3.2\n"), std::string::npos) << r.out;
+    // 3 MB to come and a megabyte left beside it, on a disk of 1 MB: both
+    // said, and what to do.
+    EXPECT_NE(r.out.find("install: " + en("err_update_room", "4 MB", "1 MB") + " | v3.2\n"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("can_play=1"), std::string::npos) << r.out;
   }
 }
@@ -944,6 +944,9 @@ TEST(LnchUpdateOnDisplay, TheWindowRestartsIntoTheNewLauncher) {
                         "^Lumarka Modern$"}));
   EXPECT_TRUE(wait_for_file(u.t.game + "/restarted.env")) << d.out_and_err();
   EXPECT_NE(read_file(u.t.game + "/restarted.env").find("LMRK_LAUNCHER_RESTARTED=1\n"),
+            std::string::npos);
+  // The new launcher's main page will say which version came.
+  EXPECT_NE(read_file(u.t.game + "/restarted.env").find("LMRK_LAUNCHER_UPDATED=v3.3\n"),
             std::string::npos);
   EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
   EXPECT_EQ(u.version(), "v3.3");

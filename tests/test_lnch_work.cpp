@@ -100,6 +100,26 @@ TEST_F(LnchWork, RunsEndWithTheRightBars) {
   g_rom_src[0] = 0;
 }
 
+// A launcher started by one whose update replaced it says which version
+// was installed, from what it was handed (cleaned as a text of the release
+// list, cut to a tag's size); any other start says nothing of an update.
+TEST_F(LnchWork, TheVersionAnUpdateInstalledIsHandedOver) {
+  built();
+  offline();
+  const struct {
+    const char *handed;  // null: not set
+    const char *updated;
+  } cases[] = {{"v3.3", "v3.3"}, {nullptr, ""}, {"", ""}, {"v3.3\x1b[2J", "v3.3 [2J"},
+               {"v1234567890123456789012345678901234567890", "v123456789012345678901234567890"}};
+  for (const auto &c : cases) {
+    if (c.handed) setenv(UPDATED_ENV, c.handed, 1);
+    else unsetenv(UPDATED_ENV);
+    work_init("");
+    EXPECT_STREQ(copy().st.updated, c.updated) << (c.handed ? c.handed : "(none)");
+  }
+  unsetenv(UPDATED_ENV);
+}
+
 // VERIFY answers when all is well; a run not asked for by VERIFY keeps
 // its usual status line.
 TEST_F(LnchWork, VerifySaysWhatItFound) {
@@ -315,6 +335,10 @@ TEST_F(LnchWork, RestartStartsTheNewLauncher) {
              "#!/bin/sh\nprintf '%s|%s\\n' \"$0\" \"$#\" > restarted.args\n"
              "echo \"$$ $(cut -d' ' -f6 /proc/$$/stat)\" > restarted.session\nenv > restarted.env\n");
   chmod((t.game + "/lmrk-launcher").c_str(), 0755);
+  {
+    ModelLock l;
+    snprintf(g_m.st.updated, sizeof g_m.st.updated, "v3.3");
+  }
   SDL_AtomicSet(&g_restart, 1);
   EXPECT_EQ(work_poll(), 1) << "this launcher must close";
   EXPECT_EQ(getenv("LMRK_LAUNCHER_RESTARTED"), nullptr) << "only the new launcher has it";
@@ -324,6 +348,8 @@ TEST_F(LnchWork, RestartStartsTheNewLauncher) {
     *seen = read_file(t.game + "/restarted.env");
     return seen->find("LMRK_LAUNCHER_RESTARTED=1\n") != std::string::npos;
   }));
+  EXPECT_NE(read_file(t.game + "/restarted.env").find("LMRK_LAUNCHER_UPDATED=v3.3\n"), std::string::npos)
+      << "the version the update installed is handed over";
   EXPECT_EQ(read_file(t.game + "/restarted.args"), "./lmrk-launcher|0\n");
   std::string session = read_file(t.game + "/restarted.session");
   size_t blank = session.find(' ');

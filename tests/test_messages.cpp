@@ -292,7 +292,7 @@ TEST_F(MessagesOnDisplay, NotesLeaveTheFailureAndItsButtons) {
 
   d.click(OPTIONS_X, OPTIONS_Y);
   ASSERT_TRUE(wait_panel(true));
-  d.click(950, 360);  // the applications menu: "Ajouter ›"
+  d.click(APP_MENU_X, APP_MENU_Y);  // the applications menu: "Ajouter ›"
   EXPECT_TRUE(d.wait_picture("the entry's word beside the failure", note(0x9FF0B5), "entry-note"));
 
   // The entry names the class the window really has.

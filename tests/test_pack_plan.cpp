@@ -116,3 +116,19 @@ TEST(PackPlan, ReadsWhichPartASignatureNames) {
     EXPECT_EQ(name.parts, c.parts) << c.comment;
   }
 }
+
+// The room a pack asks of the disk before its download: each zip twice
+// (fetched, then unpacked beside it) and the tool's slack.
+TEST(PackPlan, RoomTheWholePackNeeds) {
+  static PackPlan plan;
+  plan = PackPlan{};
+  EXPECT_EQ(pack_plan_room(nullptr), 0);
+  EXPECT_EQ(pack_plan_room(&plan), 0) << "no parts";
+  plan.parts = 1;
+  plan.part[0].size = 1000;
+  EXPECT_EQ(pack_plan_room(&plan), 2000 + PACK_ROOM_SLACK);
+  plan.parts = 3;
+  plan.part[1].size = 700000000;
+  plan.part[2].size = 1;
+  EXPECT_EQ(pack_plan_room(&plan), 2 * 700001001LL + PACK_ROOM_SLACK);
+}

@@ -84,13 +84,15 @@ struct PackPort {
     part(2, hd_part_two());
   }
   // The release list: v3.2, the version installed (no update), publishing
-  // the parts served now, or no pack when parts is 0.
-  void list(int parts = 2) {
+  // the parts served now, or no pack when parts is 0; each part said to be
+  // claimed bytes large when that is above 0.
+  void list(int parts = 2, long long claimed = 0) {
     std::string assets;
     for (int k = 1; k <= parts; k++) {
       std::string url = release_url("/dl/" + name(k));
+      long long size = claimed > 0 ? claimed : (long long)read_file(zip(k)).size();
       assets += std::string(k > 1 ? "," : "") + "{\"name\":\"" + name(k) + "\",\"size\":" +
-                std::to_string(read_file(zip(k)).size()) + ",\"browser_download_url\":\"" + url +
+                std::to_string(size) + ",\"browser_download_url\":\"" + url +
                 "\"},{\"name\":\"" + name(k) + ".minisig\",\"size\":" +
                 std::to_string(read_file(zip(k) + ".minisig").size()) +
                 ",\"browser_download_url\":\"" + url + ".minisig\"}";
@@ -301,7 +303,8 @@ TEST(PackRun, EachFailureOfTheToolIsSaidWithItsNextStep) {
   struct Case {
     const char *what;
     std::function<bool(PackPort &)> lay;  // false: cannot be laid here
-    std::function<std::string(PackPort &)> says;  // the install bar's text, in French
+    std::function<std::string(PackPort &)> says;  // the install bar's text, in French; @ any figure
+    bool tool_ran = true;  // false: the launcher found it before starting the tool
   } cases[] = {
       {"the parts' server unreachable",
        [](PackPort &p) {
@@ -324,14 +327,13 @@ TEST(PackRun, EachFailureOfTheToolIsSaidWithItsNextStep) {
          return mkdir(p.textures().c_str(), 0755) == 0 &&
                 mount("tmpfs", p.textures().c_str(), "tmpfs", 0, "size=1m") == 0;
        },
-       [](PackPort &p) {
-         long long zips = (long long)(read_file(p.zip(1)).size() + read_file(p.zip(2)).size());
-         return fr("pk_no_space", std::to_string((64000000 + 2 * zips + 999999) / 1000000), "1");
-       }},
+       // Found before the tool starts: what the pack needs (its zips twice and
+       // the slack, in the player's sizes) and the 1 MB free.
+       [](PackPort &) { return fr("err_pack_space", "@", "1 Mo"); }, false},
       {"textures read-only",
        [](PackPort &p) {
          return mkdir(p.textures().c_str(), 0755) == 0 &&
-                mount("tmpfs", p.textures().c_str(), "tmpfs", MS_RDONLY, "size=1m") == 0;
+                mount("tmpfs", p.textures().c_str(), "tmpfs", MS_RDONLY, "size=256m") == 0;
        },
        [](PackPort &) { return fr("pk_folder", "textures"); }},
   };
@@ -351,10 +353,39 @@ TEST(PackRun, EachFailureOfTheToolIsSaidWithItsNextStep) {
     // Modern plays without the pack meanwhile.
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=1");
-    EXPECT_EQ(line_of(r.out, 2), "install: " + c.says(p) + " | v3.2") << r.err;
-    EXPECT_NE(r.err.find("launcher: the HD pack tool ended with 1: "), std::string::npos) << r.err;
+    // Each piece of the text between the figures left open, in order.
+    std::string want = "install: " + c.says(p) + " | v3.2", install = line_of(r.out, 2);
+    size_t at = 0;
+    for (size_t from = 0, to; from <= want.size(); from = to + 1) {
+      to = want.find('@', from);
+      if (to == std::string::npos) to = want.size();
+      at = install.find(want.substr(from, to - from), at);
+      ASSERT_NE(at, std::string::npos) << install << "\n should be " << want;
+    }
+    EXPECT_EQ(install.find("install: ") == 0 && install.size() >= want.size() - 1, true) << install;
+    EXPECT_EQ(r.err.find("launcher: the HD pack tool ended with 1: ") != std::string::npos, c.tool_ran) << r.err;
     EXPECT_EQ(p.pack_in_place(), "none");
   }
+}
+
+// A pack larger than the disk's free space is refused before the tool
+// starts, with what it needs and what is free, and what to do; the
+// download's bar had said both before it would have begun.
+TEST(PackRun, ADiskTooSmallForThePackIsSaidBeforeAByteComes) {
+  NEED_SERVER();
+  PackPort p;
+  p.both_parts();
+  p.list(2, 2000000000000000LL);  // 2 PB a part
+  ASSERT_TRUE(p.serve());
+  RunResult r = p.run();
+  EXPECT_EQ(line_of(r.out, 0), "update=skipped build=skipped pack=failed online=1 can_play=1") << r.out;
+  // Each part and as much again for what it unpacks to, and the tool's slack.
+  std::string frame = en("err_pack_space", "8000000 GB", "@");
+  std::string install = line_of(r.out, 2);
+  EXPECT_NE(install.find(frame.substr(0, frame.find('@'))), std::string::npos) << install;
+  EXPECT_NE(install.find(frame.substr(frame.find('@') + 1)), std::string::npos) << install;
+  EXPECT_NE(access((p.t.game + "/hd-pack.log").c_str(), F_OK), 0) << "the tool never ran";
+  EXPECT_EQ(p.pack_in_place(), "none");
 }
 
 TEST(PackRun, BusyWhileTheGameHoldsThePack) {

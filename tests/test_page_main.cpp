@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "back_jpg.h"
@@ -263,6 +264,101 @@ TEST(PageMain, VersionIsShownOnce) {
     EXPECT_EQ(detail > 10, c.detail_drawn) << "state " << c.state << ", detail " << c.detail << ": " << detail;
     int footer = differ(region(c, true, 960, 650, 1092, 672), region(c, false, 960, 650, 1092, 672));
     EXPECT_GT(footer, 10) << "the footer names the version";
+  }
+  shell_reset();
+}
+
+// After an update the main page says which version it installed, under
+// the news whose first entry is that version's, in both layouts; the model
+// keeps its order. Without an update, no such line.
+TEST(PageMain, TheVersionAnUpdateInstalledLeadsTheNews) {
+  NEED_CANVAS();
+  static std::vector<std::string> drawn;
+  static std::vector<float> drawn_y;
+  for (int large : {0, 1}) {
+    for (const char *updated : {"v3.1", ""}) {
+      shell_reset();
+      playable(&g_m.st);
+      add_news(3);
+      snprintf(g_m.st.updated, sizeof g_m.st.updated, "%s", updated);
+      g_text_size = large ? TEXT_LARGE : TEXT_NORMAL;
+      drawn.clear(), drawn_y.clear();
+      g_text_drawn = [](const TextDrawn *t) {
+        drawn.push_back(t->text);
+        drawn_y.push_back(t->y);
+      };
+      draw(DESIGN_W, DESIGN_H);
+      g_text_drawn = nullptr;
+      std::string where = std::string(large ? "large" : "design") + " layout, updated '" + updated + "'";
+      auto at = [&](const std::string &s) {
+        for (size_t i = 0; i < drawn.size(); i++)
+          if (drawn[i] == s) return (int)i;
+        return -1;
+      };
+      int line = at("Updated to v3.1"), first = at("v3.1"), second = at("v3.2");
+      if (!updated[0]) {
+        EXPECT_EQ(line, -1) << where;
+        EXPECT_LT(second, at("v3.1")) << where << ": the news as they came";
+        continue;
+      }
+      ASSERT_GE(line, 0) << where;
+      ASSERT_GE(first, 0) << where;
+      ASSERT_GE(second, 0) << where;
+      EXPECT_LT(drawn_y[first], drawn_y[second]) << where << ": the version installed first";
+      EXPECT_GT(drawn_y[line], drawn_y[second]) << where << ": the line under the news";
+      EXPECT_STREQ(g_m.news[0].tag, "v3.2") << where << ": only the frame's copy is put in order";
+    }
+  }
+  shell_reset();
+}
+
+// The options page's switches say what their download asks of the disk
+// once the release list offers one, red when the space is short, in both
+// layouts; nothing for a pack installed or a release not newer.
+TEST(PageMain, TheSwitchesSayTheSpaceTheirDownloadNeeds) {
+  NEED_CANVAS();
+  static std::vector<std::string> drawn;
+  const struct {
+    int pack_installed, classic;
+    long long pack_room;
+    const char *latest;
+    const char *pack_text, *update_text;
+  } cases[] = {
+      {0, 0, 41200000000, "v3.3", "2.9 GB needed \xC2\xB7 41 GB free", "41 MB needed \xC2\xB7 41 GB free"},
+      {0, 0, 1200000000, "v3.2", "2.9 GB needed \xC2\xB7 1.2 GB free", nullptr},
+      {1, 0, 41200000000, "v3.3", nullptr, "41 MB needed \xC2\xB7 41 GB free"},
+      {0, 0, -1, "", "2.9 GB needed", nullptr},
+      {0, 1, 41200000000, "v3.3", nullptr, "41 MB needed \xC2\xB7 41 GB free"},  // Classic uses no pack
+  };
+  for (int large : {0, 1}) {
+    for (const auto &c : cases) {
+      shell_reset();
+      playable(&g_m.st);
+      g_shell.options = 1;
+      g_text_size = large ? TEXT_LARGE : TEXT_NORMAL;
+      g_classic = c.classic;
+      Lstate &st = g_m.st;
+      snprintf(st.version, sizeof st.version, "v3.2");
+      snprintf(st.latest, sizeof st.latest, "%s", c.latest);
+      st.pack_installed = c.pack_installed;
+      st.pack_need = 2864000000, st.pack_room = c.pack_room;
+      st.update_need = 41000000, st.update_room = 41200000000;
+      drawn.clear();
+      g_text_drawn = [](const TextDrawn *t) { drawn.push_back(t->text); };
+      draw(DESIGN_W, DESIGN_H);
+      g_text_drawn = nullptr;
+      auto seen = [&](const char *text) {
+        for (const std::string &d : drawn)
+          if (text && d == text) return true;
+        return false;
+      };
+      std::string where = std::string(large ? "large" : "design") + ", pack room " + std::to_string(c.pack_room);
+      EXPECT_EQ(seen(c.pack_text), c.pack_text != nullptr) << where << ": " << (c.pack_text ? c.pack_text : "");
+      EXPECT_EQ(seen(c.update_text), c.update_text != nullptr) << where;
+      int room_lines = 0;
+      for (const std::string &d : drawn) room_lines += d.find(" needed") != std::string::npos;
+      EXPECT_EQ(room_lines, (c.pack_text != nullptr) + (c.update_text != nullptr)) << where;
+    }
   }
   shell_reset();
 }
@@ -568,13 +664,14 @@ TEST(PageMain, EveryPageRecordsItsAreasInDrawingOrder) {
   for (int n = 1; n <= 5; n++) menu.push_back({n + 1, 720, 56 + 32.0f * (n - 1), 118, 32});
   const std::vector<Area> options = {
       {ACT_CLOSE_OPTIONS, 1036, 80, 32, 30},  {ACT_MODE_CLASSIC, 40, 132, 504, 96},
-      {ACT_MODE_ENHANCED, 556, 132, 504, 96}, {ACT_FULLSCREEN, 315, 248, 220, 40},
-      {ACT_VOLUME, 832, 253, 186, 30},        {ACT_KEYS_PAD, 315, 294, 220, 40},
-      {ACT_KEYS_KEYBOARD, 840, 294, 220, 40}, {ACT_SIZE, 315, 340, 220, 40},
+      {ACT_MODE_ENHANCED, 556, 132, 504, 96}, {ACT_FULLSCREEN, 315, 240, 220, 36},
+      {ACT_VOLUME, 832, 243, 186, 30},        {ACT_KEYS_PAD, 315, 281, 220, 36},
+      {ACT_KEYS_KEYBOARD, 840, 281, 220, 36}, {ACT_SIZE, 315, 322, 220, 36},
       // The size switch's arrows, where the value's text puts them (x and
       // width -1: measured below).
-      {ACT_SIZE_DOWN, -1, 340, -1, 40},       {ACT_SIZE_UP, -1, 340, -1, 40},
-      {ACT_APP_MENU, 840, 340, 220, 40},      {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
+      {ACT_SIZE_DOWN, -1, 322, -1, 36},       {ACT_SIZE_UP, -1, 322, -1, 36},
+      {ACT_APP_MENU, 840, 322, 220, 36},      {ACT_HD_PACK, 315, 363, 220, 36},
+      {ACT_UPDATES, 840, 363, 220, 36},       {ACT_RESET_OPTIONS, 860, 416, 200, 30}};
   auto keys = [](int page, int first) {
     std::vector<Area> v = {{ACT_CLOSE_KEYS, 1036, 80, 32, 30}};
     for (int r = 0; r < KEY_ROWS && first + r < CTL_COUNT; r++) {
@@ -653,7 +750,7 @@ TEST(PageMain, SizeSwitchArrowsSitOnTheArrows) {
     EXPECT_NEAR(up->x + up->w / 2, 532, 3) << "size " << size;
     EXPECT_LT(down->x + down->w, up->x) << "size " << size;
     EXPECT_GT(down->x, 315) << "size " << size;
-    EXPECT_EQ(hit_at(425, 360), ACT_SIZE) << "left of the value, the row still cycles";
+    EXPECT_EQ(hit_at(425, 340), ACT_SIZE) << "left of the value, the row still cycles";
   }
   g_size = 0;
   g_shell.options = 0;

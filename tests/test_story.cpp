@@ -252,8 +252,15 @@ TEST_F(StoryOnDisplay, OptionsAreWrittenAsChosen) {
   EXPECT_TRUE(wait_ini("settings.ini", {{"volume", "25"}}));
   d.picture("volume");
 
+  // The HD pack's download and the look for updates, turned off.
+  d.click(HD_PACK_X, SWITCHES_Y);
+  EXPECT_TRUE(wait_ini("settings.ini", {{"hd_pack_download", "0"}}));
+  d.click(UPDATES_X, SWITCHES_Y);
+  EXPECT_TRUE(wait_ini("settings.ini", {{"update_check", "0"}}));
+
   d.click(RESET_X, RESET_Y);
-  EXPECT_TRUE(wait_ini("settings.ini", {{"mode", "enhanced"}, {"fullscreen", "0"}, {"volume", "100"}}));
+  EXPECT_TRUE(wait_ini("settings.ini", {{"mode", "enhanced"}, {"fullscreen", "0"}, {"volume", "100"},
+                                        {"hd_pack_download", "1"}, {"update_check", "1"}}));
   EXPECT_TRUE(wait_mode_card("enhanced", "reset"));
   EXPECT_TRUE(d.wait_pixel("the knob at 100", 1010, VOLUME_Y, KNOB, 16));
 

@@ -400,8 +400,8 @@ TEST(WindowOnDisplay, OpensCentredUnderAWindowManager) {
 // and on a desktop's large one: the window manager gives the window the
 // screen after the launcher drew its first frame, and with no key pressed
 // and no pointer moved the picture is whole, from the top bar to PLAY. The
-// small screen gets the large-text layout unless the design one is asked
-// for; either reaches the screen's corners (Discord near the top right,
+// small screen, and a handheld's 1280 x 800, get the large-text layout
+// unless the design one is asked for; either reaches the screen's corners (Discord near the top right,
 // PLAY in the bottom right).
 TEST(WindowOnDisplay, FullScreenStartFitsTheScreenWithNoInput) {
   constexpr unsigned DISCORD = 0x3B4BB8;  // the Discord button's body
@@ -415,6 +415,10 @@ TEST(WindowOnDisplay, FullScreenStartFitsTheScreenWithNoInput) {
   } screens[] = {
       {800, 480, "size = full\ntext_size = normal\n", 0, 856, 24, PLAY_PROBE_X, PLAY_PROBE_Y},
       {800, 480, "size = full\n", 1, 600, 15, 683, 282},
+      // A 7-inch handheld's screen, larger than the design frame in pixels
+      // only: large text too, unless the design layout is asked for.
+      {1280, 800, "size = full\n", 1, 890, 66, 1050, 452},
+      {1280, 800, "size = full\ntext_size = normal\n", 0, 856, 24, PLAY_PROBE_X, PLAY_PROBE_Y},
       {1920, 1080, "size = full\n", 0, 856, 24, PLAY_PROBE_X, PLAY_PROBE_Y},
   };
   for (const auto &sc : screens) {

@@ -13,11 +13,13 @@ constexpr float PLAY_X = 968, PLAY_Y = 583;
 constexpr float OPTIONS_X = 104, OPTIONS_Y = 609;
 constexpr float LANG_X = 766, LANG_Y = 31;          // the language menu's button
 constexpr float CLASSIC_X = 292, MODERN_X = 808, CARD_Y = 180;
-constexpr float DISPLAY_X = 425, DISPLAY_Y = 268;
-constexpr float SIZE_X = 425, SIZE_Y = 360;
-constexpr float KEYBOARD_X = 950, KEYBOARD_Y = 314;
+constexpr float DISPLAY_X = 425, DISPLAY_Y = 258;
+constexpr float SIZE_X = 425, SIZE_Y = 340;
+constexpr float KEYBOARD_X = 950, KEYBOARD_Y = 299;
+constexpr float APP_MENU_X = 950, APP_MENU_Y = 340;
+constexpr float HD_PACK_X = 425, UPDATES_X = 950, SWITCHES_Y = 381;  // the two switches' row
 constexpr float RESET_X = 960, RESET_Y = 431;       // on the options and bindings pages
-constexpr float VOLUME_Y = 268;                     // the slider's track runs from x 840 to 1010
+constexpr float VOLUME_Y = 258;                     // the slider's track runs from x 840 to 1010
 constexpr float PLAY_PROBE_X = 862, PLAY_PROBE_Y = 556;  // inside PLAY's body, near its top
 constexpr float CARD_PROBE_Y = 140;                      // inside both mode cards
 constexpr float CLASSIC_PROBE_X = 520, MODERN_PROBE_X = 1036;

@@ -5,7 +5,9 @@
 // X server (support/desktop.h); each step waits for its effect on screen or
 // in a file.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +83,42 @@ class MessagesOnDisplay : public ::testing::Test {
                         PANEL_PROBE_Y, PANEL_EDGE, 30, open);
   }
 
+  // The bars once the start's work is over: PLAY is offered while the
+  // release list is still being asked for, so the final lines may come a
+  // moment after it. Over when the launcher has no child left (curl asked
+  // and answered) and two pictures in a row show the same bars.
+  ::testing::AssertionResult wait_bars_settled(Picture *out, const char *name) {
+    Picture last;
+    return d.wait_picture(
+        "the bars settled",
+        [&](const Picture &p, std::string *seen) {
+          bool children = has_children(d.window_pid());
+          bool same = last.w == p.w && last.h == p.h &&
+                      count_changed(p, last, BARS_X0, BARS_Y0, BARS_X1, BARS_Y1) == 0;
+          last = p;
+          *seen = children ? "a child still runs" : same ? "settled" : "the bars still change";
+          if (!children && same) *out = p;
+          return !children && same;
+        },
+        name);
+  }
+
+  static bool has_children(pid_t pid) {
+    std::string task = "/proc/" + std::to_string(pid) + "/task";
+    DIR *dir = opendir(task.c_str());
+    if (!dir) return false;
+    bool any = false;
+    while (struct dirent *e = readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      FILE *f = fopen((task + "/" + e->d_name + "/children").c_str(), "r");
+      if (!f) continue;
+      any |= fgetc(f) != EOF;
+      fclose(f);
+    }
+    closedir(dir);
+    return any;
+  }
+
   void quit() {
     d.close();
     ASSERT_EQ(d.wait_exit(), 0) << d.out_and_err();
@@ -127,7 +165,8 @@ TEST_F(MessagesOnDisplay, LanguageChangeRepaintsTheBarsAsAStartInThatLanguage) {
   language(3);
   launch("/usr/bin:/bin");
   ASSERT_TRUE(wait_gold()) << d.out_and_err();
-  Picture german = d.picture("started-in-german");
+  Picture german;
+  ASSERT_TRUE(wait_bars_settled(&german, "started-in-german")) << d.out_and_err();
   quit();
 
   language(1);

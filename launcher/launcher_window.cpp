@@ -459,30 +459,56 @@ static void start_work(const char *demo) {
   if (g_settings_unreadable) show_install_error("err_settings_read");
 }
 
-int window_run(void) {
-  const char *demo = getenv("LMRK_LAUNCHER_DEMO");
-  const char *shot = getenv("LMRK_LAUNCHER_SHOT");
-  // A folder takes a picture of each scene of the list: the window, the
-  // renderer and the fonts are made once for all of them.
-  struct stat st;
-  const char *shot_dir = shot && stat(shot, &st) == 0 && S_ISDIR(st.st_mode) ? shot : nullptr;
-  char scene[64] = "";
-  if (shot_dir) {
-    g_shot_scenes = demo ? demo : "";
-    if (next_shot(shot_dir, scene) < 0) return 1;
-    demo = scene;
-    shot = g_shot_path;
-  }
-  if (!start_window(shot != nullptr)) return -1;
-  // Screenshot mode draws its two frames in a window that is never shown.
-  int always = g_draw_always || shot || !wake_start();
-  start_work(demo);
-  window_watch_manager();
+// The renderer's output size into *w, *h (kept as they were when it cannot
+// be had), then the frame drawn at it.
+static void draw_frame(int *w, int *h) {
+  int ow, oh;
+  if (SDL_GetRendererOutputSize(g_ren, &ow, &oh) == 0) *w = ow, *h = oh;
+  note_pixel_ratio(*w, *h);
+  draw(*w, *h);
+}
 
+// After a frame is presented; first: it was the first of the window or scene.
+static void presented(int first) {
+  if (first) {
+    ui_drop_ahead();  // sizes the first frame did not show
+    // What the start-up decoded and packed is freed, but glibc keeps such
+    // blocks for reuse, in the arena of the thread that made them: give
+    // the pages back, once.
+    malloc_trim(0);
+  }
+  if (g_presented) g_presented();
+}
+
+// What every pass of either loop looks at besides the events: the work, a
+// file chooser or opener, the ROM browser. 1 when a new launcher took over.
+static int poll_others(const char *demo, Owed *o) {
+  if (input_repeat(SDL_GetTicks())) o->frames = FRAMES_AFTER_CHANGE;
+  int quit = !demo && work_poll();
+  if (desktop_waiting() && desktop_poll()) o->frames = FRAMES_AFTER_CHANGE;
+  if (roms_poll()) o->frames = FRAMES_AFTER_CHANGE;
+  return quit;
+}
+
+// The end of either loop.
+static void window_end(void) {
+  // The run is told first: nothing of the window's own end (the hide waits
+  // for the X server) may hold up the build's TERM.
+  work_cancel();
+  // The player sees the close at once; the work may take a moment to end.
+  SDL_HideWindow(g_win);
+  desktop_stop();  // a chooser left open ends with the window
+  wake_stop();
+  work_stop();
+  SDL_Quit();
+}
+
+// The window's loop: a frame only when something it shows may have
+// changed (always: every pass), paced at FRAME_MS. Its exit code.
+static int window_loop(const char *demo, int always) {
   int w = DESIGN_W, h = DESIGN_H;
   Owed owed = {FRAMES_AFTER_CHANGE, 0, 0};
   Uint32 began = 0;  // start of the last pass, for the pacing
-  int code = 0;
   for (int frame_no = 1, quit = 0; !quit;) {
     SDL_Event e;
     Uint32 nap = always ? 0 : sleep_ms(owed);
@@ -491,13 +517,10 @@ int window_run(void) {
       if (wait_event(&e, nap)) quit |= take_event(&e, &owed);
     }
     Uint32 since = SDL_GetTicks() - began;
-    if (!shot && frame_no > 1 && since < FRAME_MS) SDL_Delay(FRAME_MS - since);
+    if (frame_no > 1 && since < FRAME_MS) SDL_Delay(FRAME_MS - since);
     began = SDL_GetTicks();
     while (SDL_PollEvent(&e)) quit |= take_event(&e, &owed);  // events behind a quit still count
-    if (input_repeat(SDL_GetTicks())) owed.frames = FRAMES_AFTER_CHANGE;
-    if (!demo && work_poll()) quit = 1;  // a new launcher took over
-    if (desktop_waiting() && desktop_poll()) owed.frames = FRAMES_AFTER_CHANGE;
-    if (roms_poll()) owed.frames = FRAMES_AFTER_CHANGE;
+    if (poll_others(demo, &owed)) quit = 1;  // a new launcher took over
     if (!always && sleep_ms(owed) > 0) continue;
     // Taken before the frame copies the model: a change in between is drawn
     // by this frame and again by the next, never by neither.
@@ -511,49 +534,81 @@ int window_run(void) {
     if (owed.frames > 0) owed.frames--;
     owed.progress = 0;
     owed.drawn_at = began;
-    int ow, oh;
-    if (SDL_GetRendererOutputSize(g_ren, &ow, &oh) == 0) w = ow, h = oh;
-    note_pixel_ratio(w, h);
-    draw(w, h);
-    if (shot && frame_no >= 2) {
-      // A picture that can't be saved ends the run as the last one does:
-      // the work stops before the program ends.
-      if (!ui_save_png(shot, w, h)) {
-        fprintf(stderr, "launcher: can't save %s\n", shot);
-        code = 1;
-        break;
-      }
-      int next = shot_dir ? next_shot(shot_dir, scene) : 0;
-      if (next != 1) {
-        code = next < 0 ? 1 : 0;
-        break;
-      }
-      // The next scene from the start: the settings as read, the shell at rest.
-      settings_read();
-      shell_rest();
-      demo_setup(scene);
-      frame_no = 1;
+    draw_frame(&w, &h);
+    SDL_RenderPresent(g_ren);
+    presented(frame_no == 1);
+    frame_no++;
+  }
+  return 0;
+}
+
+// Screenshot mode's loop: for each scene, a first frame presented, then a
+// second drawn and saved to path, without pacing. shot_dir: the folder of
+// a list of scenes, whose next picture next_shot names in path
+// (g_shot_path), or null for one picture; scene: its current scene. Its
+// exit code.
+static int shot_loop(const char *demo, const char *path, const char *shot_dir, char scene[64]) {
+  int w = DESIGN_W, h = DESIGN_H;
+  Owed owed = {FRAMES_AFTER_CHANGE, 0, 0};
+  for (int frame_no = 1, quit = 0; !quit;) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) quit |= take_event(&e, &owed);  // events behind a quit still count
+    if (poll_others(demo, &owed)) quit = 1;
+    draw_frame(&w, &h);
+    if (frame_no < 2) {
+      SDL_RenderPresent(g_ren);
+      presented(frame_no == 1);
+      frame_no++;
       continue;
     }
-    SDL_RenderPresent(g_ren);
-    if (frame_no == 1) {
-      ui_drop_ahead();  // sizes the first frame did not show
-      // What the start-up decoded and packed is freed, but glibc keeps such
-      // blocks for reuse, in the arena of the thread that made them: give
-      // the pages back, once.
-      malloc_trim(0);
+    // A picture that can't be saved ends the run as the last one does:
+    // the work stops before the program ends.
+    if (!ui_save_png(path, w, h)) {
+      fprintf(stderr, "launcher: can't save %s\n", path);
+      return 1;
     }
-    frame_no++;
-    if (g_presented) g_presented();
+    int next = shot_dir ? next_shot(shot_dir, scene) : 0;
+    if (next != 1) return next < 0 ? 1 : 0;
+    // The next scene from the start: the settings as read, the shell at rest.
+    settings_read();
+    shell_rest();
+    demo_setup(scene);
+    frame_no = 1;
   }
-  // The run is told first: nothing of the window's own end (the hide waits
-  // for the X server) may hold up the build's TERM.
-  work_cancel();
-  // The player sees the close at once; the work may take a moment to end.
-  SDL_HideWindow(g_win);
-  desktop_stop();  // a chooser left open ends with the window
-  wake_stop();
-  work_stop();
-  SDL_Quit();
+  return 0;
+}
+
+// Screenshot mode: the picture of the scene demo (or of the work, without
+// one) into the file shot, or, when shot is a folder, of each scene of the
+// comma-separated list demo into it. The window, the renderer and the
+// fonts are made once for all of them; the window is never shown.
+static int shots_run(const char *demo, const char *shot) {
+  struct stat st;
+  const char *shot_dir = stat(shot, &st) == 0 && S_ISDIR(st.st_mode) ? shot : nullptr;
+  char scene[64] = "";
+  if (shot_dir) {
+    g_shot_scenes = demo ? demo : "";
+    if (next_shot(shot_dir, scene) < 0) return 1;
+    demo = scene;
+    shot = g_shot_path;
+  }
+  if (!start_window(1)) return -1;
+  start_work(demo);
+  window_watch_manager();
+  int code = shot_loop(demo, shot, shot_dir, scene);
+  window_end();
+  return code;
+}
+
+int window_run(void) {
+  const char *demo = getenv("LMRK_LAUNCHER_DEMO");
+  const char *shot = getenv("LMRK_LAUNCHER_SHOT");
+  if (shot) return shots_run(demo, shot);
+  if (!start_window(0)) return -1;
+  int always = g_draw_always || !wake_start();
+  start_work(demo);
+  window_watch_manager();
+  int code = window_loop(demo, always);
+  window_end();
   return code;
 }

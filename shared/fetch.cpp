@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "files.h"
+#include "spawn.h"
 
 // ------------------------------------------------------------ [constants] --
 
@@ -196,12 +197,33 @@ static int part_feed_kept(int fd, long long n, Feed *feed) {
 
 // ----------------------------------------------------------------- [pump] --
 
+// What curl's child needs, made before it is started.
+struct CurlChild {
+  const char *const *argv;
+  int out;     // the pipe's write end
+  int log_fd;  // -1: our standard error
+  pid_t parent;
+};
+
+static void curl_child(void *arg) {
+  const CurlChild *c = (const CurlChild *)arg;
+  // curl ends with its caller, so a new run never shares the file with it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != c->parent) _exit(127);
+  int null = open("/dev/null", O_RDONLY);
+  if (null >= 0) dup2(null, 0);
+  dup2(c->out, 1);
+  if (c->log_fd >= 0) dup2(c->log_fd, 2);
+  execvp("curl", (char *const *)c->argv);
+  _exit(CURL_NOT_RUN);
+}
+
 // Starts curl for url from byte from on, at most cap bytes, its output on
-// the pipe *in. The child's pid; -1 when no pipe or fork could be had
+// the pipe *in. The child's pid; -1 when no pipe or child could be had
 // (*err).
 static pid_t curl_start(const char *url, long long from, long long cap, int log_fd, int *in,
                         int *err) {
-  // Everything the child needs is made before the fork.
+  // Everything the child needs is made before it starts.
   char from_s[32], cap_s[32];
   snprintf(from_s, sizeof from_s, "%lld", from);
   snprintf(cap_s, sizeof cap_s, "%lld", cap);  // a continued answer holds what is left
@@ -212,24 +234,13 @@ static pid_t curl_start(const char *url, long long from, long long cap, int log_
                         "-C", from_s, "--", url, nullptr};
   int pipefd[2];
   if (pipe2(pipefd, O_CLOEXEC) != 0) return *err = errno, -1;
-  pid_t parent = getpid();
-  pid_t pid = fork();
+  CurlChild c{argv, pipefd[1], log_fd, getpid()};
+  pid_t pid = spawn_child(curl_child, &c);
   if (pid < 0) {
     *err = errno;
     close(pipefd[0]);
     close(pipefd[1]);
     return -1;
-  }
-  if (pid == 0) {
-    // curl ends with its caller, so a new run never shares the file with it.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, 0);
-    dup2(pipefd[1], 1);
-    if (log_fd >= 0) dup2(log_fd, 2);
-    execvp("curl", (char *const *)argv);
-    _exit(CURL_NOT_RUN);
   }
   close(pipefd[1]);
   // Room for curl to go on receiving while this side writes a block.

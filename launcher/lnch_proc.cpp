@@ -18,7 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "spawn.h"
+#include "spawn_child.h"
 
 extern char **environ;
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "files.h"
-#include "spawn.h"
+#include "spawn_child.h"
 
 // ------------------------------------------------------------ [constants] --
 

@@ -1,5 +1,5 @@
-// spawn: a child by vfork. See spawn.h.
-#include "spawn.h"
+// spawn_child: a child by vfork. See spawn_child.h.
+#include "spawn_child.h"
 
 #include <errno.h>
 #include <signal.h>

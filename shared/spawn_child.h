@@ -1,4 +1,4 @@
-// spawn: the one way the project starts a child process. A fork copies the
+// spawn_child: the one way the project starts a child process. A fork copies the
 // page tables of every mapping the parent has (a GL driver's are hundreds
 // of megabytes) while the other threads' page faults wait, and marks every
 // page the parent writes afterwards for a copy on its next write: the frame

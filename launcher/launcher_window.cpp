@@ -59,6 +59,13 @@ constexpr Uint32 DESKTOP_POLL_MS = 50;
 // are already faulted in: on a machine that traps every fault, a first
 // frame made of fresh pages takes longer.
 constexpr int MMAP_THRESHOLD = 1 << 20;
+// Rasteriser threads asked of Mesa's software GL (llvmpipe), which starts
+// one a core: a frame of the launcher is one window, drawn only after a
+// change, and with fifteen threads each frame cost some 28 ms of CPU (the
+// first 60 ms) and the threads' own memory 3 MiB; with four, 20 ms (the
+// first 37), the first frame on the screen no later. A player's own
+// LP_NUM_THREADS is left as it is; a GPU's driver never reads it.
+constexpr const char *RASTER_THREADS = "4";
 constexpr const char *CANT_DRAW =
     "launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n";
 
@@ -333,10 +340,16 @@ static int start_window(int shot) {
   int win_w = DESIGN_W, win_h = DESIGN_H;
   SDL_GetWindowSize(g_win, &win_w, &win_h);
   ahead.n = main_text_sizes(win_w, win_h, ahead.sizes);
+  // Set for the renderer's making only: the game and the build script
+  // started later must not inherit it. Before the thread starts, so that no
+  // other thread of ours reads the environment meanwhile.
+  const int raster_own = !getenv("LP_NUM_THREADS");
+  if (raster_own) setenv("LP_NUM_THREADS", RASTER_THREADS, 1);
   SDL_Thread *maker = SDL_CreateThread(make_ahead, "ahead", &ahead);
   g_ren = SDL_CreateRenderer(g_win, -1, ren_flags);
   if (!g_ren) g_ren = SDL_CreateRenderer(g_win, -1, SDL_RENDERER_SOFTWARE);
   if (maker) SDL_WaitThread(maker, nullptr);
+  if (raster_own) unsetenv("LP_NUM_THREADS");
   if (!g_ren || !ui_init(g_ren)) {
     fputs(CANT_DRAW, stderr);
     if (g_ren) SDL_DestroyRenderer(g_ren);

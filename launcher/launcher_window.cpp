@@ -266,11 +266,14 @@ static void wake_stop(void) {
 struct Ahead {
   UiSize sizes[MAIN_TEXT_SIZES];
   int n;
+  int w, h;      // the window's size: the first frame's, but on a high-density display
+  int software;  // 1 when the renderer will be SDL's software one: the base is composed too
 };
 
 static int make_ahead(void *data) {
   Ahead *a = (Ahead *)data;
   back_ahead();
+  if (a->software) base_ahead(a->w, a->h);
   ui_make_ahead(a->sizes, a->n);
   return 0;
 }
@@ -340,6 +343,9 @@ static int start_window(int shot) {
   int win_w = DESIGN_W, win_h = DESIGN_H;
   SDL_GetWindowSize(g_win, &win_w, &win_h);
   ahead.n = main_text_sizes(win_w, win_h, ahead.sizes);
+  ahead.w = win_w, ahead.h = win_h;
+  const char *driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  ahead.software = (ren_flags & SDL_RENDERER_SOFTWARE) || (driver && SDL_strcasecmp(driver, "software") == 0);
   // Set for the renderer's making only: the game and the build script
   // started later must not inherit it. Before the thread starts, so that no
   // other thread of ours reads the environment meanwhile.
@@ -485,6 +491,7 @@ static void draw_frame(int *w, int *h) {
 static void presented(int first) {
   if (first) {
     ui_drop_ahead();  // sizes the first frame did not show
+    base_drop_ahead();
     // What the start-up decoded and packed is freed, but glibc keeps such
     // blocks for reuse, in the arena of the thread that made them: give
     // the pages back, once.

@@ -346,6 +346,12 @@ static int start_window(int shot) {
   ahead.w = win_w, ahead.h = win_h;
   const char *driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   ahead.software = (ren_flags & SDL_RENDERER_SOFTWARE) || (driver && SDL_strcasecmp(driver, "software") == 0);
+  // SDL's software renderer shows its frames through a GL texture when it
+  // can: a GL driver started only to copy a picture to the screen, some
+  // 50 ms and 20 MiB before the first frame. The X server's own copy shows
+  // the same pixels. A player's SDL_FRAMEBUFFER_ACCELERATION still wins, and
+  // an accelerated renderer never reads it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Set for the renderer's making only: the game and the build script
   // started later must not inherit it. Before the thread starts, so that no
   // other thread of ours reads the environment meanwhile.

@@ -262,7 +262,9 @@ static void wake_stop(void) {
 // What the first frame needs besides the renderer, made on a thread of its
 // own while the main thread makes the renderer (which takes longer than both
 // together): the background decoded, the fonts read and the main page's
-// atlases packed. The thread owns it until the main thread has joined it.
+// atlases packed. For SDL's software renderer, made in a moment, the thread
+// composes the base's lower layers instead and the main thread packs the
+// atlases. The thread owns it until the main thread has joined it.
 struct Ahead {
   UiSize sizes[MAIN_TEXT_SIZES];
   int n;
@@ -274,7 +276,7 @@ static int make_ahead(void *data) {
   Ahead *a = (Ahead *)data;
   back_ahead();
   if (a->software) base_ahead(a->w, a->h);
-  ui_make_ahead(a->sizes, a->n);
+  else ui_make_ahead(a->sizes, a->n);
   return 0;
 }
 
@@ -358,8 +360,12 @@ static int start_window(int shot) {
   const int raster_own = !getenv("LP_NUM_THREADS");
   if (raster_own) setenv("LP_NUM_THREADS", RASTER_THREADS, 1);
   SDL_Thread *maker = SDL_CreateThread(make_ahead, "ahead", &ahead);
+  if (!maker) ahead.software = 0;  // everything made on the way, by the first frame
   g_ren = SDL_CreateRenderer(g_win, -1, ren_flags);
   if (!g_ren) g_ren = SDL_CreateRenderer(g_win, -1, SDL_RENDERER_SOFTWARE);
+  // A software renderer is made in a moment, and composing the base takes
+  // the thread longer than the atlases: this thread packs them meanwhile.
+  if (ahead.software) ui_make_ahead(ahead.sizes, ahead.n);
   if (maker) SDL_WaitThread(maker, nullptr);
   if (raster_own) unsetenv("LP_NUM_THREADS");
   if (!g_ren || !ui_init(g_ren)) {

@@ -61,10 +61,11 @@ constexpr Uint32 DESKTOP_POLL_MS = 50;
 constexpr int MMAP_THRESHOLD = 1 << 20;
 // Rasteriser threads asked of Mesa's software GL (llvmpipe), which starts
 // one a core: a frame of the launcher is one window, drawn only after a
-// change, and with fifteen threads each frame cost some 28 ms of CPU (the
-// first 60 ms) and the threads' own memory 3 MiB; with four, 20 ms (the
-// first 37), the first frame on the screen no later. A player's own
-// LP_NUM_THREADS is left as it is; a GPU's driver never reads it.
+// change. With fifteen threads each frame cost some 22 ms of CPU (28 on a
+// busy machine, the first 43 to 60) and the threads' own memory 3 MiB more;
+// with four, 18 ms (the first 37), for a first frame on the screen some
+// 2.5 ms later. A player's own LP_NUM_THREADS is left as it is; a GPU's
+// driver never reads it.
 constexpr const char *RASTER_THREADS = "4";
 constexpr const char *CANT_DRAW =
     "launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n";

@@ -1,6 +1,6 @@
 // An update of 256 MiB from a local HTTP server: the launcher's download
-// (curl into the part file, hashed as it is written, verified from those
-// hashes and put in place) against `curl -o` of the same file followed by
+// (curl into the part file, hashed on a thread of its own beside the
+// transfer, verified from those hashes and put in place) against `curl -o` of the same file followed by
 // `sync --data`, and the launcher's verification of a file on disk against
 // `minisign -V` of it, each as a ratio measured in the same run, the median
 // and spread of interleaved rounds. The key is made now by minisign;

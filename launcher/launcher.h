@@ -281,6 +281,17 @@ int back_decode(const unsigned char *bytes, int len);
 // writes what draw() reads without a lock, so the caller joins that thread
 // before drawing.
 void back_ahead(void);
+// After back_ahead, on the same thread, for SDL's software renderer: the
+// layers of the frame's unchanging base under the news panel (picture,
+// darkening, top shade, band) composed for an output of W x H pixels into
+// memory with a software renderer of its own, so that the first frame only
+// copies them in. Leaves the drawing kit's renderer as it found it (none
+// yet). The base's first composing at that size takes the layers; nothing
+// when the window's large-text layout draws without a base.
+void base_ahead(int W, int H);
+// Frees what base_ahead composed and no frame took (another size, another
+// renderer). Main thread, after the first frame.
+void base_drop_ahead(void);
 // Most text sizes main_text_sizes gives.
 constexpr int MAIN_TEXT_SIZES = 12;
 // The fonts and pixel sizes of the text the main page draws, news and all,

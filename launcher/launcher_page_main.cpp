@@ -75,6 +75,9 @@ int g_draw_direct;  // every layer drawn each frame, for comparing with the base
 // joined it, then main thread only.
 static unsigned char *g_back_pixels;
 static int g_back_pixels_w, g_back_pixels_h;
+// The base's layers under the news panel composed by base_ahead, for the
+// first base of its size; written like g_back_pixels.
+static SDL_Surface *g_under;
 
 // One composed base: its texture, the size and the height of the news panel
 // composed into it (0 for none), and the frame that last used it.
@@ -113,15 +116,21 @@ static void back_ready(void) {
   else back_decode(LAUNCHER_BACK, (int)LAUNCHER_BACK_SIZE);
 }
 
-static void draw_background(int W, int H) {
-  back_ready();
-  if (g_back) {
-    ui_picture_cover(g_back, g_back_w, g_back_h, 0, 0, W, H);
+// The picture tex of tw x th texels (null: the stars instead) over the
+// whole window, darkened where the text goes, and the top shade.
+static void draw_backdrop(SDL_Texture *tex, int tw, int th, int W, int H) {
+  if (tex) {
+    ui_picture_cover(tex, tw, th, 0, 0, W, H);
     ui_hgrad(col(0x0B1430CC), col(0x0B143000), 0, 0, 0.7f * W, H);  // room for the text
   } else {
     ui_stars(0, 0, W, H);
   }
   ui_vgrad(col(0x00000082), col(0x00000000), 0, 0, W, px_y(60));
+}
+
+static void draw_background(int W, int H) {
+  back_ready();
+  draw_backdrop(g_back, g_back_w, g_back_h, W, H);
 }
 
 // The band behind the buttons and bars, with its gold line, to the window's
@@ -150,8 +159,11 @@ static SDL_Texture *base_ready(int W, int H, float panel_h) {
   if (!b)
     for (Base &e : g_bases)
       if (!b || !e.tex || (b->tex && e.used < b->used)) b = &e;
-  back_ready();
-  if (!g_back) return nullptr;
+  const int under = g_under && g_under->w == W && g_under->h == H;
+  if (!under) {
+    back_ready();
+    if (!g_back) return nullptr;
+  }
   if (b->tex && (b->w != W || b->h != H)) {
     SDL_DestroyTexture(b->tex);
     b->tex = nullptr;
@@ -162,15 +174,24 @@ static SDL_Texture *base_ready(int W, int H, float panel_h) {
     SDL_SetTextureBlendMode(b->tex, SDL_BLENDMODE_NONE);
   }
   SDL_Texture *was = SDL_GetRenderTarget(R);
-  if (SDL_SetRenderTarget(R, b->tex) != 0) {
+  if ((under && SDL_UpdateTexture(b->tex, nullptr, g_under->pixels, g_under->pitch) != 0) ||
+      SDL_SetRenderTarget(R, b->tex) != 0) {
     SDL_DestroyTexture(b->tex);
     *b = Base{};
     return nullptr;
   }
-  SDL_SetRenderDrawColor(R, 5, 9, 22, 255);
-  SDL_RenderClear(R);
-  draw_background(W, H);
-  draw_band(W, H);
+  if (under) {
+    // The layers composed ahead, the picture with them: the next base of
+    // another size decodes it again, as after any base.
+    base_drop_ahead();
+    ui_free_picture(g_back_pixels);
+    g_back_pixels = nullptr;
+  } else {
+    SDL_SetRenderDrawColor(R, 5, 9, 22, 255);
+    SDL_RenderClear(R);
+    draw_background(W, H);
+    draw_band(W, H);
+  }
   if (panel_h > 0) draw_news_frame(panel_h);
   SDL_SetRenderTarget(R, was);
   *b = Base{b->tex, W, H, panel_h, g_frames};
@@ -525,6 +546,38 @@ void back_ahead(void) {
   const unsigned char *src = g_back_src ? g_back_src : LAUNCHER_BACK;
   int len = g_back_src ? g_back_src_len : (int)LAUNCHER_BACK_SIZE;
   g_back_pixels = ui_decode_picture(src, len, &g_back_pixels_w, &g_back_pixels_h);
+}
+
+void base_ahead(int W, int H) {
+  if (!g_back_pixels || text_large(W, H)) return;
+  SDL_Surface *s = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer *r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
+  SDL_Texture *pic = nullptr;
+  if (r) {
+    // As base_ready composes into its target, with the renderer's state
+    // that ui_init sets.
+    SDL_Renderer *was = R;
+    R = r;
+    SDL_SetRenderDrawBlendMode(R, SDL_BLENDMODE_BLEND);
+    pic = ui_picture_texture(g_back_pixels, g_back_pixels_w, g_back_pixels_h);
+    if (pic) {
+      design_space(W, H);
+      SDL_SetRenderDrawColor(R, 5, 9, 22, 255);
+      SDL_RenderClear(R);
+      draw_backdrop(pic, g_back_pixels_w, g_back_pixels_h, W, H);
+      draw_band(W, H);
+      SDL_DestroyTexture(pic);
+    }
+    R = was;
+    SDL_DestroyRenderer(r);
+  }
+  if (pic) g_under = s;
+  else SDL_FreeSurface(s);
+}
+
+void base_drop_ahead(void) {
+  SDL_FreeSurface(g_under);
+  g_under = nullptr;
 }
 
 int back_decode(const unsigned char *bytes, int len) {

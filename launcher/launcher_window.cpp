@@ -59,6 +59,14 @@ constexpr Uint32 DESKTOP_POLL_MS = 50;
 // are already faulted in: on a machine that traps every fault, a first
 // frame made of fresh pages takes longer.
 constexpr int MMAP_THRESHOLD = 1 << 20;
+// Rasteriser threads asked of Mesa's software GL (llvmpipe), which starts
+// one a core: a frame of the launcher is one window, drawn only after a
+// change. With fifteen threads each frame cost some 22 ms of CPU (28 on a
+// busy machine, the first 43 to 60) and the threads' own memory 3 MiB more;
+// with four, 18 ms (the first 37), for a first frame on the screen some
+// 2.5 ms later. A player's own LP_NUM_THREADS is left as it is; a GPU's
+// driver never reads it.
+constexpr const char *RASTER_THREADS = "4";
 constexpr const char *CANT_DRAW =
     "launcher: can't draw (fonts/Marcellus.ttf and fonts/Nunito.ttf needed)\n";
 
@@ -255,16 +263,21 @@ static void wake_stop(void) {
 // What the first frame needs besides the renderer, made on a thread of its
 // own while the main thread makes the renderer (which takes longer than both
 // together): the background decoded, the fonts read and the main page's
-// atlases packed. The thread owns it until the main thread has joined it.
+// atlases packed. For SDL's software renderer, made in a moment, the thread
+// composes the base's lower layers instead and the main thread packs the
+// atlases. The thread owns it until the main thread has joined it.
 struct Ahead {
   UiSize sizes[MAIN_TEXT_SIZES];
   int n;
+  int w, h;      // the window's size: the first frame's, but on a high-density display
+  int software;  // 1 when the renderer will be SDL's software one: the base is composed too
 };
 
 static int make_ahead(void *data) {
   Ahead *a = (Ahead *)data;
   back_ahead();
-  ui_make_ahead(a->sizes, a->n);
+  if (a->software) base_ahead(a->w, a->h);
+  else ui_make_ahead(a->sizes, a->n);
   return 0;
 }
 
@@ -333,10 +346,29 @@ static int start_window(int shot) {
   int win_w = DESIGN_W, win_h = DESIGN_H;
   SDL_GetWindowSize(g_win, &win_w, &win_h);
   ahead.n = main_text_sizes(win_w, win_h, ahead.sizes);
+  ahead.w = win_w, ahead.h = win_h;
+  const char *driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  ahead.software = (ren_flags & SDL_RENDERER_SOFTWARE) || (driver && SDL_strcasecmp(driver, "software") == 0);
+  // SDL's software renderer shows its frames through a GL texture when it
+  // can: a GL driver started only to copy a picture to the screen, some
+  // 50 ms and 20 MiB before the first frame. The X server's own copy shows
+  // the same pixels. A player's SDL_FRAMEBUFFER_ACCELERATION still wins, and
+  // an accelerated renderer never reads it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Set for the renderer's making only: the game and the build script
+  // started later must not inherit it. Before the thread starts, so that no
+  // other thread of ours reads the environment meanwhile.
+  const int raster_own = !getenv("LP_NUM_THREADS");
+  if (raster_own) setenv("LP_NUM_THREADS", RASTER_THREADS, 1);
   SDL_Thread *maker = SDL_CreateThread(make_ahead, "ahead", &ahead);
+  if (!maker) ahead.software = 0;  // everything made on the way, by the first frame
   g_ren = SDL_CreateRenderer(g_win, -1, ren_flags);
   if (!g_ren) g_ren = SDL_CreateRenderer(g_win, -1, SDL_RENDERER_SOFTWARE);
+  // A software renderer is made in a moment, and composing the base takes
+  // the thread longer than the atlases: this thread packs them meanwhile.
+  if (ahead.software) ui_make_ahead(ahead.sizes, ahead.n);
   if (maker) SDL_WaitThread(maker, nullptr);
+  if (raster_own) unsetenv("LP_NUM_THREADS");
   if (!g_ren || !ui_init(g_ren)) {
     fputs(CANT_DRAW, stderr);
     if (g_ren) SDL_DestroyRenderer(g_ren);
@@ -459,30 +491,57 @@ static void start_work(const char *demo) {
   if (g_settings_unreadable) show_install_error("err_settings_read");
 }
 
-int window_run(void) {
-  const char *demo = getenv("LMRK_LAUNCHER_DEMO");
-  const char *shot = getenv("LMRK_LAUNCHER_SHOT");
-  // A folder takes a picture of each scene of the list: the window, the
-  // renderer and the fonts are made once for all of them.
-  struct stat st;
-  const char *shot_dir = shot && stat(shot, &st) == 0 && S_ISDIR(st.st_mode) ? shot : nullptr;
-  char scene[64] = "";
-  if (shot_dir) {
-    g_shot_scenes = demo ? demo : "";
-    if (next_shot(shot_dir, scene) < 0) return 1;
-    demo = scene;
-    shot = g_shot_path;
-  }
-  if (!start_window(shot != nullptr)) return -1;
-  // Screenshot mode draws its two frames in a window that is never shown.
-  int always = g_draw_always || shot || !wake_start();
-  start_work(demo);
-  window_watch_manager();
+// The renderer's output size into *w, *h (kept as they were when it cannot
+// be had), then the frame drawn at it.
+static void draw_frame(int *w, int *h) {
+  int ow, oh;
+  if (SDL_GetRendererOutputSize(g_ren, &ow, &oh) == 0) *w = ow, *h = oh;
+  note_pixel_ratio(*w, *h);
+  draw(*w, *h);
+}
 
+// After a frame is presented; first: it was the first of the window or scene.
+static void presented(int first) {
+  if (first) {
+    ui_drop_ahead();  // sizes the first frame did not show
+    base_drop_ahead();
+    // What the start-up decoded and packed is freed, but glibc keeps such
+    // blocks for reuse, in the arena of the thread that made them: give
+    // the pages back, once.
+    malloc_trim(0);
+  }
+  if (g_presented) g_presented();
+}
+
+// What every pass of either loop looks at besides the events: the work, a
+// file chooser or opener, the ROM browser. 1 when a new launcher took over.
+static int poll_others(const char *demo, Owed *o) {
+  if (input_repeat(SDL_GetTicks())) o->frames = FRAMES_AFTER_CHANGE;
+  int quit = !demo && work_poll();
+  if (desktop_waiting() && desktop_poll()) o->frames = FRAMES_AFTER_CHANGE;
+  if (roms_poll()) o->frames = FRAMES_AFTER_CHANGE;
+  return quit;
+}
+
+// The end of either loop.
+static void window_end(void) {
+  // The run is told first: nothing of the window's own end (the hide waits
+  // for the X server) may hold up the build's TERM.
+  work_cancel();
+  // The player sees the close at once; the work may take a moment to end.
+  SDL_HideWindow(g_win);
+  desktop_stop();  // a chooser left open ends with the window
+  wake_stop();
+  work_stop();
+  SDL_Quit();
+}
+
+// The window's loop: a frame only when something it shows may have
+// changed (always: every pass), paced at FRAME_MS. Its exit code.
+static int window_loop(const char *demo, int always) {
   int w = DESIGN_W, h = DESIGN_H;
   Owed owed = {FRAMES_AFTER_CHANGE, 0, 0};
   Uint32 began = 0;  // start of the last pass, for the pacing
-  int code = 0;
   for (int frame_no = 1, quit = 0; !quit;) {
     SDL_Event e;
     Uint32 nap = always ? 0 : sleep_ms(owed);
@@ -491,13 +550,10 @@ int window_run(void) {
       if (wait_event(&e, nap)) quit |= take_event(&e, &owed);
     }
     Uint32 since = SDL_GetTicks() - began;
-    if (!shot && frame_no > 1 && since < FRAME_MS) SDL_Delay(FRAME_MS - since);
+    if (frame_no > 1 && since < FRAME_MS) SDL_Delay(FRAME_MS - since);
     began = SDL_GetTicks();
     while (SDL_PollEvent(&e)) quit |= take_event(&e, &owed);  // events behind a quit still count
-    if (input_repeat(SDL_GetTicks())) owed.frames = FRAMES_AFTER_CHANGE;
-    if (!demo && work_poll()) quit = 1;  // a new launcher took over
-    if (desktop_waiting() && desktop_poll()) owed.frames = FRAMES_AFTER_CHANGE;
-    if (roms_poll()) owed.frames = FRAMES_AFTER_CHANGE;
+    if (poll_others(demo, &owed)) quit = 1;  // a new launcher took over
     if (!always && sleep_ms(owed) > 0) continue;
     // Taken before the frame copies the model: a change in between is drawn
     // by this frame and again by the next, never by neither.
@@ -511,49 +567,81 @@ int window_run(void) {
     if (owed.frames > 0) owed.frames--;
     owed.progress = 0;
     owed.drawn_at = began;
-    int ow, oh;
-    if (SDL_GetRendererOutputSize(g_ren, &ow, &oh) == 0) w = ow, h = oh;
-    note_pixel_ratio(w, h);
-    draw(w, h);
-    if (shot && frame_no >= 2) {
-      // A picture that can't be saved ends the run as the last one does:
-      // the work stops before the program ends.
-      if (!ui_save_png(shot, w, h)) {
-        fprintf(stderr, "launcher: can't save %s\n", shot);
-        code = 1;
-        break;
-      }
-      int next = shot_dir ? next_shot(shot_dir, scene) : 0;
-      if (next != 1) {
-        code = next < 0 ? 1 : 0;
-        break;
-      }
-      // The next scene from the start: the settings as read, the shell at rest.
-      settings_read();
-      shell_rest();
-      demo_setup(scene);
-      frame_no = 1;
+    draw_frame(&w, &h);
+    SDL_RenderPresent(g_ren);
+    presented(frame_no == 1);
+    frame_no++;
+  }
+  return 0;
+}
+
+// Screenshot mode's loop: for each scene, a first frame presented, then a
+// second drawn and saved to path, without pacing. shot_dir: the folder of
+// a list of scenes, whose next picture next_shot names in path
+// (g_shot_path), or null for one picture; scene: its current scene. Its
+// exit code.
+static int shot_loop(const char *demo, const char *path, const char *shot_dir, char scene[64]) {
+  int w = DESIGN_W, h = DESIGN_H;
+  Owed owed = {FRAMES_AFTER_CHANGE, 0, 0};
+  for (int frame_no = 1, quit = 0; !quit;) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) quit |= take_event(&e, &owed);  // events behind a quit still count
+    if (poll_others(demo, &owed)) quit = 1;
+    draw_frame(&w, &h);
+    if (frame_no < 2) {
+      SDL_RenderPresent(g_ren);
+      presented(frame_no == 1);
+      frame_no++;
       continue;
     }
-    SDL_RenderPresent(g_ren);
-    if (frame_no == 1) {
-      ui_drop_ahead();  // sizes the first frame did not show
-      // What the start-up decoded and packed is freed, but glibc keeps such
-      // blocks for reuse, in the arena of the thread that made them: give
-      // the pages back, once.
-      malloc_trim(0);
+    // A picture that can't be saved ends the run as the last one does:
+    // the work stops before the program ends.
+    if (!ui_save_png(path, w, h)) {
+      fprintf(stderr, "launcher: can't save %s\n", path);
+      return 1;
     }
-    frame_no++;
-    if (g_presented) g_presented();
+    int next = shot_dir ? next_shot(shot_dir, scene) : 0;
+    if (next != 1) return next < 0 ? 1 : 0;
+    // The next scene from the start: the settings as read, the shell at rest.
+    settings_read();
+    shell_rest();
+    demo_setup(scene);
+    frame_no = 1;
   }
-  // The run is told first: nothing of the window's own end (the hide waits
-  // for the X server) may hold up the build's TERM.
-  work_cancel();
-  // The player sees the close at once; the work may take a moment to end.
-  SDL_HideWindow(g_win);
-  desktop_stop();  // a chooser left open ends with the window
-  wake_stop();
-  work_stop();
-  SDL_Quit();
+  return 0;
+}
+
+// Screenshot mode: the picture of the scene demo (or of the work, without
+// one) into the file shot, or, when shot is a folder, of each scene of the
+// comma-separated list demo into it. The window, the renderer and the
+// fonts are made once for all of them; the window is never shown.
+static int shots_run(const char *demo, const char *shot) {
+  struct stat st;
+  const char *shot_dir = stat(shot, &st) == 0 && S_ISDIR(st.st_mode) ? shot : nullptr;
+  char scene[64] = "";
+  if (shot_dir) {
+    g_shot_scenes = demo ? demo : "";
+    if (next_shot(shot_dir, scene) < 0) return 1;
+    demo = scene;
+    shot = g_shot_path;
+  }
+  if (!start_window(1)) return -1;
+  start_work(demo);
+  window_watch_manager();
+  int code = shot_loop(demo, shot, shot_dir, scene);
+  window_end();
+  return code;
+}
+
+int window_run(void) {
+  const char *demo = getenv("LMRK_LAUNCHER_DEMO");
+  const char *shot = getenv("LMRK_LAUNCHER_SHOT");
+  if (shot) return shots_run(demo, shot);
+  if (!start_window(0)) return -1;
+  int always = g_draw_always || !wake_start();
+  start_work(demo);
+  window_watch_manager();
+  int code = window_loop(demo, always);
+  window_end();
   return code;
 }

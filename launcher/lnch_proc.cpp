@@ -18,6 +18,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "spawn_child.h"
+
 extern char **environ;
 
 // -------------------------------------------------------------- [helpers] --
@@ -137,26 +139,58 @@ static void reap(Proc *p) {
   p->reaped = 1;
 }
 
+// What a read child needs, made before it is started.
+struct ReadChild {
+  int wfd;                   // the pipe's write end
+  char *const *argv;
+  char *const *env;
+  const char *dir;           // null: ours
+  const ProcBounds *bounds;  // may be null
+  pid_t parent;
+  int group;
+  int keep_fd;
+};
+
 // The child side of a read child: never returns. The pipe's ends are
 // close-on-exec from birth; dup2 gives standard output and error their own
 // descriptors without that mark.
-[[noreturn]] static void child(int wfd, char *const argv[], char *const env[], const char *dir,
-                               const ProcBounds *bounds, pid_t parent, int group, int keep_fd) {
-  dup2(wfd, 1);
-  dup2(wfd, 2);
+static void read_child(void *arg) {
+  const ReadChild *c = (const ReadChild *)arg;
+  dup2(c->wfd, 1);
+  dup2(c->wfd, 2);
   child_setup(false);
-  if (bounds && bounds->end_with_us) {
+  if (c->bounds && c->bounds->end_with_us) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);  // we ended before the request took hold
+    if (getppid() != c->parent) _exit(127);  // we ended before the request took hold
   }
-  if (bounds && bounds->max_file > 0) {
-    struct rlimit lim = {(rlim_t)bounds->max_file, (rlim_t)bounds->max_file};
+  if (c->bounds && c->bounds->max_file > 0) {
+    struct rlimit lim = {(rlim_t)c->bounds->max_file, (rlim_t)c->bounds->max_file};
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
   }
-  if (group) setpgid(0, 0);
-  if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
-  if (dir && chdir(dir) != 0) _exit(127);
-  execvpe(argv[0], argv, env);
+  if (c->group) setpgid(0, 0);
+  if (c->keep_fd >= 0) fcntl(c->keep_fd, F_SETFD, 0);
+  if (c->dir && chdir(c->dir) != 0) _exit(127);
+  execvpe(c->argv[0], c->argv, c->env);
+  _exit(127);  // no exit handlers of the launcher in the child
+}
+
+// What a detached child needs: the program, its arguments and environment,
+// and the pipe's write end for why its exec failed.
+struct DetachedChild {
+  const char *path;
+  char *const *argv;
+  char *const *env;
+  int report;
+};
+
+static void detached_child(void *arg) {
+  const DetachedChild *c = (const DetachedChild *)arg;
+  child_setup(true);
+  execve(c->path, c->argv, c->env);
+  int err = errno;
+  ssize_t w;
+  do w = write(c->report, &err, sizeof err);
+  while (w < 0 && errno == EINTR);
   _exit(127);  // no exit handlers of the launcher in the child
 }
 
@@ -176,9 +210,8 @@ static Proc *start(char *const argv[], char *const env[], const char *dir,
     free(child_env);
     return nullptr;
   }
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid == 0) child(fds[1], argv, child_env, dir, bounds, parent, group, keep_fd);
+  ReadChild c{fds[1], argv, child_env, dir, bounds, getpid(), group, keep_fd};
+  pid_t pid = spawn_child(read_child, &c);
   free(child_env);
   if (pid < 0) {
     close(fds[0]);
@@ -286,17 +319,8 @@ int proc_detach(const char *path, char *const env[]) {
     return 0;
   }
   char *const argv[] = {(char *)path, nullptr};
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(report[0]);
-    child_setup(true);
-    execve(path, argv, child_env);
-    int err = errno;
-    ssize_t w;
-    do w = write(report[1], &err, sizeof err);
-    while (w < 0 && errno == EINTR);
-    _exit(127);  // no exit handlers of the launcher in the child
-  }
+  DetachedChild c{path, argv, child_env, report[1]};
+  pid_t pid = spawn_child(detached_child, &c);
   int err = errno;
   free(child_env);
   close(report[1]);

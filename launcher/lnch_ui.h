@@ -76,10 +76,12 @@ struct UiSize {
 // Reads the fonts as ui_init does, and packs the atlases of the n sizes
 // (duplicates once, an unknown font or a font not read skipped, at most
 // MAX_FACES) into memory, so that face() only makes their textures on their
-// first use. For a thread of its own while the main thread makes the
-// renderer: it writes the fonts and the packed atlases without a lock, so
-// the caller joins that thread before ui_init or any drawing, and ui_init
-// then keeps the fonts read here. 1 when both fonts were read, else 0.
+// first use. Before ui_init, on a thread of its own while the main thread
+// makes the renderer, or on the main thread while another composes ahead
+// (base_ahead, which draws with a renderer of its own): it writes the fonts
+// and the packed atlases without a lock, so the thread that ran it is
+// joined before ui_init or any drawing, and ui_init then keeps the fonts
+// read here. 1 when both fonts were read, else 0.
 int ui_make_ahead(const UiSize *sizes, int n);
 // Frees the atlases packed ahead that no face() has taken: once the first
 // frame is drawn, the sizes it did not show. The number face() took since

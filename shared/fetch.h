@@ -47,8 +47,12 @@ int fetch_url(const char *url, const char *path, long long max,
               FetchEnd *end);
 
 // What sees every byte of the file once, in order: the part kept from an
-// earlier transfer, read once as this one starts, then each block as it is
-// written. A hash of the download is thus made without reading it again.
+// earlier transfer, read once as this one starts, then each block once it
+// is written. A hash of the download is thus made without reading it again.
+// bytes runs on a thread of its own beside the transfer (or on the caller's
+// when none can be had), so that a hash slower than the network never holds
+// curl up; it must touch nothing that progress touches. Every call has
+// returned by the time fetch_url_to does.
 struct FetchSink {
   void (*bytes)(const unsigned char *p, size_t n, void *ctx);
   void *ctx;

@@ -1,7 +1,7 @@
 // minisig: minisign keys and signatures, checked with libsodium. The parsers
 // take the files' text as it is (never trusting a length or a line), the
 // check reads the signed file once in large blocks, feeding BLAKE2b-512 (the
-// prehashed form) and, when asked, SHA-256 in the same pass. The legacy form
+// prehashed form, blake2b's) and, when asked, SHA-256 in the same pass. The legacy form
 // signs the bytes themselves, so its file is mapped whole instead. Any
 // thread; no state.
 #include "minisig.h"
@@ -13,6 +13,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "blake2b.h"
 
 // ------------------------------------------------------------ [constants] --
 
@@ -65,9 +67,9 @@ static int starts(const char *line, size_t n, const char *prefix) {
 // blocks from offset 0. 1 done; 0 a read failed.
 static int hash_file(int fd, unsigned char hash[64], unsigned char *sha) {
   static thread_local unsigned char block[READ_BLOCK];
-  crypto_generichash_state b;
+  Blake2b b;
   crypto_hash_sha256_state s;
-  crypto_generichash_init(&b, nullptr, 0, 64);
+  blake2b_start(&b, 64);
   if (sha) crypto_hash_sha256_init(&s);
   (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   for (off_t at = 0;;) {
@@ -75,11 +77,11 @@ static int hash_file(int fd, unsigned char hash[64], unsigned char *sha) {
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return 0;
     if (r == 0) break;
-    crypto_generichash_update(&b, block, (size_t)r);
+    blake2b_add(&b, block, (size_t)r);
     if (sha) crypto_hash_sha256_update(&s, block, (size_t)r);
     at += r;
   }
-  crypto_generichash_final(&b, hash, 64);
+  blake2b_end(&b, hash);
   if (sha) crypto_hash_sha256_final(&s, sha);
   return 1;
 }

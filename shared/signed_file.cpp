@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 void signed_hash_start(SignedHash *h, int with_sha) {
-  crypto_generichash_init(&h->blake, nullptr, 0, 64);
+  blake2b_start(&h->blake, 64);
   h->with_sha = with_sha;
   if (with_sha) crypto_hash_sha256_init(&h->sha);
   h->bytes = 0;
@@ -14,7 +14,7 @@ void signed_hash_start(SignedHash *h, int with_sha) {
 
 void signed_hash_bytes(const unsigned char *p, size_t n, void *ctx) {
   SignedHash *h = (SignedHash *)ctx;
-  crypto_generichash_update(&h->blake, p, n);
+  blake2b_add(&h->blake, p, n);
   if (h->with_sha) crypto_hash_sha256_update(&h->sha, p, n);
   h->bytes += (long long)n;
 }
@@ -34,7 +34,7 @@ static int check(int fd, const char *sig_text, size_t sig_len, const MinisigKey 
   int r;
   if (h && sig.prehashed && (h->with_sha || !want->has_digest)) {
     unsigned char blake[64];
-    crypto_generichash_final(&h->blake, blake, sizeof blake);
+    blake2b_end(&h->blake, blake);
     if (h->with_sha) crypto_hash_sha256_final(&h->sha, sha);
     r = minisig_check_hash(key, &sig, blake);
   } else {

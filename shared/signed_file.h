@@ -10,6 +10,7 @@
 #pragma once
 #include <stddef.h>
 
+#include "blake2b.h"
 #include "minisig.h"
 
 #include <sodium.h>
@@ -17,7 +18,7 @@
 // The hashes of a file made as its bytes went by (fetch's sink), so that
 // the check reads none of them again.
 struct SignedHash {
-  crypto_generichash_state blake;   // BLAKE2b-512, what minisign's default form signs
+  Blake2b blake;                    // BLAKE2b-512, what minisign's default form signs
   crypto_hash_sha256_state sha;     // kept only when with_sha
   int with_sha;                     // 1 when there is a digest to match
   long long bytes;                  // how many went in

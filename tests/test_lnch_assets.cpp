@@ -9,7 +9,7 @@
 
 // One release of the list, with the Linux zip and its signature unless the
 // caller gives other assets.
-static std::string rel(const std::string &tag, const std::string &more = "",
+static std::string listed_release(const std::string &tag, const std::string &more = "",
                        const std::string &assets = "") {
   std::string a = assets;
   if (a.empty())
@@ -39,34 +39,34 @@ TEST(LnchAssets, TheNewestLinuxReleaseSignedOrNot) {
     int kind;
     const char *tag;  // "" none
   } cases[] = {
-      {"newest of several, in any order", "[" + rel("v3.2") + "," + rel("v3.10") + "," + rel("v3.3") + "]", SIGNED, "v3.10"},
+      {"newest of several, in any order", "[" + listed_release("v3.2") + "," + listed_release("v3.10") + "," + listed_release("v3.3") + "]", SIGNED, "v3.10"},
       {"draft and prerelease passed over",
-       "[" + rel("v3.4", ",\"draft\":true") + "," + rel("v3.5", ",\"prerelease\":true") + "," + rel("v3.3") + "]", SIGNED, "v3.3"},
+       "[" + listed_release("v3.4", ",\"draft\":true") + "," + listed_release("v3.5", ",\"prerelease\":true") + "," + listed_release("v3.3") + "]", SIGNED, "v3.3"},
       {"newer release without a Linux zip",
-       "[" + rel("v3.4", "", sig_asset("L-v3.4-linux-x86_64.zip.minisig") + "," + zip_asset("L-v3.4-windows.zip", "")) + "," + rel("v3.3") + "]", SIGNED, "v3.3"},
+       "[" + listed_release("v3.4", "", sig_asset("L-v3.4-linux-x86_64.zip.minisig") + "," + zip_asset("L-v3.4-windows.zip", "")) + "," + listed_release("v3.3") + "]", SIGNED, "v3.3"},
       // An older signed release never stands in for the newest one.
       {"newer release without the signature",
-       "[" + rel("v3.4", "", zip_asset("L-v3.4-linux-x86_64.zip", "")) + "," + rel("v3.3") + "]", UNSIGNED, "v3.4"},
+       "[" + listed_release("v3.4", "", zip_asset("L-v3.4-linux-x86_64.zip", "")) + "," + listed_release("v3.3") + "]", UNSIGNED, "v3.4"},
       {"older release without the signature",
-       "[" + rel("v3.4") + "," + rel("v3.3", "", zip_asset("L-v3.3-linux-x86_64.zip", "")) + "]", SIGNED, "v3.4"},
+       "[" + listed_release("v3.4") + "," + listed_release("v3.3", "", zip_asset("L-v3.3-linux-x86_64.zip", "")) + "]", SIGNED, "v3.4"},
       {"unsigned draft passed over",
-       "[" + rel("v3.4", ",\"draft\":true", zip_asset("L-v3.4-linux-x86_64.zip", "")) + "," + rel("v3.3") + "]", SIGNED, "v3.3"},
+       "[" + listed_release("v3.4", ",\"draft\":true", zip_asset("L-v3.4-linux-x86_64.zip", "")) + "," + listed_release("v3.3") + "]", SIGNED, "v3.3"},
       {"signature of another zip",
-       "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", "") + "," + sig_asset("B-linux-x86_64.zip.minisig")) + "]", UNSIGNED, "v3.4"},
+       "[" + listed_release("v3.4", "", zip_asset("A-linux-x86_64.zip", "") + "," + sig_asset("B-linux-x86_64.zip.minisig")) + "]", UNSIGNED, "v3.4"},
       {"signature that cannot be fetched",
-       "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", "") + ",{\"name\":\"A-linux-x86_64.zip.minisig\",\"size\":300,\"browser_download_url\":\"ftp://d/s\"}") + "]", UNSIGNED, "v3.4"},
+       "[" + listed_release("v3.4", "", zip_asset("A-linux-x86_64.zip", "") + ",{\"name\":\"A-linux-x86_64.zip.minisig\",\"size\":300,\"browser_download_url\":\"ftp://d/s\"}") + "]", UNSIGNED, "v3.4"},
       {"well-formed digest kept",
-       "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", ",\"digest\":\"" + digest + "\"") + "," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", SIGNED, "v3.4"},
+       "[" + listed_release("v3.4", "", zip_asset("A-linux-x86_64.zip", ",\"digest\":\"" + digest + "\"") + "," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", SIGNED, "v3.4"},
       {"bad digest: the release is passed over",
-       "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", ",\"digest\":\"sha256:abc\"") + "," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
-      {"ftp address", "[" + rel("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":5,\"browser_download_url\":\"ftp://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
-      {"size zero", "[" + rel("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":0,\"browser_download_url\":\"https://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
-      {"size a text", "[" + rel("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":\"5\",\"browser_download_url\":\"https://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
-      {"fractional size", "[" + rel("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":5.5,\"browser_download_url\":\"https://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
-      {"tag without its letter", "[" + rel("3.9") + "," + rel("v3.1") + "]", SIGNED, "v3.1"},
-      {"tag too long", "[" + rel("v3." + std::string(40, '1')) + "]", NONE, ""},
+       "[" + listed_release("v3.4", "", zip_asset("A-linux-x86_64.zip", ",\"digest\":\"sha256:abc\"") + "," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
+      {"ftp address", "[" + listed_release("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":5,\"browser_download_url\":\"ftp://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
+      {"size zero", "[" + listed_release("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":0,\"browser_download_url\":\"https://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
+      {"size a text", "[" + listed_release("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":\"5\",\"browser_download_url\":\"https://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
+      {"fractional size", "[" + listed_release("v3.4", "", "{\"name\":\"A-linux-x86_64.zip\",\"size\":5.5,\"browser_download_url\":\"https://d/z\"}," + sig_asset("A-linux-x86_64.zip.minisig")) + "]", NONE, ""},
+      {"tag without its letter", "[" + listed_release("3.9") + "," + listed_release("v3.1") + "]", SIGNED, "v3.1"},
+      {"tag too long", "[" + listed_release("v3." + std::string(40, '1')) + "]", NONE, ""},
       {"not a list", "{\"message\":\"Not Found\"}", NONE, ""},
-      {"cut JSON", ("[" + rel("v3.3")).substr(0, 60), NONE, ""},
+      {"cut JSON", ("[" + listed_release("v3.3")).substr(0, 60), NONE, ""},
       {"empty list", "[]", NONE, ""},
   };
   for (const Case &c : cases) {
@@ -80,7 +80,7 @@ TEST(LnchAssets, TheNewestLinuxReleaseSignedOrNot) {
       EXPECT_TRUE(!a.zip_url[0] && !a.sig_url[0] && !a.size && !a.sig_size && !a.has_digest);
     }
   }
-  std::string one = "[" + rel("v3.4", "", zip_asset("A-linux-x86_64.zip", ",\"digest\":\"" + digest + "\"") + "," + sig_asset("A-linux-x86_64.zip.minisig")) + "]";
+  std::string one = "[" + listed_release("v3.4", "", zip_asset("A-linux-x86_64.zip", ",\"digest\":\"" + digest + "\"") + "," + sig_asset("A-linux-x86_64.zip.minisig")) + "]";
   UpdateAsset a;
   ASSERT_EQ(ASSETS_SIGNED, assets_latest(one.c_str(), one.size(), &a));
   EXPECT_STREQ("https://d/z", a.zip_url);
@@ -111,24 +111,24 @@ TEST(LnchAssets, TheNewestPublishedHdPack) {
     std::string json;
     int number, parts;  // 0 0: none
   } cases[] = {
-      {"two parts in any order", "[" + rel("v3.3", "", pack_part(3, 2) + "," + pack_part(3, 1)) + "]", 3, 2},
+      {"two parts in any order", "[" + listed_release("v3.3", "", pack_part(3, 2) + "," + pack_part(3, 1)) + "]", 3, 2},
       {"the newest release that has one, not the newest release",
-       "[" + rel("v3.4") + "," + rel("v3.3", "", two) + "," + rel("v3.2", "", pack_part(2, 1)) + "]", 3, 2},
-      {"newer release's pack wins", "[" + rel("v3.2", "", pack_part(2, 1)) + "," + rel("v3.3", "", two) + "]", 3, 2},
+       "[" + listed_release("v3.4") + "," + listed_release("v3.3", "", two) + "," + listed_release("v3.2", "", pack_part(2, 1)) + "]", 3, 2},
+      {"newer release's pack wins", "[" + listed_release("v3.2", "", pack_part(2, 1)) + "," + listed_release("v3.3", "", two) + "]", 3, 2},
       {"a part missing: that release has none",
-       "[" + rel("v3.3", "", pack_part(3, 1) + "," + pack_part(3, 3)) + "," + rel("v3.2", "", pack_part(2, 1)) + "]", 2, 1},
-      {"a part without its signature", "[" + rel("v3.3", "", pack_part(3, 1) + "," + pack_part(3, 2, false)) + "]", 0, 0},
-      {"a signature too big to be one", "[" + rel("v3.3", "", pack_part(3, 1, true, "", 5000)) + "]", 0, 0},
-      {"a bad digest", "[" + rel("v3.3", "", pack_part(3, 1, true, ",\"digest\":\"sha256:x\"")) + "]", 0, 0},
-      {"two packs in one release: the higher one", "[" + rel("v3.3", "", pack_part(2, 1) + "," + two) + "]", 3, 2},
-      {"draft passed over", "[" + rel("v3.4", ",\"draft\":true", pack_part(4, 1)) + "," + rel("v3.3", "", two) + "]", 3, 2},
+       "[" + listed_release("v3.3", "", pack_part(3, 1) + "," + pack_part(3, 3)) + "," + listed_release("v3.2", "", pack_part(2, 1)) + "]", 2, 1},
+      {"a part without its signature", "[" + listed_release("v3.3", "", pack_part(3, 1) + "," + pack_part(3, 2, false)) + "]", 0, 0},
+      {"a signature too big to be one", "[" + listed_release("v3.3", "", pack_part(3, 1, true, "", 5000)) + "]", 0, 0},
+      {"a bad digest", "[" + listed_release("v3.3", "", pack_part(3, 1, true, ",\"digest\":\"sha256:x\"")) + "]", 0, 0},
+      {"two packs in one release: the higher one", "[" + listed_release("v3.3", "", pack_part(2, 1) + "," + two) + "]", 3, 2},
+      {"draft passed over", "[" + listed_release("v3.4", ",\"draft\":true", pack_part(4, 1)) + "," + listed_release("v3.3", "", two) + "]", 3, 2},
       {"names that are no part",
-       "[" + rel("v3.3", "", "{\"name\":\"hd-pack-03-1.zip\",\"size\":5,\"browser_download_url\":\"https://d/a\"},"
+       "[" + listed_release("v3.3", "", "{\"name\":\"hd-pack-03-1.zip\",\"size\":5,\"browser_download_url\":\"https://d/a\"},"
                              "{\"name\":\"hd-pack-3-0.zip\",\"size\":5,\"browser_download_url\":\"https://d/a\"},"
                              "{\"name\":\"hd-pack-3-1.zip.zip\",\"size\":5,\"browser_download_url\":\"https://d/a\"},"
                              "{\"name\":\"hd-pack-99999999999-1.zip\",\"size\":5,\"browser_download_url\":\"https://d/a\"}") + "]",
        0, 0},
-      {"no pack anywhere", "[" + rel("v3.3") + "]", 0, 0},
+      {"no pack anywhere", "[" + listed_release("v3.3") + "]", 0, 0},
       {"not a list", "{}", 0, 0},
   };
   for (const Case &c : cases) {
@@ -140,7 +140,7 @@ TEST(LnchAssets, TheNewestPublishedHdPack) {
   }
   // The parts in their order, with what the tool needs of each.
   std::string digest = ",\"digest\":\"sha256:" + std::string(62, '0') + "cd\"";
-  std::string json = "[" + rel("v3.3", "", pack_part(3, 2, true, digest) + "," + pack_part(3, 1)) + "]";
+  std::string json = "[" + listed_release("v3.3", "", pack_part(3, 2, true, digest) + "," + pack_part(3, 1)) + "]";
   static PackPlan plan;
   ASSERT_EQ(1, assets_pack(json.c_str(), json.size(), &plan));
   EXPECT_EQ(1000, plan.part[0].size);

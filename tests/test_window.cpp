@@ -509,6 +509,39 @@ TEST(WindowOnDisplay, ClosedDuringABuildEveryTimeLeavesNothingBehind) {
   d.stop();
 }
 
+// The window asks Mesa's software GL for fewer rasteriser threads while it
+// makes its renderer, and for that time only: the build script, started
+// later, sees the environment the launcher was given, with or without the
+// player's own LP_NUM_THREADS.
+TEST(WindowOnDisplay, TheBuildScriptInheritsNoneOfTheRenderersSettings) {
+  Desktop d;
+  ASSERT_TRUE(d.start(1920, 1080));
+  struct Case {
+    const char *what;
+    const char *env;  // for the launcher's environment
+    const char *seen;  // what the build script reads
+  } cases[] = {
+      {"none set", "LP_NUM_THREADS", "unset"},
+      {"the player's own", "LP_NUM_THREADS=7", "7"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PortTree t = port_tree_make();
+    ASSERT_FALSE(t.top.empty());
+    ASSERT_EQ(run_prog({LMRK_DEMO_ROM, t.top + "/rom/Game.nds"}, "/").code, 0);
+    ASSERT_TRUE(write_script(t.top + "/BUILD.sh",
+                             "#!/bin/sh\nprintf '%s' \"${LP_NUM_THREADS-unset}\" > threads.part\n"
+                             "mv threads.part threads\nexit 1\n"));
+    ASSERT_TRUE(d.launch({{LAUNCHER}, t.game, {"LMRK_UPDATE_SOURCE=" + t.top, c.env}, "^Lumarka Modern$"}));
+    EXPECT_TRUE(wait_for_file(t.top + "/threads")) << d.out_and_err();
+    EXPECT_EQ(read_file(t.top + "/threads"), c.seen);
+    d.close();
+    EXPECT_EQ(d.wait_exit(), 0) << d.out_and_err();
+    port_tree_remove(t);
+  }
+  d.stop();
+}
+
 // The real build script held between two steps (LMRK_TEST_BUILD_DELAY), or
 // the run just begun, on a machine whose every core is busy, and the
 // launcher asked to end there, by the desktop's close or by a TERM, round

@@ -77,9 +77,20 @@ int main(void) {
   struct stat st;
   stat((zip + ".minisig").c_str(), &st);
   a.sig_size = st.st_size;
+  // The same asset as a release lists it with its SHA-256 digest, as the
+  // release command writes it: a second hash of every byte as it comes.
+  UpdateAsset d = a;
+  {
+    d.has_digest = 1;
+    FILE *p = popen(("sha256sum " + zip).c_str(), "r");
+    char hex[65] = "";
+    if (!p || fscanf(p, "%64s", hex) != 1) return 1;
+    pclose(p);
+    for (int i = 0; i < 32; i++) sscanf(hex + 2 * i, "%2hhx", &d.sha256[i]);
+  }
   if (chdir(game.c_str()) != 0) return 1;
 
-  std::vector<double> curl_s, fetch_s, ratio, verify_s, minisign_s;
+  std::vector<double> curl_s, fetch_s, ratio, fetch_digest_s, ratio_digest, verify_s, minisign_s;
   for (int round = 0; round < ROUNDS; round++) {
     // The baseline writes the file to the disk as the launcher does
     // (fdatasync before the part is renamed): curl -o, then sync --data.
@@ -99,6 +110,15 @@ int main(void) {
     ratio.push_back(fetch_s.back() / curl_s.back());
     if (r != DOWNLOAD_DONE) {
       fprintf(stderr, "bench_update: the launcher's download failed (%d)\n", r);
+      return 1;
+    }
+    remove(UPDATE_ZIP);
+    t0 = now_s();
+    r = update_fetch(&d, nullptr, &need);
+    fetch_digest_s.push_back(now_s() - t0);
+    ratio_digest.push_back(fetch_digest_s.back() / curl_s.back());
+    if (r != DOWNLOAD_DONE) {
+      fprintf(stderr, "bench_update: the launcher's download with the digest failed (%d)\n", r);
       return 1;
     }
 
@@ -124,13 +144,6 @@ int main(void) {
   // hash of every byte in the same pass.
   std::vector<double> digest_s;
   {
-    UpdateAsset d = a;
-    d.has_digest = 1;
-    FILE *p = popen(("sha256sum " + zip).c_str(), "r");
-    char hex[65] = "";
-    if (!p || fscanf(p, "%64s", hex) != 1) return 1;
-    pclose(p);
-    for (int i = 0; i < 32; i++) sscanf(hex + 2 * i, "%2hhx", &d.sha256[i]);
     MinisigKey key;
     char *sig = nullptr;
     size_t sig_len = 0;
@@ -149,6 +162,10 @@ int main(void) {
          "curl -o and sync --data %s s: ratio %s (goal <= 1.1)\n",
          bench_text(bench_spread(fetch_s), "%.3f").c_str(),
          bench_text(bench_spread(curl_s), "%.3f").c_str(), bench_text(bench_spread(ratio)).c_str());
+  printf("the same download with the release's SHA-256 digest as well: launcher %s s: ratio %s "
+         "(goal <= 1.1)\n",
+         bench_text(bench_spread(fetch_digest_s), "%.3f").c_str(),
+         bench_text(bench_spread(ratio_digest)).c_str());
   printf("verification of 256 MiB read from the disk: launcher %s s, minisign -V %s s: ratio "
          "%.2f\n",
          bench_text(v, "%.3f").c_str(), bench_text(m, "%.3f").c_str(), v.median / m.median);

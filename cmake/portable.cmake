@@ -1,11 +1,11 @@
 # LMRK_PORTABLE: the programs of a release, which must start on the players'
 # systems and not only where they were built. They ask the system for glibc's
-# own libraries and nothing else: the C++ runtime, libsodium, zlib, cJSON and
+# own libraries and nothing else: the C++ runtime, libsodium, libcrypto, zlib, cJSON and
 # SDL are linked in. The release builds them on the oldest system it serves
 # (dev/portable.sh), so that they ask for no newer glibc either.
 #
 # Defines the same targets as the development build's pkg-config look-ups
-# (PkgConfig::SDL2, ::ZLIB, ::SODIUM, ::CJSON), so that nothing else in the
+# (PkgConfig::SDL2, ::ZLIB, ::SODIUM, ::CRYPTO, ::CJSON), so that nothing else in the
 # build knows which kind it is.
 set(LMRK_SDL2_PREFIX "" CACHE PATH "prefix of a static SDL 2 built with its back-ends loaded at run time")
 set(LMRK_CJSON_SOURCE "" CACHE PATH "folder of Debian's cJSON source package (cJSON.c, cJSON.h)")
@@ -30,6 +30,10 @@ set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 lmrk_static_archive(SODIUM libsodium.a libsodium)
 lmrk_static_archive(ZLIB libz.a zlib)
+# OpenSSL's libcrypto, for the download's hash only; its engines and
+# providers are never loaded, but its code asks for dlopen all the same.
+lmrk_static_archive(CRYPTO libcrypto.a libcrypto)
+set_property(TARGET PkgConfig::CRYPTO APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${CMAKE_DL_LIBS})
 
 # SDL: its own static archive and what it asks of glibc. Its back-ends are
 # opened with dlopen when a player's system has them; its dynamic API lets a

@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="build-essential cmake ninja-build pkg-config git
-libsdl2-dev libstb-dev zlib1g-dev libsodium-dev libcjson-dev minisign libgtest-dev googletest libx11-dev
+libsdl2-dev libstb-dev zlib1g-dev libsodium-dev libssl-dev libcjson-dev minisign libgtest-dev googletest libx11-dev
 clang libclang-rt-dev lld curl python3 unzip zip util-linux debootstrap dpkg-dev binutils
 xvfb xauth xdotool x11-utils openbox zenity imagemagick desktop-file-utils"
 

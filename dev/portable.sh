@@ -26,7 +26,7 @@ CJSON_VERSION=1.7.15-1+deb12u4
 # What the build root needs: the compiler and build tools of Debian 11, the
 # static archives, stb's headers, and the headers of SDL's back-ends, which
 # the static SDL loads at run time.
-ROOT_PACKAGES="g++ make cmake ninja-build pkg-config libsodium-dev zlib1g-dev libstb-dev
+ROOT_PACKAGES="g++ make cmake ninja-build pkg-config libsodium-dev libssl-dev zlib1g-dev libstb-dev
 libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev
 libxkbcommon-dev libwayland-dev libwayland-bin wayland-protocols libegl-dev libgles-dev libgl-dev
 libdrm-dev libgbm-dev libasound2-dev libpulse-dev libudev-dev libdbus-1-dev"

@@ -1,7 +1,7 @@
 // minisig: minisign keys and signatures, checked with libsodium. The parsers
 // take the files' text as it is (never trusting a length or a line), the
-// check reads the signed file once in large blocks, feeding BLAKE2b-512 (the
-// prehashed form, blake2b's) and, when asked, SHA-256 in the same pass. The legacy form
+// check reads the signed file once in large blocks, feeding BLAKE2b-512 (what
+// the prehashed form signs) and, when asked, SHA-256 in the same pass. The legacy form
 // signs the bytes themselves, so its file is mapped whole instead. Any
 // thread; no state.
 #include "minisig.h"
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "blake2b.h"
+#include "digest.h"
 
 // ------------------------------------------------------------ [constants] --
 
@@ -64,30 +64,28 @@ static int starts(const char *line, size_t n, const char *prefix) {
 }
 
 // The file's BLAKE2b-512 (and SHA-256 when sha is not null), read in large
-// blocks from offset 0. 1 done; 0 a read failed.
+// blocks from offset 0. 1 done; 0 a read or the hash failed.
 static int hash_file(int fd, unsigned char hash[64], unsigned char *sha) {
   static thread_local unsigned char block[READ_BLOCK];
-  Blake2b b;
-  crypto_hash_sha256_state s;
-  blake2b_start(&b, 64);
-  if (sha) crypto_hash_sha256_init(&s);
+  Digest b, s;
+  digest_start(&b, DIGEST_BLAKE2B_512);
+  if (sha) digest_start(&s, DIGEST_SHA256);
   (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   for (off_t at = 0;;) {
     ssize_t r = pread(fd, block, sizeof block, at);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return 0;
     if (r == 0) break;
-    blake2b_add(&b, block, (size_t)r);
-    if (sha) crypto_hash_sha256_update(&s, block, (size_t)r);
+    digest_add(&b, block, (size_t)r);
+    if (sha) digest_add(&s, block, (size_t)r);
     at += r;
   }
-  blake2b_end(&b, hash);
-  if (sha) crypto_hash_sha256_final(&s, sha);
-  return 1;
+  if (sha && !digest_end(&s, sha)) return 0;
+  return digest_end(&b, hash);
 }
 
 // The legacy form: the signature over the file's bytes, mapped whole. 1 it
-// holds; 0 it does not; -1 the file could not be read.
+// holds; 0 it does not; -1 the file could not be read or hashed.
 static int check_legacy(const MinisigKey *key, const Minisig *sig, int fd, unsigned char *sha) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -101,7 +99,7 @@ static int check_legacy(const MinisigKey *key, const Minisig *sig, int fd, unsig
     m = (const unsigned char *)map;
   }
   int ok = crypto_sign_verify_detached(sig->sig, m, n, key->pk) == 0;
-  if (ok && sha) crypto_hash_sha256(sha, m, n);
+  if (ok && sha && !digest_of(DIGEST_SHA256, m, n, sha)) ok = -1;
   if (map) munmap(map, n);
   return ok;
 }

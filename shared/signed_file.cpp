@@ -6,16 +6,16 @@
 #include <sys/stat.h>
 
 void signed_hash_start(SignedHash *h, int with_sha) {
-  blake2b_start(&h->blake, 64);
+  digest_start(&h->blake, DIGEST_BLAKE2B_512);
   h->with_sha = with_sha;
-  if (with_sha) crypto_hash_sha256_init(&h->sha);
+  if (with_sha) digest_start(&h->sha, DIGEST_SHA256);
   h->bytes = 0;
 }
 
 void signed_hash_bytes(const unsigned char *p, size_t n, void *ctx) {
   SignedHash *h = (SignedHash *)ctx;
-  blake2b_add(&h->blake, p, n);
-  if (h->with_sha) crypto_hash_sha256_update(&h->sha, p, n);
+  digest_add(&h->blake, p, n);
+  if (h->with_sha) digest_add(&h->sha, p, n);
   h->bytes += (long long)n;
 }
 
@@ -34,8 +34,8 @@ static int check(int fd, const char *sig_text, size_t sig_len, const MinisigKey 
   int r;
   if (h && sig.prehashed && (h->with_sha || !want->has_digest)) {
     unsigned char blake[64];
-    blake2b_end(&h->blake, blake);
-    if (h->with_sha) crypto_hash_sha256_final(&h->sha, sha);
+    if (!digest_end(&h->blake, blake)) return SIGNED_UNREADABLE;
+    if (h->with_sha && !digest_end(&h->sha, sha)) return SIGNED_UNREADABLE;
     r = minisig_check_hash(key, &sig, blake);
   } else {
     // The digest costs a second hash of every byte: only when there is one to match.

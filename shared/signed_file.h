@@ -10,16 +10,14 @@
 #pragma once
 #include <stddef.h>
 
-#include "blake2b.h"
+#include "digest.h"
 #include "minisig.h"
-
-#include <sodium.h>
 
 // The hashes of a file made as its bytes went by (fetch's sink), so that
 // the check reads none of them again.
 struct SignedHash {
-  Blake2b blake;                    // BLAKE2b-512, what minisign's default form signs
-  crypto_hash_sha256_state sha;     // kept only when with_sha
+  Digest blake;                     // BLAKE2b-512, what minisign's default form signs
+  Digest sha;                       // SHA-256, made only when with_sha
   int with_sha;                     // 1 when there is a digest to match
   long long bytes;                  // how many went in
 };
@@ -48,7 +46,7 @@ enum {
   SIGNED_OTHER_KEY = 4,      // signed with another key than the port's
   SIGNED_BAD_FILE = 5,       // the file's signature does not hold
   SIGNED_BAD_COMMENT = 6,    // the trusted comment's signature does not hold
-  SIGNED_UNREADABLE = 7,     // a read of the file failed
+  SIGNED_UNREADABLE = 7,     // a read of the file, or its hash, failed
   SIGNED_WRONG_WORD = 8,     // the caller's word refused the trusted comment
   SIGNED_WRONG_DIGEST = 9,   // the SHA-256 is not the release's
 };

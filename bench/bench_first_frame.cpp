@@ -8,7 +8,7 @@
 // two are sampled in turns; each figure is the median of the rounds with
 // their spread.
 //
-// Usage: bench_first_frame [game folder]   (default: ../stage/game beside
+// Usage: bench_first_frame [game folder]   (default: a copy of ../stage beside
 // this program, the sample port the tests install). Without SDL_VIDEODRIVER
 // both draw with the software renderer on the offscreen driver; with
 // SDL_VIDEODRIVER=x11 on an X display (xvfb-run) both use the renderer the
@@ -132,7 +132,20 @@ int main(int argc, char **argv) {
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) exe[n] = 0, self = exe;
-  std::string game = argc > 1 ? argv[1] : self.substr(0, self.rfind('/')) + "/../stage/game";
+  // A copy of the installed port unless a game folder is named: the
+  // launcher's runs leave their lock and settings behind, and the stage is
+  // the tests' too.
+  std::string top, game;
+  if (argc > 1) {
+    game = argv[1];
+  } else {
+    top = bench_port_copy(self.substr(0, self.rfind('/')) + "/../stage");
+    if (top.empty()) {
+      fprintf(stderr, "bench_first_frame: cannot copy the installed port\n");
+      return 1;
+    }
+    game = top + "/game";
+  }
 
   // By default both draw with the software renderer on a window that shows
   // nowhere.
@@ -146,11 +159,13 @@ int main(int argc, char **argv) {
     long bare_kb, launcher_kb;
     if (!sample(self.c_str(), "bare", game.c_str(), &bare_ns, &bare_kb)) {
       fprintf(stderr, "bench_first_frame: the bare program failed\n");
+      bench_remove(top);
       return 1;
     }
     if (!sample(self.c_str(), "launcher", game.c_str(), &launcher_ns, &launcher_kb)) {
       fprintf(stderr, "bench_first_frame: the launcher did not present a frame in %s\n",
               game.c_str());
+      bench_remove(top);
       return 1;
     }
     bare_ms.push_back(bare_ns / 1e6), launcher_ms.push_back(launcher_ns / 1e6);
@@ -168,5 +183,6 @@ int main(int argc, char **argv) {
   printf("  launcher over bare SDL: %s MiB (target <= +10 MiB; on GL the driver's code\n"
          "  compiled for the launcher's drawing counts in it)\n",
          bench_text(bench_spread(extra_mib), "%+.1f").c_str());
+  bench_remove(top);
   return 0;
 }

@@ -153,7 +153,7 @@ const std::string DETAIL_NEW = "v3.2 \xC2\xB7 hd-pack-3";
 
 }  // namespace
 
-TEST(PackRun, InstalledOverTheOldPackThenLeftAlone) {
+TEST(LnchPackRun, InstalledOverTheOldPackThenLeftAlone) {
   NEED_SERVER();
   PackPort p;
   ASSERT_TRUE(p.over_old_pack());
@@ -177,7 +177,7 @@ TEST(PackRun, InstalledOverTheOldPackThenLeftAlone) {
 // An older tool marked a pack whole without checking its parts against one
 // another, so a list that left part 2 out made "hd-pack 3" of part 1 alone:
 // the full list now puts the whole pack in its place.
-TEST(PackRun, APackMarkedWithoutItsPartsIsInstalledAgainWhole) {
+TEST(LnchPackRun, APackMarkedWithoutItsPartsIsInstalledAgainWhole) {
   NEED_SERVER();
   PackPort p;
   p.both_parts();
@@ -194,7 +194,7 @@ TEST(PackRun, APackMarkedWithoutItsPartsIsInstalledAgainWhole) {
 // A later release that publishes an older pack, validly signed, neither
 // makes the launcher run the tool nor, in a plan handed to the tool, takes
 // the player back to it.
-TEST(PackRun, AnOlderPackPublishedLaterNeverReplacesTheNewerOne) {
+TEST(LnchPackRun, AnOlderPackPublishedLaterNeverReplacesTheNewerOne) {
   NEED_SERVER();
   PackPort p;
   ASSERT_TRUE(p.over_old_pack());
@@ -221,7 +221,7 @@ TEST(PackRun, AnOlderPackPublishedLaterNeverReplacesTheNewerOne) {
             std::string::npos);
 }
 
-TEST(PackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
+TEST(LnchPackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
   NEED_SERVER();
   struct Case {
     const char *what;
@@ -258,7 +258,7 @@ TEST(PackRun, ARefusedPartFailsThePackAndKeepsTheOldOne) {
 }
 
 // What keeps a pack from being installed, and what the player is told.
-TEST(PackRun, EveryReasonForNoNewPackIsSaid) {
+TEST(LnchPackRun, EveryReasonForNoNewPackIsSaid) {
   NEED_SERVER();
   struct Case {
     const char *what;
@@ -298,7 +298,7 @@ TEST(PackRun, EveryReasonForNoNewPackIsSaid) {
 // Whatever stops the tool is said in the player's language with the next
 // step, from the tool's word and its arguments; its English is only in the
 // logs. In French, so that no English gets through unseen.
-TEST(PackRun, EachFailureOfTheToolIsSaidWithItsNextStep) {
+TEST(LnchPackRun, EachFailureOfTheToolIsSaidWithItsNextStep) {
   NEED_SERVER();
   struct Case {
     const char *what;
@@ -371,7 +371,7 @@ TEST(PackRun, EachFailureOfTheToolIsSaidWithItsNextStep) {
 // A pack larger than the disk's free space is refused before the tool
 // starts, with what it needs and what is free, and what to do; the
 // download's bar had said both before it would have begun.
-TEST(PackRun, ADiskTooSmallForThePackIsSaidBeforeAByteComes) {
+TEST(LnchPackRun, ADiskTooSmallForThePackIsSaidBeforeAByteComes) {
   NEED_SERVER();
   PackPort p;
   p.both_parts();
@@ -388,7 +388,7 @@ TEST(PackRun, ADiskTooSmallForThePackIsSaidBeforeAByteComes) {
   EXPECT_EQ(p.pack_in_place(), "none");
 }
 
-TEST(PackRun, BusyWhileTheGameHoldsThePack) {
+TEST(LnchPackRun, BusyWhileTheGameHoldsThePack) {
   NEED_SERVER();
   PackPort p;
   ASSERT_TRUE(p.over_old_pack());
@@ -411,7 +411,7 @@ TEST(PackRun, BusyWhileTheGameHoldsThePack) {
 // kill -9 of the launcher or of the tool at a moment of the install leaves
 // the old pack whole, ends everything the run started, and the next start
 // finishes the same pack, continuing the part it was fetching.
-TEST(PackRun, AKillLeavesTheOldPackAndTheNextStartResumes) {
+TEST(LnchPackRun, AKillLeavesTheOldPackAndTheNextStartResumes) {
   NEED_SERVER();
   struct Case {
     const char *what;
@@ -483,7 +483,7 @@ TEST(PackRun, AKillLeavesTheOldPackAndTheNextStartResumes) {
 
 // Choosing Modern in the window, with the pack download on, fetches the
 // pack at once; PLAY comes back once it is in place.
-TEST(PackRunOnDisplay, ChoosingModernInstallsThePack) {
+TEST(LnchPackRunOnDisplay, ChoosingModernInstallsThePack) {
   NEED_SERVER();
   PackPort p("classic");
   p.both_parts();
@@ -518,7 +518,7 @@ TEST(PackRunOnDisplay, ChoosingModernInstallsThePack) {
 // close or by a TERM -- on a machine whose every core is busy, a few times
 // each: within 5 s the tool and its transfer have ended with the launcher,
 // as a build is ended, and the old pack stays.
-TEST(PackRunOnDisplay, ClosedOrTermedDuringTheDownloadStopsTheTool) {
+TEST(LnchPackRunOnDisplay, ClosedOrTermedDuringTheDownloadStopsTheTool) {
   NEED_SERVER();
   constexpr int ROUNDS = 6, END_MS = 5000;
   Desktop d;
@@ -557,7 +557,7 @@ TEST(PackRunOnDisplay, ClosedOrTermedDuringTheDownloadStopsTheTool) {
 // the pack off in settings.ini; with the pack wanted again, PLAY during the
 // download stops it and starts the game; the start after that finishes the
 // same part and installs the pack.
-TEST(PackRunOnDisplay, ItsDownloadLeavesPlayAndLaterOrPlayWithoutItStopsIt) {
+TEST(LnchPackRunOnDisplay, ItsDownloadLeavesPlayAndLaterOrPlayWithoutItStopsIt) {
   NEED_SERVER();
   PackPort p;
   write_script(p.t.game + "/lmrk", "#!/bin/sh\necho started > game-ran\n");

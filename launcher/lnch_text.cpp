@@ -815,7 +815,7 @@ static constexpr const char *T[][COLS] = {
     {"space_needed", "%s needed", "%s nécessaires", "%s nötig", "%s necessari", "%s necesarios"},
     {"err_pack_space", "The HD pack needs %s free, only %s are: free some space, then press RETRY", "Le pack HD demande %s libres, il en reste %s : libérez de la place, puis appuyez sur RÉESSAYER", "Das HD-Paket braucht %s frei, es sind nur %s: Gib Speicherplatz frei und drück dann WIEDERHOLEN", "Il pacchetto HD richiede %s liberi, ce ne sono solo %s: libera spazio, poi premi RIPROVA", "El paquete HD necesita %s libres y solo hay %s: libera espacio y pulsa REINTENTAR"},
     {"err_update_room", "The update needs %s free, only %s are: free some space, then press RETRY", "La mise à jour demande %s libres, il en reste %s : libérez de la place, puis appuyez sur RÉESSAYER", "Das Update braucht %s frei, es sind nur %s: Gib Speicherplatz frei und drück dann WIEDERHOLEN", "L'aggiornamento richiede %s liberi, ce ne sono solo %s: libera spazio, poi premi RIPROVA", "La actualización necesita %s libres y solo hay %s: libera espacio y pulsa REINTENTAR"},
-    {"updated_to", "Updated to %s", "Mis à jour en %s", "Aktualisiert auf %s", "Aggiornato a %s", "Actualizado a %s"},
+    {"updated_to", "Updated to %s", "Mise à jour installée : %s", "Aktualisiert auf %s", "Aggiornato a %s", "Actualizado a %s"},
 };
 static_assert(std::size(T) == TEXT_ROWS, "the text table has one row per key");
 

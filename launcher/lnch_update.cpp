@@ -273,10 +273,11 @@ int update_fetch(const UpdateAsset *a, void (*progress)(long long, long long), l
   // disk, and none of its bytes is read a second time to check it.
   SignedHash hash;
   signed_hash_start(&hash, a->has_digest);
-  FetchSink sink{signed_hash_bytes, &hash};
+  FetchSink sinks[2];
+  signed_hash_sinks(&hash, sinks);
   {
     UpdateProgress shown{progress, a->size, 0};
-    int r = fetch_url_until(a->zip_url, UPDATE_PART, a->size, on_fetch, &shown, -1, &sink,
+    int r = fetch_url_until(a->zip_url, UPDATE_PART, a->size, on_fetch, &shown, -1, sinks,
                             stop_fd, &e);
     if (r == FETCH_TOO_MUCH) {
       fprintf(stderr, "launcher: update refused: the server sent more than %lld bytes\n",

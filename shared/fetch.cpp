@@ -56,101 +56,150 @@ static void rate_rule(long *rate, long *window) {
 
 // ----------------------------------------------------------------- [feed] --
 
-// The sink on a thread of its own, fed by the writer: a hash of the
+// The sinks on threads of their own, fed by the writer: a hash of the
 // download costs about as much as the transfer itself, and on the thread
-// that empties curl's pipe it would hold curl up. Blocks go round a ring of
-// SLOTS buffers: the writer fills one from the pipe, writes it to the file
-// and hands it on; the sink's thread gives it to the sink and hands it back.
-// Without a sink, or when no thread can be had, the writer calls the sink
-// itself with one buffer. The writer owns the slots it has not handed on;
-// the sink's thread owns the handed ones until it hands them back.
-struct Feed {
-  const FetchSink *sink;  // null: nothing to feed
-  unsigned char *room;    // SLOTS blocks of CHUNK bytes (one without a thread)
-  size_t len[SLOTS];      // bytes of each handed slot
-  int slots;              // SLOTS with a thread, else 1
-  int head;               // slot the writer fills next
-  int tail;               // slot the sink's thread takes next
-  int handed;             // slots handed on and not yet back; under lock
-  int closing;            // the writer is done; under lock
-  int threaded;           // the sink's thread runs
+// that empties curl's pipe it would hold curl up; two hashes (the
+// signature's and the release's digest) go side by side, one thread each.
+// Blocks go round a ring of SLOTS buffers: the writer fills one from the
+// pipe, writes it to the file and hands it on to every reader; each
+// reader's thread gives it to its sinks and hands it back, and the writer
+// fills it again once every reader has. Without a sink, or when no thread
+// can be had, the writer calls the sinks itself with one buffer; a second
+// reader that cannot start leaves its sink to the first. The writer owns
+// the slots no reader holds; a reader owns the handed ones until it hands
+// them back.
+constexpr int READERS = 2;
+
+struct Feed;
+struct FeedReader {
+  Feed *feed;
+  const FetchSink *sinks[READERS];  // what this reader's thread feeds, in order
+  int count;                        // how many of sinks
+  int tail;                         // slot this reader takes next; its thread only
+  int handed;                       // slots handed to it and not yet back; under lock
+  int threaded;                     // its thread runs
   pthread_t thread;
-  pthread_mutex_t lock;
-  pthread_cond_t moved;   // a slot was handed on or back, or closing set
 };
 
+struct Feed {
+  const FetchSink *sink;      // null: nothing to feed
+  unsigned char *room;        // SLOTS blocks of CHUNK bytes (one without a thread)
+  size_t len[SLOTS];          // bytes of each handed slot
+  int slots;                  // SLOTS with a thread, else 1
+  int head;                   // slot the writer fills next
+  int closing;                // the writer is done; under lock
+  int threaded;               // the readers' threads run (the first at least)
+  FeedReader reader[READERS];
+  int readers;                // readers whose thread runs
+  pthread_mutex_t lock;
+  pthread_cond_t moved;       // a slot was handed on or back, or closing set
+};
+
+static void feed_sinks(const FeedReader *r, const unsigned char *p, size_t n) {
+  for (int i = 0; i < r->count; i++) r->sinks[i]->bytes(p, n, r->sinks[i]->ctx);
+}
+
 static void *feed_thread(void *arg) {
-  Feed *f = (Feed *)arg;
+  FeedReader *r = (FeedReader *)arg;
+  Feed *f = r->feed;
   for (;;) {
     pthread_mutex_lock(&f->lock);
-    while (f->handed == 0 && !f->closing) pthread_cond_wait(&f->moved, &f->lock);
-    int any = f->handed > 0;
+    while (r->handed == 0 && !f->closing) pthread_cond_wait(&f->moved, &f->lock);
+    int any = r->handed > 0;
     pthread_mutex_unlock(&f->lock);
     if (!any) return nullptr;  // closing, and every block seen
-    f->sink->bytes(f->room + (size_t)f->tail * CHUNK, f->len[f->tail], f->sink->ctx);
-    f->tail = (f->tail + 1) % f->slots;
+    feed_sinks(r, f->room + (size_t)r->tail * CHUNK, f->len[r->tail]);
+    r->tail = (r->tail + 1) % f->slots;
     pthread_mutex_lock(&f->lock);
-    f->handed--;
-    pthread_cond_signal(&f->moved);
+    r->handed--;
+    pthread_cond_broadcast(&f->moved);
     pthread_mutex_unlock(&f->lock);
   }
 }
 
-// Makes the ring, and the sink's thread when there is a sink. 1 done; 0 no
-// memory (errno).
+// Makes the ring, and a reader's thread for each sink of the chain (at most
+// READERS of them). 1 done; 0 no memory, or a longer chain (errno).
 static int feed_start(Feed *f, const FetchSink *sink) {
   *f = Feed{};
   f->sink = sink;
+  int wanted = 0;
+  for (const FetchSink *s = sink; s; s = s->also) {
+    if (wanted == READERS) return errno = EINVAL, 0;  // a chain longer than the feed takes
+    FeedReader &r = f->reader[wanted++];
+    r.sinks[r.count++] = s;
+  }
   f->slots = sink ? SLOTS : 1;
   f->room = (unsigned char *)malloc((size_t)f->slots * CHUNK);
   if (!f->room && f->slots > 1) f->slots = 1, f->room = (unsigned char *)malloc(CHUNK);
   if (!f->room) return errno = ENOMEM, 0;
-  if (f->slots > 1) {
-    pthread_mutex_init(&f->lock, nullptr);
-    pthread_cond_init(&f->moved, nullptr);
-    f->threaded = pthread_create(&f->thread, nullptr, feed_thread, f) == 0;
-    if (!f->threaded) {
-      pthread_cond_destroy(&f->moved);
-      pthread_mutex_destroy(&f->lock);
-      f->slots = 1;
+  if (f->slots == 1) return 1;
+  pthread_mutex_init(&f->lock, nullptr);
+  pthread_cond_init(&f->moved, nullptr);
+  for (int i = 0; i < wanted; i++) {
+    FeedReader &r = f->reader[i];
+    r.feed = f;
+    r.threaded = pthread_create(&r.thread, nullptr, feed_thread, &r) == 0;
+    if (r.threaded) {
+      f->readers++;
+      continue;
+    }
+    // The threads that run take this reader's sinks; none running: the
+    // writer feeds them all itself.
+    if (i == 0) break;
+    FeedReader &first = f->reader[0];
+    for (int k = 0; k < r.count; k++) first.sinks[first.count++] = r.sinks[k];
+    r.count = 0;
+  }
+  f->threaded = f->readers > 0;
+  if (!f->threaded) {
+    pthread_cond_destroy(&f->moved);
+    pthread_mutex_destroy(&f->lock);
+    f->slots = 1;
+    for (int i = 1; i < READERS; i++) {
+      FeedReader &first = f->reader[0], &r = f->reader[i];
+      for (int k = 0; k < r.count; k++) first.sinks[first.count++] = r.sinks[k];
+      r.count = 0;
     }
   }
   return 1;
 }
 
-// The block the writer fills next (CHUNK bytes), once the sink is done with it.
+// The block the writer fills next (CHUNK bytes), once every reader is done
+// with it.
 static unsigned char *feed_slot(Feed *f) {
   if (f->threaded) {
     pthread_mutex_lock(&f->lock);
-    while (f->handed == f->slots) pthread_cond_wait(&f->moved, &f->lock);
+    for (int i = 0; i < f->readers; i++)
+      while (f->reader[i].handed == f->slots) pthread_cond_wait(&f->moved, &f->lock);
     pthread_mutex_unlock(&f->lock);
   }
   return f->room + (size_t)f->head * CHUNK;
 }
 
-// Hands the first n bytes of the block of feed_slot to the sink.
+// Hands the first n bytes of the block of feed_slot to the sinks.
 static void feed_push(Feed *f, size_t n) {
   if (!f->sink || n == 0) return;
   if (!f->threaded) {
-    f->sink->bytes(f->room, n, f->sink->ctx);
+    feed_sinks(&f->reader[0], f->room, n);
     return;
   }
   f->len[f->head] = n;
   f->head = (f->head + 1) % f->slots;
   pthread_mutex_lock(&f->lock);
-  f->handed++;
-  pthread_cond_signal(&f->moved);
+  for (int i = 0; i < f->readers; i++) f->reader[i].handed++;
+  pthread_cond_broadcast(&f->moved);
   pthread_mutex_unlock(&f->lock);
 }
 
-// Waits until the sink has seen every block handed to it, then frees the ring.
+// Waits until the sinks have seen every block handed to them, then frees
+// the ring.
 static void feed_end(Feed *f) {
   if (f->threaded) {
     pthread_mutex_lock(&f->lock);
     f->closing = 1;
-    pthread_cond_signal(&f->moved);
+    pthread_cond_broadcast(&f->moved);
     pthread_mutex_unlock(&f->lock);
-    pthread_join(f->thread, nullptr);
+    for (int i = 0; i < f->readers; i++) pthread_join(f->reader[i].thread, nullptr);
     pthread_cond_destroy(&f->moved);
     pthread_mutex_destroy(&f->lock);
   }

@@ -56,6 +56,9 @@ int fetch_url(const char *url, const char *path, long long max,
 struct FetchSink {
   void (*bytes)(const unsigned char *p, size_t n, void *ctx);
   void *ctx;
+  // Another sink of the same bytes, on a thread of its own beside this one
+  // (two hashes side by side), or null; a chain holds at most two.
+  const FetchSink *also = nullptr;
 };
 
 // fetch_url, with sink (may be null) given the file's bytes. Its state is

@@ -19,6 +19,21 @@ void signed_hash_bytes(const unsigned char *p, size_t n, void *ctx) {
   h->bytes += (long long)n;
 }
 
+static void blake_bytes(const unsigned char *p, size_t n, void *ctx) {
+  SignedHash *h = (SignedHash *)ctx;
+  digest_add(&h->blake, p, n);
+  h->bytes += (long long)n;
+}
+
+static void sha_bytes(const unsigned char *p, size_t n, void *ctx) {
+  digest_add(&((SignedHash *)ctx)->sha, p, n);
+}
+
+void signed_hash_sinks(SignedHash *h, FetchSink sinks[2]) {
+  sinks[1] = FetchSink{sha_bytes, h, nullptr};
+  sinks[0] = FetchSink{blake_bytes, h, h->with_sha ? &sinks[1] : nullptr};
+}
+
 // The check of both entry points; h null: the file is read.
 static int check(int fd, const char *sig_text, size_t sig_len, const MinisigKey *key,
                  const SignedWant *want, SignedWord word, void *ctx, SignedHash *h) {

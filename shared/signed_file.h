@@ -11,6 +11,7 @@
 #include <stddef.h>
 
 #include "digest.h"
+#include "fetch.h"
 #include "minisig.h"
 
 // The hashes of a file made as its bytes went by (fetch's sink), so that
@@ -27,8 +28,15 @@ struct SignedHash {
 // a digest.
 void signed_hash_start(SignedHash *h, int with_sha);
 
-// Adds n bytes at p to the SignedHash ctx: fetch's FetchSink::bytes.
+// Adds n bytes at p to the SignedHash ctx, both hashes in turn.
 void signed_hash_bytes(const unsigned char *p, size_t n, void *ctx);
+
+// The sinks that make h as fetch's bytes come: sinks[0], the one to hand
+// to fetch, makes the signature's hash and counts the bytes; when h makes
+// the SHA-256 as well, sinks[1] makes it beside the first on a thread of
+// its own, since each costs about what the transfer does. Both must live
+// until the transfer has returned.
+void signed_hash_sinks(SignedHash *h, FetchSink sinks[2]);
 
 // What the release says the file is.
 struct SignedWant {

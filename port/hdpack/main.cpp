@@ -431,9 +431,10 @@ static int fetch_part(const MinisigKey *key, int k, const char *zip, const char 
   // as its transfer starts again), so that checking it reads none of it.
   SignedHash hash;
   signed_hash_start(&hash, p->has_digest);
-  FetchSink sink{signed_hash_bytes, &hash};
+  FetchSink sinks[2];
+  signed_hash_sinks(&hash, sinks);
   if (!fetch(p->sig_url, sig, p->sig_size, nullptr, why, sizeof why) ||
-      !fetch(p->url, part, p->size, &sink, why, sizeof why))
+      !fetch(p->url, part, p->size, sinks, why, sizeof why))
     return fail("%s", why);
   progress('d', g_before + p->size, 1);
   if (const char *word = check_part(key, k, part, sig, &hash, why, sizeof why)) {
